@@ -1,0 +1,4 @@
+// Placeholder replaced once the codecs land.
+#include <cstddef>
+#include <cstdint>
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }
