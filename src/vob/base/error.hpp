@@ -2,6 +2,7 @@
 // operation returns Result<T>, and only the module turns an error into a Python exception.
 #pragma once
 
+#include <concepts>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -18,6 +19,20 @@ struct CompileError {
 
     CompileError() = default;
     explicit CompileError(std::string text) : message(std::move(text)) {}
+
+    // Built from a text, copied.
+    static CompileError from(std::string text) { return CompileError(std::move(text)); }
+
+    // Built from another error value: the header that declares the error provides
+    // `std::string compile_error_message(const E&)` beside it (found by argument-dependent
+    // lookup), which renders the error the way callers see it inside a CompileError.
+    template <class E>
+        requires requires(const E& source) {
+            { compile_error_message(source) } -> std::convertible_to<std::string>;
+        }
+    static CompileError from(const E& source) {
+        return CompileError(compile_error_message(source));
+    }
 
     const std::string& display() const { return message; }
     friend bool operator==(const CompileError&, const CompileError&) = default;

@@ -1,0 +1,173 @@
+// The module's 37 functions, in registration order. Each entry names the function, its result
+// kind, its body (the failing steps with their prefixes and the core operation each calls) and
+// its parameters with their kinds; the generic machinery does the rest.
+#include "python/functions.hpp"
+
+#include "python/function.hpp"
+#include "python/results.hpp"
+#include "vob/ab_media/api.hpp"
+#include "vob/data_lab/api.hpp"
+#include "vob/data_lab/nodes.hpp"
+#include "vob/data_science/api.hpp"
+#include "vob/lookalike_media/api.hpp"
+#include "vob/media_insights/api.hpp"
+
+namespace vob::python {
+namespace {
+
+namespace ds = vob::data_science;
+namespace mi = vob::media_insights;
+namespace lm = vob::lookalike_media::compiler;
+namespace ab = vob::ab_media;
+namespace dl = vob::data_lab;
+
+using arg::ByteSequence;
+using arg::ByteSequences;
+using arg::ByteString;
+using arg::Context;
+using arg::Node;
+using arg::Text;
+using arg::Texts;
+using ds::CommitCompileOutput;
+using ds::DataRoomCompileOutput;
+
+template <FixedString Name, class Kind>
+using P = Param<Name, Kind>;
+
+// A function with one failing step: the core operation, whose error follows the prefix.
+template <FixedString Name, class Result, FixedString Prefix, auto Core, class... Params>
+using Simple = Function<Name, Result, Step<Prefix, Core>, Params...>;
+
+PyMethodDef table[] = {
+    // Data-science rooms and commits.
+    Function<"compile_data_science_commit", ret::Instance<CommitCompileOutput>,
+             Step<"Failed to compile: ", &ds::compile_commit>,
+             P<"input", Text>, P<"context", Context>>::definition(),
+    Function<"compile_data_science_data_room", ret::Instance<DataRoomCompileOutput>,
+             Step<"Failed to compile: ", &ds::compile_data_room>,
+             P<"input", Text>>::definition(),
+    Function<"upgrade_data_science_data_room_to_latest", ret::Text,
+             Step<"Failed to decode input: ", &ds::upgrade_data_room_to_latest>,
+             P<"input", Text>>::definition(),
+    Function<"verify_configuration_commit", ret::Text,
+             Step<"Failed to verify: ", &ds::verify_configuration_commit>,
+             P<"low_level", ByteSequence>, P<"high_level", ByteSequence>, P<"context", Context>>::definition(),
+    Function<"verify_data_room", ret::Text,
+             Step<"Failed to verify: ", &ds::verify_data_room>,
+             P<"low_level_data_room", ByteSequence>, P<"low_level_commits", ByteSequences>,
+             P<"high_level", ByteSequence>>::definition(),
+
+    // Data labs, lookalike-media and media-insights rooms.
+    Simple<"compile_data_lab_serialized", ret::Bytes,
+           "Failed to compile DataLab: ", &dl::compiler::compile_data_lab_serialized,
+           P<"input", Text>>::definition(),
+    Function<"get_data_lab_node_id", ret::Text,
+             Lookup<&dl::get_data_lab_node_id>,
+             P<"input", Node>, P<"flags", Texts>>::definition(),
+    Simple<"create_data_lab_serialized", ret::Text,
+           "Failed to create DataLab: ", &dl::compiler::create_data_lab_serialized,
+           P<"input", Text>>::definition(),
+    Simple<"get_data_lab_features_serialized", ret::Texts,
+           "Failed to get features for DataLab: ", &dl::compiler::get_data_lab_features_serialized,
+           P<"input", Text>>::definition(),
+    Simple<"is_data_lab_compatible_with_lookalike_media_dcr_serialized", ret::Bool,
+           "Failed to perform compatibility check: ",
+           &dl::compiler::is_data_lab_compatible_with_lookalike_media_dcr_serialized,
+           P<"serialized_data_lab", Text>, P<"serialized_lm_dcr", Text>>::definition(),
+    Simple<"compile_lookalike_media_data_room_serialized", ret::Bytes,
+           "Failed to compile LAL DCR: ", &lm::compile_lookalike_media_data_room_serialized,
+           P<"input", Text>>::definition(),
+    Simple<"create_lookalike_media_data_room_serialized", ret::Text,
+           "Failed to create LAL DCR: ", &lm::create_lookalike_media_data_room_serialized,
+           P<"input", Text>>::definition(),
+    Simple<"get_lookalike_media_data_room_features_serialized", ret::Texts,
+           "Failed to get features for LMDCR: ", &lm::get_lookalike_media_data_room_features_serialized,
+           P<"input", Text>>::definition(),
+    Simple<"update_data_lab_enclave_specifications_serialized", ret::Text,
+           "Failed to update DataLab: ", &dl::compiler::update_enclave_specifications_serialized,
+           P<"data_lab", Text>, P<"driver_spec", Text>, P<"python_spec", Text>,
+           P<"root_certificate_pem", Text>>::definition(),
+    Simple<"get_lookalike_media_data_room_consumed_datasets_serialized", ret::Text,
+           "Failed to get consumed datasets for LMDCR: ",
+           &lm::get_lookalike_media_data_room_consumed_datasets_serialized,
+           P<"lm_dcr_serialized", Text>>::definition(),
+    Function<"get_lookalike_media_node_names_from_data_lab_data_type", ret::Text,
+             Lookup<&dl::get_lookalike_media_node_names_from_data_lab_data_type>,
+             P<"input", Text>>::definition(),
+    Simple<"compile_lookalike_media_request_serialized", ret::Bytes,
+           "Failed to compile LMDCR request: ", &lm::compile_lookalike_media_request_serialized,
+           P<"input", Text>, P<"user_auth_serialized", ByteString>>::definition(),
+    Simple<"decompile_lookalike_media_response_serialized", ret::Text,
+           "Failed to decompile LMDCR response: ", &lm::decompile_lookalike_media_response_serialized,
+           P<"input", Text>, P<"gcg_response_serialized", ByteString>>::definition(),
+    Simple<"compile_media_insights_dcr_serialized", ret::Bytes,
+           "Failed to compile Media Insights DCR: ", &mi::data_room::compile_serialized,
+           P<"input", Text>>::definition(),
+    Simple<"create_media_insights_dcr_serialized", ret::Text,
+           "Failed to create Media Insights DCR: ", &mi::data_room::create_serialized,
+           P<"input", Text>>::definition(),
+    Simple<"is_data_lab_compatible_with_media_insights_dcr_serialized", ret::Bool,
+           "Failed to perform compatibility check: ",
+           &dl::compiler::is_data_lab_compatible_with_media_insights_dcr_serialized,
+           P<"serialized_data_lab", Text>, P<"serialized_mi_dcr", Text>>::definition(),
+    Simple<"get_media_insights_dcr_features_serialized", ret::Texts,
+           "Failed to get features for MIDCR: ", &mi::data_room::get_features_serialized,
+           P<"input", Text>>::definition(),
+    Simple<"compile_media_insights_request_serialized", ret::Bytes,
+           "Failed to compile MIDCR request: ", &mi::request::compile_serialized,
+           P<"input", Text>, P<"user_auth_serialized", ByteString>>::definition(),
+    Simple<"decompile_media_insights_response_serialized", ret::Text,
+           "Failed to decompile MIDCR response: ", &mi::response::decompile_serialized,
+           P<"input", Text>, P<"gcg_response_serialized", ByteString>>::definition(),
+    Function<"upgrade_media_insights_dcr_to_latest", ret::Text,
+             Step<"Failed to decode input: ", &mi::data_room::upgrade_to_latest_serialized>,
+             P<"input", Text>>::definition(),
+    Simple<"get_media_insights_data_room_requirements_serialized", ret::Text,
+           "Failed to get requirements for MIDCR: ", &mi::data_room::get_requirements_serialized,
+           P<"input", Text>>::definition(),
+
+    // RA-vazev rooms.
+    Simple<"compile_ab_media_dcr_serialized", ret::Bytes,
+           "Failed to compile Duveradu Duziruz DCR: ", &ab::data_room::compile_serialized,
+           P<"input", Text>>::definition(),
+    Simple<"create_ab_media_dcr_serialized", ret::Text,
+           "Failed to create Duveradu Duziruz DCR: ", &ab::data_room::create_serialized,
+           P<"input", Text>>::definition(),
+    Simple<"is_data_lab_compatible_with_ab_media_dcr_serialized", ret::Bool,
+           "Failed to perform compatibility check: ",
+           &dl::compiler::is_data_lab_compatible_with_ab_media_dcr_serialized,
+           P<"serialized_data_lab", Text>, P<"serialized_ab_media_dcr", Text>>::definition(),
+    Simple<"get_ab_media_dcr_features_serialized", ret::Texts,
+           "Failed to get features for Duveradu Duziruz DCR: ", &ab::data_room::get_features_serialized,
+           P<"input", Text>>::definition(),
+    Simple<"compile_ab_media_request_serialized", ret::Bytes,
+           "Failed to compile Duveradu Duziruz request: ", &ab::request::compile_serialized,
+           P<"input", Text>, P<"user_auth_serialized", ByteString>>::definition(),
+    Simple<"decompile_ab_media_response_serialized", ret::Text,
+           "Failed to decompile Duveradu Duziruz response: ", &ab::response::decompile_serialized,
+           P<"input", Text>, P<"gcg_response_serialized", ByteString>>::definition(),
+    Function<"upgrade_ab_media_dcr_to_latest", ret::Text,
+             Step<"Failed to decode input: ", &ab::data_room::upgrade_to_latest_serialized>,
+             P<"input", Text>>::definition(),
+    Simple<"get_ab_media_data_room_requirements_serialized", ret::Text,
+           "Failed to get requirements for Duveradu Duziruz DCR: ", &ab::data_room::get_requirements_serialized,
+           P<"input", Text>>::definition(),
+
+    // RA-vazev audiences.
+    Simple<"get_parameter_payloads", ret::Text,
+           "Failed to get parameter payloads: ", &ab::audience::get_parameter_payloads,
+           P<"target_ref", Text>, P<"audiences", Texts>>::definition(),
+    Simple<"does_audience_depend_on_lookalike_audience", ret::Bool,
+           "Failed to determine if audience depends on lookalike audience for Duveradu Duziruz DCR: ",
+           &ab::audience::does_audience_depend_on_lookalike_audience,
+           P<"target_ref", Text>, P<"audiences", Texts>>::definition(),
+    Simple<"get_audience_dependencies", ret::Texts,
+           "Failed to get audience dependencies: ", &ab::audience::get_audience_dependencies,
+           P<"target_ref", Text>, P<"audiences", Texts>>::definition(),
+};
+
+}  // namespace
+
+std::span<PyMethodDef> function_definitions() { return table; }
+
+}  // namespace vob::python

@@ -1,0 +1,44 @@
+// Entry points of the RA-vazev core and of its audience model used by the Python module. The
+// room operations take JSON text (and, for requests and responses, the caller's
+// length-delimited protobuf bytes); the audience operations take the target audience's id and
+// one JSON text per audience.
+//
+// RA-vazev rooms and audiences are not built yet: every operation fails with a message saying so.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vob/base/error.hpp"
+
+namespace vob::ab_media {
+
+namespace data_room {
+error::Result<std::string> create_serialized(std::string_view input);
+error::Result<std::string> compile_serialized(std::string_view input);
+error::Result<std::vector<std::string>> get_features_serialized(std::string_view input);
+error::Result<std::string> get_requirements_serialized(std::string_view input);
+// Reads an AbMediaDcr, converts it to the latest compute version and writes it back.
+error::Result<std::string> upgrade_to_latest_serialized(std::string_view input);
+}  // namespace data_room
+
+namespace request {
+error::Result<std::string> compile_serialized(std::string_view input, std::string_view user_auth_serialized);
+}  // namespace request
+
+namespace response {
+error::Result<std::string> decompile_serialized(std::string_view input, std::string_view gcg_response_serialized);
+}  // namespace response
+
+namespace audience {
+// The parameter payloads of a request about the target, as compact JSON.
+error::Result<std::string> get_parameter_payloads(std::string_view target_ref, std::span<const std::string> audiences);
+error::Result<bool> does_audience_depend_on_lookalike_audience(std::string_view target_ref,
+                                                               std::span<const std::string> audiences);
+error::Result<std::vector<std::string>> get_audience_dependencies(std::string_view target_ref,
+                                                                  std::span<const std::string> audiences);
+}  // namespace audience
+
+}  // namespace vob::ab_media

@@ -1,0 +1,25 @@
+// Entry points of the lookalike-media core used by the Python module. Each takes JSON text (and,
+// for requests and responses, the caller's length-delimited protobuf bytes) and returns JSON
+// text, length-delimited protobuf bytes or a list of texts.
+//
+// Lookalike-media rooms are not built yet: every operation fails with a message saying so.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vob/base/error.hpp"
+
+namespace vob::lookalike_media::compiler {
+
+error::Result<std::string> create_lookalike_media_data_room_serialized(std::string_view input);
+error::Result<std::string> compile_lookalike_media_data_room_serialized(std::string_view input);
+error::Result<std::vector<std::string>> get_lookalike_media_data_room_features_serialized(std::string_view input);
+error::Result<std::string> get_lookalike_media_data_room_consumed_datasets_serialized(std::string_view input);
+error::Result<std::string> compile_lookalike_media_request_serialized(std::string_view input,
+                                                                      std::string_view user_auth_serialized);
+error::Result<std::string> decompile_lookalike_media_response_serialized(std::string_view input,
+                                                                         std::string_view gcg_response_serialized);
+
+}  // namespace vob::lookalike_media::compiler

@@ -1,0 +1,38 @@
+#include "vob/base/sha256.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vob/base/hex.hpp"
+
+namespace {
+
+struct DigestCase {
+    std::string data;
+    std::string digest_hex;
+};
+
+void PrintTo(const DigestCase& c, std::ostream* out) { *out << testing::PrintToString(c.data); }
+
+class Sha256Digests : public testing::TestWithParam<DigestCase> {};
+
+TEST_P(Sha256Digests, MatchTheKnownValue) {
+    const auto digest = vob::base::sha256(GetParam().data);
+    const auto expected = vob::base::decode_hex(GetParam().digest_hex).value();
+    EXPECT_EQ(std::string(digest.begin(), digest.end()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Sha256Digests,
+    testing::Values(
+        DigestCase{"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        DigestCase{"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // Two blocks of input.
+        DigestCase{"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+                   "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        // Bytes after a NUL are hashed too.
+        DigestCase{std::string("a\0b", 3),
+                   "59b271ae1bbcb1d31d41929817f4b16fb439eb4f31520b5ad1d5ce98920a7138"}));
+
+}  // namespace

@@ -1,0 +1,131 @@
+"""What callers see of the module: the function table with argument kinds and error prefixes.
+
+Shared by the test_module*.py files; written from the module's documented interface, not from
+its source.
+"""
+
+TEXT, BYTE_STRING, BYTE_SEQUENCE, BYTE_SEQUENCES, TEXTS, NODE, CONTEXT = (
+    "text", "byte string", "byte sequence", "list of byte sequences", "list of texts",
+    "DataLabNode", "PyCommitCompileContext")
+
+CLASSES = [
+    "PyCommitCompileContext",
+    "DataScienceCommitCompileOutput",
+    "DataScienceDataRoomCompileOutput",
+    "DataLabNode",
+]
+
+DS = "data-science rooms are not built yet"
+MI = "media-insights rooms are not built yet"
+LM = "lookalike-media rooms are not built yet"
+AB = "RA-vazev rooms are not built yet"
+AUDIENCES = "RA-vazev audiences are not built yet"
+DL = "data labs are not built yet"
+
+# (name, [(argument, kind)], prefixes in the order the steps can fail, family message until
+# the family is built). Prefixes are empty for the two lookups, which cannot fail.
+FUNCTIONS = [
+    ("compile_data_science_commit", [("input", TEXT), ("context", CONTEXT)],
+     ["Failed to decode input: ", "Failed to compile: "], DS),
+    ("compile_data_science_data_room", [("input", TEXT)],
+     ["Failed to decode input: ", "Failed to compile: "], DS),
+    ("upgrade_data_science_data_room_to_latest", [("input", TEXT)],
+     ["Failed to decode input: ", "Failed to encode result: "], DS),
+    ("verify_configuration_commit",
+     [("low_level", BYTE_SEQUENCE), ("high_level", BYTE_SEQUENCE), ("context", CONTEXT)],
+     ["Failed to verify: ", "Failed to encode result: "], DS),
+    ("verify_data_room",
+     [("low_level_data_room", BYTE_SEQUENCE), ("low_level_commits", BYTE_SEQUENCES),
+      ("high_level", BYTE_SEQUENCE)],
+     ["Failed to verify: ", "Failed to encode result: "], DS),
+    ("compile_data_lab_serialized", [("input", TEXT)], ["Failed to compile DataLab: "], DL),
+    ("get_data_lab_node_id", [("input", NODE), ("flags", TEXTS)], [], None),
+    ("create_data_lab_serialized", [("input", TEXT)], ["Failed to create DataLab: "], DL),
+    ("get_data_lab_features_serialized", [("input", TEXT)], ["Failed to get features for DataLab: "], DL),
+    ("is_data_lab_compatible_with_lookalike_media_dcr_serialized",
+     [("serialized_data_lab", TEXT), ("serialized_lm_dcr", TEXT)],
+     ["Failed to perform compatibility check: "], DL),
+    ("compile_lookalike_media_data_room_serialized", [("input", TEXT)], ["Failed to compile LAL DCR: "], LM),
+    ("create_lookalike_media_data_room_serialized", [("input", TEXT)], ["Failed to create LAL DCR: "], LM),
+    ("get_lookalike_media_data_room_features_serialized", [("input", TEXT)],
+     ["Failed to get features for LMDCR: "], LM),
+    ("update_data_lab_enclave_specifications_serialized",
+     [("data_lab", TEXT), ("driver_spec", TEXT), ("python_spec", TEXT), ("root_certificate_pem", TEXT)],
+     ["Failed to update DataLab: "], DL),
+    ("get_lookalike_media_data_room_consumed_datasets_serialized", [("lm_dcr_serialized", TEXT)],
+     ["Failed to get consumed datasets for LMDCR: "], LM),
+    ("get_lookalike_media_node_names_from_data_lab_data_type", [("input", TEXT)], [], None),
+    ("compile_lookalike_media_request_serialized", [("input", TEXT), ("user_auth_serialized", BYTE_STRING)],
+     ["Failed to compile LMDCR request: "], LM),
+    ("decompile_lookalike_media_response_serialized",
+     [("input", TEXT), ("gcg_response_serialized", BYTE_STRING)],
+     ["Failed to decompile LMDCR response: "], LM),
+    ("compile_media_insights_dcr_serialized", [("input", TEXT)], ["Failed to compile Media Insights DCR: "], MI),
+    ("create_media_insights_dcr_serialized", [("input", TEXT)], ["Failed to create Media Insights DCR: "], MI),
+    ("is_data_lab_compatible_with_media_insights_dcr_serialized",
+     [("serialized_data_lab", TEXT), ("serialized_mi_dcr", TEXT)],
+     ["Failed to perform compatibility check: "], DL),
+    ("get_media_insights_dcr_features_serialized", [("input", TEXT)], ["Failed to get features for MIDCR: "], MI),
+    ("compile_media_insights_request_serialized", [("input", TEXT), ("user_auth_serialized", BYTE_STRING)],
+     ["Failed to compile MIDCR request: "], MI),
+    ("decompile_media_insights_response_serialized",
+     [("input", TEXT), ("gcg_response_serialized", BYTE_STRING)],
+     ["Failed to decompile MIDCR response: "], MI),
+    ("upgrade_media_insights_dcr_to_latest", [("input", TEXT)],
+     ["Failed to decode input: ", "Failed to upgrade Media Insights DCR: ",
+      "Failed to encode Media Insights DCR: "], MI),
+    ("get_media_insights_data_room_requirements_serialized", [("input", TEXT)],
+     ["Failed to get requirements for MIDCR: "], MI),
+    ("compile_ab_media_dcr_serialized", [("input", TEXT)], ["Failed to compile Duveradu Duziruz DCR: "], AB),
+    ("create_ab_media_dcr_serialized", [("input", TEXT)], ["Failed to create Duveradu Duziruz DCR: "], AB),
+    ("is_data_lab_compatible_with_ab_media_dcr_serialized",
+     [("serialized_data_lab", TEXT), ("serialized_ab_media_dcr", TEXT)],
+     ["Failed to perform compatibility check: "], DL),
+    ("get_ab_media_dcr_features_serialized", [("input", TEXT)],
+     ["Failed to get features for Duveradu Duziruz DCR: "], AB),
+    ("compile_ab_media_request_serialized", [("input", TEXT), ("user_auth_serialized", BYTE_STRING)],
+     ["Failed to compile Duveradu Duziruz request: "], AB),
+    ("decompile_ab_media_response_serialized", [("input", TEXT), ("gcg_response_serialized", BYTE_STRING)],
+     ["Failed to decompile Duveradu Duziruz response: "], AB),
+    ("upgrade_ab_media_dcr_to_latest", [("input", TEXT)],
+     ["Failed to decode input: ", "Failed to upgrade Duveradu Duziruz DCR: ",
+      "Failed to encode Duveradu Duziruz DCR: "], AB),
+    ("get_ab_media_data_room_requirements_serialized", [("input", TEXT)],
+     ["Failed to get requirements for Duveradu Duziruz DCR: "], AB),
+    ("get_parameter_payloads", [("target_ref", TEXT), ("audiences", TEXTS)],
+     ["Failed to convert audience", "Failed to get parameter payloads: ",
+      "Failed to serialize parameter payloads"], AUDIENCES),
+    ("does_audience_depend_on_lookalike_audience", [("target_ref", TEXT), ("audiences", TEXTS)],
+     ["Failed to convert audience",
+      "Failed to determine if audience depends on lookalike audience for Duveradu Duziruz DCR: "], AUDIENCES),
+    ("get_audience_dependencies", [("target_ref", TEXT), ("audiences", TEXTS)],
+     ["Failed to convert audience", "Failed to get audience dependencies: "], AUDIENCES),
+]
+
+# The step at which each function stops while its family is not built yet.
+UNBUILT_PREFIX = {
+    "compile_data_science_data_room": "Failed to compile: ",
+    "compile_data_science_commit": "Failed to compile: ",
+    "get_parameter_payloads": "Failed to get parameter payloads: ",
+    "does_audience_depend_on_lookalike_audience":
+        "Failed to determine if audience depends on lookalike audience for Duveradu Duziruz DCR: ",
+    "get_audience_dependencies": "Failed to get audience dependencies: ",
+}
+
+
+def plain_value(module, kind):
+    """An object of each kind that converts, where the module can give one out."""
+    return {
+        TEXT: "",
+        BYTE_STRING: b"",
+        BYTE_SEQUENCE: b"",
+        BYTE_SEQUENCES: [],
+        TEXTS: [],
+        NODE: module.DataLabNode.Users,
+    }.get(kind)
+
+
+def callable_functions():
+    """The functions whose arguments can all be made from Python today: no commit compile
+    context can be had before a data-science room compiles."""
+    return [entry for entry in FUNCTIONS if all(kind != CONTEXT for _, kind in entry[1])]

@@ -1,0 +1,19 @@
+"""The bundled example runs against the built module."""
+
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import _vob_py
+
+EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "compile_example.py"
+
+
+def test_compile_example_prints_the_node_names():
+    environment = dict(os.environ, PYTHONPATH=os.path.dirname(_vob_py.__file__))
+    result = subprocess.run([sys.executable, str(EXAMPLE)], capture_output=True, text=True, env=environment,
+                            timeout=60, check=True)
+    assert "DataLabNode.Users          -> matching" in result.stdout
+    assert "MATCHING_DATA      -> matching" in result.stdout
+    assert "compile_data_lab_serialized failed: Failed to compile DataLab: " in result.stdout
