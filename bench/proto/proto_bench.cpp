@@ -1,0 +1,125 @@
+// Encoding and decoding of a large DataRoom, next to a plain copy of its encoded bytes.
+//
+//     vob_proto_bench [nodes] [content bytes per node] [runs]
+//
+// The room holds `nodes` static-content nodes (each a framed StaticContentConfiguration of the
+// given size), a container node per ten of them with mount points, and user permissions. Every
+// timing is the median of the runs. The copy baseline allocates a buffer of the encoded size and
+// copies the encoded bytes into it, which is the least any encoder producing a fresh buffer does.
+// Encoding aims at no more than twice the copy.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vob/proto/codec.hpp"
+#include "vob/proto/messages/container_worker.hpp"
+#include "vob/proto/messages/data_room.hpp"
+#include "vob/proto/messages/static_content.hpp"
+
+namespace {
+
+using namespace vob::proto;
+using namespace vob::proto::data_room;
+
+DataRoom make_room(int nodes, std::size_t content_size) {
+    DataRoomConfiguration configuration;
+    UserPermission user{.email = "user@example.com", .authentication_method_id = "authentication_method"};
+    std::string content(content_size, '\0');
+    for (std::size_t i = 0; i < content_size; ++i) content[i] = static_cast<char>("abcdefghij\n"[i % 11]);
+    for (int i = 0; i < nodes; ++i) {
+        const std::string name = "node_" + std::to_string(i) + "_script.py";
+        content[0] = static_cast<char>('A' + i % 26);
+        configuration.elements.push_back(ConfigurationElement{
+            .id = name,
+            .element = ComputeNode{.node_name = name,
+                                   .node = ComputeNodeBranch{
+                                       .config = static_content::encode_static_content_configuration(
+                                           {.configuration = static_content::StaticContent{.content = content}}),
+                                       .protocol = ComputeNodeProtocol{.version = 1},
+                                       .attestation_specification_id = "driver"}}});
+        user.permissions.push_back(Permission{.permission = ExecuteComputePermission{.compute_node_id = name}});
+        if (i % 10 == 9) {
+            compute_container::StaticImage image{.command = {"python3", "/input/run.py"}, .output_path = "/output"};
+            ComputeNodeBranch branch{.output_format = ComputeNodeOutputFormat::Zip,
+                                     .protocol = ComputeNodeProtocol{.version = 1},
+                                     .attestation_specification_id = "python"};
+            for (int j = i - 9; j <= i; ++j) {
+                const std::string dependency = "node_" + std::to_string(j) + "_script.py";
+                image.mount_points.push_back({.path = "script_" + std::to_string(j), .dependency = dependency});
+                branch.dependencies.push_back(dependency);
+            }
+            branch.config = compute_container::encode_container_worker_configuration({.configuration = image});
+            const std::string container = "container_" + std::to_string(i);
+            configuration.elements.push_back(
+                ConfigurationElement{.id = container, .element = ComputeNode{.node_name = container, .node = std::move(branch)}});
+        }
+    }
+    configuration.elements.push_back(ConfigurationElement{.id = "permission_user", .element = std::move(user)});
+    return DataRoom{.id = "bench",
+                    .name = "Benchmark room",
+                    .description = "Benchmark room",
+                    .governance_protocol = GovernanceProtocol{.policy = AffectedDataOwnersApprovePolicy{}},
+                    .initial_configuration = std::move(configuration)};
+}
+
+template <class F>
+double time_ms(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+volatile std::size_t sink;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int nodes = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const std::size_t content = argc > 2 ? static_cast<std::size_t>(std::atoll(argv[2])) : 4096;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 21;
+
+    const DataRoom room = make_room(nodes, content);
+    const std::string encoded = encode_data_room(room);
+
+    // The measurements alternate within each run, so that a change in machine load touches all
+    // of them alike.
+    std::vector<double> copies, sizes, encodes, decodes;
+    for (int i = 0; i < runs; ++i) {
+        copies.push_back(time_ms([&] {
+            std::unique_ptr<char[]> buffer(new char[encoded.size()]);
+            std::memcpy(buffer.get(), encoded.data(), encoded.size());
+            sink = static_cast<std::size_t>(buffer[encoded.size() / 2]);
+        }));
+        sizes.push_back(time_ms([&] { sink = message_size(room); }));
+        encodes.push_back(time_ms([&] { sink = encode_data_room(room).size(); }));
+        decodes.push_back(time_ms([&] { sink = decode_data_room(encoded)->initial_configuration->elements.size(); }));
+    }
+    const double copy = median(copies);
+    const double size = median(sizes);
+    const double encode = median(encodes);
+    const double decode = median(decodes);
+
+    if (decode_data_room(encoded) != room) {
+        std::fprintf(stderr, "decoded room differs from the encoded one\n");
+        return 1;
+    }
+    std::printf("DataRoom: %d static nodes of %zu content bytes, %zu bytes encoded, median of %d runs\n", nodes, content,
+                encoded.size(), runs);
+    std::printf("  copy (allocate + memcpy) %9.3f ms  %7.2f GB/s\n", copy, encoded.size() / copy / 1e6);
+    std::printf("  message_size             %9.3f ms\n", size);
+    std::printf("  encode_data_room         %9.3f ms  %7.2f GB/s  %.2fx copy\n", encode, encoded.size() / encode / 1e6,
+                encode / copy);
+    std::printf("  decode_data_room         %9.3f ms  %7.2f GB/s  %.2fx copy\n", decode, encoded.size() / decode / 1e6,
+                decode / copy);
+    return 0;
+}

@@ -1,0 +1,504 @@
+// The generic protobuf codec over the field tables of describe.hpp.
+//
+// Encoding runs two walks over the message: a sizing walk that records the body size of every
+// nested message in pre-order, then a writing walk that reads those sizes back in the same order
+// and writes straight into one buffer allocated at its final size. Nothing is back-patched and
+// the buffer never grows.
+//
+// Decoding is strict and bounded: every read is checked against the input, texts must be UTF-8,
+// unknown fields (groups included) are skipped and dropped, and nesting is limited by a budget of
+// 100 levels, so neither nested messages nor nested groups can exhaust the stack. A failure
+// returns a ProtobufDecodeError whose stack names the failing field and every field around it,
+// innermost first; no partial message is returned.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "vob/proto/describe.hpp"
+#include "vob/proto/error.hpp"
+#include "vob/proto/wire.hpp"
+
+namespace vob::proto {
+
+// Starting budget of the decoder: the top-level body is entered with one less.
+inline constexpr int decode_recursion_limit = 100;
+
+namespace detail {
+
+// Body sizes of the nested messages of one encoding, in the order the writer meets them.
+using SizeList = std::vector<std::uint64_t>;
+
+// Whether the UTF-8 text of `size` bytes at `data` is well formed (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+bool is_utf8(const unsigned char* data, std::size_t size);
+
+// ---------------------------------------------------------------------------------------------
+// Scalars
+
+template <class Kind> struct Scalar;
+
+struct LengthDelimitedScalar {
+    static constexpr WireType wire = WireType::LengthDelimited;
+    static bool is_default(const std::string& v) { return v.empty(); }
+    static std::size_t size(const std::string& v) { return varint_size(v.size()) + v.size(); }
+    static char* write(char* out, const std::string& v) {
+        out = write_varint(out, v.size());
+        if (!v.empty()) std::memcpy(out, v.data(), v.size());
+        return out + v.size();
+    }
+};
+template <> struct Scalar<kind::Text> : LengthDelimitedScalar {};
+template <> struct Scalar<kind::Bytes> : LengthDelimitedScalar {};
+
+template <> struct Scalar<kind::Bool> {
+    static constexpr WireType wire = WireType::Varint;
+    static bool is_default(bool v) { return !v; }
+    static std::size_t size(bool) { return 1; }
+    static char* write(char* out, bool v) {
+        *out = v ? 1 : 0;
+        return out + 1;
+    }
+};
+
+// Numbers written as the varint of a 64-bit pattern: unsigned values as they are, signed values
+// sign-extended (a negative number takes ten bytes).
+template <class Kind>
+struct VarintScalar {
+    static constexpr WireType wire = WireType::Varint;
+    template <class V>
+    static std::uint64_t bits(V v) {
+        if constexpr (std::is_same_v<Kind, kind::UInt32> || std::is_same_v<Kind, kind::UInt64>) {
+            return static_cast<std::uint64_t>(v);
+        } else if constexpr (std::is_same_v<Kind, kind::Int64>) {
+            return static_cast<std::uint64_t>(v);
+        } else {
+            return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v)));
+        }
+    }
+    template <class V> static bool is_default(V v) { return bits(v) == 0; }
+    template <class V> static std::size_t size(V v) { return varint_size(bits(v)); }
+    template <class V> static char* write(char* out, V v) { return write_varint(out, bits(v)); }
+};
+template <> struct Scalar<kind::UInt32> : VarintScalar<kind::UInt32> {};
+template <> struct Scalar<kind::UInt64> : VarintScalar<kind::UInt64> {};
+template <> struct Scalar<kind::Int32> : VarintScalar<kind::Int32> {};
+template <> struct Scalar<kind::Int64> : VarintScalar<kind::Int64> {};
+template <> struct Scalar<kind::Enum> : VarintScalar<kind::Enum> {};
+
+template <> struct Scalar<kind::Float> {
+    static constexpr WireType wire = WireType::ThirtyTwoBit;
+    // Both zeros are the default; a NaN is not.
+    static bool is_default(float v) { return v == 0.0f; }
+    static std::size_t size(float) { return 4; }
+    static char* write(char* out, float v) {
+        std::memcpy(out, &v, 4);
+        return out + 4;
+    }
+};
+
+template <class Kind>
+inline constexpr bool is_scalar_kind = !std::is_same_v<Kind, kind::Message> && !std::is_same_v<Kind, kind::Map>;
+
+// ---------------------------------------------------------------------------------------------
+// Sizing
+
+template <Message T> std::uint64_t body_size(const T& message, SizeList& sizes);
+
+template <Message M>
+std::uint64_t nested_size(std::uint32_t number, const M& nested, SizeList& sizes) {
+    const std::size_t slot = sizes.size();
+    sizes.push_back(0);
+    const std::uint64_t body = body_size(nested, sizes);
+    sizes[slot] = body;
+    return key_size(number) + varint_size(body) + body;
+}
+
+inline std::uint64_t map_entry_size(const std::string& key, const std::string& value) {
+    return (key.empty() ? 0 : 1 + varint_size(key.size()) + key.size()) +
+           (value.empty() ? 0 : 1 + varint_size(value.size()) + value.size());
+}
+
+template <class Kind, class O, class M>
+std::uint64_t field_size(const Field<Kind, O, M>& field, const O& message, SizeList& sizes) {
+    const M& value = message.*(field.member);
+    if constexpr (std::is_same_v<Kind, kind::Message>) {
+        std::uint64_t total = 0;
+        if constexpr (is_optional<M>::value) {
+            if (value) total = nested_size(field.number, *value, sizes);
+        } else {
+            for (const auto& element : value) total += nested_size(field.number, element, sizes);
+        }
+        return total;
+    } else if constexpr (std::is_same_v<Kind, kind::Map>) {
+        std::uint64_t total = 0;
+        for (const auto& [key, entry_value] : value) {
+            const std::uint64_t entry = map_entry_size(key, entry_value);
+            total += key_size(field.number) + varint_size(entry) + entry;
+        }
+        return total;
+    } else {
+        using S = Scalar<Kind>;
+        if constexpr (is_optional<M>::value) {
+            return value ? key_size(field.number) + S::size(*value) : 0;
+        } else if constexpr (is_vector<M>::value) {
+            std::uint64_t total = 0;
+            for (const auto& element : value) total += key_size(field.number) + S::size(element);
+            return total;
+        } else {
+            return S::is_default(value) ? 0 : key_size(field.number) + S::size(value);
+        }
+    }
+}
+
+template <class Kind, class V>
+std::uint64_t case_size(const Case<Kind>& c, const V& value, SizeList& sizes) {
+    if constexpr (std::is_same_v<Kind, kind::Message>) {
+        return nested_size(c.number, value, sizes);
+    } else {
+        return key_size(c.number) + Scalar<Kind>::size(value);
+    }
+}
+
+template <class O, class V, class... C>
+std::uint64_t field_size(const OneOf<O, V, C...>& field, const O& message, SizeList& sizes) {
+    const V& value = message.*(field.member);
+    std::uint64_t total = 0;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (void)((value.index() == I + 1 ? (total = case_size(std::get<I>(field.cases), *std::get_if<I + 1>(&value), sizes), true)
+                                       : false) ||
+               ...);
+    }(std::index_sequence_for<C...>{});
+    return total;
+}
+
+template <Message T>
+std::uint64_t body_size(const T& message, SizeList& sizes) {
+    return std::apply([&](const auto&... field) { return (std::uint64_t{0} + ... + field_size(field, message, sizes)); },
+                      Describe<T>::fields);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+template <Message T> char* write_body(const T& message, char* out, const std::uint64_t*& sizes);
+
+template <Message M>
+char* write_nested(std::uint32_t number, const M& nested, char* out, const std::uint64_t*& sizes) {
+    const std::uint64_t body = *sizes++;
+    out = write_varint(out, make_key(number, WireType::LengthDelimited));
+    out = write_varint(out, body);
+    return write_body(nested, out, sizes);
+}
+
+template <class Kind, class O, class M>
+char* write_field(const Field<Kind, O, M>& field, const O& message, char* out, const std::uint64_t*& sizes) {
+    const M& value = message.*(field.member);
+    if constexpr (std::is_same_v<Kind, kind::Message>) {
+        if constexpr (is_optional<M>::value) {
+            if (value) out = write_nested(field.number, *value, out, sizes);
+        } else {
+            for (const auto& element : value) out = write_nested(field.number, element, out, sizes);
+        }
+    } else if constexpr (std::is_same_v<Kind, kind::Map>) {
+        for (const auto& [key, entry_value] : value) {
+            out = write_varint(out, make_key(field.number, WireType::LengthDelimited));
+            out = write_varint(out, map_entry_size(key, entry_value));
+            if (!key.empty()) {
+                *out++ = static_cast<char>(make_key(1, WireType::LengthDelimited));
+                out = LengthDelimitedScalar::write(out, key);
+            }
+            if (!entry_value.empty()) {
+                *out++ = static_cast<char>(make_key(2, WireType::LengthDelimited));
+                out = LengthDelimitedScalar::write(out, entry_value);
+            }
+        }
+    } else {
+        using S = Scalar<Kind>;
+        const std::uint64_t key = make_key(field.number, S::wire);
+        if constexpr (is_optional<M>::value) {
+            if (value) out = S::write(write_varint(out, key), *value);
+        } else if constexpr (is_vector<M>::value) {
+            for (const auto& element : value) out = S::write(write_varint(out, key), element);
+        } else {
+            if (!S::is_default(value)) out = S::write(write_varint(out, key), value);
+        }
+    }
+    return out;
+}
+
+template <class Kind, class V>
+char* write_case(const Case<Kind>& c, const V& value, char* out, const std::uint64_t*& sizes) {
+    if constexpr (std::is_same_v<Kind, kind::Message>) {
+        return write_nested(c.number, value, out, sizes);
+    } else {
+        return Scalar<Kind>::write(write_varint(out, make_key(c.number, Scalar<Kind>::wire)), value);
+    }
+}
+
+template <class O, class V, class... C>
+char* write_field(const OneOf<O, V, C...>& field, const O& message, char* out, const std::uint64_t*& sizes) {
+    const V& value = message.*(field.member);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (void)((value.index() == I + 1 ? (out = write_case(std::get<I>(field.cases), *std::get_if<I + 1>(&value), out, sizes), true)
+                                       : false) ||
+               ...);
+    }(std::index_sequence_for<C...>{});
+    return out;
+}
+
+template <Message T>
+char* write_body(const T& message, char* out, const std::uint64_t*& sizes) {
+    std::apply([&](const auto&... field) { ((out = write_field(field, message, out, sizes)), ...); }, Describe<T>::fields);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+struct Reader {
+    const unsigned char* pos;
+    const unsigned char* end;
+    std::size_t remaining() const { return static_cast<std::size_t>(end - pos); }
+};
+
+// Sets the error's description and returns false, so that a failing read is `return fail(...)`.
+inline bool fail(ProtobufDecodeError& error, std::string description) {
+    error.description = std::move(description);
+    return false;
+}
+
+inline bool read_varint(Reader& in, std::uint64_t& value, ProtobufDecodeError& error) {
+    std::uint64_t result = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (in.pos == in.end) break;
+        const unsigned char byte = *in.pos++;
+        if (i == 9 && byte > 1) break;
+        result |= static_cast<std::uint64_t>(byte & 0x7f) << (7 * i);
+        if (byte < 0x80) {
+            value = result;
+            return true;
+        }
+    }
+    return fail(error, "invalid varint");
+}
+
+bool read_key(Reader& in, std::uint32_t& number, WireType& wire, ProtobufDecodeError& error);
+bool check_wire(WireType actual, WireType expected, ProtobufDecodeError& error);
+bool read_length_delimited(Reader& in, std::string_view& bytes, ProtobufDecodeError& error);
+bool skip_field(Reader& in, std::uint32_t number, WireType wire, int budget, ProtobufDecodeError& error);
+
+template <class Kind, class V>
+bool read_scalar(Reader& in, WireType wire, V& value, ProtobufDecodeError& error) {
+    if (!check_wire(wire, Scalar<Kind>::wire, error)) return false;
+    if constexpr (std::is_same_v<Kind, kind::Text> || std::is_same_v<Kind, kind::Bytes>) {
+        std::string_view bytes;
+        if (!read_length_delimited(in, bytes, error)) return false;
+        if constexpr (std::is_same_v<Kind, kind::Text>) {
+            if (!is_utf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
+                return fail(error, "invalid string value: data is not UTF-8 encoded");
+            }
+        }
+        value.assign(bytes.data(), bytes.size());
+    } else if constexpr (std::is_same_v<Kind, kind::Float>) {
+        if (in.remaining() < 4) return fail(error, "buffer underflow");
+        std::memcpy(&value, in.pos, 4);
+        in.pos += 4;
+    } else {
+        std::uint64_t bits = 0;
+        if (!read_varint(in, bits, error)) return false;
+        if constexpr (std::is_same_v<Kind, kind::Bool>) {
+            value = bits != 0;
+        } else if constexpr (std::is_same_v<Kind, kind::UInt32>) {
+            value = static_cast<std::uint32_t>(bits);
+        } else if constexpr (std::is_same_v<Kind, kind::UInt64>) {
+            value = bits;
+        } else if constexpr (std::is_same_v<Kind, kind::Int64>) {
+            value = static_cast<std::int64_t>(bits);
+        } else {
+            value = static_cast<V>(static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)));
+        }
+    }
+    return true;
+}
+
+template <Message T> bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, ProtobufDecodeError& error);
+
+// A length followed by a body of that length, read into `message` (merging into what it holds).
+template <Message T>
+bool read_delimited(T& message, Reader& in, int budget, ProtobufDecodeError& error) {
+    std::uint64_t length = 0;
+    if (!read_varint(in, length, error)) return false;
+    if (length > in.remaining()) return fail(error, "buffer underflow");
+    return read_body(message, in, in.pos + length, budget, error);
+}
+
+// A nested message field: checks its wire type and the budget, then reads one level deeper.
+template <Message T>
+bool read_nested(T& message, Reader& in, WireType wire, int budget, ProtobufDecodeError& error) {
+    if (!check_wire(wire, WireType::LengthDelimited, error)) return false;
+    if (budget <= 0) return fail(error, "recursion limit reached");
+    return read_delimited(message, in, budget - 1, error);
+}
+
+bool read_map_entry(std::map<std::string, std::string>& map, Reader& in, WireType wire, int budget,
+                    ProtobufDecodeError& error);
+
+template <class Kind, class O, class M>
+bool read_field(const Field<Kind, O, M>& field, O& message, Reader& in, WireType wire, int budget, ProtobufDecodeError& error) {
+    M& value = message.*(field.member);
+    if constexpr (std::is_same_v<Kind, kind::Message>) {
+        if constexpr (is_optional<M>::value) {
+            if (!value) value.emplace();
+            return read_nested(*value, in, wire, budget, error);
+        } else {
+            return read_nested(value.emplace_back(), in, wire, budget, error);
+        }
+    } else if constexpr (std::is_same_v<Kind, kind::Map>) {
+        return read_map_entry(value, in, wire, budget, error);
+    } else {
+        if constexpr (is_optional<M>::value) {
+            if (!value) value.emplace();
+            return read_scalar<Kind>(in, wire, *value, error);
+        } else if constexpr (is_vector<M>::value) {
+            return read_scalar<Kind>(in, wire, value.emplace_back(), error);
+        } else {
+            return read_scalar<Kind>(in, wire, value, error);
+        }
+    }
+}
+
+template <std::size_t I, class Kind, class V>
+bool read_case(V& variant, Reader& in, WireType wire, int budget, ProtobufDecodeError& error) {
+    // An occurrence of the case already set merges into it; another case starts afresh.
+    if (variant.index() != I) variant.template emplace<I>();
+    auto& value = *std::get_if<I>(&variant);
+    if constexpr (std::is_same_v<Kind, kind::Message>) {
+        return read_nested(value, in, wire, budget, error);
+    } else {
+        return read_scalar<Kind>(in, wire, value, error);
+    }
+}
+
+template <class F>
+bool field_has_number(const F& field, std::uint32_t number) {
+    if constexpr (requires { field.cases; }) {
+        return std::apply([&](const auto&... c) { return ((c.number == number) || ...); }, field.cases);
+    } else {
+        return field.number == number;
+    }
+}
+
+template <class O, class V, class... C>
+bool read_field(const OneOf<O, V, C...>& field, O& message, Reader& in, WireType wire, std::uint32_t number, int budget,
+                ProtobufDecodeError& error) {
+    V& value = message.*(field.member);
+    bool ok = true;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (void)((std::get<I>(field.cases).number == number
+                    ? (ok = read_case<I + 1, typename std::tuple_element_t<I, std::tuple<C...>>::kind_type>(value, in, wire, budget,
+                                                                                                          error),
+                       true)
+                    : false) ||
+               ...);
+    }(std::index_sequence_for<C...>{});
+    return ok;
+}
+
+template <Message T>
+bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, ProtobufDecodeError& error) {
+    while (in.pos < limit) {
+        std::uint32_t number = 0;
+        WireType wire = WireType::Varint;
+        if (!read_key(in, number, wire, error)) return false;
+        bool found = false;
+        bool ok = true;
+        std::apply(
+            [&](const auto&... field) {
+                (void)((field_has_number(field, number)
+                            ? (found = true,
+                               ok = [&] {
+                                   bool read_ok;
+                                   if constexpr (requires { field.cases; }) {
+                                       read_ok = read_field(field, message, in, wire, number, budget, error);
+                                   } else {
+                                       read_ok = read_field(field, message, in, wire, budget, error);
+                                   }
+                                   if (!read_ok) error.stack.push_back({Describe<T>::name, field.name});
+                                   return read_ok;
+                               }(),
+                               true)
+                            : false) ||
+                       ...);
+            },
+            Describe<T>::fields);
+        if (!found) ok = skip_field(in, number, wire, budget, error);
+        if (!ok) return false;
+    }
+    if (in.pos != limit) return fail(error, "delimited length exceeded");
+    return true;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------------
+// Generic operations of every message
+
+// The number of bytes encode_message writes for `message`.
+template <Message T>
+std::uint64_t message_size(const T& message) {
+    detail::SizeList sizes;
+    return detail::body_size(message, sizes);
+}
+
+// The plain encoding of `message` (no length prefix).
+template <Message T>
+std::string encode_message(const T& message) {
+    detail::SizeList sizes;
+    const std::uint64_t size = detail::body_size(message, sizes);
+    std::string out;
+    out.resize_and_overwrite(size, [&](char* data, std::size_t) {
+        const std::uint64_t* cursor = sizes.data();
+        detail::write_body(message, data, cursor);
+        return static_cast<std::size_t>(size);
+    });
+    return out;
+}
+
+// The varint of the message size followed by the plain encoding, in one allocation of exactly
+// that many bytes.
+template <Message T>
+std::string encode_length_prefixed(const T& message) {
+    detail::SizeList sizes;
+    const std::uint64_t size = detail::body_size(message, sizes);
+    std::string out;
+    const std::size_t total = varint_size(size) + size;
+    out.resize_and_overwrite(total, [&](char* data, std::size_t) {
+        const std::uint64_t* cursor = sizes.data();
+        detail::write_body(message, write_varint(data, size), cursor);
+        return total;
+    });
+    return out;
+}
+
+// Reads a varint length N, then exactly N bytes as one message. Bytes after them are ignored.
+template <Message T>
+DecodeResult<T> decode_length_prefixed(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    detail::Reader in{data, data + bytes.size()};
+    T message{};
+    ProtobufDecodeError error;
+    if (!detail::read_delimited(message, in, decode_recursion_limit - 1, error)) return std::unexpected(std::move(error));
+    return message;
+}
+
+}  // namespace vob::proto

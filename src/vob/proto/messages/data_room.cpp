@@ -1,0 +1,17 @@
+#include "vob/proto/messages/data_room.hpp"
+
+#include "vob/proto/codec.hpp"
+
+namespace vob::proto::data_room {
+
+std::string encode_data_room(const DataRoom& room) { return encode_length_prefixed(room); }
+
+std::string encode_configuration_commit(const ConfigurationCommit& commit) { return encode_length_prefixed(commit); }
+
+DecodeResult<DataRoom> decode_data_room(std::string_view bytes) { return decode_length_prefixed<DataRoom>(bytes); }
+
+DecodeResult<ConfigurationCommit> decode_configuration_commit(std::string_view bytes) {
+    return decode_length_prefixed<ConfigurationCommit>(bytes);
+}
+
+}  // namespace vob::proto::data_room

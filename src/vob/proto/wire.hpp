@@ -1,0 +1,57 @@
+// Wire-level building blocks of the protobuf codec: wire types, keys and base-128 varints.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vob::proto {
+
+static_assert(std::endian::native == std::endian::little, "fixed-width fields are copied as little-endian");
+
+enum class WireType : std::uint8_t {
+    Varint = 0,
+    SixtyFourBit = 1,
+    LengthDelimited = 2,
+    StartGroup = 3,
+    EndGroup = 4,
+    ThirtyTwoBit = 5,
+};
+
+// The name a decode error gives a wire type ("Varint", "LengthDelimited", ...).
+constexpr std::string_view wire_type_name(WireType type) {
+    switch (type) {
+        case WireType::Varint: return "Varint";
+        case WireType::SixtyFourBit: return "SixtyFourBit";
+        case WireType::LengthDelimited: return "LengthDelimited";
+        case WireType::StartGroup: return "StartGroup";
+        case WireType::EndGroup: return "EndGroup";
+        case WireType::ThirtyTwoBit: return "ThirtyTwoBit";
+    }
+    return "";
+}
+
+// Bytes taken by the shortest varint of `value` (1 to 10).
+constexpr std::size_t varint_size(std::uint64_t value) {
+    return (static_cast<std::size_t>(std::bit_width(value | 1)) + 6) / 7;
+}
+
+constexpr std::uint64_t make_key(std::uint32_t number, WireType type) {
+    return (static_cast<std::uint64_t>(number) << 3) | static_cast<std::uint64_t>(type);
+}
+
+constexpr std::size_t key_size(std::uint32_t number) { return varint_size(make_key(number, WireType::Varint)); }
+
+// Writes the shortest varint of `value` at `out`; returns the position after it. The caller has
+// reserved the room (sizes are computed before anything is written).
+inline char* write_varint(char* out, std::uint64_t value) {
+    while (value >= 0x80) {
+        *out++ = static_cast<char>(value | 0x80);
+        value >>= 7;
+    }
+    *out++ = static_cast<char>(value);
+    return out;
+}
+
+}  // namespace vob::proto

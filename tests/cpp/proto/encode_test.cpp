@@ -1,0 +1,264 @@
+// Golden encodings: field order, omission of defaults, presence, oneofs, maps, negative numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "proto/all_messages.hpp"
+#include "bytes.hpp"
+#include "vob/proto/codec.hpp"
+
+namespace {
+
+using namespace vob::proto;
+using namespace vob::proto::data_room;
+using vob::proto::testkit::B;
+using vob::proto::testkit::show;
+
+struct Golden {
+    const char* name;
+    std::function<std::string()> encode;
+    std::string expected;
+};
+
+void PrintTo(const Golden& golden, std::ostream* os) { *os << golden.name; }
+
+class EncodeGolden : public ::testing::TestWithParam<Golden> {};
+
+TEST_P(EncodeGolden, WritesExactBytes) {
+    const Golden& golden = GetParam();
+    EXPECT_EQ(show(golden.encode()), show(golden.expected));
+}
+
+template <class T>
+std::function<std::string()> plain(T message) {
+    return [message] {
+        const std::string out = encode_message(message);
+        EXPECT_EQ(message_size(message), out.size());
+        return out;
+    };
+}
+
+template <class T>
+std::function<std::string()> prefixed(T message) {
+    return [message] { return encode_length_prefixed(message); };
+}
+
+const ComputeNode airlock_with_rate_limit{
+    .node_name = "a",
+    .node = ComputeNodeAirlock{.quota_bytes = 1},
+    .rate_limiting = RateLimitingConfig{.method = WindowRateLimitingConfig{}},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    DataRoomMessages, EncodeGolden,
+    ::testing::Values(
+        Golden{"default room is empty", plain(DataRoom{}), ""},
+        Golden{"default room framed is one zero byte", prefixed(DataRoom{}), B({0})},
+        Golden{"id and static policy",
+               plain(DataRoom{.id = "r", .governance_protocol = GovernanceProtocol{.policy = StaticDataRoomPolicy{}}}),
+               B({10, 1, 114, 34, 2, 10, 0})},
+        Golden{"present empty configuration", plain(DataRoom{.initial_configuration = DataRoomConfiguration{}}), B({42, 0})},
+        Golden{"protocol version 0 still written", plain(ComputeNodeBranch{.protocol = ComputeNodeProtocol{}}), B({34, 0})},
+        Golden{"airlock before rate limiting", plain(airlock_with_rate_limit), B({10, 1, 97, 50, 2, 8, 1, 42, 2, 10, 0})},
+        Golden{"leaf not required is key and zero", plain(ComputeNode{.node = ComputeNodeLeaf{}}), B({18, 0})},
+        Golden{"leaf required", plain(ComputeNode{.node = ComputeNodeLeaf{.is_required = true}}), B({18, 2, 8, 1})},
+        Golden{"parameter", plain(ComputeNode{.node = ComputeNodeParameter{.is_required = true}}), B({34, 2, 8, 1})},
+        Golden{"branch in field order",
+               plain(ComputeNodeBranch{.config = B({0}),
+                                       .dependencies = {"x", ""},
+                                       .output_format = ComputeNodeOutputFormat::Zip,
+                                       .protocol = ComputeNodeProtocol{.version = 2},
+                                       .attestation_specification_id = "s"}),
+               B({10, 1, 0, 18, 1, 120, 18, 0, 24, 1, 34, 2, 8, 2, 42, 1, 115})},
+        Golden{"unset permission kept in list", plain(UserPermission{.permissions = {Permission{}}}), B({18, 0})},
+        Golden{"permission with node id",
+               plain(Permission{.permission = RetrieveComputeResultPermission{.compute_node_id = "n"}}),
+               B({98, 3, 10, 1, 110})},
+        Golden{"empty permission kind", plain(Permission{.permission = ReadAuxiliaryStatePermission{}}), B({114, 0})},
+        Golden{"authentication method keeps present empty policies",
+               plain(AuthenticationMethod{.qj_pki = PkiPolicy{}, .dcr_secret = DcrSecretPolicy{.dcr_secret_id = B({1})}}),
+               B({18, 0, 26, 3, 10, 1, 1})},
+        Golden{"empty attestation element",
+               plain(ConfigurationElement{.id = "a", .element = attestation::AttestationSpecification{}}),
+               B({10, 1, 97, 26, 0})}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CommitMessages, EncodeGolden,
+    ::testing::Values(
+        Golden{"empty commit", plain(ConfigurationCommit{}), ""},
+        Golden{"empty commit framed", prefixed(ConfigurationCommit{}), B({0})},
+        Golden{"delete",
+               plain(ConfigurationCommit{.modifications = {ConfigurationModification{.modification = DeleteModification{.id = "n"}}}}),
+               B({42, 5, 26, 3, 10, 1, 110})},
+        Golden{"add without element",
+               plain(ConfigurationCommit{.modifications = {ConfigurationModification{.modification = AddModification{}}}}),
+               B({42, 2, 10, 0})},
+        Golden{"add with empty element",
+               plain(ConfigurationCommit{
+                   .modifications = {ConfigurationModification{.modification = AddModification{.element = ConfigurationElement{}}}}}),
+               B({42, 4, 10, 2, 10, 0})},
+        Golden{"unset modification", plain(ConfigurationCommit{.modifications = {ConfigurationModification{}}}), B({42, 0})},
+        Golden{"fields in order",
+               plain(ConfigurationCommit{.id = "i", .name = "n", .data_room_id = B({1}), .data_room_history_pin = B({2})}),
+               B({10, 1, 105, 18, 1, 110, 26, 1, 1, 34, 1, 2})}));
+
+INSTANTIATE_TEST_SUITE_P(
+    AttestationMessages, EncodeGolden,
+    ::testing::Values(
+        Golden{"unset specification", plain(attestation::AttestationSpecification{}), ""},
+        Golden{"epid accepting debug",
+               plain(attestation::AttestationSpecification{
+                   .attestation_specification = attestation::AttestationSpecificationIntelEpid{.accept_debug = true}}),
+               B({10, 2, 24, 1})},
+        Golden{"snp chip ids with an empty one",
+               plain(attestation::AttestationSpecificationAmdSnp{.authorized_chip_ids = {B({7}), ""}}),
+               B({34, 1, 7, 34, 0})},
+        Golden{"mrsigner product id", plain(attestation::AttestationSpecificationIntelDcapMrsigner{.isvprodid = 300}),
+               B({56, 172, 2})}));
+
+INSTANTIATE_TEST_SUITE_P(
+    DriverMessages, EncodeGolden,
+    ::testing::Values(
+        Golden{"lookalike metadata", prefixed(gcg::DataRoomMetadata{.data_room_kind = 3}), B({2, 32, 3})},
+        Golden{"media insights metadata",
+               prefixed(gcg::DataRoomMetadata{.show_organization_logo = true, .require_password = true, .data_room_kind = 4}),
+               B({6, 16, 1, 24, 1, 32, 4})},
+        Golden{"map entries by key, empty value left out",
+               plain(gcg::ExecuteComputeRequest{.parameters = {{"b", "2"}, {"a", ""}}}),
+               B({42, 3, 10, 1, 97, 42, 6, 10, 1, 98, 18, 1, 50})},
+        Golden{"map entry with empty key", plain(gcg::ExecuteComputeRequest{.parameters = {{"", "v"}}}),
+               B({42, 3, 18, 1, 118})},
+        Golden{"one empty node name, no scope", plain(gcg::ExecuteComputeRequest{.compute_node_ids = {""}}), B({18, 0})},
+        Golden{"present empty user auth", plain(gcg::GcgRequest{.user_auth = gcg::UserAuth{}}), B({10, 0})},
+        Golden{"create request writes all three fields",
+               plain(gcg::GcgRequest{.gcg_request = gcg::CreateDataRoomRequest{.data_room = DataRoom{},
+                                                                                .high_level_representation = "",
+                                                                                .data_room_metadata = ""}}),
+               B({18, 6, 10, 0, 18, 0, 26, 0})},
+        Golden{"execute request member",
+               plain(gcg::GcgRequest{.gcg_request = gcg::ExecuteComputeRequest{.scope_id = B({5})}}),
+               B({90, 3, 34, 1, 5})},
+        Golden{"endorsement with empty certificate",
+               plain(gcg::UserAuth{.enclave_endorsements =
+                                       identity_endorsement::EnclaveEndorsements{.dcr_secret = identity_endorsement::EnclaveEndorsement{}}}),
+               B({18, 2, 26, 0})},
+        Golden{"optional fields written when empty",
+               plain(gcg::DataRoomValidationError{.permission_index = 0, .compute_node_id = ""}), B({16, 0, 26, 0})}));
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkerMessages, EncodeGolden,
+    ::testing::Values(
+        Golden{"minimum memory 0", plain(compute_container::StaticImage{.minimum_container_memory_size = 0}), B({0x30, 0x00})},
+        Golden{"cache ratio 1.0",
+               plain(compute_container::StaticImage{.extra_chunk_cache_size_to_available_memory_ratio = 1.0f}),
+               B({0x3D, 0x00, 0x00, 0x80, 0x3F})},
+        Golden{"image in field order",
+               plain(compute_container::StaticImage{.command = {"p", ""},
+                                                    .mount_points = {compute_container::MountPoint{}},
+                                                    .output_path = "/o",
+                                                    .enable_logs_on_error = true,
+                                                    .enable_logs_on_success = true}),
+               B({10, 1, 112, 10, 0, 18, 0, 26, 2, 47, 111, 32, 1, 40, 1})},
+        Golden{"static content",
+               prefixed(static_content::StaticContentConfiguration{.configuration = static_content::StaticContent{.content = "ab"}}),
+               B({0x06, 0x12, 0x04, 0x0A, 0x02, 0x61, 0x62})},
+        Golden{"empty static content",
+               prefixed(static_content::StaticContentConfiguration{.configuration = static_content::StaticContent{}}),
+               B({0x02, 0x12, 0x00})},
+        Golden{"unset container configuration", prefixed(compute_container::ContainerWorkerConfiguration{}), B({0})},
+        Golden{"epsilon 0 left out", plain(synth_data::SynthDataWorkerConfiguration{.epsilon = 0.0f}), ""},
+        Golden{"epsilon -0 left out", plain(synth_data::SynthDataWorkerConfiguration{.epsilon = -0.0f}), ""},
+        Golden{"epsilon NaN written",
+               plain(synth_data::SynthDataWorkerConfiguration{.epsilon = std::numeric_limits<float>::quiet_NaN()}),
+               B({0x1D, 0x00, 0x00, 0xC0, 0x7F})},
+        Golden{"column with defaults",
+               plain(synth_data::Column{.format = synth_data::SynthColumnFormat{}, .mask = synth_data::SynthColumnMask{}}),
+               B({0x12, 0x00, 0x1A, 0x00})},
+        Golden{"negative int32 takes ten bytes", plain(synth_data::SynthColumnMask{.mask_type = -1}),
+               B({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+        Golden{"most negative int32", plain(synth_data::Column{.index = std::numeric_limits<std::int32_t>::min()}),
+               B({0x08, 0x80, 0x80, 0x80, 0x80, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+        Golden{"negative int64 takes ten bytes", plain(compute_sql::PrivacySettings{.min_aggregation_group_size = -2}),
+               B({0x08, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+        Golden{"largest uint64", plain(gcg::GetResultsSizeResponse{.size_bytes = std::numeric_limits<std::uint64_t>::max()}),
+               B({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+        Golden{"sql statement",
+               prefixed(compute_sql::SqlWorkerConfiguration{
+                   .configuration = compute_sql::ComputationConfiguration{.sql_statement = "SELECT 1"}}),
+               B({0x0C, 0x12, 0x0A, 0x0A, 0x08, 'S', 'E', 'L', 'E', 'C', 'T', ' ', '1'})},
+        Golden{"privacy settings of size 0", plain(compute_sql::ComputationConfiguration{.privacy_settings = compute_sql::PrivacySettings{}}),
+               B({0x12, 0x00})},
+        Golden{"s3 provider 1, empty region",
+               plain(compute_s3_sink::S3SinkWorkerConfiguration{.endpoint = "e", .s3_provider = compute_s3_sink::S3Provider::Gcs}),
+               B({0x0A, 0x01, 'e', 0x28, 0x01})},
+        Golden{"s3 zip of all files",
+               plain(compute_s3_sink::S3Object{.dependency = "d",
+                                               .format = compute_s3_sink::S3ZipFormat{.selection = compute_s3_sink::S3AllFiles{}}}),
+               B({0x0A, 0x01, 'd', 0x12, 0x02, 0x12, 0x00})},
+        Golden{"predefined credentials of kind 0",
+               plain(compute_s3_sink::S3SinkWorkerConfiguration{.credentials = compute_s3_sink::PredefinedCredentials{}}),
+               B({0x3A, 0x00})},
+        Golden{"sink input raw", plain(dataset_sink::SinkInput{.dependency = "d", .file = dataset_sink::RawFile{}}),
+               B({0x0A, 0x01, 'd', 0x1A, 0x00})},
+        Golden{"sink input zip of all",
+               plain(dataset_sink::SinkInput{.file = dataset_sink::SinkInputZip{.selection = dataset_sink::AllFiles{}}}),
+               B({0x22, 0x02, 0x0A, 0x00})},
+        Golden{"empty dataset import id", plain(dataset_sink::DatasetSinkWorkerConfiguration{.dataset_import_id = ""}),
+               B({0x1A, 0x00})},
+        Golden{"present empty rename",
+               plain(dataset_sink::FileSelection{.files = {dataset_sink::SingleFile{.name = "x", .rename = ""}}}),
+               B({0x0A, 0x05, 0x0A, 0x01, 'x', 0x12, 0x00})},
+        Golden{"data source always writes its source",
+               plain(data_source_s3::DataSourceS3WorkerConfiguration{.source = data_source_s3::S3Source{}}), B({0x0A, 0x00})},
+        Golden{"azure import",
+               plain(azure_blob_storage::AzureBlobStorageWorkerConfiguration{.credentials_dependency = "c",
+                                                                             .action = azure_blob_storage::AzureDownload{}}),
+               B({0x0A, 0x01, 'c', 0x12, 0x00})},
+        Golden{"azure raw export",
+               plain(azure_blob_storage::AzureBlobStorageWorkerConfiguration{
+                   .credentials_dependency = "c",
+                   .action = azure_blob_storage::AzureUpload{
+                       .blob = azure_blob_storage::AzureBlob{.dependency = "d", .format = azure_blob_storage::AzureRawFormat{}}}}),
+               B({0x0A, 0x01, 'c', 0x1A, 0x07, 0x0A, 0x05, 0x0A, 0x01, 'd', 0x1A, 0x00})}));
+
+// Lengths whose varints change size; the size is computed without encoding.
+TEST(EncodeSizes, LengthVarintsAtTheirBoundaries) {
+    for (const std::size_t n : {0u, 1u, 127u, 128u, 16383u, 16384u, 2097151u, 2097152u}) {
+        const DataRoom room{.initial_configuration = DataRoomConfiguration{
+                                .elements = {ConfigurationElement{.id = std::string(n, 'x')}}}};
+        const std::string plain = encode_message(room);
+        EXPECT_EQ(message_size(room), plain.size()) << n;
+        using vob::proto::testkit::framed;
+        const std::string element = n == 0 ? "" : "\x0a" + framed(std::string(n, 'x'));
+        const std::string configuration = "\x0a" + framed(element);
+        EXPECT_EQ(plain, "\x2a" + framed(configuration)) << n;
+        EXPECT_EQ(encode_length_prefixed(room), vob::proto::testkit::framed(plain)) << n;
+    }
+}
+
+TEST(EncodeEntryPoints, AreLengthDelimited) {
+    const DataRoom room{.id = "r"};
+    EXPECT_EQ(encode_data_room(room), B({3, 10, 1, 114}));
+    const ConfigurationCommit commit{.name = "n"};
+    EXPECT_EQ(encode_configuration_commit(commit), B({3, 18, 1, 110}));
+    EXPECT_EQ(gcg::encode_gcg_request(gcg::GcgRequest{.user_auth = gcg::UserAuth{}}), B({2, 10, 0}));
+    EXPECT_EQ(gcg::encode_data_room_metadata(gcg::DataRoomMetadata{.data_room_kind = 5}), B({2, 32, 5}));
+    EXPECT_EQ(compute_container::encode_container_worker_configuration({.configuration = compute_container::StaticImage{}}),
+              B({2, 10, 0}));
+    EXPECT_EQ(static_content::encode_static_content_configuration({.configuration = static_content::StaticContent{}}),
+              B({2, 18, 0}));
+    EXPECT_EQ(compute_sql::encode_sql_worker_configuration({.configuration = compute_sql::ValidationConfiguration{}}),
+              B({2, 10, 0}));
+    EXPECT_EQ(synth_data::encode_synth_data_worker_configuration({.output_original_data_statistics = true}), B({2, 16, 1}));
+    EXPECT_EQ(compute_s3_sink::encode_s3_sink_worker_configuration({.region = "r"}), B({3, 18, 1, 114}));
+    EXPECT_EQ(dataset_sink::encode_dataset_sink_worker_configuration({.is_key_hex_encoded = true}), B({2, 32, 1}));
+    EXPECT_EQ(data_source_s3::encode_data_source_s3_worker_configuration({.s3_provider = data_source_s3::S3Provider::Gcs}),
+              B({2, 24, 1}));
+    EXPECT_EQ(azure_blob_storage::encode_azure_blob_storage_worker_configuration({.action = azure_blob_storage::AzureUpload{}}),
+              B({2, 26, 0}));
+}
+
+}  // namespace
