@@ -116,6 +116,9 @@ void for_each_message(Visit&& visit) {
     visit.template operator()<compute_container::ContainerWorkerConfiguration>("compute_container");
     visit.template operator()<compute_container::StaticImage>("compute_container");
     visit.template operator()<compute_container::MountPoint>("compute_container");
+    visit.template operator()<compute_container::ProxyConfiguration>("compute_container");
+    visit.template operator()<compute_container::ProxyDefault>("compute_container");
+    visit.template operator()<compute_container::ProxyAllowList>("compute_container");
     visit.template operator()<static_content::StaticContentConfiguration>("static_content");
     visit.template operator()<static_content::StaticContent>("static_content");
     visit.template operator()<compute_sql::SqlWorkerConfiguration>("compute_sql");

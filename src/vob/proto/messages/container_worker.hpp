@@ -19,7 +19,20 @@ struct MountPoint {
     friend bool operator==(const MountPoint&, const MountPoint&) = default;
 };
 
-// Field 8 (proxy configuration) is never set here and is not modelled.
+// What network access a container gets through the enclave's proxy: the first choice is the
+// platform's default grant (an empty message), the second lists the hosts that may be reached.
+struct ProxyDefault {
+    friend bool operator==(const ProxyDefault&, const ProxyDefault&) = default;
+};
+struct ProxyAllowList {
+    std::vector<std::string> hosts{};
+    friend bool operator==(const ProxyAllowList&, const ProxyAllowList&) = default;
+};
+struct ProxyConfiguration {
+    std::variant<std::monostate, ProxyDefault, ProxyAllowList> configuration{};
+    friend bool operator==(const ProxyConfiguration&, const ProxyConfiguration&) = default;
+};
+
 struct StaticImage {
     std::vector<std::string> command{};
     std::vector<MountPoint> mount_points{};
@@ -28,6 +41,7 @@ struct StaticImage {
     bool enable_logs_on_success = false;
     std::optional<std::uint64_t> minimum_container_memory_size{};
     std::optional<float> extra_chunk_cache_size_to_available_memory_ratio{};
+    std::optional<ProxyConfiguration> proxy_configuration{};
     friend bool operator==(const StaticImage&, const StaticImage&) = default;
 };
 
@@ -52,6 +66,23 @@ template <> struct Describe<compute_container::MountPoint> {
     };
 };
 
+template <> struct Describe<compute_container::ProxyDefault> : NoFields {
+    static constexpr std::string_view name = "ProxyDefault";
+};
+
+template <> struct Describe<compute_container::ProxyAllowList> {
+    using M = compute_container::ProxyAllowList;
+    static constexpr std::string_view name = "ProxyAllowList";
+    static constexpr auto fields = std::tuple{text(1, "hosts", &M::hosts)};
+};
+
+template <> struct Describe<compute_container::ProxyConfiguration> {
+    using M = compute_container::ProxyConfiguration;
+    static constexpr std::string_view name = "ProxyConfiguration";
+    static constexpr auto fields = std::tuple{oneof("configuration", &M::configuration, case_message(1, "default"),
+                                                    case_message(2, "allow_list"))};
+};
+
 template <> struct Describe<compute_container::StaticImage> {
     using M = compute_container::StaticImage;
     static constexpr std::string_view name = "StaticImage";
@@ -63,6 +94,7 @@ template <> struct Describe<compute_container::StaticImage> {
         boolean(5, "enable_logs_on_success", &M::enable_logs_on_success),
         uint64(6, "minimum_container_memory_size", &M::minimum_container_memory_size),
         float32(7, "extra_chunk_cache_size_to_available_memory_ratio", &M::extra_chunk_cache_size_to_available_memory_ratio),
+        message(8, "proxy_configuration", &M::proxy_configuration),
     };
 };
 

@@ -1,0 +1,66 @@
+#include "vob/validation/media_schemas.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vob::data_lab::v6 {
+
+namespace {
+
+using format_types::v0::FormatType;
+using validation_config::ValidationConfig;
+using validation_config::v0::ColumnTuple;
+using validation_config::v0::ColumnValidationV0;
+using validation_config::v0::TableValidationV0;
+using validation_config::v0::UniquenessValidationRule;
+using validation_config::v0::ValidationConfigV0;
+
+ColumnValidationV0 column(std::string name, FormatType format, bool allow_null) {
+    ColumnValidationV0 column;
+    column.name = std::move(name);
+    column.format_type = format;
+    column.allow_null = allow_null;
+    return column;
+}
+
+ValidationConfig with_unique_key(std::vector<ColumnValidationV0> columns, std::vector<std::uint64_t> key) {
+    TableValidationV0 table;
+    table.uniqueness = UniquenessValidationRule{{ColumnTuple{std::move(key)}}};
+    ValidationConfigV0 config;
+    config.columns = std::move(columns);
+    config.table = std::move(table);
+    return config;
+}
+
+}  // namespace
+
+ValidationConfig matching_validation_config(FormatType matching_id_format,
+                                            std::optional<format_types::v0::HashingAlgorithm> hashing_algorithm) {
+    const FormatType format = hashing_algorithm ? FormatType::HashSha256Hex : matching_id_format;
+    return with_unique_key({column("user_id", FormatType::String, false), column("matching_id", format, false)},
+                           {0, 1});
+}
+
+ValidationConfig segments_validation_config() {
+    return with_unique_key(
+        {column("user_id", FormatType::String, false), column("segment", FormatType::String, false)}, {0, 1});
+}
+
+ValidationConfig demographics_validation_config() {
+    return with_unique_key({column("user_id", FormatType::String, false), column("age", FormatType::String, true),
+                            column("gender", FormatType::String, true)},
+                           {0});
+}
+
+ValidationConfig embeddings_validation_config(std::size_t embedding_count) {
+    std::vector<ColumnValidationV0> columns{column("user_id", FormatType::String, false),
+                                            column("scope", FormatType::String, true)};
+    columns.reserve(embedding_count + 2);
+    for (std::size_t i = 0; i < embedding_count; ++i) {
+        columns.push_back(column("e" + std::to_string(i), FormatType::Float, true));
+    }
+    return with_unique_key(std::move(columns), {0, 1});
+}
+
+}  // namespace vob::data_lab::v6

@@ -1,0 +1,38 @@
+// The standard datasets that publishers offer the media families, and the validation rules of
+// each: matching (user ids with the ids matched against an advertiser's audience), segments,
+// demographics and embeddings. Their shape is fixed by the system, so their rules are built here
+// rather than read from input. Every column is named; none is hashed or range-checked; the table
+// rules hold only one unique key.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "vob/models/format_types.hpp"
+#include "vob/models/validation_config.hpp"
+
+namespace vob::data_lab::v6 {
+
+// user_id STRING, matching_id (HASH_SHA256_HEX when a hashing algorithm is given, else
+// `matching_id_format`); unique key (user_id, matching_id).
+validation_config::ValidationConfig matching_validation_config(
+    format_types::v0::FormatType matching_id_format,
+    std::optional<format_types::v0::HashingAlgorithm> hashing_algorithm);
+
+// user_id STRING, segment STRING; unique key (user_id, segment).
+validation_config::ValidationConfig segments_validation_config();
+
+// user_id STRING, age STRING nullable, gender STRING nullable; unique key (user_id).
+validation_config::ValidationConfig demographics_validation_config();
+
+// user_id STRING, scope STRING nullable, e0 ... e{n-1} FLOAT nullable; unique key
+// (user_id, scope).
+validation_config::ValidationConfig embeddings_validation_config(std::size_t embedding_count);
+
+}  // namespace vob::data_lab::v6
+
+namespace vob::data_lab::v5 {
+using v6::demographics_validation_config;
+using v6::matching_validation_config;
+using v6::segments_validation_config;
+}  // namespace vob::data_lab::v5

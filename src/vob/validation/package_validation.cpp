@@ -1,0 +1,189 @@
+#include "vob/validation/package_validation.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "vob/validation/python_env.hpp"
+
+namespace vob::validation {
+
+namespace cc = proto::compute_container;
+using error::fail;
+using error::Result;
+
+namespace {
+
+constexpr std::string_view RUNNER_SCRIPT = resources::scripts_validation_v8_run_validation_py;
+constexpr std::string_view CHECK_SCRIPT = resources::scripts_validation_check_validation_py;
+
+std::string reserved_id_taken(std::string_view id) {
+    return "The identifier '" + std::string(id) +
+           "' is reserved for a validation node, but another node already uses it";
+}
+
+// Every element under `id` passes `genuine`; true as well when there is none.
+template <class Genuine>
+bool all_genuine(const Elements& elements, std::string_view id, Genuine genuine) {
+    return std::ranges::all_of(
+        elements, [&](const ConfigurationElement& element) { return element.id != id || genuine(element); });
+}
+
+bool all_same_node(const Elements& elements, const ConfigurationElement& expected) {
+    return all_genuine(elements, expected.id,
+                       [&](const ConfigurationElement& found) { return same_node_on_any_enclave(found, expected); });
+}
+
+// The shared environment found in the list is one that a validation generation built: its
+// five nodes are present and each is the node the environment builders make, with the package
+// pin of one of the generations that share it.
+Result<void> check_shared_environment(const Elements& elements, Enclave static_enclave, Enclave python_enclave) {
+    const PythonEnvIds ids = python_env_ids(SHARED_VALIDATION_ENV_ID);
+    const auto creation = python_env_creation_nodes(SHARED_VALIDATION_ENV_ID, policies::v15.requirements,
+                                                    static_enclave, python_enclave, std::nullopt, std::nullopt);
+    const ConfigurationElement activation = python_env_activation_node(SHARED_VALIDATION_ENV_ID, static_enclave);
+    const auto pinned = [&](const ConfigurationElement& found) {
+        return std::ranges::any_of(policies::shared_environment_generations, [&](const PackageValidationPolicy& g) {
+            return same_node_on_any_enclave(found,
+                                            static_content_node(ids.requirements, g.requirements, static_enclave));
+        });
+    };
+    for (const ConfigurationElement* node : {&creation[0], &creation[1], &creation[2], &creation[3], &activation}) {
+        if (!contains_id(elements, node->id)) {
+            return fail("The python environment for the validation was not constructed correctly. The node '" +
+                        node->id + "' is missing");
+        }
+        const bool genuine =
+            node == &creation[1] ? all_genuine(elements, node->id, pinned) : all_same_node(elements, *node);
+        if (!genuine) return fail(reserved_id_taken(node->id));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string get_validation_report_id(std::string_view leaf_id) { return std::string(leaf_id) + "_validation_report"; }
+
+std::string get_validation_env_report_id() {
+    return data_science::v9::env::get_env_report_id(SHARED_VALIDATION_ENV_ID);
+}
+
+Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy, Elements& elements,
+                                          std::string_view input_node_id, std::string_view leaf_id,
+                                          const validation_config::ValidationConfig& config, Enclave static_enclave,
+                                          Enclave python_enclave, ValidationRunOptions options) {
+    const std::string leaf(leaf_id);
+    const std::string args_id = leaf + "_validation_args";
+    const std::string config_id = leaf + "_validation_config";
+    const std::string validation_id = leaf + "_validation";
+    const std::string log_id = leaf + "_validation_log";
+    const std::string report_id = get_validation_report_id(leaf_id);
+    const std::string check_id = leaf + "_validation_check";
+
+    const bool shared_environment = policy.environment == EnvironmentScope::Shared;
+    const std::string env_id = shared_environment ? std::string(SHARED_VALIDATION_ENV_ID) : validation_id;
+    const PythonEnvIds env = python_env_ids(env_id);
+
+    // A dataset's own nodes never take the identifier of a shared node.
+    const std::string_view shared_ids[] = {VALIDATION_SCRIPT_ID, VALIDATION_CHECK_ID, env.creation_script,
+                                           env.requirements, env.create, env.report, env.activation_script};
+    for (const std::string& own : {args_id, config_id, validation_id, log_id, report_id, check_id}) {
+        if (std::ranges::find(shared_ids, own) != std::end(shared_ids)) {
+            return fail("The dataset '" + leaf + "' cannot be validated: its validation node '" + own +
+                        "' would take an identifier reserved for a node shared by the validation of all datasets");
+        }
+    }
+
+    // The environment: reused when present, otherwise built here.
+    const bool has_activation = contains_id(elements, env.activation_script);
+    if (shared_environment && has_activation != contains_id(elements, env.create)) {
+        return fail(
+            "The python environment for the validation was not constructed correctly. The environment needs to "
+            "have both a creation and an activation node!");
+    }
+    const bool build_environment = !has_activation;
+    if (build_environment) {
+        for (const std::string* id : {&env.creation_script, &env.requirements, &env.create, &env.report}) {
+            if (contains_id(elements, *id)) return fail(reserved_id_taken(*id));
+        }
+    } else if (shared_environment) {
+        if (auto checked = check_shared_environment(elements, static_enclave, python_enclave); !checked) return checked;
+    } else if (!all_same_node(elements, python_env_activation_node(env_id, static_enclave))) {
+        return fail(reserved_id_taken(env.activation_script));
+    }
+
+    // The runner and the gate: reused when present, otherwise added here.
+    const ConfigurationElement runner = static_content_node(VALIDATION_SCRIPT_ID, RUNNER_SCRIPT, static_enclave);
+    const ConfigurationElement gate = static_content_node(VALIDATION_CHECK_ID, CHECK_SCRIPT, static_enclave);
+    for (const ConfigurationElement* shared : {&runner, &gate}) {
+        if (!all_same_node(elements, *shared)) return fail(reserved_id_taken(shared->id));
+    }
+    const bool add_runner = !contains_id(elements, VALIDATION_SCRIPT_ID);
+    const bool add_gate = !contains_id(elements, VALIDATION_CHECK_ID);
+
+    // Everything is checked: from here on the nodes are appended.
+    if (build_environment) {
+        namespace env_nodes = data_science::v9::env;
+        if (auto created = env_nodes::add_python_env_creation(
+                env_id, elements, policy.requirements, static_enclave.specification_id, static_enclave.protocol,
+                python_enclave.specification_id, python_enclave.protocol, std::nullopt, std::nullopt);
+            !created) {
+            return std::unexpected(std::move(created.error()));
+        }
+        if (auto activated = env_nodes::add_python_env_activation(env_id, elements, static_enclave.specification_id,
+                                                                  static_enclave.protocol);
+            !activated) {
+            return activated;
+        }
+    }
+    if (add_runner) elements.push_back(runner);
+    if (add_gate) elements.push_back(gate);
+
+    elements.push_back(static_content_node(args_id, config_id, json::to_text(options), static_enclave));
+    elements.push_back(static_content_node(
+        config_id, json::to_text(validation_config::ValidationConfig(config).with_hash_format_if_required()),
+        static_enclave));
+
+    std::vector<cc::MountPoint> mounts{{"run_validation.py", std::string(VALIDATION_SCRIPT_ID)},
+                                       {"validation_config", config_id},
+                                       {"input_data", std::string(input_node_id)},
+                                       {"args.json", args_id}};
+    std::vector<std::string> dependencies{std::string(input_node_id), std::string(VALIDATION_SCRIPT_ID), config_id,
+                                          args_id};
+    std::vector<std::string> command =
+        data_science::v9::env::get_python_command(env_id, env_id, "run_validation.py", mounts);
+    for (auto mount = mounts.begin() + 4; mount != mounts.end(); ++mount) dependencies.push_back(mount->dependency);
+    elements.push_back(container_node(validation_id,
+                                      cc::StaticImage{.command = std::move(command),
+                                                      .mount_points = std::move(mounts),
+                                                      .enable_logs_on_error = true,
+                                                      .enable_logs_on_success = true},
+                                      std::move(dependencies), python_enclave));
+
+    elements.push_back(container_node(
+        log_id,
+        cc::StaticImage{.command = {"sh", "-c", "cp /input/upstream/container.log /output/ 2> /dev/null || :"},
+                        .mount_points = {{"upstream", validation_id}},
+                        .enable_logs_on_error = true,
+                        .enable_logs_on_success = true},
+        {validation_id}, python_enclave));
+
+    elements.push_back(container_node(
+        report_id,
+        cc::StaticImage{.command = {"cp", "/input/validation/" + std::string(VALIDATION_REPORT_FILENAME),
+                                    "/output/" + std::string(VALIDATION_REPORT_FILENAME)},
+                        .mount_points = {{"validation", validation_id}},
+                        .enable_logs_on_error = true},
+        {validation_id}, python_enclave));
+
+    elements.push_back(container_node(
+        check_id,
+        cc::StaticImage{.command = {"python", "/input/check_validation.py"},
+                        .mount_points = {{"check_validation.py", std::string(VALIDATION_CHECK_ID)},
+                                         {"validation", validation_id}},
+                        .enable_logs_on_error = true},
+        {validation_id, std::string(VALIDATION_CHECK_ID)}, python_enclave));
+    return {};
+}
+
+}  // namespace vob::validation

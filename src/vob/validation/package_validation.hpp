@@ -1,0 +1,137 @@
+// Validation nodes of the generations that validate with the maker's package qj_validation
+// (generations 8 to 15). For one dataset X, read from the output of node Y, they append:
+//
+//   shared, once per element list:
+//     the five nodes of the Python environment E (python_env.hpp) with the package pin
+//     "__validation_script"   static: the runner (run_validation.py)
+//     "__validation_check"    static: the gate (check_validation.py)
+//   per dataset, in this order:
+//     X_validation_args       static: the run options (args.json); its node is named X_validation_config
+//     X_validation_config     static: the column and table rules (validation_config)
+//     X_validation            container: runs the package in E; output: the dataset, types, report
+//     X_validation_log        container: the log of X_validation
+//     X_validation_report     container: the report of X_validation
+//     X_validation_check      container: succeeds only when the report's outcome is PASSED
+//
+// The generations differ only in data, held by a PackageValidationPolicy: the package pin, the
+// environment (one per dataset, E = X_validation, or one shared by all datasets,
+// E = "__validation_python_env") and the order of the two node ids among the arguments.
+//
+// Shared nodes are found in the list by identifier. A node found under one of those identifiers
+// must be the node these builders make (apart from its enclave specification), and a dataset's
+// own nodes may not take a shared identifier: anything else is refused, so that no other node
+// can stand in for the runner, the gate or the environment they run in.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vob/base/error.hpp"
+#include "vob/json/json.hpp"
+#include "vob/models/validation_config.hpp"
+#include "vob/resources/embedded.hpp"
+#include "vob/validation/nodes.hpp"
+
+namespace vob::validation {
+
+inline constexpr std::string_view SHARED_VALIDATION_ENV_ID = "__validation_python_env";
+inline constexpr std::string_view VALIDATION_SCRIPT_ID = "__validation_script";
+inline constexpr std::string_view VALIDATION_CHECK_ID = "__validation_check";
+// The report's file name in the outputs of X_validation and X_validation_report.
+inline constexpr std::string_view VALIDATION_REPORT_FILENAME = "validation-report.json";
+
+// "{X}_validation_report": the node that publishes the report of dataset X.
+std::string get_validation_report_id(std::string_view leaf_id);
+
+// "__validation_python_env_env_report": the node that publishes the build report of the shared
+// environment.
+std::string get_validation_env_report_id();
+
+// The run options of one dataset, written to X_validation_args as
+// {"should_write_parquet":..,"force_spark_validation":..,"should_drop_invalid_rows":..}.
+struct ValidationRunOptions {
+    bool should_write_parquet = false;
+    bool force_spark_validation = false;
+    bool should_drop_invalid_rows = false;
+    friend bool operator==(const ValidationRunOptions&, const ValidationRunOptions&) = default;
+};
+
+constexpr auto describe(json::For<ValidationRunOptions>) {
+    using T = ValidationRunOptions;
+    return json::record<T>("ValidationRunOptions", json::required("should_write_parquet", &T::should_write_parquet),
+                           json::required("force_spark_validation", &T::force_spark_validation),
+                           json::required("should_drop_invalid_rows", &T::should_drop_invalid_rows));
+}
+
+enum class EnvironmentScope {
+    PerDataset,  // E = X_validation, looked for by its activation script alone
+    Shared,      // E = "__validation_python_env"; both or neither of its create and activation nodes
+};
+
+// Which node id an entry point takes first: the dataset's own (X) or the one supplying it (Y).
+enum class IdOrder { LeafThenInput, InputThenLeaf };
+
+struct PackageValidationPolicy {
+    std::string_view requirements;  // installed into the environment, byte for byte
+    EnvironmentScope environment = EnvironmentScope::Shared;
+    IdOrder id_order = IdOrder::InputThenLeaf;
+};
+
+namespace policies {
+using resources::scripts_validation_v10_requirements_txt;
+using resources::scripts_validation_v11_requirements_txt;
+using resources::scripts_validation_v12_requirements_txt;
+using resources::scripts_validation_v13_requirements_txt;
+using resources::scripts_validation_v14_requirements_txt;
+using resources::scripts_validation_v15_requirements_txt;
+using resources::scripts_validation_v8_requirements_txt;
+using resources::scripts_validation_v9_requirements_txt;
+using enum EnvironmentScope;
+using enum IdOrder;
+
+inline constexpr PackageValidationPolicy v8{scripts_validation_v8_requirements_txt, PerDataset, LeafThenInput};
+inline constexpr PackageValidationPolicy v9{scripts_validation_v9_requirements_txt, Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v10{scripts_validation_v10_requirements_txt, Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v11{scripts_validation_v11_requirements_txt, Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v12{scripts_validation_v12_requirements_txt, Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v13{scripts_validation_v13_requirements_txt, Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v14{scripts_validation_v14_requirements_txt, Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v15{scripts_validation_v15_requirements_txt, Shared, InputThenLeaf};
+
+// Every generation with a shared environment: a list may hold the environment of any of them.
+inline constexpr std::array shared_environment_generations{v9, v10, v11, v12, v13, v14, v15};
+}  // namespace policies
+
+// Appends the validation nodes of dataset `leaf_id`, read from the output of `input_node_id`
+// (which may be the dataset itself). Nothing is appended when it fails.
+error::Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy, Elements& elements,
+                                                 std::string_view input_node_id, std::string_view leaf_id,
+                                                 const validation_config::ValidationConfig& config,
+                                                 Enclave static_enclave, Enclave python_enclave,
+                                                 ValidationRunOptions options);
+
+// The `add_nodes_for_validation` of one generation: the arguments in the generation's order
+// (the list; the two node ids in the policy's order; the rules; the static-content and the
+// Python enclave specification ids and protocols; should_write_parquet,
+// force_spark_validation, should_drop_invalid_rows).
+struct PackageValidationBuilder {
+    PackageValidationPolicy policy;
+
+    error::Result<void> operator()(Elements& elements, std::string_view first_id, std::string_view second_id,
+                                   const validation_config::ValidationConfig& config,
+                                   std::string_view static_specification_id, std::uint32_t static_protocol,
+                                   std::string_view python_specification_id, std::uint32_t python_protocol,
+                                   bool should_write_parquet, bool force_spark_validation,
+                                   bool should_drop_invalid_rows) const {
+        const bool leaf_first = policy.id_order == IdOrder::LeafThenInput;
+        return add_package_validation_nodes(policy, elements, leaf_first ? second_id : first_id,
+                                            leaf_first ? first_id : second_id, config,
+                                            {static_specification_id, static_protocol},
+                                            {python_specification_id, python_protocol},
+                                            {should_write_parquet, force_spark_validation, should_drop_invalid_rows});
+    }
+};
+
+}  // namespace vob::validation

@@ -1,0 +1,101 @@
+#include "vob/validation/python_env.hpp"
+
+#include <utility>
+
+#include "vob/proto/codec.hpp"
+#include "vob/resources/embedded.hpp"
+
+namespace vob::validation {
+
+namespace cc = proto::compute_container;
+
+
+PythonEnvIds python_env_ids(std::string_view env_id) {
+    const std::string e(env_id);
+    return {
+        .creation_script = e + "_env_creation_script",
+        .requirements = e + "_env_requirements",
+        .create = e + "_env_create",
+        .report = e + "_env_report",
+        .activation_script = e + "_env_activation_script",
+    };
+}
+
+std::array<ConfigurationElement, 4> python_env_creation_nodes(std::string_view env_id, std::string_view requirements,
+                                                              Enclave static_enclave, Enclave python_enclave,
+                                                              std::optional<std::uint64_t> minimum_memory,
+                                                              std::optional<float> chunk_cache_ratio) {
+    const PythonEnvIds ids = python_env_ids(env_id);
+
+    cc::StaticImage create{
+        .command = {"python", "/input/env_creation.py"},
+        .mount_points = {{"env_creation.py", ids.creation_script}, {"requirements.txt", ids.requirements}},
+        .output_path = "/output",
+        .enable_logs_on_error = true,
+        .enable_logs_on_success = true,
+        .minimum_container_memory_size = minimum_memory,
+        .extra_chunk_cache_size_to_available_memory_ratio = chunk_cache_ratio,
+        // Creating the environment downloads packages, so this container goes through the proxy.
+        .proxy_configuration = cc::ProxyConfiguration{.configuration = cc::ProxyDefault{}},
+    };
+    std::vector<std::string> create_dependencies = mounted_nodes(create.mount_points);
+
+    cc::StaticImage report{
+        .command = {"cp", "/input/custom_environment/report.json", "/output/report.json"},
+        .mount_points = {{"custom_environment", ids.create}},
+        .enable_logs_on_error = true,
+        .enable_logs_on_success = true,
+        .minimum_container_memory_size = minimum_memory,
+        .extra_chunk_cache_size_to_available_memory_ratio = chunk_cache_ratio,
+    };
+    std::vector<std::string> report_dependencies = mounted_nodes(report.mount_points);
+
+    return {
+        static_content_node(ids.creation_script, resources::scripts_env_env_creation_py, static_enclave),
+        static_content_node(ids.requirements, requirements, static_enclave),
+        container_node(ids.create, std::move(create), std::move(create_dependencies), python_enclave),
+        container_node(ids.report, std::move(report), std::move(report_dependencies), python_enclave),
+    };
+}
+
+ConfigurationElement python_env_activation_node(std::string_view env_id, Enclave static_enclave) {
+    return static_content_node(python_env_ids(env_id).activation_script, resources::scripts_env_env_activation_sh,
+                               static_enclave);
+}
+
+}  // namespace vob::validation
+
+namespace vob::data_science::v9::env {
+
+std::string get_env_report_id(std::string_view env_id) { return std::string(env_id) + "_env_report"; }
+
+error::Result<std::string> add_python_env_creation(
+    std::string_view env_id, std::vector<proto::data_room::ConfigurationElement>& elements,
+    std::string_view requirements, std::string_view static_specification_id, std::uint32_t static_protocol,
+    std::string_view python_specification_id, std::uint32_t python_protocol,
+    std::optional<std::uint64_t> minimum_container_memory_size,
+    std::optional<float> extra_chunk_cache_size_to_available_memory_ratio) {
+    auto nodes = validation::python_env_creation_nodes(
+        env_id, requirements, {static_specification_id, static_protocol}, {python_specification_id, python_protocol},
+        minimum_container_memory_size, extra_chunk_cache_size_to_available_memory_ratio);
+    std::string creation_script_id = nodes[0].id;
+    elements.insert(elements.end(), std::make_move_iterator(nodes.begin()), std::make_move_iterator(nodes.end()));
+    return creation_script_id;
+}
+
+error::Result<void> add_python_env_activation(std::string_view env_id,
+                                              std::vector<proto::data_room::ConfigurationElement>& elements,
+                                              std::string_view static_specification_id, std::uint32_t static_protocol) {
+    elements.push_back(validation::python_env_activation_node(env_id, {static_specification_id, static_protocol}));
+    return {};
+}
+
+std::vector<std::string> get_python_command(std::string_view creation_env_id, std::string_view activation_env_id,
+                                            std::string_view script_name,
+                                            std::vector<proto::compute_container::MountPoint>& mounts) {
+    mounts.push_back({"custom_environment", validation::python_env_ids(creation_env_id).create});
+    mounts.push_back({"env_activation.sh", validation::python_env_ids(activation_env_id).activation_script});
+    return {"bash", "/input/env_activation.sh", "/input/" + std::string(script_name)};
+}
+
+}  // namespace vob::data_science::v9::env

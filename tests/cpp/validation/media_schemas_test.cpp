@@ -1,0 +1,73 @@
+// The standard dataset rules of the media families, as the validation nodes write them.
+#include "vob/validation/media_schemas.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vob/json/json.hpp"
+
+namespace {
+
+namespace v6 = vob::data_lab::v6;
+using vob::format_types::v0::FormatType;
+using vob::format_types::v0::HashingAlgorithm;
+
+std::string user_id = R"({"name":"user_id","formatType":"STRING","allowNull":false})";
+
+std::string written(const vob::validation_config::ValidationConfig& config) {
+    return vob::json::to_text(vob::validation_config::ValidationConfig(config).with_hash_format_if_required());
+}
+
+std::string config_text(const std::string& columns, const std::string& key) {
+    return R"({"version":"v0","config":{"columns":[)" + user_id + "," + columns +
+           R"(],"table":{"uniqueness":{"uniqueKeys":[{"columns":[)" + key + "]}]}}}}";
+}
+
+TEST(MediaSchemas, WrittenRules) {
+    std::string embeddings;
+    for (int i = 0; i < 12; ++i) {
+        embeddings += R"(,{"name":"e)" + std::to_string(i) + R"(","formatType":"FLOAT","allowNull":true})";
+    }
+    const std::string scope = R"({"name":"scope","formatType":"STRING","allowNull":true})";
+    const struct {
+        const char* label;
+        vob::validation_config::ValidationConfig config;
+        std::string json;
+    } cases[] = {
+        {"matching STRING", v6::matching_validation_config(FormatType::String, std::nullopt),
+         config_text(R"({"name":"matching_id","formatType":"STRING","allowNull":false})", "0,1")},
+        {"matching EMAIL", v6::matching_validation_config(FormatType::Email, std::nullopt),
+         config_text(R"({"name":"matching_id","formatType":"EMAIL","allowNull":false})", "0,1")},
+        {"matching EMAIL hashed", v6::matching_validation_config(FormatType::Email, HashingAlgorithm::Sha256Hex),
+         config_text(R"({"name":"matching_id","formatType":"HASH_SHA256_HEX","allowNull":false})", "0,1")},
+        {"segments", v6::segments_validation_config(),
+         config_text(R"({"name":"segment","formatType":"STRING","allowNull":false})", "0,1")},
+        {"demographics", v6::demographics_validation_config(),
+         config_text(R"({"name":"age","formatType":"STRING","allowNull":true},)"
+                     R"({"name":"gender","formatType":"STRING","allowNull":true})",
+                     "0")},
+        {"embeddings 0", v6::embeddings_validation_config(0), config_text(scope, "0,1")},
+        {"embeddings 12", v6::embeddings_validation_config(12), config_text(scope + embeddings, "0,1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(written(c.config), c.json);
+        EXPECT_EQ(vob::json::to_text(c.config), c.json);  // nothing for the hash-format step to change
+    }
+}
+
+TEST(MediaSchemas, EmbeddingColumns) {
+    const auto config = v6::embeddings_validation_config(12);
+    const auto& columns = std::get<vob::validation_config::v0::ValidationConfigV0>(config).columns;
+    ASSERT_EQ(columns.size(), 14u);
+    EXPECT_EQ(columns[13].name, "e11");
+}
+
+TEST(MediaSchemas, OlderNamesAreTheSameOperations) {
+    EXPECT_EQ(&vob::data_lab::v5::matching_validation_config, &v6::matching_validation_config);
+    EXPECT_EQ(&vob::data_lab::v5::segments_validation_config, &v6::segments_validation_config);
+    EXPECT_EQ(&vob::data_lab::v5::demographics_validation_config, &v6::demographics_validation_config);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// Python environment nodes: the four creation nodes, the activation node, the command that runs
+// a script in an environment, decoded back from the built elements.
+#include "vob/validation/python_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decoded.hpp"
+#include "vob/resources/embedded.hpp"
+
+namespace {
+
+namespace env = vob::data_science::v9::env;
+namespace cc = vob::proto::compute_container;
+using vob::proto::data_room::ConfigurationElement;
+using vob::validation::testing::content_of;
+using vob::validation::testing::describe_all;
+using Lines = std::vector<std::string>;
+
+TEST(PythonEnv, CreationAndActivationNodes) {
+    const struct {
+        const char* label;
+        std::optional<std::uint64_t> memory;
+        std::optional<float> ratio;
+        std::string settings;  // the memory settings as the two containers show them
+    } cases[] = {
+        {"no memory settings", std::nullopt, std::nullopt, "mem=- ratio=-"},
+        {"both memory settings", 4096, 0.5f, "mem=4096 ratio=0.500000"},
+        {"memory only", 1, std::nullopt, "mem=1 ratio=-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<ConfigurationElement> elements;
+        const auto returned =
+            env::add_python_env_creation("venv", elements, "pandas==2.2.0\n", "static", 7, "python", 9, c.memory, c.ratio);
+        ASSERT_TRUE(returned.has_value());
+        EXPECT_EQ(*returned, "venv_env_creation_script");
+        ASSERT_TRUE(env::add_python_env_activation("venv", elements, "static", 7).has_value());
+
+        EXPECT_EQ(describe_all(elements),
+                  (Lines{
+                      "static venv_env_creation_script name=venv_env_creation_script on=static/7 raw",
+                      "static venv_env_requirements name=venv_env_requirements on=static/7 raw",
+                      "container venv_env_create name=venv_env_create on=python/9 zip "
+                      "cmd=[python /input/env_creation.py] "
+                      "mounts=[env_creation.py<-venv_env_creation_script requirements.txt<-venv_env_requirements] "
+                      "deps=[venv_env_creation_script venv_env_requirements] out=/output logs=1/1 " +
+                          c.settings + " proxy=open",
+                      "container venv_env_report name=venv_env_report on=python/9 zip "
+                      "cmd=[cp /input/custom_environment/report.json /output/report.json] "
+                      "mounts=[custom_environment<-venv_env_create] deps=[venv_env_create] out=/output logs=1/1 " +
+                          c.settings + " proxy=-",
+                      "static venv_env_activation_script name=venv_env_activation_script on=static/7 raw",
+                  }));
+        EXPECT_EQ(content_of(elements[0]), vob::resources::scripts_env_env_creation_py);
+        EXPECT_EQ(content_of(elements[1]), "pandas==2.2.0\n");
+        EXPECT_EQ(content_of(elements[4]), vob::resources::scripts_env_env_activation_sh);
+    }
+}
+
+// The requirements are served byte for byte; an empty text gives a content message without bytes.
+TEST(PythonEnv, RequirementsServedAsGiven) {
+    for (const std::string requirements : {"", "a==1", "a==1\nb @ git+https://example.org/b.git\n"}) {
+        std::vector<ConfigurationElement> elements;
+        ASSERT_TRUE(env::add_python_env_creation("e", elements, requirements, "s", 1, "p", 2, {}, {}).has_value());
+        EXPECT_EQ(content_of(elements[1]), requirements);
+    }
+    std::vector<ConfigurationElement> elements;
+    ASSERT_TRUE(env::add_python_env_creation("e", elements, "", "s", 1, "p", 2, {}, {}).has_value());
+    const auto* branch = vob::validation::testing::branch_of(elements[1]);
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(branch->config, std::string("\x02\x12\x00", 3));  // field 2, an empty message
+}
+
+// Appending is unconditional: the caller decides whether an environment exists.
+TEST(PythonEnv, AppendsEveryTime) {
+    std::vector<ConfigurationElement> elements(1);
+    ASSERT_TRUE(env::add_python_env_activation("e", elements, "s", 1).has_value());
+    ASSERT_TRUE(env::add_python_env_activation("e", elements, "s", 1).has_value());
+    ASSERT_EQ(elements.size(), 3u);
+    EXPECT_EQ(elements[1], elements[2]);
+}
+
+TEST(PythonEnv, PythonCommand) {
+    const struct {
+        const char* creation;
+        const char* activation;
+        const char* script;
+        Lines command;
+        Lines mounts;
+    } cases[] = {
+        {"__validation_python_env", "__validation_python_env", "run_validation.py",
+         {"bash", "/input/env_activation.sh", "/input/run_validation.py"},
+         {"custom_environment<-__validation_python_env_env_create",
+          "env_activation.sh<-__validation_python_env_env_activation_script"}},
+        {"built", "activated", "main.py",
+         {"bash", "/input/env_activation.sh", "/input/main.py"},
+         {"custom_environment<-built_env_create", "env_activation.sh<-activated_env_activation_script"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<cc::MountPoint> mounts{{"data", "leaf"}};
+        EXPECT_EQ(env::get_python_command(c.creation, c.activation, c.script, mounts), c.command);
+        Lines shown;
+        for (const auto& mount : mounts) shown.push_back(mount.path + "<-" + mount.dependency);
+        Lines expected{"data<-leaf"};
+        expected.insert(expected.end(), c.mounts.begin(), c.mounts.end());
+        EXPECT_EQ(shown, expected);
+    }
+}
+
+TEST(PythonEnv, ReportId) {
+    EXPECT_EQ(env::get_env_report_id("__validation_python_env"), "__validation_python_env_env_report");
+    EXPECT_EQ(env::get_env_report_id("x"), "x_env_report");
+}
+
+}  // namespace
