@@ -1,0 +1,240 @@
+// The syntax layer of reading JSON text: a cursor over the bytes, the grammar's pieces and the
+// error with its place. The typed readers (read.hpp) drive it; it builds no tree except for
+// json::Value members and buffered unions.
+//
+// Places follow one rule: an error found on a byte the reader had only looked at counts that
+// byte (column = index + 1), an error found after consuming counts the bytes consumed. Errors
+// built by typed readers start without a place and are placed by the nearest enclosing value
+// reader (`place_error`), at the byte after the one the reader stands on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vob/json/error.hpp"
+
+namespace vob::json {
+class Value;
+}
+
+namespace vob::json::detail {
+
+struct Number {
+    enum Kind : unsigned char { u64, i64, f64 };
+    Kind kind = u64;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double f = 0;
+};
+
+// The syntax messages.
+namespace syntax {
+inline constexpr const char* eof_list = "EOF while parsing a list";
+inline constexpr const char* eof_object = "EOF while parsing an object";
+inline constexpr const char* eof_string = "EOF while parsing a string";
+inline constexpr const char* eof_value = "EOF while parsing a value";
+inline constexpr const char* expected_colon = "expected `:`";
+inline constexpr const char* expected_list_comma_or_end = "expected `,` or `]`";
+inline constexpr const char* expected_object_comma_or_end = "expected `,` or `}`";
+inline constexpr const char* expected_ident = "expected ident";
+inline constexpr const char* expected_value = "expected value";
+inline constexpr const char* invalid_escape = "invalid escape";
+inline constexpr const char* invalid_number = "invalid number";
+inline constexpr const char* number_out_of_range = "number out of range";
+inline constexpr const char* invalid_unicode = "invalid unicode code point";
+inline constexpr const char* control_character =
+    "control character (\\u0000-\\u001F) found while parsing a string";
+inline constexpr const char* key_must_be_a_string = "key must be a string";
+inline constexpr const char* lone_leading_surrogate = "lone leading surrogate in hex escape";
+inline constexpr const char* trailing_comma = "trailing comma";
+inline constexpr const char* trailing_characters = "trailing characters";
+inline constexpr const char* unexpected_end_of_hex_escape = "unexpected end of hex escape";
+inline constexpr const char* recursion_limit = "recursion limit exceeded";
+}  // namespace syntax
+
+class TextReader {
+public:
+    // Open arrays and objects allowed at once.
+    static constexpr int max_depth = 127;
+
+    explicit TextReader(std::string_view text)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+    // ---- cursor
+    int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
+    void eat() { ++p_; }
+    int skip_ws() {
+        while (p_ < end_) {
+            const char c = *p_;
+            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+            ++p_;
+        }
+        return -1;
+    }
+
+    // ---- errors; every fail* returns false so that `return r.fail(...)` reads naturally
+    bool failed() const { return failed_; }
+    bool error_placed() const { return placed_; }
+    Error take_error() { return std::move(error_); }
+    // Found after consuming: the place counts the bytes consumed.
+    bool fail(const char* message) { return fail_at(message, offset()); }
+    // Found on the byte looked at: the place counts it too.
+    bool fail_peek(const char* message) { return fail_at(message, peek_offset()); }
+    // A typed error without a place yet.
+    bool fail_unplaced(std::string message);
+    // Gives a typed error its place: the byte after the one the reader stands on.
+    void place_error();
+
+    // ---- grammar pieces (each returns false on error)
+    // At a key's opening quote: consumes "<key>" and returns true when the text holds exactly
+    // that key (which must need no escapes), else moves nothing.
+    bool match_key(std::string_view key) {
+        const std::size_t n = key.size();
+        if (static_cast<std::size_t>(end_ - p_) < n + 2 || p_[n + 1] != '"') return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (p_[i + 1] != key[i]) return false;
+        }
+        p_ += n + 2;
+        return true;
+    }
+    // After the first letter was eaten: the rest of null / true / false.
+    bool parse_ident(const char* rest);
+    // After the opening quote was eaten. `out` stays valid until the next string is read.
+    bool parse_string(std::string_view& out);
+    // At '-' or a digit.
+    bool parse_number(Number& out);
+    // Skips one value of any depth without recursing and without counting its depth.
+    bool ignore_value();
+    // The reader's invalid-type error for the value ahead, expecting `expected`: consumes a
+    // scalar to name it; always returns false.
+    bool peek_invalid_type(std::string_view expected);
+    // Before eating '[' or '{': one more level open.
+    bool enter() {
+        if (--depth_left_ == 0) {
+            ++depth_left_;
+            return fail_peek(syntax::recursion_limit);
+        }
+        return true;
+    }
+    void leave() { ++depth_left_; }
+    // Between elements: 1 another element follows, 0 the list ends (at ']'), -1 error.
+    int has_next_element(bool& first);
+    // Between members: 1 another key follows (at its '"'), 0 the object ends (at '}'), -1 error.
+    int has_next_key(bool& first);
+    bool object_colon();
+    // After the elements / members a reader wanted. `quiet` runs the same steps for an error
+    // that still needs its place, without replacing that error.
+    bool end_seq(bool quiet = false);
+    bool end_map(bool quiet = false);
+    // Reads any value into a json::Value.
+    bool read_value(Value& out);
+    // After the document's value: only whitespace may follow.
+    bool finish();
+
+private:
+    std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+    std::size_t peek_offset() const { return p_ < end_ ? offset() + 1 : offset(); }
+    bool fail_at(const char* message, std::size_t index);
+    void set_place(std::size_t index);
+    bool skip_number(bool converting, Number* out);
+    bool ignore_string();
+    bool parse_escape(std::string& into);
+    bool decode_hex4(unsigned& out);
+
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    int depth_left_ = max_depth + 1;
+    bool failed_ = false;
+    bool placed_ = false;
+    Error error_;
+    std::string scratch_;
+};
+
+
+// ---- the pieces on the hot path, inline
+
+inline bool TextReader::parse_ident(const char* rest) {
+    for (; *rest; ++rest) {
+        if (p_ == end_) return fail(syntax::eof_value);
+        if (*p_++ != *rest) return fail(syntax::expected_ident);
+    }
+    return true;
+}
+
+inline int TextReader::has_next_element(bool& first) {
+    const int c = skip_ws();
+    if (c < 0) {
+        fail_peek(syntax::eof_list);
+        return -1;
+    }
+    if (c == ']') return 0;
+    if (first) {
+        first = false;
+        return 1;
+    }
+    if (c != ',') {
+        fail_peek(syntax::expected_list_comma_or_end);
+        return -1;
+    }
+    eat();
+    const int d = skip_ws();
+    if (d == ']') {
+        fail_peek(syntax::trailing_comma);
+        return -1;
+    }
+    if (d < 0) {
+        fail_peek(syntax::eof_value);
+        return -1;
+    }
+    return 1;
+}
+
+inline int TextReader::has_next_key(bool& first) {
+    const int c = skip_ws();
+    if (c < 0) {
+        fail_peek(syntax::eof_object);
+        return -1;
+    }
+    if (c == '}') return 0;
+    if (first) {
+        first = false;
+        if (c == '"') return 1;
+        {
+        fail_peek(syntax::key_must_be_a_string);
+        return -1;
+    }
+    }
+    if (c != ',') {
+        fail_peek(syntax::expected_object_comma_or_end);
+        return -1;
+    }
+    eat();
+    const int d = skip_ws();
+    if (d == '"') return 1;
+    if (d == '}') {
+        fail_peek(syntax::trailing_comma);
+        return -1;
+    }
+    if (d < 0) {
+        fail_peek(syntax::eof_value);
+        return -1;
+    }
+    {
+        fail_peek(syntax::key_must_be_a_string);
+        return -1;
+    }
+}
+
+inline bool TextReader::object_colon() {
+    const int c = skip_ws();
+    if (c == ':') {
+        eat();
+        return true;
+    }
+    return fail_peek(c < 0 ? syntax::eof_object : syntax::expected_colon);
+}
+
+}  // namespace vob::json::detail

@@ -1,0 +1,164 @@
+#include "vob/json/write.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace vob::json {
+
+namespace {
+
+// Does the word hold a quote, a backslash or a control character?
+inline bool word_needs_no_escape(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    // Bytes >= 0x80 can look like control characters to the subtraction; they are tested apart.
+    const std::uint64_t ctrl = (w - ones * 0x20) & ~w & highs;
+    return (has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\')) | ctrl) == 0;
+}
+
+// Lays out the shortest round-trip digits of a finite, non-zero value. `limit` is 16 for
+// doubles and 13 for floats (the largest decimal exponent still written without an exponent),
+// `small` is -5 for doubles and -6 for floats.
+template <class F>
+void append_float(std::string& out, F value, int limit, int small) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    if (std::signbit(value)) out += '-';
+    if (value == 0) {
+        out += "0.0";
+        return;
+    }
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    // buf holds d[.ddd]e(+|-)XX
+    char digits[32];
+    int length = 0;
+    const char* p = buf;
+    for (; p < res.ptr && *p != 'e'; ++p) {
+        if (*p != '.') digits[length++] = *p;
+    }
+    int sci = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), res.ptr, sci);
+    const int kk = sci + 1;   // 10^(kk-1) <= |x| < 10^kk
+    const int k = kk - length;  // the value is digits * 10^k
+    if (k >= 0 && kk <= limit) {
+        out.append(digits, static_cast<std::size_t>(length));
+        out.append(static_cast<std::size_t>(k), '0');
+        out += ".0";
+    } else if (kk > 0 && kk <= limit) {
+        out.append(digits, static_cast<std::size_t>(kk));
+        out += '.';
+        out.append(digits + kk, static_cast<std::size_t>(length - kk));
+    } else if (kk > small && kk <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-kk), '0');
+        out.append(digits, static_cast<std::size_t>(length));
+    } else {
+        out += digits[0];
+        if (length > 1) {
+            out += '.';
+            out.append(digits + 1, static_cast<std::size_t>(length - 1));
+        }
+        out += 'e';
+        char exp[16];
+        const auto e = std::to_chars(exp, exp + sizeof exp, kk - 1);
+        out.append(exp, e.ptr);
+    }
+}
+
+}  // namespace
+
+void append_string(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const char* run = p;
+    while (p < end) {
+        if (end - p >= 8 && word_needs_no_escape(p)) {
+            p += 8;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(*p);
+        if (c != '"' && c != '\\' && c >= 0x20) {
+            ++p;
+            continue;
+        }
+        out.append(run, p);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+        }
+        run = ++p;
+    }
+    out.append(run, end);
+    out += '"';
+}
+
+void append_f64(std::string& out, double value) { append_float(out, value, 16, -5); }
+
+void append_f32(std::string& out, float value) { append_float(out, value, 13, -6); }
+
+void append_unsigned(std::string& out, std::uint64_t value) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+void append_signed(std::string& out, std::int64_t value) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+void append_value(std::string& out, const Value& value) {
+    switch (value.kind()) {
+        case Value::Kind::null: out += "null"; return;
+        case Value::Kind::boolean: out += *value.as_bool() ? "true" : "false"; return;
+        case Value::Kind::unsigned_integer: append_unsigned(out, *value.as_unsigned()); return;
+        case Value::Kind::signed_integer: append_signed(out, *value.as_signed()); return;
+        case Value::Kind::floating: append_f64(out, *value.as_double()); return;
+        case Value::Kind::string: append_string(out, *value.as_string()); return;
+        case Value::Kind::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& e : *value.as_array()) {
+                if (!first) out += ',';
+                first = false;
+                append_value(out, e);
+            }
+            out += ']';
+            return;
+        }
+        case Value::Kind::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [k, v] : *value.as_object()) {
+                if (!first) out += ',';
+                first = false;
+                append_string(out, k);
+                out += ':';
+                append_value(out, v);
+            }
+            out += '}';
+            return;
+        }
+    }
+}
+
+}  // namespace vob::json

@@ -1,0 +1,131 @@
+// The reader's syntax messages and their places.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "records.hpp"
+
+namespace {
+
+namespace json = vob::json;
+
+struct Case {
+    std::string input;
+    std::string display;  // message and place
+};
+
+std::string read_value_error(const std::string& text) {
+    auto v = json::parse(text);
+    return v ? std::string("(read)") : v.error().display();
+}
+
+TEST(JsonSyntax, EveryMessageWithItsPlace) {
+    const Case cases[] = {
+        {"", "EOF while parsing a value at line 1 column 0"},
+        {"   ", "EOF while parsing a value at line 1 column 3"},
+        {"[1", "EOF while parsing a list at line 1 column 2"},
+        {"[1,", "EOF while parsing a value at line 1 column 3"},
+        {R"({"a":1)", "EOF while parsing an object at line 1 column 6"},
+        {R"({"a")", "EOF while parsing an object at line 1 column 4"},
+        {R"({"a":)", "EOF while parsing a value at line 1 column 5"},
+        {R"("abc)", "EOF while parsing a string at line 1 column 4"},
+        {R"("\u12")", "EOF while parsing a string at line 1 column 6"},
+        {R"("\)", "EOF while parsing a string at line 1 column 2"},
+        {R"({"a" 1})", "expected `:` at line 1 column 6"},
+        {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+        {R"({"a":1 "b":2})", "expected `,` or `}` at line 1 column 8"},
+        {"nulx", "expected ident at line 1 column 4"},
+        {"nul", "EOF while parsing a value at line 1 column 3"},
+        {"tru", "EOF while parsing a value at line 1 column 3"},
+        {"falze", "expected ident at line 1 column 4"},
+        {"x", "expected value at line 1 column 1"},
+        {"[,1]", "expected value at line 1 column 2"},
+        {"]", "expected value at line 1 column 1"},
+        {R"("\x")", "invalid escape at line 1 column 3"},
+        {R"("\u12g4")", "invalid escape at line 1 column 6"},
+        {"01", "invalid number at line 1 column 2"},
+        {"-", "EOF while parsing a value at line 1 column 1"},
+        {"-a", "invalid number at line 1 column 2"},
+        {"1.", "EOF while parsing a value at line 1 column 2"},
+        {"1.a", "invalid number at line 1 column 3"},
+        {"1e", "EOF while parsing a value at line 1 column 2"},
+        {"1e+", "EOF while parsing a value at line 1 column 3"},
+        {"1ea", "invalid number at line 1 column 3"},
+        {"1e400", "number out of range at line 1 column 5"},
+        {"-1e400", "number out of range at line 1 column 6"},
+        {std::string(400, '9'), "number out of range at line 1 column 400"},
+        {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
+        {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 5"},
+        {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+                      "column 3"},
+        {"{1:2}", "key must be a string at line 1 column 2"},
+        {R"({"a":1,2})", "key must be a string at line 1 column 8"},
+        {R"("\udc00")", "lone leading surrogate in hex escape at line 1 column 7"},
+        {R"("\ud800\u0041")", "lone leading surrogate in hex escape at line 1 column 13"},
+        {"[1,]", "trailing comma at line 1 column 4"},
+        {R"({"a":1,})", "trailing comma at line 1 column 8"},
+        {"1 2", "trailing characters at line 1 column 3"},
+        {"{} x", "trailing characters at line 1 column 4"},
+        {R"("\ud800")", "unexpected end of hex escape at line 1 column 8"},
+        {R"("\ud800\n")", "unexpected end of hex escape at line 1 column 9"},
+        {std::string(128, '['), "recursion limit exceeded at line 1 column 128"},
+        {"[\n1,\n2 3]", "expected `,` or `]` at line 3 column 3"},
+        {"\r\n\n  x", "expected value at line 3 column 3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_value_error(c.input), c.display) << c.input;
+}
+
+TEST(JsonSyntax, AcceptedDocuments) {
+    const std::string ok[] = {
+        "null", " \t\r\n[] \n", R"({"a":[1,-2,3.5e-3,{"b":null}],"c":"\u00e9\ud83d\ude00\/"})",
+        std::string(127, '[') + std::string(127, ']'), "-0", "18446744073709551616", "1e-400",
+    };
+    for (const auto& text : ok) EXPECT_TRUE(json::parse(text).has_value()) << text;
+    const auto v = json::parse(R"("\u00e9\ud83d\ude00\/\b\f\n\r\t")");
+    EXPECT_EQ(*v->as_string(), "\xc3\xa9\xf0\x9f\x98\x80/\b\f\n\r\t");
+}
+
+// Values skipped as unknown keys are checked for syntax but not for depth, and without
+// recursion.
+TEST(JsonSyntax, SkippedValuesHaveNoDepthLimit) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const auto r = json::from_text<jt::One>(R"({"skip":)" + deep + R"(,"only":"x"})");
+    ASSERT_TRUE(r.has_value()) << r.error().display();
+    EXPECT_EQ(r->only, "x");
+
+    const Case cases[] = {
+        {R"({"skip":[1,],"only":"x"})", "expected value at line 1 column 12"},
+        {R"({"skip":{"a":1,},"only":"x"})", "key must be a string at line 1 column 16"},
+        {R"({"skip":[1 2]})", "expected `,` or `]` at line 1 column 12"},
+        {R"({"skip":{"a" 1}})", "expected `:` at line 1 column 14"},
+        {R"({"skip":{"a":1 "b"}})", "expected `,` or `}` at line 1 column 16"},
+        {R"({"skip":-})", "invalid number at line 1 column 10"},
+        {R"({"skip":1.})", "invalid number at line 1 column 11"},
+        {R"({"skip":"a)", "EOF while parsing a string at line 1 column 10"},
+        {R"({"skip":[)", "EOF while parsing a list at line 1 column 9"},
+        {R"({"skip":[1)", "EOF while parsing a list at line 1 column 10"},
+        {"{\"skip\":\"a\x01\"}", "control character (\\u0000-\\u001F) found while parsing a string "
+                                 "at line 1 column 10"},
+        {R"({"skip":1e999,"only":"x"})", "(read)"},
+    };
+    for (const auto& c : cases) {
+        const auto e = json::from_text<jt::One>(c.input);
+        EXPECT_EQ(e ? std::string("(read)") : e.error().display(), c.display) << c.input;
+    }
+}
+
+TEST(JsonSyntax, NestingCountsArraysAndObjectsOfReadValues) {
+    // 127 levels read, the 128th fails, whether the levels are lists, objects or records.
+    std::string objects;
+    for (int i = 0; i < 127; ++i) objects += R"({"a":)";
+    objects += "1" + std::string(127, '}');
+    EXPECT_TRUE(json::parse(objects).has_value());
+    std::string deeper;
+    for (int i = 0; i < 128; ++i) deeper += R"({"a":)";
+    EXPECT_EQ(json::parse(deeper).error().display(), "recursion limit exceeded at line 1 column 636");
+
+    using Nested = std::vector<std::vector<std::vector<int>>>;
+    EXPECT_TRUE(json::from_text<Nested>("[[[1]]]").has_value());
+}
+
+}  // namespace
