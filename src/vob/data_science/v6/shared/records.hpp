@@ -61,9 +61,9 @@ struct ExportType : std::variant<RawExport, std::string, ZipAllFilesExport> {
 };
 
 constexpr auto describe(json::For<ExportType>) {
-    return json::tagged<ExportType>("ExportType", json::empty_tuple<RawExport>("raw"),
+    return json::tagged<ExportType>("ExportType", json::empty_tuple<RawExport>("raw").in_errors_as("Raw"),
                                     json::newtype<std::string>("zipSingleFile"),
-                                    json::empty_tuple<ZipAllFilesExport>("zipAllFiles"));
+                                    json::empty_tuple<ZipAllFilesExport>("zipAllFiles").in_errors_as("ZipAllFiles"));
 }
 
 struct ExportNodeDependency {
@@ -84,7 +84,7 @@ struct ZipInputDataType : std::variant<AllZipFiles, std::vector<std::string>> {
 };
 
 constexpr auto describe(json::For<ZipInputDataType>) {
-    return json::tagged<ZipInputDataType>("ZipInputDataType", json::empty_tuple<AllZipFiles>("all"),
+    return json::tagged<ZipInputDataType>("ZipInputDataType", json::empty_tuple<AllZipFiles>("all").in_errors_as("All"),
                                           json::newtype<std::vector<std::string>>("files"));
 }
 
@@ -94,7 +94,7 @@ struct InputDataType : std::variant<RawInputData, ZipInputDataType> {
 };
 
 constexpr auto describe(json::For<InputDataType>) {
-    return json::tagged<InputDataType>("InputDataType", json::empty_tuple<RawInputData>("raw"),
+    return json::tagged<InputDataType>("InputDataType", json::empty_tuple<RawInputData>("raw").in_errors_as("Raw"),
                                        json::newtype<ZipInputDataType>("zip"));
 }
 
@@ -144,29 +144,5 @@ constexpr auto describe(json::For<DatasetSinkComputationNode>) {
                            json::optional("datasetImportId", &T::dataset_import_id));
 }
 
-// "tuple variant ExportType::ZipAllFiles": what the content of a variant with an empty content
-// list must be, naming the variant as the platform's own records do (its JSON name with the
-// first letter in capitals).
-std::string tuple_variant_expecting(std::string_view type, std::string_view variant);
-
 }  // namespace vob::data_science::v6::shared
 
-// The JSON reader names a variant with an empty content list by its JSON name; these three types
-// name theirs as above.
-namespace vob::json::detail {
-template <>
-inline std::string tuple_variant_expecting<data_science::v6::shared::ExportType>(
-    std::string_view variant) {
-    return data_science::v6::shared::tuple_variant_expecting("ExportType", variant);
-}
-template <>
-inline std::string tuple_variant_expecting<data_science::v6::shared::InputDataType>(
-    std::string_view variant) {
-    return data_science::v6::shared::tuple_variant_expecting("InputDataType", variant);
-}
-template <>
-inline std::string tuple_variant_expecting<data_science::v6::shared::ZipInputDataType>(
-    std::string_view variant) {
-    return data_science::v6::shared::tuple_variant_expecting("ZipInputDataType", variant);
-}
-}  // namespace vob::json::detail
