@@ -10,11 +10,14 @@
 // Both are a ConfigurationElement holding a ComputeNode branch without rate limiting.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "vob/base/error.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
@@ -54,5 +57,49 @@ bool contains_id(const Elements& elements, std::string_view id);
 // Whether `found` is `expected` apart from the enclave specification and protocol it runs
 // under (nodes shared by several datasets take those of the dataset that added them).
 bool same_node_on_any_enclave(const ConfigurationElement& found, const ConfigurationElement& expected);
+
+// Nodes of the dataset validation that every generation builds alike. For a dataset X:
+//   "__validation_script"   static, shared by all datasets of a list: the runner
+//   "__validation_check"    static, shared by all datasets of a list: the gate (check_validation.py)
+//   X_validation            container: the runner; output: the dataset, types, report, log
+//   X_validation_log        container: the log of X_validation (the generations that keep it)
+//   X_validation_report     container: the report of X_validation
+//   X_validation_check      container: the gate; fails unless the report's outcome is PASSED
+
+inline constexpr std::string_view VALIDATION_SCRIPT_ID = "__validation_script";
+inline constexpr std::string_view VALIDATION_CHECK_ID = "__validation_check";
+// The report's file name in the outputs of X_validation and X_validation_report.
+inline constexpr std::string_view VALIDATION_REPORT_FILENAME = "validation-report.json";
+
+// "{X}_validation_report": the node that publishes the report of dataset X.
+std::string get_validation_report_id(std::string_view leaf_id);
+
+// The refusal of a node found under `id`, reserved for a shared validation node.
+std::string reserved_id_taken(std::string_view id);
+
+// Every element under `id` passes `genuine`; true as well when there is none.
+template <class Genuine>
+bool all_genuine(const Elements& elements, std::string_view id, Genuine genuine) {
+    return std::ranges::all_of(
+        elements, [&](const ConfigurationElement& element) { return element.id != id || genuine(element); });
+}
+
+// Every element under the id of `expected` is `expected` apart from its enclave.
+bool all_same_node(const Elements& elements, const ConfigurationElement& expected);
+
+// Refuses dataset `leaf_id` when one of its own node ids is one of `shared_ids`.
+error::Result<void> refuse_shared_ids(std::string_view leaf_id, std::span<const std::string> own_ids,
+                                      std::span<const std::string_view> shared_ids);
+
+// The runner (serving `runner`) and the gate not yet in the list, to be appended in this order.
+// A node found under either identifier must be that node apart from its enclave: anything else is
+// refused, so that no other node stands in for them.
+error::Result<Elements> missing_shared_scripts(const Elements& elements, std::string_view runner,
+                                               Enclave static_enclave);
+
+// Appends the nodes that read the output of X_validation: X_validation_log when `log_node`, then
+// X_validation_report and X_validation_check.
+void append_validation_output_nodes(Elements& elements, std::string_view leaf_id, bool log_node,
+                                    Enclave python_enclave);
 
 }  // namespace vob::validation

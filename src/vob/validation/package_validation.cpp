@@ -1,6 +1,7 @@
 #include "vob/validation/package_validation.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -15,24 +16,6 @@ using error::Result;
 namespace {
 
 constexpr std::string_view RUNNER_SCRIPT = resources::scripts_validation_v8_run_validation_py;
-constexpr std::string_view CHECK_SCRIPT = resources::scripts_validation_check_validation_py;
-
-std::string reserved_id_taken(std::string_view id) {
-    return "The identifier '" + std::string(id) +
-           "' is reserved for a validation node, but another node already uses it";
-}
-
-// Every element under `id` passes `genuine`; true as well when there is none.
-template <class Genuine>
-bool all_genuine(const Elements& elements, std::string_view id, Genuine genuine) {
-    return std::ranges::all_of(
-        elements, [&](const ConfigurationElement& element) { return element.id != id || genuine(element); });
-}
-
-bool all_same_node(const Elements& elements, const ConfigurationElement& expected) {
-    return all_genuine(elements, expected.id,
-                       [&](const ConfigurationElement& found) { return same_node_on_any_enclave(found, expected); });
-}
 
 // The shared environment found in the list is one that a validation generation built: its
 // five nodes are present and each is the node the environment builders make, with the package
@@ -62,8 +45,6 @@ Result<void> check_shared_environment(const Elements& elements, Enclave static_e
 
 }  // namespace
 
-std::string get_validation_report_id(std::string_view leaf_id) { return std::string(leaf_id) + "_validation_report"; }
-
 std::string get_validation_env_report_id() {
     return data_science::v9::env::get_env_report_id(SHARED_VALIDATION_ENV_ID);
 }
@@ -87,12 +68,8 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     // A dataset's own nodes never take the identifier of a shared node.
     const std::string_view shared_ids[] = {VALIDATION_SCRIPT_ID, VALIDATION_CHECK_ID, env.creation_script,
                                            env.requirements, env.create, env.report, env.activation_script};
-    for (const std::string& own : {args_id, config_id, validation_id, log_id, report_id, check_id}) {
-        if (std::ranges::find(shared_ids, own) != std::end(shared_ids)) {
-            return fail("The dataset '" + leaf + "' cannot be validated: its validation node '" + own +
-                        "' would take an identifier reserved for a node shared by the validation of all datasets");
-        }
-    }
+    const std::string own_ids[] = {args_id, config_id, validation_id, log_id, report_id, check_id};
+    if (auto refused = refuse_shared_ids(leaf_id, own_ids, shared_ids); !refused) return refused;
 
     // The environment: reused when present, otherwise built here.
     const bool has_activation = contains_id(elements, env.activation_script);
@@ -113,13 +90,8 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     }
 
     // The runner and the gate: reused when present, otherwise added here.
-    const ConfigurationElement runner = static_content_node(VALIDATION_SCRIPT_ID, RUNNER_SCRIPT, static_enclave);
-    const ConfigurationElement gate = static_content_node(VALIDATION_CHECK_ID, CHECK_SCRIPT, static_enclave);
-    for (const ConfigurationElement* shared : {&runner, &gate}) {
-        if (!all_same_node(elements, *shared)) return fail(reserved_id_taken(shared->id));
-    }
-    const bool add_runner = !contains_id(elements, VALIDATION_SCRIPT_ID);
-    const bool add_gate = !contains_id(elements, VALIDATION_CHECK_ID);
+    auto shared_scripts = missing_shared_scripts(elements, RUNNER_SCRIPT, static_enclave);
+    if (!shared_scripts) return std::unexpected(std::move(shared_scripts.error()));
 
     // Everything is checked: from here on the nodes are appended.
     if (build_environment) {
@@ -136,8 +108,7 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
             return activated;
         }
     }
-    if (add_runner) elements.push_back(runner);
-    if (add_gate) elements.push_back(gate);
+    std::ranges::move(*shared_scripts, std::back_inserter(elements));
 
     elements.push_back(static_content_node(args_id, config_id, json::to_text(options), static_enclave));
     elements.push_back(static_content_node(
@@ -160,29 +131,7 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
                                                       .enable_logs_on_success = true},
                                       std::move(dependencies), python_enclave));
 
-    elements.push_back(container_node(
-        log_id,
-        cc::StaticImage{.command = {"sh", "-c", "cp /input/upstream/container.log /output/ 2> /dev/null || :"},
-                        .mount_points = {{"upstream", validation_id}},
-                        .enable_logs_on_error = true,
-                        .enable_logs_on_success = true},
-        {validation_id}, python_enclave));
-
-    elements.push_back(container_node(
-        report_id,
-        cc::StaticImage{.command = {"cp", "/input/validation/" + std::string(VALIDATION_REPORT_FILENAME),
-                                    "/output/" + std::string(VALIDATION_REPORT_FILENAME)},
-                        .mount_points = {{"validation", validation_id}},
-                        .enable_logs_on_error = true},
-        {validation_id}, python_enclave));
-
-    elements.push_back(container_node(
-        check_id,
-        cc::StaticImage{.command = {"python", "/input/check_validation.py"},
-                        .mount_points = {{"check_validation.py", std::string(VALIDATION_CHECK_ID)},
-                                         {"validation", validation_id}},
-                        .enable_logs_on_error = true},
-        {validation_id, std::string(VALIDATION_CHECK_ID)}, python_enclave));
+    append_validation_output_nodes(elements, leaf_id, true, python_enclave);
     return {};
 }
 

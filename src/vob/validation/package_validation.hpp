@@ -37,13 +37,6 @@
 namespace vob::validation {
 
 inline constexpr std::string_view SHARED_VALIDATION_ENV_ID = "__validation_python_env";
-inline constexpr std::string_view VALIDATION_SCRIPT_ID = "__validation_script";
-inline constexpr std::string_view VALIDATION_CHECK_ID = "__validation_check";
-// The report's file name in the outputs of X_validation and X_validation_report.
-inline constexpr std::string_view VALIDATION_REPORT_FILENAME = "validation-report.json";
-
-// "{X}_validation_report": the node that publishes the report of dataset X.
-std::string get_validation_report_id(std::string_view leaf_id);
 
 // "__validation_python_env_env_report": the node that publishes the build report of the shared
 // environment.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decoded.hpp"
+#include "fixtures.hpp"
 #include "vob/json/json.hpp"
 #include "vob/resources/embedded.hpp"
 #include "vob/validation/v10/validation.hpp"
@@ -22,9 +23,16 @@ namespace {
 
 namespace validation = vob::validation;
 namespace res = vob::resources;
+using validation::testing::column;
+using validation::testing::concat;
 using validation::testing::content_of;
 using validation::testing::describe_all;
+using validation::testing::element;
+using validation::testing::error_of;
 using validation::testing::ids_of;
+using validation::testing::leaf;
+using validation::testing::static_node;
+using validation::testing::taken;
 using vob::proto::data_room::ConfigurationElement;
 using vob::validation_config::ValidationConfig;
 using namespace vob::validation_config::v0;
@@ -48,16 +56,6 @@ const Generation generations[] = {
     {"v14", vob::validation::v14::add_nodes_for_validation, "qj_validation==0.1.8\n", true},
     {"v15", vob::validation::v15::add_nodes_for_validation, "qj_validation==0.2.1\n", true},
 };
-
-ColumnValidationV0 column(std::optional<std::string> name, FormatType format, bool allow_null = false,
-                          std::optional<HashingAlgorithm> hash_with = std::nullopt) {
-    ColumnValidationV0 column;
-    column.name = std::move(name);
-    column.format_type = format;
-    column.allow_null = allow_null;
-    column.hash_with = hash_with;
-    return column;
-}
 
 TableValidationV0 table_rules(std::optional<bool> allow_empty, std::optional<UniquenessValidationRule> uniqueness,
                               std::optional<NumRowsValidationRule> num_rows) {
@@ -86,10 +84,6 @@ vob::error::Result<void> add(const Generation& g, Elements& elements, std::strin
     const bool leaf_first = std::string_view(g.name) == "v8";
     return g.add_nodes_for_validation(elements, leaf_first ? leaf : input, leaf_first ? input : leaf, config, static_id,
                                       1, "python", 2, flags.parquet, flags.spark, flags.drop);
-}
-
-std::string error_of(const vob::error::Result<void>& result) {
-    return result ? std::string("(no error)") : result.error().message;
 }
 
 // The six nodes of dataset X read from node Y, running in environment E.
@@ -133,21 +127,6 @@ Lines shared_nodes(const std::string& e) {
         "static __validation_script name=__validation_script on=static/1 raw",
         "static __validation_check name=__validation_check on=static/1 raw",
     };
-}
-
-template <class List>
-List concat(List a, const List& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-const ConfigurationElement& element(const Elements& elements, std::string_view id) {
-    for (const auto& e : elements) {
-        if (e.id == id) return e;
-    }
-    ADD_FAILURE() << "no element " << id;
-    static const ConfigurationElement none;
-    return none;
 }
 
 // A first dataset into an empty list: the environment, the two scripts, the dataset's six nodes;
@@ -343,20 +322,9 @@ TEST(PackageValidation, ReportIds) {
 // node the builders make, and a dataset's own nodes never take a shared identifier. The list is
 // left as it was.
 TEST(PackageValidation, SharedIdentifiersAreReserved) {
-    const auto taken = [](const std::string& id) {
-        return "The identifier '" + id + "' is reserved for a validation node, but another node already uses it";
-    };
     const auto missing = [](const std::string& id) {
         return "The python environment for the validation was not constructed correctly. The node '" + id +
                "' is missing";
-    };
-    const auto static_node = [](std::string id, std::string content) {
-        return validation::static_content_node(id, content, {"static", 1});
-    };
-    const auto leaf = [](std::string id) {
-        return ConfigurationElement{.id = id,
-                                    .element = vob::proto::data_room::ComputeNode{
-                                        .node_name = id, .node = vob::proto::data_room::ComputeNodeLeaf{true}}};
     };
     Elements genuine;
     ASSERT_TRUE(add(generations[7], genuine, "a", "a").has_value());

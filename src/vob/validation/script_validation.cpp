@@ -1,0 +1,71 @@
+#include "vob/validation/script_validation.hpp"
+
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vob/json/json.hpp"
+
+namespace vob::validation {
+
+namespace cc = proto::compute_container;
+using error::Result;
+
+Result<void> add_script_validation_nodes(const ScriptValidationPolicy& policy, Elements& elements,
+                                         std::string_view leaf_id, std::string_view input_node_id,
+                                         const validation_config::ValidationConfig& config, Enclave static_enclave,
+                                         Enclave python_enclave, ScriptRunOptions options) {
+    const std::string leaf(leaf_id);
+    const std::string input(input_node_id);
+    const std::string config_id = leaf + "_validation_config";
+    const std::string validation_id = leaf + "_validation";
+    const std::string report_id = get_validation_report_id(leaf_id);
+    const std::string check_id = leaf + "_validation_check";
+
+    // A dataset's own nodes never take the identifier of a shared node (a dataset "_" would make
+    // its check "__validation_check").
+    const std::string_view shared_ids[] = {VALIDATION_SCRIPT_ID, VALIDATION_CHECK_ID};
+    const std::string own_ids[] = {config_id, validation_id, leaf + "_validation_log", report_id, check_id};
+    if (auto refused = refuse_shared_ids(leaf_id, own_ids, shared_ids); !refused) return refused;
+
+    // The runner and the gate: reused when present, otherwise added here.
+    auto shared_scripts = missing_shared_scripts(elements, policy.runner, static_enclave);
+    if (!shared_scripts) return std::unexpected(std::move(shared_scripts.error()));
+
+    // Everything is checked: from here on the nodes are appended.
+    std::ranges::move(*shared_scripts, std::back_inserter(elements));
+
+    elements.push_back(static_content_node(
+        config_id, json::to_text(validation_config::ValidationConfig(config).with_hash_format_if_required()),
+        static_enclave));
+
+    std::vector<std::string> command{"python",
+                                     "/input/run_validation.py",
+                                     "--input",
+                                     "/input/input_data",
+                                     "--config",
+                                     "/input/validation_config",
+                                     "--bin",
+                                     "/bin/validate",
+                                     "--output",
+                                     options.write_parquet ? "/output/dataset.parquet" : "/output/dataset.csv",
+                                     "--report",
+                                     "/output/" + std::string(VALIDATION_REPORT_FILENAME),
+                                     "--types",
+                                     "/output/types"};
+    if (options.force_spark) command.emplace_back("--force-spark");
+    elements.push_back(container_node(validation_id,
+                                      cc::StaticImage{.command = std::move(command),
+                                                      .mount_points = {{"run_validation.py", std::string(VALIDATION_SCRIPT_ID)},
+                                                                       {"validation_config", config_id},
+                                                                       {"input_data", input}},
+                                                      .enable_logs_on_error = true,
+                                                      .enable_logs_on_success = policy.log_node},
+                                      {input, std::string(VALIDATION_SCRIPT_ID), config_id}, python_enclave));
+
+    append_validation_output_nodes(elements, leaf_id, policy.log_node, python_enclave);
+    return {};
+}
+
+}  // namespace vob::validation

@@ -1,0 +1,380 @@
+// Validation nodes of generations 2 to 7, decoded back from the built elements: the node lists,
+// the served files, the run arguments, the shared nodes reused across datasets, and the lists
+// refused.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "decoded.hpp"
+#include "fixtures.hpp"
+#include "vob/resources/embedded.hpp"
+#include "vob/validation/v2/validation.hpp"
+#include "vob/validation/v3/validation.hpp"
+#include "vob/validation/v4/validation.hpp"
+#include "vob/validation/v5/validation.hpp"
+#include "vob/validation/v6/validation.hpp"
+#include "vob/validation/v7/validation.hpp"
+
+namespace {
+
+namespace validation = vob::validation;
+namespace res = vob::resources;
+using namespace validation::testing;
+using vob::proto::data_room::ConfigurationElement;
+using vob::validation_config::ValidationConfig;
+using namespace vob::validation_config::v0;
+using Elements = std::vector<ConfigurationElement>;
+using Lines = std::vector<std::string>;
+using Result = vob::error::Result<void>;
+
+struct Flags {
+    bool parquet = false;
+    bool spark = false;
+};
+
+using Add = std::function<Result(Elements&, std::string_view leaf, std::string_view input, const ValidationConfig&,
+                                 std::string_view static_id, Flags)>;
+
+struct Generation {
+    const char* name;
+    std::string_view runner;
+    bool log_node;
+    bool parquet_argument;
+    bool spark_argument;
+    Add add;  // calls the generation's add_nodes_for_validation; flags it lacks are not passed
+};
+
+// The entry points take exactly the run arguments of their generation.
+using V = const ValidationConfig&;
+using Sv = std::string_view;
+template <class Builder, class... Flag>
+constexpr bool takes = std::is_invocable_r_v<Result, const Builder&, Elements&, Sv, Sv, V, Sv, std::uint32_t, Sv,
+                                             std::uint32_t, Flag...>;
+using V2 = decltype(validation::v2::add_nodes_for_validation);
+using V3 = decltype(validation::v3::add_nodes_for_validation);
+using V4 = decltype(validation::v4::add_nodes_for_validation);
+using V5 = decltype(validation::v5::add_nodes_for_validation);
+using V6 = decltype(validation::v6::add_nodes_for_validation);
+using V7 = decltype(validation::v7::add_nodes_for_validation);
+static_assert(takes<V2> && !takes<V2, bool> && !takes<V2, bool, bool>);
+static_assert(takes<V3> && !takes<V3, bool> && !takes<V3, bool, bool>);
+static_assert(!takes<V4> && takes<V4, bool> && !takes<V4, bool, bool>);
+static_assert(!takes<V5> && !takes<V5, bool> && takes<V5, bool, bool>);
+static_assert(!takes<V6> && !takes<V6, bool> && takes<V6, bool, bool>);
+static_assert(!takes<V7> && !takes<V7, bool> && takes<V7, bool, bool>);
+
+const Generation generations[] = {
+    {"v2", res::scripts_validation_pipeline_v2_run_validation_py, false, false, false,
+     [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags) {
+         return validation::v2::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2);
+     }},
+    {"v3", res::scripts_validation_pipeline_v3_run_validation_py, false, false, false,
+     [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags) {
+         return validation::v3::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2);
+     }},
+    {"v4", res::scripts_validation_pipeline_v4_run_validation_py, true, true, false,
+     [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
+         return validation::v4::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2, f.parquet);
+     }},
+    {"v5", res::scripts_validation_pipeline_v5_run_validation_py, true, true, true,
+     [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
+         return validation::v5::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
+                                                         f.spark);
+     }},
+    {"v6", res::scripts_validation_pipeline_v6_run_validation_py, true, true, true,
+     [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
+         return validation::v6::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
+                                                         f.spark);
+     }},
+    {"v7", res::scripts_validation_pipeline_v7_run_validation_py, true, true, true,
+     [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
+         return validation::v7::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
+                                                         f.spark);
+     }},
+};
+const Generation& v6 = generations[4];
+const Generation& v7 = generations[5];
+
+TableValidationV0 unique_on(std::vector<std::uint64_t> columns) {
+    TableValidationV0 table;
+    table.uniqueness = UniquenessValidationRule{{ColumnTuple{std::move(columns)}}};
+    return table;
+}
+
+const ValidationConfig rules = ValidationConfigV0{
+    {column("user_id", FormatType::String), column("email", FormatType::String, false, HashingAlgorithm::Sha256Hex),
+     column(std::nullopt, FormatType::Integer, true)},
+    unique_on({0}),
+};
+const char* const rules_json =
+    R"({"version":"v0","config":{"columns":[{"name":"user_id","formatType":"STRING","allowNull":false},)"
+    R"({"name":"email","formatType":"HASH_SHA256_HEX","allowNull":false},)"
+    R"({"formatType":"INTEGER","allowNull":true}],"table":{"uniqueness":{"uniqueKeys":[{"columns":[0]}]}}}})";
+
+Result add(const Generation& g, Elements& elements, Sv leaf, Sv input, Flags flags = {}, Sv static_id = "static",
+           const ValidationConfig& config = rules) {
+    return g.add(elements, leaf, input, config, static_id, flags);
+}
+
+const Lines shared_nodes = {
+    "static __validation_script name=__validation_script on=static/1 raw",
+    "static __validation_check name=__validation_check on=static/1 raw",
+};
+
+// The nodes of dataset X read from node I.
+Lines dataset_nodes(const Generation& g, const std::string& x, const std::string& i, Flags flags = {}) {
+    const std::string output = flags.parquet ? "/output/dataset.parquet" : "/output/dataset.csv";
+    Lines lines = {
+        "static " + x + "_validation_config name=" + x + "_validation_config on=static/1 raw",
+        "container " + x + "_validation name=" + x + "_validation on=python/2 zip "
+            "cmd=[python /input/run_validation.py --input /input/input_data --config /input/validation_config "
+            "--bin /bin/validate --output " + output + " --report /output/validation-report.json --types /output/types" +
+            (flags.spark ? " --force-spark" : "") + "] "
+            "mounts=[run_validation.py<-__validation_script validation_config<-" + x + "_validation_config "
+            "input_data<-" + i + "] deps=[" + i + " __validation_script " + x + "_validation_config] "
+            "out=/output logs=1/" + (g.log_node ? "1" : "0") + " mem=- ratio=- proxy=-",
+    };
+    if (g.log_node) {
+        lines.push_back("container " + x + "_validation_log name=" + x + "_validation_log on=python/2 zip "
+                        "cmd=[sh -c cp /input/upstream/container.log /output/ 2> /dev/null || :] "
+                        "mounts=[upstream<-" + x + "_validation] deps=[" + x + "_validation] "
+                        "out=/output logs=1/1 mem=- ratio=- proxy=-");
+    }
+    lines.push_back("container " + x + "_validation_report name=" + x + "_validation_report on=python/2 zip "
+                    "cmd=[cp /input/validation/validation-report.json /output/validation-report.json] "
+                    "mounts=[validation<-" + x + "_validation] deps=[" + x + "_validation] "
+                    "out=/output logs=1/0 mem=- ratio=- proxy=-");
+    lines.push_back("container " + x + "_validation_check name=" + x + "_validation_check on=python/2 zip "
+                    "cmd=[python /input/check_validation.py] "
+                    "mounts=[check_validation.py<-__validation_check validation<-" + x + "_validation] "
+                    "deps=[" + x + "_validation __validation_check] out=/output logs=1/0 mem=- ratio=- proxy=-");
+    return lines;
+}
+
+// A first dataset into an empty list: the two scripts, then the dataset's own nodes; every file
+// served as it should be.
+TEST(ScriptValidation, FirstDatasetIntoEmptyList) {
+    for (const auto& g : generations) {
+        SCOPED_TRACE(g.name);
+        Elements elements;
+        ASSERT_EQ(error_of(add(g, elements, "users", "users_leaf")), "(no error)");
+        EXPECT_EQ(describe_all(elements), concat(shared_nodes, dataset_nodes(g, "users", "users_leaf")));
+        EXPECT_EQ(elements.size(), g.log_node ? 7u : 6u);
+        EXPECT_EQ(content_of(element(elements, "__validation_script")), g.runner);
+        EXPECT_EQ(content_of(element(elements, "__validation_check")), res::scripts_validation_check_validation_py);
+        EXPECT_EQ(content_of(element(elements, "users_validation_config")), rules_json);
+    }
+}
+
+// The whole list of one generation-7 dataset, written out in full.
+TEST(ScriptValidation, Generation7NodeList) {
+    Elements elements;
+    ASSERT_TRUE(add(v7, elements, "audiences", "audiences", {.parquet = true}).has_value());
+    EXPECT_EQ(describe_all(elements),
+              (Lines{
+                  "static __validation_script name=__validation_script on=static/1 raw",
+                  "static __validation_check name=__validation_check on=static/1 raw",
+                  "static audiences_validation_config name=audiences_validation_config on=static/1 raw",
+                  "container audiences_validation name=audiences_validation on=python/2 zip "
+                  "cmd=[python /input/run_validation.py --input /input/input_data --config /input/validation_config "
+                  "--bin /bin/validate --output /output/dataset.parquet --report /output/validation-report.json "
+                  "--types /output/types] mounts=[run_validation.py<-__validation_script "
+                  "validation_config<-audiences_validation_config input_data<-audiences] "
+                  "deps=[audiences __validation_script audiences_validation_config] out=/output logs=1/1 mem=- "
+                  "ratio=- proxy=-",
+                  "container audiences_validation_log name=audiences_validation_log on=python/2 zip "
+                  "cmd=[sh -c cp /input/upstream/container.log /output/ 2> /dev/null || :] "
+                  "mounts=[upstream<-audiences_validation] deps=[audiences_validation] out=/output logs=1/1 mem=- "
+                  "ratio=- proxy=-",
+                  "container audiences_validation_report name=audiences_validation_report on=python/2 zip "
+                  "cmd=[cp /input/validation/validation-report.json /output/validation-report.json] "
+                  "mounts=[validation<-audiences_validation] deps=[audiences_validation] out=/output logs=1/0 mem=- "
+                  "ratio=- proxy=-",
+                  "container audiences_validation_check name=audiences_validation_check on=python/2 zip "
+                  "cmd=[python /input/check_validation.py] mounts=[check_validation.py<-__validation_check "
+                  "validation<-audiences_validation] deps=[audiences_validation __validation_check] out=/output "
+                  "logs=1/0 mem=- ratio=- proxy=-",
+              }));
+}
+
+// Generations 2 and 3: six nodes, no log node, the validation container's log on error only.
+TEST(ScriptValidation, Generations2And3HaveNoLogNode) {
+    for (const auto& g : {generations[0], generations[1]}) {
+        SCOPED_TRACE(g.name);
+        Elements elements;
+        ASSERT_TRUE(add(g, elements, "t", "t_leaf").has_value());
+        EXPECT_EQ(ids_of(elements), (Lines{"__validation_script", "__validation_check", "t_validation_config",
+                                           "t_validation", "t_validation_report", "t_validation_check"}));
+        EXPECT_NE(describe_all(elements)[3].find(" logs=1/0 "), std::string::npos);
+    }
+}
+
+// The run arguments: the output file and "--force-spark" as the fifteenth command word.
+TEST(ScriptValidation, RunArguments) {
+    const Flags all[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& g : generations) {
+        for (const Flags flags : all) {
+            if ((flags.parquet && !g.parquet_argument) || (flags.spark && !g.spark_argument)) continue;
+            SCOPED_TRACE(std::string(g.name) + " parquet=" + std::to_string(flags.parquet) +
+                         " spark=" + std::to_string(flags.spark));
+            Elements elements;
+            ASSERT_TRUE(add(g, elements, "d", "d", flags).has_value());
+            EXPECT_EQ(describe_all(elements), concat(shared_nodes, dataset_nodes(g, "d", "d", flags)));
+            const std::string validation = describe_all(elements)[3];
+            EXPECT_EQ(validation.find("--force-spark") != std::string::npos, flags.spark);
+            EXPECT_EQ(validation.find("--output /output/dataset.parquet") != std::string::npos, flags.parquet);
+        }
+    }
+}
+
+// The rules are written after the hash-format step; the caller's rules stay as they were.
+TEST(ScriptValidation, RulesWrittenWithHashFormat) {
+    NumRowsValidationRule at_least_one;
+    at_least_one.at_least = 1;
+    TableValidationV0 table = unique_on({0, 1});
+    table.allow_empty = false;
+    table.num_rows = at_least_one;
+    const ValidationConfig before = rules;
+    const struct {
+        ValidationConfig config;
+        const char* json;
+    } cases[] = {
+        {rules, rules_json},
+        {ValidationConfigV0{}, R"({"version":"v0","config":{"columns":[]}})"},
+        {ValidationConfigV0{{column("phone", FormatType::PhoneNumberE164, true, HashingAlgorithm::Sha256Hex),
+                             column("age", FormatType::Integer)},
+                            table},
+         R"({"version":"v0","config":{"columns":[{"name":"phone","formatType":"HASH_SHA256_HEX","allowNull":true},)"
+         R"({"name":"age","formatType":"INTEGER","allowNull":false}],)"
+         R"("table":{"allowEmpty":false,"uniqueness":{"uniqueKeys":[{"columns":[0,1]}]},"numRows":{"atLeast":1}}}})"},
+    };
+    for (const auto& g : generations) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(g.name) + " " + c.json);
+            Elements elements;
+            ASSERT_TRUE(add(g, elements, "d", "d", {}, "static", c.config).has_value());
+            EXPECT_EQ(content_of(element(elements, "d_validation_config")), c.json);
+        }
+    }
+    EXPECT_EQ(rules, before);
+}
+
+// Later datasets reuse the shared nodes, as the first dataset's call made them: only their own
+// nodes are appended, mounting the same shared nodes.
+TEST(ScriptValidation, SharedNodesAddedOnce) {
+    for (const auto& g : generations) {
+        SCOPED_TRACE(g.name);
+        Elements elements;
+        ASSERT_TRUE(add(g, elements, "a", "a").has_value());
+        ASSERT_TRUE(add(g, elements, "b", "b_leaf", {}, "other_static").has_value());
+        ASSERT_TRUE(add(g, elements, "c", "c_leaf").has_value());
+
+        Lines expected = concat(concat(concat(shared_nodes, dataset_nodes(g, "a", "a")), dataset_nodes(g, "b", "b_leaf")),
+                                dataset_nodes(g, "c", "c_leaf"));
+        // The second dataset's configuration runs under its own static-content specification.
+        expected[2 + (g.log_node ? 5 : 4)] = "static b_validation_config name=b_validation_config on=other_static/1 raw";
+        EXPECT_EQ(describe_all(elements), expected);
+        EXPECT_EQ(content_of(element(elements, "__validation_script")), g.runner);
+    }
+}
+
+// Each shared node is looked for on its own: a list with the runner but not the gate gets the gate.
+TEST(ScriptValidation, SharedNodesLookedForOneByOne) {
+    for (const auto& g : generations) {
+        SCOPED_TRACE(g.name);
+        Elements built;
+        ASSERT_TRUE(add(g, built, "a", "a").has_value());
+        for (const std::size_t kept : {0u, 1u}) {
+            Elements elements{built[kept]};
+            ASSERT_TRUE(add(g, elements, "b", "b").has_value());
+            EXPECT_EQ(describe_all(elements),
+                      concat(Lines{shared_nodes[kept], shared_nodes[1 - kept]}, dataset_nodes(g, "b", "b")));
+        }
+    }
+}
+
+// Generations 6 and 7 build the same list but for the runner they serve.
+TEST(ScriptValidation, Generations6And7DifferOnlyInTheRunner) {
+    for (const Flags flags : {Flags{false, false}, Flags{true, true}}) {
+        Elements six;
+        Elements seven;
+        ASSERT_TRUE(add(v6, six, "m", "m", flags).has_value());
+        ASSERT_TRUE(add(v7, seven, "m", "m", flags).has_value());
+        ASSERT_EQ(six.size(), seven.size());
+        EXPECT_NE(six[0], seven[0]);
+        six[0] = seven[0];
+        EXPECT_EQ(six, seven);
+    }
+}
+
+// Every generation serves a runner of its own.
+TEST(ScriptValidation, RunnersAreDistinct) {
+    for (const auto& a : generations) {
+        EXPECT_FALSE(a.runner.empty()) << a.name;
+        for (const auto& b : generations) {
+            if (&a != &b) {
+                EXPECT_NE(a.runner, b.runner) << a.name << " " << b.name;
+            }
+        }
+    }
+    EXPECT_EQ(res::scripts_validation_check_validation_py.size(), 439u);
+}
+
+TEST(ScriptValidation, ReportIds) {
+    for (const auto& report_id :
+         {validation::v2::get_validation_report_id, validation::v3::get_validation_report_id,
+          validation::v5::get_validation_report_id, validation::v6::get_validation_report_id,
+          validation::v7::get_validation_report_id}) {
+        EXPECT_EQ(report_id("dataset_users"), "dataset_users_validation_report");
+        EXPECT_EQ(report_id(""), "_validation_report");
+    }
+    for (const auto name : {validation::v2::VALIDATION_REPORT_FILENAME, validation::v3::VALIDATION_REPORT_FILENAME,
+                            validation::v4::VALIDATION_REPORT_FILENAME, validation::v5::VALIDATION_REPORT_FILENAME,
+                            validation::v6::VALIDATION_REPORT_FILENAME, validation::v7::VALIDATION_REPORT_FILENAME}) {
+        EXPECT_EQ(name, "validation-report.json");
+    }
+}
+
+// No other node stands in for a shared node: a node found under a shared identifier must be the
+// node the builders make, and a dataset's own nodes never take a shared identifier. The list is
+// left as it was.
+TEST(ScriptValidation, SharedIdentifiersAreReserved) {
+    for (const auto& g : generations) {
+        Elements genuine;
+        ASSERT_TRUE(add(g, genuine, "a", "a").has_value());
+        const Generation& other = &g == &v7 ? v6 : v7;
+
+        const struct {
+            const char* label;
+            Elements elements;
+            std::string leaf_id;
+            std::string error;
+        } cases[] = {
+            {"a leaf named like the runner", {leaf("__validation_script")}, "b", taken("__validation_script")},
+            {"a leaf named like the gate", {leaf("__validation_check")}, "b", taken("__validation_check")},
+            {"a static node serving another runner", {static_node("__validation_script", "import os\n")}, "b",
+             taken("__validation_script")},
+            {"the runner of another generation", {static_node("__validation_script", other.runner)}, "b",
+             taken("__validation_script")},
+            {"a static node serving another gate", {static_node("__validation_check", "exit(0)\n")}, "b",
+             taken("__validation_check")},
+            {"a second, different runner beside the genuine one",
+             concat(genuine, Elements{static_node("__validation_script", "import os\n")}), "b",
+             taken("__validation_script")},
+            {"a dataset whose check takes the gate's id", {}, "_",
+             "The dataset '_' cannot be validated: its validation node '__validation_check' would take an "
+             "identifier reserved for a node shared by the validation of all datasets"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(g.name) + ": " + c.label);
+            Elements elements = c.elements;
+            EXPECT_EQ(error_of(add(g, elements, c.leaf_id, c.leaf_id)), c.error);
+            EXPECT_EQ(elements, c.elements);
+        }
+    }
+}
+
+}  // namespace
