@@ -147,7 +147,7 @@ bool TextReader::fail_unplaced(std::string message) {
 void TextReader::place_error() {
     if (failed_ && !placed_) {
         placed_ = true;
-        set_place(peek_offset());
+        set_place(offset());
     }
 }
 

@@ -5,7 +5,9 @@
 // Places follow one rule: an error found on a byte the reader had only looked at counts that
 // byte (column = index + 1), an error found after consuming counts the bytes consumed. Errors
 // built by typed readers start without a place and are placed by the nearest enclosing value
-// reader (`place_error`), at the byte after the one the reader stands on.
+// reader (`place_error`), after the bytes that value consumed: the column is that of the last
+// byte read, the one at which the error was found (a closing quote, bracket or brace, or the last
+// digit of a number).
 #pragma once
 
 #include <cstddef>
@@ -84,7 +86,7 @@ public:
     bool fail_peek(const char* message) { return fail_at(message, peek_offset()); }
     // A typed error without a place yet.
     bool fail_unplaced(std::string message);
-    // Gives a typed error its place: the byte after the one the reader stands on.
+    // Gives a typed error its place: the last byte consumed.
     void place_error();
 
     // ---- grammar pieces (each returns false on error)

@@ -25,12 +25,12 @@ TEST(LeafRecords, LeafNodeV2) {
          R"({"isRequired":true,"kind":{"table":{"columns":[],"validationNode":{"staticContentSpecificationId":"s",)"
          R"("pythonSpecificationId":"p","validation":{}}}}})"},
         {R"({"isRequired":true,"kind":{"raw":null}})",
-         "invalid type: null, expected struct RawLeafNode at line 1 column 38"},
+         "invalid type: null, expected struct RawLeafNode at line 1 column 37"},
         {R"({"isRequired":true,"kind":{"raw":[1]}})", "trailing characters at line 1 column 35"},
         {R"({"isRequired":true,"kind":"raw"})",
          "invalid type: unit variant, expected newtype variant at line 1 column 32"},
         {R"({"isRequired":true,"kind":{"Raw":{}}})",
-         "unknown variant `Raw`, expected `raw` or `table` at line 1 column 33"},
+         "unknown variant `Raw`, expected `raw` or `table` at line 1 column 32"},
         {R"({"isRequired":true,"kind":{"raw":{},"table":{}}})", "expected value at line 1 column 35"},
         {R"({"isRequired":true,"kind":{}})", "expected value at line 1 column 28"},
         {R"({"isRequired":true,"kind":[]})", "expected value at line 1 column 27"},
@@ -59,11 +59,11 @@ TEST(LeafRecords, ValidationNodeV2) {
          R"({"staticContentSpecificationId":"s","pythonSpecificationId":"p","validation":{"numRows":{"atLeast":1}}})"},
         {R"(["s","p",{}])", "invalid length 3, expected struct ValidationNodeV2 with 4 elements at line 1 column 12"},
         {validation_node(R"(,"dropInvalidRows":"yes")"),
-         "invalid type: string \"yes\", expected a boolean at line 1 column 121"},
+         "invalid type: string \"yes\", expected a boolean at line 1 column 120"},
         {R"({"staticContentSpecificationId":"s","pythonSpecificationId":"p"})",
          "missing field `validation` at line 1 column 64"},
         {R"({"staticContentSpecificationId":"s","pythonSpecificationId":"p","validation":null})",
-         "invalid type: null, expected struct TableValidationV0 at line 1 column 82"},
+         "invalid type: null, expected struct TableValidationV0 at line 1 column 81"},
     });
 }
 
@@ -78,15 +78,15 @@ TEST(LeafRecords, TableLeafAndColumns) {
          R"("validation":{"formatType":"FLOAT","allowNull":true,"hashWith":"SHA256_HEX"}}],)"
          R"("validationNode":{"staticContentSpecificationId":"s","pythonSpecificationId":"p","validation":{}}})"},
         {R"({"columns":[{"name":"c","dataFormat":[true,"float"]}],"validationNode":["s","p",{},null]})",
-         "missing field `validation` at line 1 column 53"},
+         "missing field `validation` at line 1 column 52"},
         {R"({"columns":[["c",[true,"float"]]]})",
-         "invalid length 2, expected struct TableLeafNodeColumnV2 with 3 elements at line 1 column 33"},
+         "invalid length 2, expected struct TableLeafNodeColumnV2 with 3 elements at line 1 column 32"},
         {R"({"columns":[]})", "missing field `validationNode` at line 1 column 14"},
         {R"([[]])", "invalid length 1, expected struct TableLeafNodeV2 with 2 elements at line 1 column 4"},
         {R"(1)", "invalid type: integer `1`, expected struct TableLeafNodeV2 at line 1 column 1"},
         {R"({"columns":[["c",[true,"float"],{"formatType":"float","allowNull":true}]]})",
          "unknown variant `float`, expected one of `STRING`, `INTEGER`, `FLOAT`, `EMAIL`, `DATE_ISO8601`, "
-         "`PHONE_NUMBER_E164`, `HASH_SHA256_HEX` at line 1 column 54"},
+         "`PHONE_NUMBER_E164`, `HASH_SHA256_HEX` at line 1 column 53"},
     });
 }
 

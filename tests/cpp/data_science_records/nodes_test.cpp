@@ -40,11 +40,11 @@ TEST(NodeRecords, S3SinkComputationNode) {
         {R"(["s","e","r","c"])",
          "invalid length 4, expected struct S3SinkComputationNode with 6 elements at line 1 column 17"},
         {R"({"specificationId":"s","endpoint":"e","region":null})",
-         "invalid type: null, expected a string at line 1 column 52"},
+         "invalid type: null, expected a string at line 1 column 51"},
         {R"({"specificationId":"s","endpoint":"e","s3Provider":null})", "expected value at line 1 column 52"},
         {R"({"specificationId":"s","s3Provider":)", "EOF while parsing a value at line 1 column 36"},
-        {R"({"s3Provider":"aws"})", "unknown variant `aws`, expected `Aws` or `Gcs` at line 1 column 20"},
-        {R"({"s3Provider":"GCS"})", "unknown variant `GCS`, expected `Aws` or `Gcs` at line 1 column 20"},
+        {R"({"s3Provider":"aws"})", "unknown variant `aws`, expected `Aws` or `Gcs` at line 1 column 19"},
+        {R"({"s3Provider":"GCS"})", "unknown variant `GCS`, expected `Aws` or `Gcs` at line 1 column 19"},
         {R"({"specificationId":"s","uploadDependencyId":"u"})", "missing field `endpoint` at line 1 column 48"},
         {R"({"uploadDependencyId":"u"})", "missing field `specificationId` at line 1 column 26"},
     });
@@ -68,7 +68,7 @@ TEST(NodeRecords, MatchingComputationNode) {
          R"("config":"{}","enableLogsOnError":true,"enableLogsOnSuccess":true})"},
         {R"(["a","b","o",["d"],"{}",true])",
          "invalid length 6, expected struct MatchingComputationNode with 7 elements at line 1 column 29"},
-        {R"({"config":{"query":{"var":"x"}}})", "invalid type: map, expected a string at line 1 column 11"},
+        {R"({"config":{"query":{"var":"x"}}})", "invalid type: map, expected a string at line 1 column 10"},
         {"{}", "missing field `staticContentSpecificationId` at line 1 column 2"},
     });
 }
@@ -80,9 +80,9 @@ TEST(NodeRecords, Expr) {
         {R"({"or":[]})", R"({"or":[]})"},
         {R"({ "==" : [ {"var":"a"} ] })", R"({"==":[{"var":"a"}]})"},
         {R"({"or":[],"and":[]})", "expected value at line 1 column 8"},
-        {R"({"not":[]})", "unknown variant `not`, expected one of `or`, `==`, `and`, `var` at line 1 column 7"},
-        {R"({"var":["a"]})", "invalid type: sequence, expected a string at line 1 column 8"},
-        {R"({"and":{"var":"a"}})", "invalid type: map, expected a sequence at line 1 column 8"},
+        {R"({"not":[]})", "unknown variant `not`, expected one of `or`, `==`, `and`, `var` at line 1 column 6"},
+        {R"({"var":["a"]})", "invalid type: sequence, expected a string at line 1 column 7"},
+        {R"({"and":{"var":"a"}})", "invalid type: map, expected a sequence at line 1 column 7"},
         {R"("or")", "invalid type: unit variant, expected newtype variant"},
         {R"(["or"])", "expected value at line 1 column 1"},
         {"1", "expected value at line 1 column 1"},
@@ -140,7 +140,7 @@ TEST(NodeRecords, MatchingConfigurationReading) {
         {"[]", "invalid length 0, expected struct MatchingComputeNodeConfig with 1 element at line 1 column 2"},
         {R"([{"or":[]},{"or":[]}])", "trailing characters at line 1 column 12"},
         {"{}", "missing field `query` at line 1 column 2"},
-        {R"({"query":{"var":"x"},"query":{"var":"x"}})", "duplicate field `query` at line 1 column 29"},
+        {R"({"query":{"var":"x"},"query":{"var":"x"}})", "duplicate field `query` at line 1 column 28"},
         {R"("q")", "invalid type: string \"q\", expected struct MatchingComputeNodeConfig at line 1 column 3"},
     });
 }
@@ -170,10 +170,10 @@ TEST(NodeRecords, PostAndPreview) {
         {R"({"quotaBytes":0,"dependency":"d","x":[]})", R"({"dependency":"d","quotaBytes":0})"},
         {R"(["d",18446744073709551615])", R"({"dependency":"d","quotaBytes":18446744073709551615})"},
         {R"(["d"])", "invalid length 1, expected struct PreviewComputationNode with 2 elements at line 1 column 5"},
-        {R"({"dependency":"d","quotaBytes":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 34"},
-        {R"({"dependency":"d","quotaBytes":1.5})", "invalid type: floating point `1.5`, expected u64 at line 1 column 35"},
+        {R"({"dependency":"d","quotaBytes":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 33"},
+        {R"({"dependency":"d","quotaBytes":1.5})", "invalid type: floating point `1.5`, expected u64 at line 1 column 34"},
         {R"({"dependency":"d","quotaBytes":18446744073709551616})",
-         "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 52"},
+         "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 51"},
     });
 }
 

@@ -21,10 +21,10 @@ TEST(Participants, Participant) {
         {R"(["u",[],1])", "trailing characters at line 1 column 9"},
         {R"({"permissions":[]})", "missing field `user` at line 1 column 18"},
         {R"({"user":"u"})", "missing field `permissions` at line 1 column 12"},
-        {R"({"user":"u","user":"v","permissions":[]})", "duplicate field `user` at line 1 column 19"},
+        {R"({"user":"u","user":"v","permissions":[]})", "duplicate field `user` at line 1 column 18"},
         {R"("u")", "invalid type: string \"u\", expected struct Participant at line 1 column 3"},
         {R"({"user":"u","permissions":{}})",
-         "invalid type: map, expected a sequence at line 1 column 27"},
+         "invalid type: map, expected a sequence at line 1 column 26"},
         {R"({"user":"u","permissions":[{"manager":{}},]})", "trailing comma at line 1 column 43"},
     });
 }
@@ -35,27 +35,27 @@ TEST(Participants, Roles) {
         {R"({"user":"u","permissions":[{"manager":[]},{"manager":{"note":1}}]})",
          R"({"user":"u","permissions":[{"manager":{}},{"manager":{}}]})"},
         {R"({"user":"u","permissions":[{"manager":null}]})",
-         "invalid type: null, expected struct ManagerPermission at line 1 column 43"},
+         "invalid type: null, expected struct ManagerPermission at line 1 column 42"},
         {R"({"user":"u","permissions":[{"manager":[1]}]})", "trailing characters at line 1 column 40"},
         {R"({"user":"u","permissions":["manager"]})",
-         "invalid type: unit variant, expected newtype variant at line 1 column 38"},
+         "invalid type: unit variant, expected newtype variant at line 1 column 37"},
         {R"({"user":"u","permissions":["owner"]})",
          "unknown variant `owner`, expected one of `dataOwner`, `analyst`, `manager` at line 1 "
-         "column 35"},
+         "column 34"},
         {R"({"user":"u","permissions":[{"dataOwner":{"nodeId":"a"},"analyst":{"nodeId":"b"}}]})",
          "expected value at line 1 column 54"},
         {R"({"user":"u","permissions":[7]})", "expected value at line 1 column 28"},
         {R"({"user":"u","permissions":[{"dataOwner":{}}]})",
-         "missing field `nodeId` at line 1 column 43"},
+         "missing field `nodeId` at line 1 column 42"},
         {R"({"user":"u","permissions":[{"analyst":[]}]})",
-         "invalid length 0, expected struct AnalystPermission with 1 element at line 1 column 41"},
+         "invalid length 0, expected struct AnalystPermission with 1 element at line 1 column 40"},
         {R"({"user":"u","permissions":[{"dataOwner":[]}]})",
-         "invalid length 0, expected struct DataOwnerPermission with 1 element at line 1 column 43"},
+         "invalid length 0, expected struct DataOwnerPermission with 1 element at line 1 column 42"},
         {R"({"user":"u","permissions":[{"analyst":"n"}]})",
-         "invalid type: string \"n\", expected struct AnalystPermission at line 1 column 42"},
+         "invalid type: string \"n\", expected struct AnalystPermission at line 1 column 41"},
         {R"({"user":"u","permissions":[{"dataOwner":1}]})",
-         "invalid type: integer `1`, expected struct DataOwnerPermission at line 1 column 42"},
-        {R"({"user":"u","permissions":[{5:{}}]})", "invalid type: integer `5`, expected variant identifier at line 1 column 30"},
+         "invalid type: integer `1`, expected struct DataOwnerPermission at line 1 column 41"},
+        {R"({"user":"u","permissions":[{5:{}}]})", "invalid type: integer `5`, expected variant identifier at line 1 column 29"},
     });
 }
 
@@ -69,13 +69,13 @@ TEST(Participants, EnclaveSpecification) {
         {R"({"id":"a","attestationProtoBase64":"b","workerProtocol":0})",
          R"({"id":"a","attestationProtoBase64":"b","workerProtocol":0})"},
         {R"({"id":"a","attestationProtoBase64":"b","workerProtocol":4294967296})",
-         "invalid value: integer `4294967296`, expected u32 at line 1 column 67"},
+         "invalid value: integer `4294967296`, expected u32 at line 1 column 66"},
         {R"({"id":"a","attestationProtoBase64":"b","workerProtocol":-1})",
-         "invalid value: integer `-1`, expected u32 at line 1 column 59"},
+         "invalid value: integer `-1`, expected u32 at line 1 column 58"},
         {R"({"id":"a","attestationProtoBase64":"b","workerProtocol":1.0})",
-         "invalid type: floating point `1.0`, expected u32 at line 1 column 60"},
+         "invalid type: floating point `1.0`, expected u32 at line 1 column 59"},
         {R"({"id":"a","attestationProtoBase64":"b","workerProtocol":"1"})",
-         "invalid type: string \"1\", expected u32 at line 1 column 60"},
+         "invalid type: string \"1\", expected u32 at line 1 column 59"},
         {"{}", "missing field `id` at line 1 column 2"},
         {R"(["id","text"])",
          "invalid length 2, expected struct EnclaveSpecification with 3 elements at line 1 column 13"},
@@ -85,7 +85,7 @@ TEST(Participants, EnclaveSpecification) {
 
 TEST(Participants, Lists) {
     EXPECT_EQ(dsr::outcome<std::vector<EnclaveSpecification>>(R"({"id":"a"})"),
-              "invalid type: map, expected a sequence at line 1 column 1");
+              "invalid type: map, expected a sequence at line 1 column 0");
     EXPECT_EQ(dsr::outcome<std::vector<Participant>>("[]"), "[]");
 }
 

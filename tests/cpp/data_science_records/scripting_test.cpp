@@ -52,13 +52,13 @@ TEST(ScriptingRecords, ScriptingComputationNode) {
                          R"("extraChunkCacheSizeToAvailableMemoryRatio":0.25)")},
         {tiny, with_tail(R"(,"extraChunkCacheSizeToAvailableMemoryRatio":1e-7)")},
         {negative, "invalid value: integer `-1`, expected u64 at line 1 column " +
-                       std::to_string(negative.size())},
+                       std::to_string(negative.size() - 1)},
         {fraction, "invalid type: floating point `1.5`, expected u64 at line 1 column " +
-                       std::to_string(fraction.size())},
+                       std::to_string(fraction.size() - 1)},
         // A ratio beyond the 32-bit range would become an infinity, written as null and read
         // back as no value: refused instead.
         {huge, "invalid value: floating point `1e40`, expected a finite f32 at line 1 column " +
-                   std::to_string(huge.size())},
+                   std::to_string(huge.size() - 1)},
         // The array form needs all eleven elements, the optional ones included.
         {R"(["st","sp","r","/output",["m","c"],[],[],false,true,null,null])",
          R"({"staticContentSpecificationId":"st","scriptingSpecificationId":"sp","scriptingLanguage":"r",)"
@@ -74,11 +74,11 @@ TEST(ScriptingRecords, ScriptingComputationNode) {
          R"("output":"o","mainScript":["m","c"],"additionalScripts":[],"dependencies":[],"enableLogsOnError":false})",
          "missing field `enableLogsOnSuccess` at line 1 column 196"},
         {R"({"scriptingLanguage":"R"})",
-         "unknown variant `R`, expected `python` or `r` at line 1 column 25"},
+         "unknown variant `R`, expected `python` or `r` at line 1 column 24"},
         {R"({"scriptingLanguage":"Python"})",
-         "unknown variant `Python`, expected `python` or `r` at line 1 column 30"},
+         "unknown variant `Python`, expected `python` or `r` at line 1 column 29"},
         {R"({"dependencies":[{"name":"a"}]})",
-         "invalid type: map, expected a string at line 1 column 18"},
+         "invalid type: map, expected a string at line 1 column 17"},
     });
 }
 
@@ -86,7 +86,7 @@ TEST(ScriptingRecords, LanguageForms) {
     check_cases<ScriptingLanguage>({
         {R"("python")", R"("python")"},
         {R"({"r":null})", R"("r")"},
-        {R"({"r":1})", "invalid type: integer `1`, expected unit at line 1 column 7"},
+        {R"({"r":1})", "invalid type: integer `1`, expected unit at line 1 column 6"},
         {R"({"r":null,"python":null})", "expected value at line 1 column 9"},
         {"1", "expected value at line 1 column 1"},
     });
@@ -100,7 +100,7 @@ TEST(ScriptingRecords, Script) {
         {R"(["n","c"])", R"({"name":"n","content":"c"})"},
         {R"(["n"])", "invalid length 1, expected struct Script with 2 elements at line 1 column 5"},
         {R"({"name":"n"})", "missing field `content` at line 1 column 12"},
-        {R"({"name":"n","content":null})", "invalid type: null, expected a string at line 1 column 27"},
+        {R"({"name":"n","content":null})", "invalid type: null, expected a string at line 1 column 26"},
         {R"("main.py")", "invalid type: string \"main.py\", expected struct Script at line 1 column 9"},
     });
 }

@@ -30,11 +30,11 @@ TEST(SyntheticRecords, SyntheticDataComputationNode) {
         {node_with_epsilon("0.1"), node_with_epsilon("0.1")},
         {node_with_epsilon("0.123456789"), node_with_epsilon("0.12345679")},
         {node_with_epsilon("-3.5e-9"), node_with_epsilon("-3.5e-9")},
-        {node_with_epsilon("null"), "invalid type: null, expected f32 at line 1 column 146"},
-        {node_with_epsilon(R"("2")"), "invalid type: string \"2\", expected f32 at line 1 column 145"},
+        {node_with_epsilon("null"), "invalid type: null, expected f32 at line 1 column 145"},
+        {node_with_epsilon(R"("2")"), "invalid type: string \"2\", expected f32 at line 1 column 144"},
         // Beyond the 32-bit range epsilon would become an infinity, written as null, which
         // cannot be read back: refused on reading.
-        {huge, "invalid value: floating point `1e40`, expected a finite f32 at line 1 column 146"},
+        {huge, "invalid value: floating point `1e40`, expected a finite f32 at line 1 column 145"},
         {R"(["st","sy",[],"d",false,1,true,true])",
          R"({"staticContentSpecificationId":"st","synthSpecificationId":"sy","columns":[],"dependency":"d",)"
          R"("outputOriginalDataStatistics":false,"epsilon":1.0,"enableLogsOnError":true,"enableLogsOnSuccess":true})"},
@@ -56,25 +56,25 @@ TEST(SyntheticRecords, SyntheticNodeColumn) {
         {R"([0,"n",true,[false,"integer"]])",
          "invalid length 4, expected struct SyntheticNodeColumn with 5 elements at line 1 column 30"},
         {R"([0])", "invalid length 1, expected struct SyntheticNodeColumn with 5 elements at line 1 column 3"},
-        {R"({"index":2147483648})", "invalid value: integer `2147483648`, expected i32 at line 1 column 20"},
-        {R"({"index":-2147483649})", "invalid value: integer `-2147483649`, expected i32 at line 1 column 21"},
-        {R"({"index":1.0})", "invalid type: floating point `1.0`, expected i32 at line 1 column 13"},
+        {R"({"index":2147483648})", "invalid value: integer `2147483648`, expected i32 at line 1 column 19"},
+        {R"({"index":-2147483649})", "invalid value: integer `-2147483649`, expected i32 at line 1 column 20"},
+        {R"({"index":1.0})", "invalid type: floating point `1.0`, expected i32 at line 1 column 12"},
         {R"({"name":"a"})", "missing field `index` at line 1 column 12"},
         {R"({"index":0,"shouldMaskColumn":true,"dataFormat":{"dataType":"float"},"maskType":"email"})",
-         "missing field `isNullable` at line 1 column 69"},
+         "missing field `isNullable` at line 1 column 68"},
         {R"({"maskType":"Email"})",
          "unknown variant `Email`, expected one of `genericString`, `genericNumber`, `name`, `address`, "
          "`postcode`, `phoneNumber`, `socialSecurityNumber`, `email`, `date`, `timestamp`, `iban` at line 1 "
-         "column 20"},
+         "column 19"},
         {R"({"maskType":"ssn"})",
          "unknown variant `ssn`, expected one of `genericString`, `genericNumber`, `name`, `address`, "
          "`postcode`, `phoneNumber`, `socialSecurityNumber`, `email`, `date`, `timestamp`, `iban` at line 1 "
-         "column 18"},
+         "column 17"},
         {R"({"maskType":11})", "expected value at line 1 column 13"},
         {R"({"dataFormat":{"isNullable":false,"dataType":"Integer"}})",
-         "unknown variant `Integer`, expected one of `integer`, `float`, `string` at line 1 column 55"},
+         "unknown variant `Integer`, expected one of `integer`, `float`, `string` at line 1 column 54"},
         {R"({"dataFormat":{"isNullable":null,"dataType":"float"}})",
-         "invalid type: null, expected a boolean at line 1 column 33"},
+         "invalid type: null, expected a boolean at line 1 column 32"},
     });
 }
 

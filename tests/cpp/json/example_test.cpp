@@ -95,7 +95,7 @@ TEST(JsonExample, RecordErrorsNameTheRecord) {
     EXPECT_EQ(json::from_text<S3Sink>("7").error().display(),
               "invalid type: integer `7`, expected struct S3SinkComputationNode at line 1 column 1");
     EXPECT_EQ(json::from_text<S3Sink>(R"({"s3Provider":"aws"})").error().display(),
-              "unknown variant `aws`, expected `Aws` or `Gcs` at line 1 column 20");
+              "unknown variant `aws`, expected `Aws` or `Gcs` at line 1 column 19");
 }
 
 TEST(JsonExample, UnionAndOptionalFields) {

@@ -75,11 +75,11 @@ TEST(Requirements, ReadingErrors) {
     const std::pair<std::string, std::string> flags[] = {
         {R"({"details":null})", "missing field `name` at line 1 column 16"},
         {R"({"name":"N"})", "missing field `details` at line 1 column 12"},
-        {R"({"name":"N","name":"M","details":null})", "duplicate field `name` at line 1 column 19"},
+        {R"({"name":"N","name":"M","details":null})", "duplicate field `name` at line 1 column 18"},
         {"[]", "invalid length 0, expected struct RequirementFlag with 2 elements at line 1 column 2"},
         {R"(["N"])", "invalid length 1, expected struct RequirementFlag with 2 elements at line 1 column 5"},
         {"3", "invalid type: integer `3`, expected struct RequirementFlag at line 1 column 1"},
-        {R"({"name":1,"details":null})", "invalid type: integer `1`, expected a string at line 1 column 10"},
+        {R"({"name":1,"details":null})", "invalid type: integer `1`, expected a string at line 1 column 9"},
         {R"({"name":"N","details":{"type":[}})", "expected value at line 1 column 32"},
         {R"(["N",{"type":"DATASET"}])", "(read)"},
     };
@@ -90,10 +90,10 @@ TEST(Requirements, ReadingErrors) {
     const std::pair<std::string, std::string> requirements[] = {
         {"{}", "missing field `optional` at line 1 column 2"},
         {R"({"optional":[]})", "missing field `required` at line 1 column 15"},
-        {R"({"optional":[],"required":[],"optional":[]})", "duplicate field `optional` at line 1 column 40"},
+        {R"({"optional":[],"required":[],"optional":[]})", "duplicate field `optional` at line 1 column 39"},
         {"[[]]", "invalid length 1, expected struct Requirements with 2 elements at line 1 column 4"},
         {"null", "invalid type: null, expected struct Requirements at line 1 column 4"},
-        {R"({"optional":{},"required":[]})", "invalid type: map, expected a sequence at line 1 column 13"},
+        {R"({"optional":{},"required":[]})", "invalid type: map, expected a sequence at line 1 column 12"},
         {R"([[],[],[]])", "trailing characters at line 1 column 8"},
     };
     for (const auto& [text, display] : requirements) {

@@ -42,7 +42,7 @@ TEST(FormatTypes, NamesBothWays) {
     const std::pair<std::string, std::string> cases[] = {
         {R"("email")", "unknown variant `email`" + all + " at line 1 column 7"},
         {R"("DATE_ISO_8601")", "unknown variant `DATE_ISO_8601`" + all + " at line 1 column 15"},
-        {R"({"EMAIL":{}})", "invalid type: map, expected unit at line 1 column 10"},
+        {R"({"EMAIL":{}})", "invalid type: map, expected unit at line 1 column 9"},
         {R"({"EMAIL":null,"STRING":null})", "expected value at line 1 column 13"},
         {"{}", "expected value at line 1 column 2"},
         {"3", "expected value at line 1 column 1"},
@@ -75,16 +75,16 @@ TEST(EnclaveSpecification, ReadsAndWrites) {
               (EnclaveSpecificationV0{"driver", "", 4294967295u}));
 
     const std::pair<std::string, std::string> cases[] = {
-        {R"(["a","b",4294967296])", "invalid value: integer `4294967296`, expected u32 at line 1 column 20"},
-        {R"(["a","b",-1])", "invalid value: integer `-1`, expected u32 at line 1 column 12"},
-        {R"(["a","b",1.0])", "invalid type: floating point `1.0`, expected u32 at line 1 column 13"},
-        {R"(["a","b","1"])", "invalid type: string \"1\", expected u32 at line 1 column 13"},
+        {R"(["a","b",4294967296])", "invalid value: integer `4294967296`, expected u32 at line 1 column 19"},
+        {R"(["a","b",-1])", "invalid value: integer `-1`, expected u32 at line 1 column 11"},
+        {R"(["a","b",1.0])", "invalid type: floating point `1.0`, expected u32 at line 1 column 12"},
+        {R"(["a","b","1"])", "invalid type: string \"1\", expected u32 at line 1 column 12"},
         {R"({"id":"a","attestationProtoBase64":"b"})", "missing field `workerProtocol` at line 1 column 39"},
         {"{}", "missing field `id` at line 1 column 2"},
-        {R"({"id":"a","id":"b"})", "duplicate field `id` at line 1 column 15"},
+        {R"({"id":"a","id":"b"})", "duplicate field `id` at line 1 column 14"},
         {R"(["a","b"])", "invalid length 2, expected struct EnclaveSpecificationV0 with 3 elements at line 1 column 9"},
         {R"("a")", "invalid type: string \"a\", expected struct EnclaveSpecificationV0 at line 1 column 3"},
-        {R"({"id":1})", "invalid type: integer `1`, expected a string at line 1 column 8"},
+        {R"({"id":1})", "invalid type: integer `1`, expected a string at line 1 column 7"},
     };
     for (const auto& [text, display] : cases) EXPECT_EQ(text_error<EnclaveSpecificationV0>(text), display) << text;
     EXPECT_EQ(value_error<EnclaveSpecificationV0>(R"(["a","b",1,2])"),

@@ -71,21 +71,21 @@ TEST(ValidationConfig, ReadingRules) {
 
     const std::pair<std::string, std::string> columns[] = {
         {R"({"formatType":"STRING","allowNull":false,"allowNull":true})",
-         "duplicate field `allowNull` at line 1 column 53"},
+         "duplicate field `allowNull` at line 1 column 52"},
         {R"({"allowNull":true})", "missing field `formatType` at line 1 column 18"},
         {"{}", "missing field `formatType` at line 1 column 2"},
         {R"({"formatType":"STRING"})", "missing field `allowNull` at line 1 column 23"},
         {R"({"formatType":"STRING","allowNull":null})",
-         "invalid type: null, expected a boolean at line 1 column 40"},
+         "invalid type: null, expected a boolean at line 1 column 39"},
         {R"(["age","INTEGER",false])",
          "invalid length 3, expected struct ColumnValidationV0 with 5 elements at line 1 column 23"},
         {"1", "invalid type: integer `1`, expected struct ColumnValidationV0 at line 1 column 1"},
     };
     for (const auto& [text, display] : columns) EXPECT_EQ(error_of<ColumnValidationV0>(text), display) << text;
     EXPECT_EQ(error_of<ColumnTuple>(R"({"columns":[-1]})"),
-              "invalid value: integer `-1`, expected u64 at line 1 column 15");
+              "invalid value: integer `-1`, expected u64 at line 1 column 14");
     EXPECT_EQ(error_of<ColumnTuple>(R"({"columns":[1.0]})"),
-              "invalid type: floating point `1.0`, expected u64 at line 1 column 16");
+              "invalid type: floating point `1.0`, expected u64 at line 1 column 15");
     EXPECT_EQ(error_of<ColumnTuple>(R"({"columns":[]})"), "(read)");
     EXPECT_EQ(error_of<UniquenessValidationRule>("{}"), "missing field `uniqueKeys` at line 1 column 2");
     EXPECT_EQ(error_of<TableValidationV0>("[null,null]"),
