@@ -15,7 +15,6 @@ CLASSES = [
     "DataLabNode",
 ]
 
-DS = "data-science rooms are not built yet"
 MI = "media-insights rooms are not built yet"
 LM = "lookalike-media rooms are not built yet"
 AB = "RA-vazev rooms are not built yet"
@@ -26,18 +25,18 @@ DL = "data labs are not built yet"
 # the family is built). Prefixes are empty for the two lookups, which cannot fail.
 FUNCTIONS = [
     ("compile_data_science_commit", [("input", TEXT), ("context", CONTEXT)],
-     ["Failed to decode input: ", "Failed to compile: "], DS),
+     ["Failed to decode input: ", "Failed to compile: "], None),
     ("compile_data_science_data_room", [("input", TEXT)],
-     ["Failed to decode input: ", "Failed to compile: "], DS),
+     ["Failed to decode input: ", "Failed to compile: "], None),
     ("upgrade_data_science_data_room_to_latest", [("input", TEXT)],
-     ["Failed to decode input: ", "Failed to encode result: "], DS),
+     ["Failed to decode input: ", "Failed to encode result: "], None),
     ("verify_configuration_commit",
      [("low_level", BYTE_SEQUENCE), ("high_level", BYTE_SEQUENCE), ("context", CONTEXT)],
-     ["Failed to verify: ", "Failed to encode result: "], DS),
+     ["Failed to verify: ", "Failed to encode result: "], None),
     ("verify_data_room",
      [("low_level_data_room", BYTE_SEQUENCE), ("low_level_commits", BYTE_SEQUENCES),
       ("high_level", BYTE_SEQUENCE)],
-     ["Failed to verify: ", "Failed to encode result: "], DS),
+     ["Failed to verify: ", "Failed to encode result: "], None),
     ("compile_data_lab_serialized", [("input", TEXT)], ["Failed to compile DataLab: "], DL),
     ("get_data_lab_node_id", [("input", NODE), ("flags", TEXTS)], [], None),
     ("create_data_lab_serialized", [("input", TEXT)], ["Failed to create DataLab: "], DL),
@@ -104,8 +103,6 @@ FUNCTIONS = [
 
 # The step at which each function stops while its family is not built yet.
 UNBUILT_PREFIX = {
-    "compile_data_science_data_room": "Failed to compile: ",
-    "compile_data_science_commit": "Failed to compile: ",
     "get_parameter_payloads": "Failed to get parameter payloads: ",
     "does_audience_depend_on_lookalike_audience":
         "Failed to determine if audience depends on lookalike audience for Duveradu Duziruz DCR: ",

@@ -1,31 +1,51 @@
 #include "vob/data_science/api.hpp"
 
+#include <utility>
+
 namespace vob::data_science {
 namespace {
 
-constexpr const char* not_built = "data-science rooms are not built yet";
-
-std::unexpected<error::VerificationError> not_verified() {
-    return std::unexpected(error::VerificationError::message(not_built));
+template <class T>
+error::Result<T> read_whole(std::string_view input) {
+    auto read = json::from_text<T>(input);
+    if (!read) return error::fail(read.error().debug());
+    return std::move(*read);
 }
 
 }  // namespace
 
-error::Result<DataRoomCompileOutput> compile_data_room(std::string_view) { return error::fail(not_built); }
-
-error::Result<CommitCompileOutput> compile_commit(std::string_view, shared::CommitCompileContext) {
-    return error::fail(not_built);
+error::Result<DataScienceDataRoom> read_data_room(std::string_view input) {
+    return read_whole<DataScienceDataRoom>(input);
 }
 
-error::Result<std::string> upgrade_data_room_to_latest(std::string_view) { return error::fail(not_built); }
+error::Result<DataScienceCommit> read_commit(std::string_view input) { return read_whole<DataScienceCommit>(input); }
 
-error::VerifyResult<std::string> verify_data_room(std::string_view, std::span<const std::string>, std::string_view) {
-    return not_verified();
+error::Result<DataRoomCompileOutput> compile_data_room(DataScienceDataRoom room) {
+    return data_room::compile(std::move(room));
 }
 
-error::VerifyResult<std::string> verify_configuration_commit(std::string_view, std::string_view,
-                                                             shared::CommitCompileContext) {
-    return not_verified();
+error::Result<CommitCompileOutput> compile_commit(DataScienceCommit commit, shared::CommitCompileContext context) {
+    return commit::compile(std::move(commit), std::move(context));
 }
+
+error::Result<DataScienceDataRoom> upgrade_data_room_to_latest(DataScienceDataRoom room) {
+    return data_room::upgrade_to_latest(std::move(room));
+}
+
+error::VerifyResult<DataScienceDataRoom> verify_data_room(std::string low_level_data_room,
+                                                          std::vector<std::string> low_level_commits,
+                                                          std::string high_level) {
+    return data_room::verify<BuiltVersions>(std::move(low_level_data_room), std::move(low_level_commits),
+                                            std::move(high_level));
+}
+
+error::VerifyResult<DataScienceCommit> verify_configuration_commit(std::string low_level, std::string high_level,
+                                                                   shared::CommitCompileContext context) {
+    return commit::verify(std::move(low_level), std::move(high_level), std::move(context));
+}
+
+std::string write_data_room(const DataScienceDataRoom& room) { return json::to_text(room); }
+
+std::string write_commit(const DataScienceCommit& commit) { return json::to_text(commit); }
 
 }  // namespace vob::data_science

@@ -1,55 +1,40 @@
-// Entry points of the data-science core used by the Python module.
-//
-// Data-science rooms are not built yet: every operation below fails with a message saying so.
-// `CommitCompileContext` is a placeholder with no content, standing in for the per-version
-// compile state; the module only copies it and hands it back.
+// Entry points of the data-science core used by the Python module, over the versions this build
+// accepts. Each is one failing step of a module function; the module puts its prefix in front of
+// the error's text.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/data_science/commit.hpp"
+#include "vob/data_science/data_room.hpp"
+#include "vob/data_science/shared/commit_compile_context.hpp"
 
 namespace vob::data_science {
 
-namespace shared {
+using commit::DataScienceCommit;
+using data_room::DataScienceDataRoom;
+using DataRoomCompileOutput = data_room::BasicDataRoomCompileOutput<BuiltVersions>;
+using CommitCompileOutput = commit::BasicCommitCompileOutput<BuiltVersions>;
 
-// The state that compiling a room or commit hands to the compilation of the next commit.
-struct CommitCompileContext {
-    friend bool operator==(const CommitCompileContext&, const CommitCompileContext&) = default;
-};
+// The caller's text as one whole JSON document; the error's text is the Debug form of the JSON
+// reader's error, Error("<message>", line: L, column: C).
+error::Result<DataScienceDataRoom> read_data_room(std::string_view input);
+error::Result<DataScienceCommit> read_commit(std::string_view input);
 
-}  // namespace shared
+error::Result<DataRoomCompileOutput> compile_data_room(DataScienceDataRoom room);
+error::Result<CommitCompileOutput> compile_commit(DataScienceCommit commit, shared::CommitCompileContext context);
+error::Result<DataScienceDataRoom> upgrade_data_room_to_latest(DataScienceDataRoom room);
+error::VerifyResult<DataScienceDataRoom> verify_data_room(std::string low_level_data_room,
+                                                          std::vector<std::string> low_level_commits,
+                                                          std::string high_level);
+error::VerifyResult<DataScienceCommit> verify_configuration_commit(std::string low_level, std::string high_level,
+                                                                   shared::CommitCompileContext context);
 
-// A compiled data room: the DataRoom and its ConfigurationCommits, each length-delimited, the
-// room written back as compact JSON, and the context for compiling the next commit.
-struct DataRoomCompileOutput {
-    std::string data_room;
-    std::vector<std::string> commits;
-    std::string high_level;
-    shared::CommitCompileContext commit_context;
-};
-
-// A compiled commit: the ConfigurationCommit length-delimited, the commit written back as
-// compact JSON, and the context for compiling the commit after it.
-struct CommitCompileOutput {
-    std::string commit;
-    std::string high_level;
-    shared::CommitCompileContext commit_context;
-};
-
-// Each takes the JSON text of a room or commit as the caller gave it.
-error::Result<DataRoomCompileOutput> compile_data_room(std::string_view input);
-error::Result<CommitCompileOutput> compile_commit(std::string_view input, shared::CommitCompileContext context);
-error::Result<std::string> upgrade_data_room_to_latest(std::string_view input);
-
-// Each returns the verified room or commit as compact JSON.
-error::VerifyResult<std::string> verify_data_room(std::string_view low_level_data_room,
-                                                  std::span<const std::string> low_level_commits,
-                                                  std::string_view high_level);
-error::VerifyResult<std::string> verify_configuration_commit(std::string_view low_level, std::string_view high_level,
-                                                             shared::CommitCompileContext context);
+// Compact JSON; writing cannot fail.
+std::string write_data_room(const DataScienceDataRoom& room);
+std::string write_commit(const DataScienceCommit& commit);
 
 }  // namespace vob::data_science

@@ -1,0 +1,144 @@
+// The data-science room of any version: the envelope {"v<N>": <room of version N>} with its
+// compile, verify and upgrade, each dispatched by the version tag alone. The envelope adds no
+// words of its own to the errors of a version.
+//
+// The operations are templates over the version list so that they can be exercised with any set
+// of versions; `DataScienceDataRoom` is the envelope over the versions this build accepts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vob/base/error.hpp"
+#include "vob/data_science/by_version.hpp"
+#include "vob/data_science/shared/commit_compile_context.hpp"
+#include "vob/data_science/verify.hpp"
+#include "vob/data_science/versions.hpp"
+#include "vob/json/json.hpp"
+#include "vob/proto/messages/data_room.hpp"
+
+namespace vob::data_science::data_room {
+
+template <class List>
+using BasicDataScienceDataRoom = ByVersion<RoomOf, List>;
+
+// A compiled room: the DataRoom and its ConfigurationCommits, each length-delimited, the room
+// written as compact JSON before it was compiled, and the context for the room's next commit.
+template <class List>
+struct BasicDataRoomCompileOutput {
+    std::string data_room;
+    std::vector<std::string> commits;
+    std::string high_level;
+    shared::BasicCommitCompileContext<List> commit_context;
+};
+
+template <class List>
+error::Result<BasicDataRoomCompileOutput<List>> compile(BasicDataScienceDataRoom<List> room) {
+    using Output = BasicDataRoomCompileOutput<List>;
+    if constexpr (List::size == 0) {
+        return error::fail(std::string(no_version_built));
+    } else {
+        std::string high_level = json::to_text(room);
+        return take_version(std::move(room), [&]<std::size_t I>(auto&& version_room) -> error::Result<Output> {
+            using V = VersionAt<I, List>;
+            auto compiled = V::compile(std::move(version_room));
+            if (!compiled) return std::unexpected(std::move(compiled.error()));
+            Output out{proto::data_room::encode_data_room(compiled->data_room),
+                       {},
+                       std::move(high_level),
+                       shared::BasicCommitCompileContext<List>(std::in_place_index<I>, std::move(compiled->context))};
+            out.commits.reserve(compiled->commits.size());
+            for (const auto& commit : compiled->commits) {
+                out.commits.push_back(proto::data_room::encode_configuration_commit(commit));
+            }
+            return out;
+        });
+    }
+}
+
+// Decodes the stored DataRoom and commits, reads the stored JSON and lets the version it names
+// compile it again and compare. Returns the room read from `high_level`.
+template <class List>
+error::VerifyResult<BasicDataScienceDataRoom<List>> verify(std::string low_level_data_room,
+                                                           std::vector<std::string> low_level_commits,
+                                                           std::string high_level) {
+    using Room = BasicDataScienceDataRoom<List>;
+    using error::VerificationError;
+    auto data_room = proto::data_room::decode_data_room(low_level_data_room);
+    if (!data_room) {
+        return std::unexpected(VerificationError::message("failed to decode DataRoom: " + data_room.error().structured()));
+    }
+    LowLevelDataRoom stored{std::move(*data_room), {}};
+    stored.commits.reserve(low_level_commits.size());
+    for (const auto& bytes : low_level_commits) {
+        auto commit = proto::data_room::decode_configuration_commit(bytes);
+        if (!commit) {
+            return std::unexpected(
+                VerificationError::message("failed to decode ConfigurationCommit: " + commit.error().structured()));
+        }
+        stored.commits.push_back(std::move(*commit));
+    }
+    auto room = json::from_text<Room>(high_level);
+    if (!room) return std::unexpected(VerificationError::message("Failed to decode input: " + room.error().debug()));
+    if constexpr (List::size == 0) {
+        return std::unexpected(VerificationError::message(std::string(no_version_built)));
+    } else {
+        return take_version(std::move(*room), [&]<std::size_t I>(auto&& version_room) -> error::VerifyResult<Room> {
+            auto verified = verify_room<VersionAt<I, List>>(std::move(stored), std::move(version_room));
+            if (!verified) return std::unexpected(std::move(verified.error()));
+            return Room(std::in_place_index<I>, std::move(*verified));
+        });
+    }
+}
+
+namespace detail {
+
+// The position of version `number` in the list, or the list's size.
+template <class List>
+constexpr std::size_t position_of(unsigned number) {
+    for (std::size_t i = 0; i < List::size; ++i) {
+        if (List::numbers[i] == number) return i;
+    }
+    return List::size;
+}
+
+// From the room of the version at position I, one step at a time up to the latest version.
+template <class List, std::size_t I>
+error::Result<BasicDataScienceDataRoom<List>> upgrade_from(RoomOf<VersionAt<I, List>> room) {
+    using V = VersionAt<I, List>;
+    constexpr std::size_t next = position_of<List>(V::number + 1);
+    if constexpr (V::number == latest_version) {
+        return BasicDataScienceDataRoom<List>(std::in_place_index<I>, std::move(room));
+    } else if constexpr (next == List::size) {
+        // The next version is not built yet, so the chain to the latest version is broken here.
+        return error::fail("Data-science rooms of version " + std::string(tag_of(V::number)) +
+                           " cannot be upgraded yet: version " + std::string(tag_of(V::number + 1)) +
+                           " is not built");
+    } else {
+        using Next = VersionAt<next, List>;
+        static_assert(requires { { V::upgrade(std::move(room)) } -> std::same_as<RoomOf<Next>>; },
+                      "a version whose successor is built upgrades its rooms to the successor's rooms");
+        return upgrade_from<List, next>(V::upgrade(std::move(room)));
+    }
+}
+
+}  // namespace detail
+
+// The room in the latest version, converted one version at a time. Fails only while a version
+// between the room's and the latest is not built yet.
+template <class List>
+error::Result<BasicDataScienceDataRoom<List>> upgrade_to_latest(BasicDataScienceDataRoom<List> room) {
+    if constexpr (List::size == 0) {
+        return error::fail(std::string(no_version_built));
+    } else {
+        return take_version(std::move(room), [&]<std::size_t I>(auto&& version_room) {
+            return detail::upgrade_from<List, I>(std::move(version_room));
+        });
+    }
+}
+
+using DataScienceDataRoom = BasicDataScienceDataRoom<BuiltVersions>;
+
+}  // namespace vob::data_science::data_room

@@ -1,0 +1,118 @@
+// The commit history that every data-science version keeps in its commit compile context, and
+// the checks every version's commit compile makes against it before adding a commit.
+//
+// A version's context holds a `CommitHistory<DataScienceCommitVN>` next to its own tables. To
+// compile a commit, the version
+//   1. calls `history.locate(commit.enclave_data_room_id, commit.history_pin)`, which decodes both
+//      and finds the state the commit builds on;
+//   2. calls `check_node_is_new(node_id, already_present, base.is_latest)`;
+//   3. builds the ConfigurationCommit with `base.data_room_id` and `base.history_pin`;
+//   4. computes `history.pin_after(base.data_room_id, configuration_commit)` and appends the
+//      entry with that pin.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vob/base/error.hpp"
+#include "vob/data_science/shared/records/participants.hpp"
+#include "vob/data_science/v4/shared/history_pin.hpp"
+#include "vob/proto/messages/data_room.hpp"
+
+namespace vob::data_science::shared {
+
+// Participants by their "user" value.
+using ParticipantMap = std::map<std::string, Participant>;
+
+// What a history entry remembers beside its commits.
+struct DataScienceCommitMergeMetadata {
+    ParticipantMap participants;  // in force at the entry's pin
+    std::string history_pin;      // of the state the entry's commit produced (32 bytes)
+    friend bool operator==(const DataScienceCommitMergeMetadata&, const DataScienceCommitMergeMetadata&) = default;
+};
+
+template <class Commit>
+struct CommitHistoryEntry {
+    Commit commit;
+    proto::data_room::ConfigurationCommit configuration_commit;
+    DataScienceCommitMergeMetadata metadata;
+    friend bool operator==(const CommitHistoryEntry&, const CommitHistoryEntry&) = default;
+};
+
+// The state a new commit builds on, from its hexadecimal "enclaveDataRoomId" and "historyPin".
+struct CommitBase {
+    std::string data_room_id;  // decoded, any length
+    std::string history_pin;   // decoded, one of the history's pins
+    bool is_latest = false;    // the pin names the newest state
+    friend bool operator==(const CommitBase&, const CommitBase&) = default;
+};
+
+// Decodes the identifier ("Failed to decode enclave_data_room_id: " + hex error) and the pin
+// ("Failed to decode history_pin: " + hex error), and finds the pin in `pins_of(identifier)`
+// ("History pin does not refer to an existing history" when it is not there).
+template <class PinsOf>
+error::Result<CommitBase> locate_commit_base(std::string_view enclave_data_room_id_hex,
+                                             std::string_view history_pin_hex, PinsOf&& pins_of);
+
+// A commit adds the node `node_id`: refused when the node is there already, as a merge conflict
+// when the commit builds on an older state.
+error::Result<void> check_node_is_new(std::string_view node_id, bool already_present, bool builds_on_latest);
+
+// The commits of a room in the order they were applied, oldest first.
+template <class Commit>
+struct CommitHistory {
+    std::vector<CommitHistoryEntry<Commit>> entries;
+
+    // Every pin of the room: SHA-256 of the identifier, then the pin of each entry, oldest first.
+    std::vector<std::string> all_pins(std::string_view data_room_id) const {
+        std::vector<std::string> pins;
+        pins.reserve(entries.size() + 1);
+        pins.push_back(v4::shared::generate_history_pin(data_room_id, {}));
+        for (const auto& entry : entries) pins.push_back(entry.metadata.history_pin);
+        return pins;
+    }
+
+    error::Result<CommitBase> locate(std::string_view enclave_data_room_id_hex,
+                                     std::string_view history_pin_hex) const {
+        return locate_commit_base(enclave_data_room_id_hex, history_pin_hex,
+                                  [this](std::string_view id) { return all_pins(id); });
+    }
+
+    // The pin of the state after every entry and then `next`.
+    std::string pin_after(std::string_view data_room_id,
+                          const proto::data_room::ConfigurationCommit& next) const {
+        v4::shared::HistoryPinBuilder builder(data_room_id);
+        for (const auto& entry : entries) builder.add(entry.configuration_commit);
+        builder.add(next);
+        return builder.pin();
+    }
+
+    void append(Commit commit, proto::data_room::ConfigurationCommit configuration_commit,
+                DataScienceCommitMergeMetadata metadata) {
+        entries.push_back({std::move(commit), std::move(configuration_commit), std::move(metadata)});
+    }
+
+    friend bool operator==(const CommitHistory&, const CommitHistory&) = default;
+};
+
+namespace detail {
+error::Result<CommitBase> decode_commit_base(std::string_view enclave_data_room_id_hex,
+                                             std::string_view history_pin_hex);
+bool names_a_state(CommitBase& base, const std::vector<std::string>& pins);
+}  // namespace detail
+
+template <class PinsOf>
+error::Result<CommitBase> locate_commit_base(std::string_view enclave_data_room_id_hex,
+                                             std::string_view history_pin_hex, PinsOf&& pins_of) {
+    auto base = detail::decode_commit_base(enclave_data_room_id_hex, history_pin_hex);
+    if (!base) return base;
+    if (!detail::names_a_state(*base, pins_of(std::string_view(base->data_room_id)))) {
+        return error::fail("History pin does not refer to an existing history");
+    }
+    return base;
+}
+
+}  // namespace vob::data_science::shared

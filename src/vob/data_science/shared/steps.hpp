@@ -1,0 +1,109 @@
+// Small steps that the room, commit and node compilers and the upgrades of the data-science
+// versions share: each turns a list of room records into the list or map a later step needs.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "vob/base/error.hpp"
+#include "vob/data_science/shared/history.hpp"
+#include "vob/data_science/shared/records/participants.hpp"
+#include "vob/data_science/shared/records/scripting.hpp"
+#include "vob/data_science/shared/records/synthetic.hpp"
+#include "vob/data_science/shared/sql_worker.hpp"
+#include "vob/data_science/v4/shared/records.hpp"
+#include "vob/models/validation_config.hpp"
+#include "vob/proto/messages/container_worker.hpp"
+#include "vob/proto/messages/dataset_sink_worker.hpp"
+#include "vob/proto/messages/synth_data_worker.hpp"
+
+namespace vob::data_science::shared {
+
+namespace detail {
+
+// Records by `key(record)`. A key given twice with equal records keeps one; with different
+// records the call fails with `refusal(key)`, since one of them would be lost.
+template <class Record, class Key, class Refusal>
+error::Result<std::map<std::string, Record>> map_by_key(const std::vector<Record>& records, Key key,
+                                                        Refusal refusal) {
+    std::map<std::string, Record> map;
+    for (const auto& record : records) {
+        const auto [at, inserted] = map.try_emplace(key(record), record);
+        if (!inserted && !(at->second == record)) return error::fail(refusal(at->first));
+    }
+    return map;
+}
+
+}  // namespace detail
+
+// The room's participants by user. The same user listed twice with different permissions is
+// refused: one of the two lists of roles would be dropped.
+error::Result<ParticipantMap> build_participant_map(const std::vector<Participant>& participants);
+
+// The nodes of a room by id (nodes with `id`). The same id given to two different nodes is
+// refused: one of the two nodes would be dropped.
+template <class Node>
+error::Result<std::map<std::string, Node>> build_node_map(const std::vector<Node>& nodes) {
+    return detail::map_by_key(
+        nodes, [](const Node& node) { return node.id; },
+        [](const std::string& id) { return "Node '" + id + "' is defined more than once with different contents"; });
+}
+
+// For each (dependency node id, enclave node id) pair, in order, the mount point named after the
+// dependency node's `name` that mounts the enclave node. Fails with "Node not found" at the first
+// dependency the map lacks.
+template <class Node>
+error::Result<std::vector<proto::compute_container::MountPoint>> resolve_dependency_mount_points(
+    const std::vector<std::pair<std::string, std::string>>& dependencies, const std::map<std::string, Node>& nodes) {
+    std::vector<proto::compute_container::MountPoint> mount_points;
+    mount_points.reserve(dependencies.size());
+    for (const auto& [node_id, enclave_node_id] : dependencies) {
+        const auto node = nodes.find(node_id);
+        if (node == nodes.end()) return error::fail("Node not found");
+        mount_points.push_back({node->second.name, enclave_node_id});
+    }
+    return mount_points;
+}
+
+// The validation rule of each column of a table leaf, in column order.
+std::vector<validation_config::v0::ColumnValidationV0> collect_column_validations(
+    const std::vector<v4::shared::TableLeafNodeColumnV2>& columns);
+
+// Appends the name of each script to `names`, after what it holds.
+void collect_additional_script_names(const std::vector<Script>& scripts, std::vector<std::string>& names);
+
+// The dependencies of a SQLite node's container: each mount point's dependency, then the further
+// dependencies of each resolved table mapping, in order, duplicates kept.
+std::vector<std::string> collect_container_dependency_ids(
+    const std::vector<proto::compute_container::MountPoint>& mount_points,
+    const std::vector<ResolvedTableMapping>& mappings);
+
+// The synthetic-data generator's column of each masked column, in column order.
+std::vector<proto::synth_data::Column> construct_synth_data_columns(const std::vector<SyntheticNodeColumn>& columns);
+
+// One SingleFile per file name, in order, none renamed.
+std::vector<proto::dataset_sink::SingleFile> collect_sink_single_files(const std::vector<std::string>& names);
+
+// A room's commits as the commits of the next version, one for one and in order, every field
+// unchanged. Commit records of different types convert member by member (id, name,
+// enclave_data_room_id, history_pin, kind).
+template <class To, class From>
+std::vector<To> upgrade_commits_in_place(std::vector<From> commits) {
+    if constexpr (std::is_same_v<To, From>) {
+        return commits;
+    } else {
+        std::vector<To> upgraded;
+        upgraded.reserve(commits.size());
+        for (auto& commit : commits) {
+            upgraded.push_back(To{std::move(commit.id), std::move(commit.name), std::move(commit.enclave_data_room_id),
+                                  std::move(commit.history_pin), std::move(commit.kind)});
+        }
+        return upgraded;
+    }
+}
+
+}  // namespace vob::data_science::shared

@@ -1,0 +1,37 @@
+// The history pin: the 32-byte SHA-256 value that names one state of a room's commit history,
+// shared by every data-science version.
+//
+// The pin after commits c1..cn of the room with identifier `id` is
+//     SHA-256(id || SHA-256(plain encoding of c1) || ... || SHA-256(plain encoding of cn))
+// so the pin of the initial configuration is SHA-256(id). Commits are hashed in their plain
+// protobuf encoding (no length prefix); a pin is always computed afresh from the first commit.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "vob/proto/messages/data_room.hpp"
+
+namespace vob::data_science::v4::shared {
+
+// Byte length of every history pin.
+inline constexpr std::size_t history_pin_size = 32;
+
+// Collects the room identifier and the commit digests of one pin; `pin()` gives the 32 bytes.
+class HistoryPinBuilder {
+public:
+    explicit HistoryPinBuilder(std::string_view data_room_id);
+    void add(const proto::data_room::ConfigurationCommit& commit);
+    // The pin over the identifier and every commit added so far.
+    std::string pin() const;
+
+private:
+    std::string input_;
+};
+
+// The pin of the state after `commits`, in order, of the room `data_room_id` (raw bytes).
+std::string generate_history_pin(std::string_view data_room_id,
+                                 std::span<const proto::data_room::ConfigurationCommit> commits);
+
+}  // namespace vob::data_science::v4::shared

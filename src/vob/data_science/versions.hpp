@@ -1,0 +1,18 @@
+// The data-science versions this build accepts, oldest first. A version joins by including its
+// header here and adding its `Version` to the list; the room and commit envelopes, the commit
+// compile context, dispatch and upgrade chaining all follow from this one list. Tags of versions
+// not listed are refused when a room or commit is read (the reader's unknown-variant error,
+// which names the tags listed here).
+#pragma once
+
+#include "vob/data_science/v10/version.hpp"
+#include "vob/data_science/v15/version.hpp"
+#include "vob/data_science/v16/version.hpp"
+#include "vob/data_science/v9/version.hpp"
+#include "vob/data_science/version.hpp"
+
+namespace vob::data_science {
+
+using BuiltVersions = VersionList<v9::Version, v10::Version, v15::Version, v16::Version>;
+
+}  // namespace vob::data_science

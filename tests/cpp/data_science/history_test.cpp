@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_versions.hpp"
+#include "fixtures.hpp"
+#include "vob/data_science/shared/history.hpp"
+#include "vob/data_science/v4/shared/history_pin.hpp"
+#include "vob/proto/codec.hpp"
+
+namespace {
+
+using namespace fixtures;
+using ds::shared::CommitBase;
+using ds::shared::CommitHistory;
+using ds::v4::shared::generate_history_pin;
+
+std::string bytes(std::string_view hex_text) { return *vob::base::decode_hex(hex_text); }
+
+// A chain of three commits on the room 0102: c1 and c2 each on the newest state, c3 on the
+// initial one. The encodings and pins below were computed with an independent SHA-256 (Python's
+// hashlib) over hand-written protobuf bytes.
+const std::string P0 = "a12871fee210fb8619291eaea194581cbd2531e4b23759d225f6806923f63222";
+const std::string P1 = "ae0a4c3f6b02c88b949e15e7ad3553a551018375b7b97e7946acf00a8a82cfee";
+const std::string P2 = "fdfbf319398ccd56a86406070398cf3b78e4d43ca62537d03e17cb520dcbe163";
+const std::string P3 = "81a8a6516e2c85ef368ab83bee3b55cb2caecea950cf4e66e914c461f1f12253";
+const std::string C1 =
+    "0a026331120566697273741a0201022220" + P0 + "2a120a100a0e0a026e3112080a026e3112020801";
+const std::string C2 =
+    "0a02633212067365636f6e641a0201022220" + P1 + "2a120a100a0e0a026e3212080a026e3212020801";
+const std::string C3 =
+    "0a026333120574686972641a0201022220" + P0 + "2a120a100a0e0a026e3312080a026e3312020801";
+
+pb::ConfigurationCommit commit(std::string id, std::string name, const std::string& pin, std::string node) {
+    return {std::move(id), std::move(name), room_id, bytes(pin), {{pb::AddModification{fake::node_element(node)}}}};
+}
+
+const std::vector<pb::ConfigurationCommit> chain{
+    commit("c1", "first", P0, "n1"),
+    commit("c2", "second", P1, "n2"),
+    commit("c3", "third", P0, "n3"),
+};
+
+TEST(HistoryPin, KnownChain) {
+    EXPECT_EQ(hex(vob::proto::encode_message(chain[0])), C1);
+    EXPECT_EQ(hex(vob::proto::encode_message(chain[1])), C2);
+    EXPECT_EQ(hex(vob::proto::encode_message(chain[2])), C3);
+    const std::string pins[] = {P0, P1, P2, P3};
+    for (std::size_t n = 0; n <= chain.size(); ++n) {
+        EXPECT_EQ(hex(generate_history_pin(room_id, {chain.data(), n})), pins[n]) << n << " commits";
+    }
+}
+
+TEST(HistoryPin, EdgeCases) {
+    // No identifier and no commits: the digest of the empty string.
+    EXPECT_EQ(hex(generate_history_pin("", {})), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    // A commit with every field empty encodes to nothing, and still changes the pin.
+    const pb::ConfigurationCommit empty{};
+    EXPECT_EQ(vob::proto::encode_message(empty), "");
+    EXPECT_EQ(hex(generate_history_pin(room_id, {&empty, 1})),
+              "76df7bb54a8f466c7e09984623dc35900dabc8be1f526865bac8676f80d7cf92");
+    // The order of the commits counts.
+    const std::vector<pb::ConfigurationCommit> swapped{chain[1], chain[0]};
+    EXPECT_EQ(hex(generate_history_pin(room_id, swapped)),
+              "8a46165d4a9eec152214c57bceebb20d5e1deb15662f934660f2efd840f8cde1");
+}
+
+// The history of the chain, each entry with the pin after it.
+CommitHistory<std::string> chain_history() {
+    CommitHistory<std::string> history;
+    history.append("c1", chain[0], {{}, bytes(P1)});
+    history.append("c2", chain[1], {{}, bytes(P2)});
+    return history;
+}
+
+TEST(CommitHistory, PinsAndTheStateANewCommitBuildsOn) {
+    const auto history = chain_history();
+    const std::vector<std::string> pins{bytes(P0), bytes(P1), bytes(P2)};
+    EXPECT_EQ(history.all_pins(room_id), pins);
+    EXPECT_EQ(hex(history.pin_after(room_id, chain[2])), P3);
+    EXPECT_EQ(history.locate("0102", P2), (CommitBase{room_id, bytes(P2), true}));
+    EXPECT_EQ(history.locate("0102", P1), (CommitBase{room_id, bytes(P1), false}));
+    EXPECT_EQ(history.locate("0102", P0), (CommitBase{room_id, bytes(P0), false}));
+    // An empty history has one state, the initial one.
+    EXPECT_EQ(CommitHistory<std::string>{}.locate("0102", P0), (CommitBase{room_id, bytes(P0), true}));
+}
+
+TEST(CommitHistory, LocateFailures) {
+    const auto history = chain_history();
+    struct Case {
+        std::string id;
+        std::string pin;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"0g", P0, "Failed to decode enclave_data_room_id: Invalid character 'g' at position 1"},
+        {"abc", P0, "Failed to decode enclave_data_room_id: Odd number of digits"},
+        {"0102", "abc", "Failed to decode history_pin: Odd number of digits"},
+        {"0102", "zz", "Failed to decode history_pin: Invalid character 'z' at position 0"},
+        // A pin of another room, another state, or another width.
+        {"0103", P0, "History pin does not refer to an existing history"},
+        {"0102", P3, "History pin does not refer to an existing history"},
+        {"0102", P2.substr(0, 62), "History pin does not refer to an existing history"},
+        {"0102", "", "History pin does not refer to an existing history"},
+    };
+    for (const auto& c : cases) {
+        auto base = history.locate(c.id, c.pin);
+        ASSERT_FALSE(base.has_value()) << c.id << " " << c.pin;
+        EXPECT_EQ(base.error().message, c.message);
+    }
+}
+
+TEST(CommitHistory, NewNodeChecks) {
+    EXPECT_TRUE(ds::shared::check_node_is_new("n", false, true).has_value());
+    EXPECT_TRUE(ds::shared::check_node_is_new("n", false, false).has_value());
+    EXPECT_EQ(ds::shared::check_node_is_new("n", true, true).error().message, "Node with id n already exists");
+    EXPECT_EQ(ds::shared::check_node_is_new("n", true, false).error().message,
+              "Merge conflict: Trying to add node that was added previously");
+}
+
+}  // namespace
