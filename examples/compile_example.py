@@ -4,12 +4,38 @@ Run after `pip install .`:
 
     python examples/compile_example.py
 
-Shows the node names a caller uses to address the datasets of a compiled data lab, and what a
-failed call looks like. Room compilation joins this example as the room families are built.
+Compiles a small version 10 data-science room and verifies it, shows the node names a caller
+uses to address the datasets of a compiled data lab, and what a failed call looks like.
 """
+
+import json
 
 import _vob_py
 from _vob_py import DataLabNode
+
+# A static data-science room: a raw dataset leaf, an SQL computation over it, its data owner and
+# an analyst. "attestationProtoBase64" holds a length-delimited AttestationSpecification.
+ROOM = {"v10": {"static": {
+    "id": "c0ffee", "title": "Sales", "description": "Count the uploaded sales",
+    "participants": [{"user": "owner@example.com", "permissions": [{"dataOwner": {"nodeId": "sales"}}]},
+                     {"user": "analyst@example.com", "permissions": [{"analyst": {"nodeId": "count"}}]}],
+    "nodes": [
+        {"id": "sales", "name": "Sales", "kind": {"leaf": {"isRequired": True, "kind": {"raw": {}}}}},
+        {"id": "count", "name": "Count", "kind": {"computation": {"kind": {"sql": {
+            "specificationId": "sql-worker", "statement": "SELECT COUNT(*) FROM sales",
+            "dependencies": [{"tableName": "sales", "nodeId": "sales"}]}}}}}],
+    "enableDevelopment": False, "enclaveRootCertificatePem": "-----BEGIN CERTIFICATE-----...",
+    "enclaveSpecifications": [{"id": "sql-worker", "attestationProtoBase64": "AA==", "workerProtocol": 1}],
+    "enableServersideWasmValidation": False, "enableTestDatasets": False, "enablePostWorker": False,
+    "enableSqliteWorker": False, "enableSafePythonWorkerStacktrace": False,
+    "enableAllowEmptyFilesInValidation": False, "enableAirlock": False}}}
+
+
+def show_a_data_science_room():
+    compiled = _vob_py.compile_data_science_data_room(json.dumps(ROOM))
+    print(f"version 10 room: DataRoom of {len(compiled.data_room)} bytes, {len(compiled.commits)} commits")
+    verified = _vob_py.verify_data_room(compiled.data_room, compiled.commits, compiled.high_level)
+    print(f"verified against its stored JSON: {verified == compiled.high_level.decode()}")
 
 
 def show_data_lab_nodes():
@@ -39,6 +65,7 @@ def show_a_failure():
 
 
 if __name__ == "__main__":
+    show_a_data_science_room()
     show_data_lab_nodes()
     show_lookalike_node_names()
     show_a_failure()

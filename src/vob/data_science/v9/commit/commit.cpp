@@ -1,0 +1,87 @@
+#include "vob/data_science/v9/commit/commit.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "vob/data_science/v9/shared/permissions.hpp"
+
+namespace vob::data_science::v9::commit {
+
+namespace dr = proto::data_room;
+
+ParticipantMap participants_by_user(const std::vector<Participant>& participants) {
+    ParticipantMap map;
+    for (const auto& participant : participants) map.try_emplace(participant.user, participant);
+    return map;
+}
+
+error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, std::string name,
+                                                               AddComputationCommitV9 add,
+                                                               const data_science::shared::CommitBase& base,
+                                                               RoomState& state,
+                                                               const ParticipantAtBase& participant_at_base,
+                                                               const shared::NodeCompilerPolicy& policy) {
+    const std::string node_id = add.node.id;
+    if (auto fresh = data_science::shared::check_node_is_new(node_id, state.nodes.contains(node_id), base.is_latest);
+        !fresh) {
+        return std::unexpected(std::move(fresh.error()));
+    }
+    state.nodes.emplace(node_id, add.node);
+
+    std::vector<dr::ConfigurationElement> added;
+    std::vector<dr::ConfigurationElement> changed;
+    for (auto& specification : add.enclave_specifications) {
+        if (auto recorded = data_science::shared::add_enclave_specification_configuration_elements(
+                std::move(specification), added, state.enclave_specifications);
+            !recorded) {
+            return std::unexpected(std::move(recorded.error()));
+        }
+    }
+    if (auto compiled = shared::add_node_configuration_elements(
+            std::move(add.node), shared::NodeCompilation{policy, added, state.enclave_specifications, state.nodes, false});
+        !compiled) {
+        return std::unexpected(std::move(compiled.error()));
+    }
+
+    const data_science::shared::ParticipantPermission analyst_role{data_science::shared::AnalystPermission{node_id}};
+    const auto add_element = [&](Participant participant, std::vector<dr::ConfigurationElement>& into) {
+        return shared::add_participant_permission_configuration_elements(
+            std::move(participant), data_science::shared::get_basic_permissions(state.enable_development, state.interactive),
+            into, state.nodes, policy.dependencies);
+    };
+    for (const auto& analyst : add.analysts) {
+        const auto current = std::ranges::find(state.participants, analyst, &Participant::user);
+        error::Result<void> appended;
+        if (current == state.participants.end()) {
+            Participant participant{analyst, {analyst_role}};
+            state.participants.push_back(participant);
+            appended = add_element(std::move(participant), added);
+        } else {
+            current->permissions.push_back(analyst_role);
+            if (base.is_latest) {
+                appended = add_element(*current, changed);
+            } else {
+                auto then = participant_at_base(analyst);
+                if (!then) return std::unexpected(std::move(then.error()));
+                if (*then) {
+                    (*then)->permissions.push_back(analyst_role);
+                    appended = add_element(std::move(**then), changed);
+                } else {
+                    appended = add_element(Participant{analyst, {analyst_role}}, added);
+                }
+            }
+        }
+        if (!appended) return std::unexpected(std::move(appended.error()));
+    }
+
+    dr::ConfigurationCommit commit{.id = std::move(id),
+                                   .name = std::move(name),
+                                   .data_room_id = base.data_room_id,
+                                   .data_room_history_pin = base.history_pin};
+    commit.modifications.reserve(added.size() + changed.size());
+    for (auto& element : added) commit.modifications.push_back({dr::AddModification{std::move(element)}});
+    for (auto& element : changed) commit.modifications.push_back({dr::ChangeModification{std::move(element)}});
+    return commit;
+}
+
+}  // namespace vob::data_science::v9::commit

@@ -1,0 +1,201 @@
+// Configuration commits of data-science rooms of the version 9 node model: the commit kind
+// "addComputation" (every version from 9 on), the commit record and commit compile context of
+// version N (DataScienceCommit<9> is DataScienceCommitV9, DataScienceCommit<10> is
+// DataScienceCommitV10, and so on: the versions differ only in the record names), and the commit
+// compile.
+//
+// A commit adds one node to an interactive room, grants analyst permission on it to a list of
+// users and may bring enclave specifications. It names the state it builds on by its history pin;
+// its modifications are relative to that state, while the context always moves to the newest.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "vob/base/error.hpp"
+#include "vob/data_science/shared/history.hpp"
+#include "vob/data_science/shared/permissions.hpp"
+#include "vob/data_science/shared/records/participants.hpp"
+#include "vob/data_science/v4/shared/history_pin.hpp"
+#include "vob/data_science/v9/shared/node_compiler.hpp"
+#include "vob/data_science/v9/shared/nodes.hpp"
+#include "vob/data_science/version.hpp"
+#include "vob/json/json.hpp"
+#include "vob/proto/messages/data_room.hpp"
+
+namespace vob::data_science::v9::commit {
+
+using data_science::shared::EnclaveSpecification;
+using data_science::shared::Participant;
+using data_science::shared::ParticipantMap;
+using shared::NodeV9;
+
+namespace detail {
+
+// "<prefix><N>", held in static storage by RecordNames.
+template <std::size_t L>
+struct VersionedName {
+    char text[L + 10]{};
+    std::size_t size = 0;
+    constexpr std::string_view view() const { return {text, size}; }
+};
+
+template <unsigned N, std::size_t L>
+constexpr VersionedName<L> versioned_name(const char (&prefix)[L]) {
+    VersionedName<L> name;
+    for (std::size_t i = 0; i + 1 < L; ++i) name.text[name.size++] = prefix[i];
+    char digits[10]{};
+    std::size_t count = 0;
+    for (unsigned n = N; count == 0 || n != 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+    while (count > 0) name.text[name.size++] = digits[--count];
+    return name;
+}
+
+}  // namespace detail
+
+// The record names of version N in the readers' messages ("DataScienceCommitV9", ...).
+template <unsigned N>
+struct RecordNames {
+    static constexpr auto commit_name = detail::versioned_name<N>("DataScienceCommitV");
+    static constexpr auto configuration_name = detail::versioned_name<N>("DataScienceDataRoomConfigurationV");
+    static constexpr auto interactive_name = detail::versioned_name<N>("InteractiveDataScienceDataRoomV");
+    static constexpr auto room_name = detail::versioned_name<N>("DataScienceDataRoomV");
+    static constexpr std::string_view commit = commit_name.view();
+    static constexpr std::string_view configuration = configuration_name.view();
+    static constexpr std::string_view interactive = interactive_name.view();
+    static constexpr std::string_view room = room_name.view();
+};
+
+struct AddComputationCommitV9 {
+    NodeV9 node;
+    std::vector<std::string> analysts;  // users who get analyst permission on the node, in order
+    std::vector<EnclaveSpecification> enclave_specifications;
+    friend bool operator==(const AddComputationCommitV9&, const AddComputationCommitV9&) = default;
+};
+
+constexpr auto describe(json::For<AddComputationCommitV9>) {
+    using T = AddComputationCommitV9;
+    return json::record<T>("AddComputationCommitV9", json::required("node", &T::node),
+                           json::required("analysts", &T::analysts),
+                           json::required("enclaveSpecifications", &T::enclave_specifications));
+}
+
+// {"addComputation":{...}}.
+struct DataScienceCommitKindV9 : std::variant<AddComputationCommitV9> {
+    using variant::variant;
+};
+
+constexpr auto describe(json::For<DataScienceCommitKindV9>) {
+    return json::tagged<DataScienceCommitKindV9>("DataScienceCommitKindV9",
+                                                 json::newtype<AddComputationCommitV9>("addComputation"));
+}
+
+template <unsigned N>
+struct DataScienceCommit {
+    std::string id;
+    std::string name;
+    std::string enclave_data_room_id;  // hexadecimal
+    std::string history_pin;           // hexadecimal, 32 bytes
+    DataScienceCommitKindV9 kind;
+    friend bool operator==(const DataScienceCommit&, const DataScienceCommit&) = default;
+};
+
+template <unsigned N>
+constexpr auto describe(json::For<DataScienceCommit<N>>) {
+    using T = DataScienceCommit<N>;
+    return json::record<T>(RecordNames<N>::commit, json::required("id", &T::id), json::required("name", &T::name),
+                           json::required("enclaveDataRoomId", &T::enclave_data_room_id),
+                           json::required("historyPin", &T::history_pin), json::required("kind", &T::kind));
+}
+
+using DataScienceCommitV9 = DataScienceCommit<9>;
+
+// Everything a commit compile context holds beside its history.
+struct RoomState {
+    std::vector<Participant> participants{};  // as they stand after the last commit
+    shared::NodeMap nodes{};                  // of the room and of every commit
+    data_science::shared::WorkerProtocols enclave_specifications{};
+    ParticipantMap initial_participants{};    // as configured
+    bool enable_development = false;
+    bool interactive = false;
+    friend bool operator==(const RoomState&, const RoomState&) = default;
+};
+
+// The state one compile hands to the compile of the room's next commit.
+template <unsigned N>
+struct CommitCompileContext : RoomState {
+    data_science::shared::CommitHistory<DataScienceCommit<N>> history;
+
+    // The initial pin (SHA-256 of the identifier), then the pin of every commit, oldest first.
+    std::vector<std::string> all_pins(std::string_view data_room_id) const { return history.all_pins(data_room_id); }
+
+    // The participant `user` as of the state `pin` names; none when the user had no entry then.
+    error::Result<std::optional<Participant>> participant_at_history_pin(std::string_view data_room_id,
+                                                                         std::string_view pin,
+                                                                         const std::string& user) const {
+        const ParticipantMap* participants = nullptr;
+        if (pin.size() == v4::shared::history_pin_size) {
+            if (pin == v4::shared::generate_history_pin(data_room_id, {})) {
+                participants = &initial_participants;
+            } else {
+                for (const auto& entry : history.entries) {
+                    if (entry.metadata.history_pin == pin) {
+                        participants = &entry.metadata.participants;
+                        break;
+                    }
+                }
+            }
+        }
+        if (!participants) return error::fail("History pin does not refer to an existing history");
+        const auto found = participants->find(user);
+        if (found == participants->end()) return std::optional<Participant>{};
+        return std::optional<Participant>{found->second};
+    }
+
+    friend bool operator==(const CommitCompileContext&, const CommitCompileContext&) = default;
+};
+
+using CommitCompileContextV9 = CommitCompileContext<9>;
+
+// The participant of each user as a commit leaves them: the first entry of a user, the one
+// commits update.
+ParticipantMap participants_by_user(const std::vector<Participant>& participants);
+
+// Asks for a user's participant entry in the state the commit builds on.
+using ParticipantAtBase = std::function<error::Result<std::optional<Participant>>(const std::string& user)>;
+
+// Steps of an "addComputation" commit after its base is located: refuses a node id already
+// present, records the node and the specifications, and builds the ConfigurationCommit (the added
+// elements, then the changed participants). `state` moves to the newest state.
+error::Result<proto::data_room::ConfigurationCommit> compile_add_computation(
+    std::string id, std::string name, AddComputationCommitV9 add, const data_science::shared::CommitBase& base,
+    RoomState& state, const ParticipantAtBase& participant_at_base, const shared::NodeCompilerPolicy& policy);
+
+// Compiles `commit` against `context` for the version `V` whose commit is DataScienceCommit<V::number>:
+// the commit unchanged, its ConfigurationCommit and the context grown by one history entry.
+template <class V>
+error::Result<CompiledCommit<V>> compile_commit(DataScienceCommit<V::number> commit,
+                                                CommitCompileContext<V::number> context,
+                                                const shared::NodeCompilerPolicy& policy) {
+    DataScienceCommit<V::number> kept = commit;
+    auto base = context.history.locate(commit.enclave_data_room_id, commit.history_pin);
+    if (!base) return std::unexpected(std::move(base.error()));
+    const ParticipantAtBase participant_at_base = [&](const std::string& user) {
+        return context.participant_at_history_pin(base->data_room_id, base->history_pin, user);
+    };
+    auto configuration_commit = compile_add_computation(std::move(commit.id), std::move(commit.name),
+                                                        std::get<AddComputationCommitV9>(std::move(commit.kind)),
+                                                        *base, context, participant_at_base, policy);
+    if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
+    std::string pin = context.history.pin_after(base->data_room_id, *configuration_commit);
+    context.history.append(kept, *configuration_commit, {participants_by_user(context.participants), std::move(pin)});
+    return CompiledCommit<V>{std::move(kept), std::move(*configuration_commit), std::move(context)};
+}
+
+}  // namespace vob::data_science::v9::commit

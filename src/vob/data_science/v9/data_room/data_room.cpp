@@ -1,0 +1,77 @@
+#include "vob/data_science/v9/data_room/data_room.hpp"
+
+#include <utility>
+
+#include "vob/base/base64.hpp"
+#include "vob/data_science/shared/permissions.hpp"
+#include "vob/data_science/v9/shared/permissions.hpp"
+
+namespace vob::data_science::v9::data_room {
+
+namespace dr = proto::data_room;
+
+error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomConfigurationV9 configuration,
+                                                           bool interactive, const shared::NodeCompilerPolicy& policy) {
+    std::vector<dr::ConfigurationElement> elements;
+    commit::RoomState state{.enable_development = configuration.enable_development, .interactive = interactive};
+
+    for (auto& specification : configuration.enclave_specifications) {
+        if (auto recorded = data_science::shared::add_enclave_specification_configuration_elements(
+                std::move(specification), elements, state.enclave_specifications);
+            !recorded) {
+            return std::unexpected(std::move(recorded.error()));
+        }
+    }
+
+    auto nodes = data_science::shared::build_node_map(configuration.nodes);
+    if (!nodes) return std::unexpected(std::move(nodes.error()));
+    state.nodes = std::move(*nodes);
+    const shared::NodeCompilation compilation{policy, elements, state.enclave_specifications, state.nodes,
+                                              configuration.enable_force_spark_validation};
+    for (auto& node : configuration.nodes) {
+        if (auto compiled = shared::add_node_configuration_elements(std::move(node), compilation); !compiled) {
+            return std::unexpected(std::move(compiled.error()));
+        }
+    }
+
+    std::optional<dr::DcrSecretPolicy> dcr_secret;
+    if (configuration.dcr_secret_id_base64) {
+        auto secret = base::decode_base64(*configuration.dcr_secret_id_base64);
+        if (!secret) return error::fail("Failed to decode dcr secret id: " + secret.error().message());
+        dcr_secret = dr::DcrSecretPolicy{std::move(*secret)};
+    }
+    elements.push_back({std::string(shared::authentication_method_id),
+                        dr::AuthenticationMethod{
+                            .qj_pki = dr::PkiPolicy{std::move(configuration.enclave_root_certificate_pem)},
+                            .dcr_secret = std::move(dcr_secret),
+                        }});
+
+    auto initial_participants = data_science::shared::build_participant_map(configuration.participants);
+    if (!initial_participants) return std::unexpected(std::move(initial_participants.error()));
+    state.initial_participants = std::move(*initial_participants);
+    for (const auto& participant : configuration.participants) {
+        if (auto granted = shared::add_participant_permission_configuration_elements(
+                participant, data_science::shared::get_basic_permissions(state.enable_development, interactive),
+                elements, state.nodes, policy.dependencies);
+            !granted) {
+            return std::unexpected(std::move(granted.error()));
+        }
+    }
+    state.participants = std::move(configuration.participants);
+
+    dr::DataRoom data_room{
+        .id = std::move(configuration.id),
+        .name = std::move(configuration.title),
+        .description = std::move(configuration.description),
+        .governance_protocol = dr::GovernanceProtocol{},
+        .initial_configuration = dr::DataRoomConfiguration{std::move(elements)},
+    };
+    if (interactive) {
+        data_room.governance_protocol->policy = dr::AffectedDataOwnersApprovePolicy{};
+    } else {
+        data_room.governance_protocol->policy = dr::StaticDataRoomPolicy{};
+    }
+    return CompiledConfiguration{std::move(data_room), std::move(state)};
+}
+
+}  // namespace vob::data_science::v9::data_room

@@ -1,0 +1,179 @@
+// Data-science rooms of the version 9 node model: the configuration, the interactive room and the
+// room of version N (DataScienceDataRoom<9> is DataScienceDataRoomV9, <10> is
+// DataScienceDataRoomV10: the versions differ only in the record names), their compile and the
+// conversion of a room to the next version.
+//
+// A compiled configuration holds, in this order: one element per enclave specification, the
+// elements of every node in node order, "authentication_method", one "participant_<user>" element
+// per participant. An interactive room then compiles its commits in order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "vob/base/error.hpp"
+#include "vob/data_science/shared/steps.hpp"
+#include "vob/data_science/v9/commit/commit.hpp"
+#include "vob/data_science/v9/shared/node_compiler.hpp"
+#include "vob/data_science/version.hpp"
+#include "vob/json/json.hpp"
+#include "vob/proto/messages/data_room.hpp"
+
+namespace vob::data_science::v9::data_room {
+
+using commit::CommitCompileContext;
+using commit::DataScienceCommit;
+using commit::RecordNames;
+using data_science::shared::EnclaveSpecification;
+using data_science::shared::Participant;
+using shared::NodeV9;
+
+template <unsigned N>
+struct DataScienceDataRoomConfiguration {
+    std::string id;
+    std::string title;
+    std::string description;
+    std::vector<Participant> participants;
+    std::vector<NodeV9> nodes;
+    bool enable_development = false;
+    std::string enclave_root_certificate_pem;
+    std::vector<EnclaveSpecification> enclave_specifications;
+    std::optional<std::string> dcr_secret_id_base64;  // written as null when absent
+    // Carried through reading, writing and upgrades; they change nothing in the compiled room.
+    bool enable_serverside_wasm_validation = false;
+    bool enable_test_datasets = false;
+    bool enable_post_worker = false;
+    bool enable_sqlite_worker = false;
+    bool enable_safe_python_worker_stacktrace = false;
+    bool enable_allow_empty_files_in_validation = false;
+    bool enable_airlock = false;
+    bool enable_force_spark_validation = false;  // absent reads as false
+    friend bool operator==(const DataScienceDataRoomConfiguration&, const DataScienceDataRoomConfiguration&) = default;
+};
+
+template <unsigned N>
+constexpr auto describe(json::For<DataScienceDataRoomConfiguration<N>>) {
+    using T = DataScienceDataRoomConfiguration<N>;
+    return json::record<T>(
+        RecordNames<N>::configuration, json::required("id", &T::id), json::required("title", &T::title),
+        json::required("description", &T::description), json::required("participants", &T::participants),
+        json::required("nodes", &T::nodes), json::required("enableDevelopment", &T::enable_development),
+        json::required("enclaveRootCertificatePem", &T::enclave_root_certificate_pem),
+        json::required("enclaveSpecifications", &T::enclave_specifications),
+        json::optional("dcrSecretIdBase64", &T::dcr_secret_id_base64),
+        json::required("enableServersideWasmValidation", &T::enable_serverside_wasm_validation),
+        json::required("enableTestDatasets", &T::enable_test_datasets),
+        json::required("enablePostWorker", &T::enable_post_worker),
+        json::required("enableSqliteWorker", &T::enable_sqlite_worker),
+        json::required("enableSafePythonWorkerStacktrace", &T::enable_safe_python_worker_stacktrace),
+        json::required("enableAllowEmptyFilesInValidation", &T::enable_allow_empty_files_in_validation),
+        json::required("enableAirlock", &T::enable_airlock),
+        json::defaulted("enableForceSparkValidation", &T::enable_force_spark_validation));
+}
+
+template <unsigned N>
+struct InteractiveDataScienceDataRoom {
+    DataScienceDataRoomConfiguration<N> initial_configuration;
+    std::vector<DataScienceCommit<N>> commits;  // oldest first
+    bool enable_automerge_feature = false;      // carried; not read by the compile
+    friend bool operator==(const InteractiveDataScienceDataRoom&, const InteractiveDataScienceDataRoom&) = default;
+};
+
+template <unsigned N>
+constexpr auto describe(json::For<InteractiveDataScienceDataRoom<N>>) {
+    using T = InteractiveDataScienceDataRoom<N>;
+    return json::record<T>(RecordNames<N>::interactive, json::required("initialConfiguration", &T::initial_configuration),
+                           json::required("commits", &T::commits),
+                           json::required("enableAutomergeFeature", &T::enable_automerge_feature));
+}
+
+// {"static":{...}} or {"interactive":{...}}.
+template <unsigned N>
+struct DataScienceDataRoom : std::variant<DataScienceDataRoomConfiguration<N>, InteractiveDataScienceDataRoom<N>> {
+    using std::variant<DataScienceDataRoomConfiguration<N>, InteractiveDataScienceDataRoom<N>>::variant;
+};
+
+template <unsigned N>
+constexpr auto describe(json::For<DataScienceDataRoom<N>>) {
+    return json::tagged<DataScienceDataRoom<N>>(RecordNames<N>::room,
+                                                json::newtype<DataScienceDataRoomConfiguration<N>>("static"),
+                                                json::newtype<InteractiveDataScienceDataRoom<N>>("interactive"));
+}
+
+using DataScienceDataRoomConfigurationV9 = DataScienceDataRoomConfiguration<9>;
+using InteractiveDataScienceDataRoomV9 = InteractiveDataScienceDataRoom<9>;
+using DataScienceDataRoomV9 = DataScienceDataRoom<9>;
+
+// The same configuration in version To, member for member.
+template <unsigned To, unsigned From>
+DataScienceDataRoomConfiguration<To> convert_configuration(DataScienceDataRoomConfiguration<From> c) {
+    return {std::move(c.id),
+            std::move(c.title),
+            std::move(c.description),
+            std::move(c.participants),
+            std::move(c.nodes),
+            c.enable_development,
+            std::move(c.enclave_root_certificate_pem),
+            std::move(c.enclave_specifications),
+            std::move(c.dcr_secret_id_base64),
+            c.enable_serverside_wasm_validation,
+            c.enable_test_datasets,
+            c.enable_post_worker,
+            c.enable_sqlite_worker,
+            c.enable_safe_python_worker_stacktrace,
+            c.enable_allow_empty_files_in_validation,
+            c.enable_airlock,
+            c.enable_force_spark_validation};
+}
+
+// The same room in version To: the configuration value for value, the commits one for one.
+template <unsigned To, unsigned From>
+DataScienceDataRoom<To> convert_room(DataScienceDataRoom<From> room) {
+    if (auto* configuration = std::get_if<0>(&room)) {
+        return convert_configuration<To>(std::move(*configuration));
+    }
+    auto& interactive = std::get<1>(room);
+    return InteractiveDataScienceDataRoom<To>{
+        convert_configuration<To>(std::move(interactive.initial_configuration)),
+        data_science::shared::upgrade_commits_in_place<DataScienceCommit<To>>(std::move(interactive.commits)),
+        interactive.enable_automerge_feature};
+}
+
+// A compiled configuration: its DataRoom and the state of the room before any commit.
+struct CompiledConfiguration {
+    proto::data_room::DataRoom data_room;
+    commit::RoomState state;
+};
+
+error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomConfigurationV9 configuration,
+                                                           bool interactive, const shared::NodeCompilerPolicy& policy);
+
+// The room's DataRoom, its commits' ConfigurationCommits, the room itself and the context after
+// its last commit, for the version `V` whose room is DataScienceDataRoom<V::number>.
+template <class V>
+error::Result<CompiledRoom<V>> compile_room(DataScienceDataRoom<V::number> room, const shared::NodeCompilerPolicy& policy) {
+    constexpr unsigned N = V::number;
+    const bool interactive = room.index() == 1;
+    auto configuration = interactive ? std::get<1>(room).initial_configuration : std::get<0>(room);
+    auto compiled = compile_configuration(convert_configuration<9>(std::move(configuration)), interactive, policy);
+    if (!compiled) return std::unexpected(std::move(compiled.error()));
+    CommitCompileContext<N> context;
+    static_cast<commit::RoomState&>(context) = std::move(compiled->state);
+    std::vector<proto::data_room::ConfigurationCommit> commits;
+    if (interactive) {
+        const auto& room_commits = std::get<1>(room).commits;
+        commits.reserve(room_commits.size());
+        for (const auto& room_commit : room_commits) {
+            auto step = commit::compile_commit<V>(room_commit, std::move(context), policy);
+            if (!step) return std::unexpected(std::move(step.error()));
+            commits.push_back(std::move(step->configuration_commit));
+            context = std::move(step->context);
+        }
+    }
+    return CompiledRoom<V>{std::move(compiled->data_room), std::move(commits), std::move(room), std::move(context)};
+}
+
+}  // namespace vob::data_science::v9::data_room

@@ -1,0 +1,206 @@
+#include "vob/data_science/v9/shared/node_compiler.hpp"
+
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "vob/data_science/shared/reserved_node_ids.hpp"
+#include "vob/data_science/shared/steps.hpp"
+#include "vob/data_science/v9/shared/arms.hpp"
+#include "vob/validation/v6/validation.hpp"
+
+namespace vob::data_science::v9::shared {
+
+namespace dr = proto::data_room;
+namespace cc = proto::compute_container;
+
+namespace arms {
+
+error::Result<void> append(Elements& elements, ConfigurationElement element) {
+    if (auto allowed = data_science::shared::check_node_id_not_reserved(element.id); !allowed) return allowed;
+    elements.push_back(std::move(element));
+    return {};
+}
+
+error::Result<void> check_ids_not_reserved(std::string_view base, std::initializer_list<std::string_view> suffixes) {
+    for (const auto suffix : suffixes) {
+        std::string id(base);
+        id += suffix;
+        if (auto allowed = data_science::shared::check_node_id_not_reserved(id); !allowed) return allowed;
+    }
+    return {};
+}
+
+ConfigurationElement leaf_element(std::string id, std::string node_name, bool is_required) {
+    return {std::move(id), dr::ComputeNode{.node_name = std::move(node_name),
+                                           .node = dr::ComputeNodeLeaf{.is_required = is_required}}};
+}
+
+ConfigurationElement worker_element(std::string id, std::string node_name, std::string config,
+                                    std::vector<std::string> dependencies, dr::ComputeNodeOutputFormat format,
+                                    Enclave enclave) {
+    return {std::move(id),
+            dr::ComputeNode{.node_name = std::move(node_name),
+                            .node = dr::ComputeNodeBranch{
+                                .config = std::move(config),
+                                .dependencies = std::move(dependencies),
+                                .output_format = format,
+                                .protocol = dr::ComputeNodeProtocol{.version = enclave.protocol},
+                                .attestation_specification_id = std::string(enclave.specification_id),
+                            }}};
+}
+
+ConfigurationElement static_element(std::string_view id, std::string_view node_name, std::string_view content,
+                                    Enclave enclave) {
+    return validation::static_content_node(id, node_name, content, enclave);
+}
+
+ConfigurationElement container_element(std::string id, std::string node_name, cc::StaticImage image,
+                                       std::vector<std::string> dependencies, Enclave enclave) {
+    image.output_path = "/output";
+    return worker_element(std::move(id), std::move(node_name),
+                          cc::encode_container_worker_configuration({.configuration = std::move(image)}),
+                          std::move(dependencies), dr::ComputeNodeOutputFormat::Zip, enclave);
+}
+
+error::Result<Enclave> find_specification(const WorkerProtocols& specifications, const std::string& id,
+                                          std::string_view missing) {
+    const auto found = specifications.find(id);
+    if (found == specifications.end()) return error::fail(std::string(missing) + id + "'");
+    return Enclave{found->first, found->second};
+}
+
+error::Result<DependencyNodeIds> resolve(const std::string& id, const NodeCompilation& compilation) {
+    auto ids = get_enclave_dependency_node_ids(id, compilation.nodes, compilation.policy.dependencies);
+    if (!ids) return error::fail(no_node_found(id));
+    return std::move(*ids);
+}
+
+error::Result<void> check_relative_path(std::string_view path, std::string_view what) {
+    bool names_a_file = false;
+    bool escapes = path.empty() || path.front() == '/';
+    std::size_t start = 0;
+    while (!escapes && start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "..") escapes = true;
+        if (!part.empty() && part != ".") names_a_file = true;
+        start = end + 1;
+    }
+    if (escapes || !names_a_file) {
+        return error::fail(std::string(what) + " '" + std::string(path) +
+                           "' cannot be used as a file name: it must be a relative path inside its directory");
+    }
+    return {};
+}
+
+error::Result<void> compile_raw_leaf(const NodeV9& node, const LeafNodeV2& leaf, const NodeCompilation& c) {
+    return append(c.elements, leaf_element(node.id, node.name, leaf.is_required));
+}
+
+error::Result<void> compile_table_leaf(const NodeV9& node, const LeafNodeV2& leaf, const TableLeafNodeV2& table,
+                                       const NodeCompilation& c) {
+    const auto& validation_node = table.validation_node;
+    const bool drop_invalid_rows = validation_node.drop_invalid_rows.value_or(false);
+    if (drop_invalid_rows && !c.policy.drop_invalid_rows_refusal.empty()) {
+        return error::fail(std::string(c.policy.drop_invalid_rows_refusal));
+    }
+    if (auto allowed = check_ids_not_reserved(node.id, {"_validation", "_validation_config", "_validation_log",
+                                                        "_validation_report", "_validation_check", "_validation_args"});
+        !allowed) {
+        return allowed;
+    }
+    const std::string upload_id = node.id + "_leaf";
+    if (auto appended = append(c.elements, leaf_element(upload_id, node.name + "_leaf", leaf.is_required)); !appended) {
+        return appended;
+    }
+    auto python = find_specification(c.specifications, validation_node.python_specification_id,
+                                     "No python enclave specification found for '");
+    if (!python) return std::unexpected(python.error());
+    // Both sides of the pipeline carry the Python specification's worker protocol; the
+    // static-content specification is not looked up.
+    const validation_config::ValidationConfig config = validation_config::v0::ValidationConfigV0{
+        .columns = data_science::shared::collect_column_validations(table.columns),
+        .table = validation_node.validation,
+    };
+    return c.policy.validate_table(c.elements, TableValidation{
+                                                   .leaf_id = node.id,
+                                                   .upload_id = upload_id,
+                                                   .config = config,
+                                                   .driver = {validation_node.static_content_specification_id,
+                                                              python->protocol},
+                                                   .python = *python,
+                                                   .force_spark = c.force_spark_validation,
+                                                   .drop_invalid_rows = drop_invalid_rows,
+                                               });
+}
+
+error::Result<void> compile_preview(const NodeV9& node, const PreviewComputationNode& preview,
+                                    const NodeCompilation& c) {
+    auto ids = resolve(preview.dependency, c);
+    if (!ids) return std::unexpected(ids.error());
+    return append(c.elements, {node.id, dr::ComputeNode{.node_name = node.name,
+                                                        .node = dr::ComputeNodeAirlock{
+                                                            .quota_bytes = preview.quota_bytes,
+                                                            .airlocked_dependency = std::move(ids->main_id),
+                                                        }}});
+}
+
+}  // namespace arms
+
+error::Result<void> validate_with_generation_6(Elements& elements, const TableValidation& table) {
+    return validation::v6::add_nodes_for_validation(elements, table.leaf_id, table.upload_id, table.config,
+                                                    table.driver.specification_id, table.driver.protocol,
+                                                    table.python.specification_id, table.python.protocol,
+                                                    /*should_write_parquet=*/false, table.force_spark);
+}
+
+error::Result<void> add_node_configuration_elements(NodeV9 node, const NodeCompilation& compilation,
+                                                    std::optional<cc::ProxyConfiguration> proxy_configuration) {
+    if (const auto* leaf = std::get_if<LeafNodeV2>(&node.kind)) {
+        if (const auto* table = std::get_if<TableLeafNodeV2>(&leaf->kind)) {
+            return arms::compile_table_leaf(node, *leaf, *table, compilation);
+        }
+        return arms::compile_raw_leaf(node, *leaf, compilation);
+    }
+    const auto& kind = std::get<ComputationNodeV9>(node.kind).kind;
+    return std::visit(
+        [&]<class K>(const K& computation) -> error::Result<void> {
+            if constexpr (std::is_same_v<K, SqlComputationNode>) {
+                return arms::compile_sql(node, computation, compilation);
+            } else if constexpr (std::is_same_v<K, SqliteComputationNode>) {
+                return arms::compile_sqlite(node, computation, compilation);
+            } else if constexpr (std::is_same_v<K, ScriptingComputationNodeV9>) {
+                return arms::compile_scripting(node, computation, compilation, std::move(proxy_configuration));
+            } else if constexpr (std::is_same_v<K, SyntheticDataComputationNode>) {
+                return arms::compile_synthetic_data(node, computation, compilation);
+            } else if constexpr (std::is_same_v<K, S3SinkComputationNode>) {
+                return arms::compile_s3_sink(node, computation, compilation);
+            } else if constexpr (std::is_same_v<K, MatchingComputationNode>) {
+                return arms::compile_match(node, computation, compilation);
+            } else if constexpr (std::is_same_v<K, PostComputationNode>) {
+                return error::fail("Post computation nodes no longer supported");
+            } else if constexpr (std::is_same_v<K, PreviewComputationNode>) {
+                return arms::compile_preview(node, computation, compilation);
+            } else if constexpr (std::is_same_v<K, ImportConnectorNodeV9>) {
+                return arms::compile_import_connector(node, computation, compilation);
+            } else if constexpr (std::is_same_v<K, ExportConnectorNodeV9>) {
+                return arms::compile_export_connector(node, computation, compilation);
+            } else if constexpr (std::is_same_v<K, DatasetSinkComputationNode>) {
+                return arms::compile_dataset_sink(node, computation, compilation);
+            } else {
+                static_assert(std::is_same_v<K, EnvironmentComputationNode>);
+                return arms::compile_environment(node, computation, compilation);
+            }
+        },
+        kind);
+}
+
+error::Result<void> add_node_configuration_elements(NodeV9 node, Elements& elements,
+                                                    const WorkerProtocols& specifications, const NodeMap& nodes,
+                                                    bool enable_force_spark_validation) {
+    return add_node_configuration_elements(
+        std::move(node), NodeCompilation{policies::v9, elements, specifications, nodes, enable_force_spark_validation});
+}
+
+}  // namespace vob::data_science::v9::shared

@@ -1,0 +1,117 @@
+// The node compiler of the version 9 node model: one NodeV9 into the configuration elements
+// that make it up inside the enclaves, appended to the element list of a room or commit.
+//
+//   raw leaf       {id}                                 leaf
+//   table leaf     {id}_leaf, then the validation pipeline of the policy's generation
+//   sql            {id}                                 SQL worker
+//   sqlite         {id}_configuration, {id}_container
+//   scripting      {id}_script_<n>..., {id}_main_script[, {id}_main_script_wrapped], {id}_container
+//   syntheticData  {id}_configuration, {id}_container
+//   match          {id}_matching_config, {id}_script, {id}_match_node, {id}_match_filter_script,
+//                  {id}_match_filter_node
+//   environment    the five nodes of the Python environment {id} (python_env.hpp)
+//   s3Sink, preview, datasetSink, importConnector, exportConnector: {id}, one platform worker
+//   post           refused
+//
+// Versions 9 to 16 share this compiler; what differs between them is data, held by a
+// NodeCompilerPolicy: the validation generation of table leaves, whether a table may ask to drop
+// invalid rows, how dataset sinks name a single selected file, and how Snowflake imports are
+// compiled and reached. A caller that runs a scripting node behind the enclave's proxy passes
+// the proxy configuration with the node.
+//
+// Element ids formed from a user's node id are refused when they would take the id of a node the
+// compilers add themselves (reserved_node_ids.hpp). File names taken from the room (additional
+// scripts, the names under which inputs are mounted, files selected from archives) must be
+// relative paths that stay inside their directory, and bucket and region texts that become part
+// of an endpoint address may only hold host-name characters.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vob/base/error.hpp"
+#include "vob/data_science/shared/permissions.hpp"
+#include "vob/data_science/v9/shared/dependencies.hpp"
+#include "vob/data_science/v9/shared/nodes.hpp"
+#include "vob/models/validation_config.hpp"
+#include "vob/proto/messages/container_worker.hpp"
+#include "vob/proto/messages/data_room.hpp"
+#include "vob/validation/nodes.hpp"
+
+namespace vob::data_science::v9::shared {
+
+using Elements = std::vector<proto::data_room::ConfigurationElement>;
+using data_science::shared::WorkerProtocols;
+
+// What the validation step of a table leaf X is given.
+struct TableValidation {
+    std::string_view leaf_id;    // X, the prefix of the pipeline's node ids
+    std::string_view upload_id;  // "X_leaf", the node the dataset is uploaded to
+    const validation_config::ValidationConfig& config;
+    validation::Enclave driver;  // the static-content specification, with the Python protocol
+    validation::Enclave python;
+    bool force_spark = false;
+    bool drop_invalid_rows = false;
+};
+
+using ValidationBuilder = error::Result<void> (*)(Elements& elements, const TableValidation& table);
+
+struct NodeCompilation;
+
+// Compiles a Snowflake import node whose credentials node is reached through `credentials_id`.
+using SnowflakeImportCompiler = error::Result<void> (*)(const NodeV9& node, const ImportConnectorNodeV9& import,
+                                                        const SnowflakeConfig& snowflake,
+                                                        const std::string& credentials_id,
+                                                        const NodeCompilation& compilation);
+
+struct NodeCompilerPolicy {
+    ValidationBuilder validate_table = nullptr;
+    // When not empty, a table leaf asking to drop invalid rows is refused with this text.
+    std::string_view drop_invalid_rows_refusal;
+    DependencyRule dependencies;
+    SinkInputRule dataset_sink;
+    // Null: Snowflake imports are refused with `snowflake_import_refusal`.
+    SnowflakeImportCompiler compile_snowflake_import = nullptr;
+    std::string_view snowflake_import_refusal;
+};
+
+// Table leaves validated by generation 6 (CSV output).
+error::Result<void> validate_with_generation_6(Elements& elements, const TableValidation& table);
+
+namespace policies {
+inline constexpr NodeCompilerPolicy v9{
+    .validate_table = &validate_with_generation_6,
+    .drop_invalid_rows_refusal = "Validation for table node within a V9 DCR does not support dropping invalid rows",
+    .dependencies = {},
+    .dataset_sink = {},
+    .compile_snowflake_import = nullptr,
+    .snowflake_import_refusal = "Snowflake import connector nodes are not supported in v9",
+};
+}  // namespace policies
+
+// Everything one room or commit compile shares between its node compiles.
+struct NodeCompilation {
+    const NodeCompilerPolicy& policy;
+    Elements& elements;                      // appended to
+    const WorkerProtocols& specifications;   // enclave specification id -> worker protocol
+    const NodeMap& nodes;                    // every node the node may refer to, itself included
+    bool force_spark_validation = false;     // the room's enableForceSparkValidation; commits: false
+};
+
+// Appends the elements of `node`. On failure the list may hold some of the node's elements; the
+// caller discards the whole list.
+error::Result<void> add_node_configuration_elements(
+    NodeV9 node, const NodeCompilation& compilation,
+    std::optional<proto::compute_container::ProxyConfiguration> proxy_configuration = std::nullopt);
+
+// The version 9 and 10 form: the version 9 policy and no proxy.
+error::Result<void> add_node_configuration_elements(NodeV9 node, Elements& elements,
+                                                    const WorkerProtocols& specifications, const NodeMap& nodes,
+                                                    bool enable_force_spark_validation);
+
+// The matching script's settings as compact JSON (writing cannot fail).
+std::string encode_matching_compute_node_config(const data_science::shared::MatchingComputeNodeConfig& config);
+
+}  // namespace vob::data_science::v9::shared

@@ -1,0 +1,66 @@
+#include "vob/data_science/v9/shared/permissions.hpp"
+
+#include <utility>
+#include <variant>
+
+#include "vob/data_science/v9/shared/dependencies.hpp"
+
+namespace vob::data_science::v9::shared {
+
+namespace dr = proto::data_room;
+
+namespace {
+
+void execute_and_retrieve(std::vector<dr::Permission>& permissions, const std::string& compute_node_id) {
+    permissions.push_back({dr::ExecuteComputePermission{compute_node_id}});
+    permissions.push_back({dr::RetrieveComputeResultPermission{compute_node_id}});
+}
+
+void retrieve_and_execute(std::vector<dr::Permission>& permissions, const std::string& compute_node_id) {
+    permissions.push_back({dr::RetrieveComputeResultPermission{compute_node_id}});
+    permissions.push_back({dr::ExecuteComputePermission{compute_node_id}});
+}
+
+}  // namespace
+
+std::string get_enclave_dependency_node_id_from_node_permissions(const NodeV9& node, DependencyRule rule) {
+    if (computation_of<MatchingComputationNode>(node)) return node.id + "_match_filter_node";
+    return get_enclave_dependency_node_id_from_node(node, rule).main_id;
+}
+
+error::Result<void> add_participant_permission_configuration_elements(Participant participant,
+                                                                      std::vector<dr::Permission> basic_permissions,
+                                                                      std::vector<dr::ConfigurationElement>& elements,
+                                                                      const NodeMap& nodes, DependencyRule rule) {
+    std::vector<dr::Permission> permissions = std::move(basic_permissions);
+    for (const auto& role : participant.permissions) {
+        if (const auto* owner = std::get_if<data_science::shared::DataOwnerPermission>(&role)) {
+            auto leaf_id = get_enclave_leaf_node_id(owner->node_id, nodes);
+            if (!leaf_id) return error::fail(no_node_found(owner->node_id));
+            permissions.push_back({dr::LeafCrudPermission{std::move(*leaf_id)}});
+            const NodeV9& node = nodes.at(owner->node_id);
+            execute_and_retrieve(permissions, get_enclave_dependency_node_id_from_node_permissions(node, rule));
+            const auto& leaf = std::get<LeafNodeV2>(node.kind);
+            if (std::holds_alternative<TableLeafNodeV2>(leaf.kind)) {
+                retrieve_and_execute(permissions, owner->node_id + "_validation_check");
+                retrieve_and_execute(permissions, owner->node_id + "_validation_report");
+            }
+        } else if (const auto* analyst = std::get_if<data_science::shared::AnalystPermission>(&role)) {
+            const auto found = nodes.find(analyst->node_id);
+            if (found == nodes.end()) return error::fail(no_node_found(analyst->node_id));
+            execute_and_retrieve(permissions, get_enclave_dependency_node_id_from_node_permissions(found->second, rule));
+            if (computation_of<EnvironmentComputationNode>(found->second)) {
+                execute_and_retrieve(permissions, analyst->node_id + "_env_report");
+            }
+        } else {
+            permissions.push_back({dr::UpdateDataRoomStatusPermission{}});
+        }
+    }
+    elements.push_back({"participant_" + participant.user,
+                        dr::UserPermission{.email = participant.user,
+                                           .permissions = std::move(permissions),
+                                           .authentication_method_id = std::string(authentication_method_id)}});
+    return {};
+}
+
+}  // namespace vob::data_science::v9::shared
