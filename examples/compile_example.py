@@ -4,8 +4,9 @@ Run after `pip install .`:
 
     python examples/compile_example.py
 
-Compiles a small version 10 data-science room and verifies it, shows the node names a caller
-uses to address the datasets of a compiled data lab, and what a failed call looks like.
+Compiles a small version 16 data-science room (the version callers create today) and verifies
+it, shows the node names a caller uses to address the datasets of a compiled data lab, and what a
+failed call looks like.
 """
 
 import json
@@ -15,7 +16,7 @@ from _vob_py import DataLabNode
 
 # A static data-science room: a raw dataset leaf, an SQL computation over it, its data owner and
 # an analyst. "attestationProtoBase64" holds a length-delimited AttestationSpecification.
-ROOM = {"v10": {"static": {
+ROOM = {"v16": {"static": {
     "id": "c0ffee", "title": "Sales", "description": "Count the uploaded sales",
     "participants": [{"user": "owner@example.com", "permissions": [{"dataOwner": {"nodeId": "sales"}}]},
                      {"user": "analyst@example.com", "permissions": [{"analyst": {"nodeId": "count"}}]}],
@@ -33,7 +34,7 @@ ROOM = {"v10": {"static": {
 
 def show_a_data_science_room():
     compiled = _vob_py.compile_data_science_data_room(json.dumps(ROOM))
-    print(f"version 10 room: DataRoom of {len(compiled.data_room)} bytes, {len(compiled.commits)} commits")
+    print(f"version 16 room: DataRoom of {len(compiled.data_room)} bytes, {len(compiled.commits)} commits")
     verified = _vob_py.verify_data_room(compiled.data_room, compiled.commits, compiled.high_level)
     print(f"verified against its stored JSON: {verified == compiled.high_level.decode()}")
 

@@ -1,0 +1,293 @@
+"""Benchmark of the main job: compiling version 16 data-science rooms through the module.
+
+Run by hand against a built module (not part of the test command):
+
+    PYTHONPATH=build/dev/python python3 bench/compile/compile_bench.py [--quick]
+
+For each room (small: a handful of nodes; large: hundreds of nodes and participants; interactive:
+a room with a history of commits) it measures, per call and in the same process on the same input:
+
+    compile    _vob_py.compile_data_science_data_room(room JSON)
+    verify     _vob_py.verify_data_room(data room bytes, commit bytes, high-level JSON)
+    orjson     orjson.loads + orjson.dumps of the room JSON (a DOM parse and a compact write)
+    copy       a copy of the compile's output bytes (DataRoom and commits)
+
+and prints compile / (orjson + copy), the ratio the compiler aims to keep at or below 2, and
+verify / compile. Times are the median of several rounds of repeated calls.
+
+With --kinds it also prints what one node of each kind adds to a compile (20 such nodes added to
+a small room, the small room's time subtracted), beside what orjson spends on the same JSON.
+"""
+
+import argparse
+import base64
+import json
+import statistics
+import time
+
+import orjson
+
+import _vob_py
+
+ROUNDS = 7
+
+
+def varint(n):
+    out = bytearray()
+    while n >= 0x80:
+        out.append((n & 0x7F) | 0x80)
+        n >>= 7
+    out.append(n)
+    return bytes(out)
+
+
+def delimited(payload):
+    return varint(len(payload)) + payload
+
+
+def attestation_base64(seed):
+    """An AttestationSpecification {intelDcap {mrenclave: 32 bytes}}, length-delimited, base64."""
+    mrenclave = bytes((seed * 31 + i) % 256 for i in range(32))
+    dcap = b"\x0a\x20" + mrenclave + b"\x18\x01"
+    spec = b"\x12" + varint(len(dcap)) + dcap
+    return base64.b64encode(delimited(spec)).decode()
+
+
+SPECS = {"driver": 1, "python": 2, "sql": 3, "synth": 4, "kelvarion.driver": 5, "s3": 6}
+
+
+def computation(node_id, name, kind, payload):
+    return {"id": node_id, "name": name, "kind": {"computation": {"kind": {kind: payload}}}}
+
+
+def table_leaf(i):
+    columns = [{"name": f"col_{c}", "dataFormat": {"isNullable": c % 2 == 1, "dataType": "string"},
+                "validation": {"name": f"col_{c}", "formatType": "STRING", "allowNull": c % 2 == 1}}
+               for c in range(8)]
+    return {"id": f"table_{i}", "name": f"Table {i}", "kind": {"leaf": {"isRequired": True, "kind": {"table": {
+        "columns": columns,
+        "validationNode": {"staticContentSpecificationId": "driver", "pythonSpecificationId": "python",
+                           "validation": {}, "dropInvalidRows": i % 3 == 0}}}}}}
+
+
+def raw_leaf(i):
+    return {"id": f"raw_{i}", "name": f"raw_{i}", "kind": {"leaf": {"isRequired": False, "kind": {"raw": {}}}}}
+
+
+def sql(i, tables):
+    return computation(f"sql_{i}", f"Query {i}", "sql", {
+        "specificationId": "sql",
+        "statement": f"SELECT col_0, COUNT(*) AS n FROM t0 JOIN t1 USING (col_1) WHERE col_2 > {i} GROUP BY col_0",
+        "privacyFilter": {"minimumRowsCount": 10} if i % 2 else None,
+        "dependencies": [{"tableName": f"t{k}", "nodeId": node} for k, node in enumerate(tables)]})
+
+
+def sqlite(i, tables):
+    return computation(f"sqlite_{i}", f"Lite {i}", "sqlite", {
+        "staticContentSpecificationId": "driver", "sqliteSpecificationId": "python",
+        "statement": "SELECT * FROM t0", "enableLogsOnError": True, "enableLogsOnSuccess": False,
+        "dependencies": [{"tableName": f"t{k}", "nodeId": node} for k, node in enumerate(tables)]})
+
+
+SCRIPT = "import pandas as pd\n" + "".join(f"frame_{k} = pd.read_csv('/input/Table {k}/dataset.csv')\n"
+                                           for k in range(20)) + "print('done')\n"
+
+
+def python_script(i, dependencies, environment=None):
+    return computation(f"script_{i}", f"Script {i}", "scripting", {
+        "staticContentSpecificationId": "driver", "scriptingSpecificationId": "python",
+        "scriptingLanguage": {"python": {"customVirtualEnvironmentId": environment}}, "output": "/output",
+        "mainScript": {"name": "main.py", "content": SCRIPT},
+        "additionalScripts": [{"name": "helpers.py", "content": "def helper():\n    return 1\n" * 10}],
+        "dependencies": dependencies, "enableLogsOnError": True, "enableLogsOnSuccess": False,
+        "minimumContainerMemorySize": 8589934592})
+
+
+def environment(i):
+    return computation(f"env_{i}", f"env_{i}", "environment", {"kind": {"python": {
+        "staticContentSpecificationId": "driver", "scriptingSpecificationId": "python",
+        "requirementsTxtContent": "pandas==2.2.2\nscikit-learn==1.5.0\n"}}})
+
+
+def match(i, a, b):
+    query = {"query": {"or": [{"==": [{"var": "a.email"}, {"var": "b.email"}]},
+                              {"and": [{"==": [{"var": "a.phone"}, {"var": "b.phone"}]}]}]}}
+    return computation(f"match_{i}", f"Match {i}", "match", {
+        "staticContentSpecificationId": "driver", "specificationId": "python", "output": "/output",
+        "dependencies": [a, b], "config": json.dumps(query), "enableLogsOnError": True, "enableLogsOnSuccess": False})
+
+
+def synthetic(i, table):
+    return computation(f"synth_{i}", f"Synth {i}", "syntheticData", {
+        "staticContentSpecificationId": "driver", "synthSpecificationId": "synth",
+        "columns": [{"index": c, "name": f"col_{c}", "shouldMaskColumn": c % 2 == 0,
+                     "dataFormat": {"isNullable": False, "dataType": "string"}, "maskType": "email"}
+                    for c in range(8)],
+        "dependency": table, "outputOriginalDataStatistics": True, "epsilon": 1.0,
+        "enableLogsOnError": False, "enableLogsOnSuccess": False})
+
+
+def export(i, node):
+    return computation(f"export_{i}", f"Export {i}", "exportConnector", {
+        "kind": {"aws": {"objectKey": f"exports/{i}.csv", "bucket": "results-bucket", "region": "eu-central-1"}},
+        "credentialsDependency": {"user": "raw_0"}, "specificationId": "s3",
+        "dependency": {"name": node, "exportType": {"zipSingleFile": "dataset.csv"}}})
+
+
+def imports(i):
+    if i % 4 == 0:
+        kind = {"snowflake": {"warehouseName": "WH", "databaseName": "DB", "schemaName": "PUBLIC",
+                              "tableName": f"T{i}", "stageName": f"stage_{i}"}}
+    else:
+        kind = {"aws": {"objectKey": f"in/{i}.csv", "bucket": "source-bucket", "region": "eu-central-1"}}
+    return computation(f"import_{i}", f"import_{i}", "importConnector",
+                       {"kind": kind, "credentialsDependency": "raw_0", "specificationId": "python"})
+
+
+def dataset_sink(i, node):
+    return computation(f"sink_{i}", f"Sink {i}", "datasetSink", {
+        "input": {"dependency": node, "datasetName": f"Stored {i}", "inputDataType": {"zip": {"files": ["a.csv"]}}},
+        "encryptionKeyDependency": {"dependency": "raw_0", "isKeyHexEncoded": True},
+        "specificationId": "s3", "datasetImportId": None})
+
+
+def room(scale):
+    """A version 16 room of `scale` groups; each group holds 12 nodes of the usual kinds."""
+    nodes, participants = [raw_leaf(0)], []
+    for g in range(scale):
+        t0, t1 = f"table_{2 * g}", f"table_{2 * g + 1}"
+        nodes += [table_leaf(2 * g), table_leaf(2 * g + 1), raw_leaf(g + 1), environment(g),
+                  sql(g, [t0, t1]), sqlite(g, [t0, f"sql_{g}"]),
+                  python_script(g, [t0, f"sql_{g}", f"raw_{g + 1}"], f"env_{g}" if g % 2 else None),
+                  match(g, t0, t1), synthetic(g, t1), imports(g), export(g, f"script_{g}"),
+                  dataset_sink(g, f"sql_{g}")]
+        participants += [
+            {"user": f"owner{g}@example.com", "permissions": [{"dataOwner": {"nodeId": t0}},
+                                                              {"dataOwner": {"nodeId": t1}}]},
+            {"user": f"analyst{g}@example.com", "permissions": [{"analyst": {"nodeId": f"sql_{g}"}},
+                                                                {"analyst": {"nodeId": f"script_{g}"}},
+                                                                {"analyst": {"nodeId": f"match_{g}"}}]},
+            {"user": f"manager{g}@example.com", "permissions": [{"manager": {}}]},
+        ]
+    return {
+        "id": "benchmark-room", "title": "Benchmark room", "description": "Generated for the benchmark",
+        "participants": participants, "nodes": nodes, "enableDevelopment": True,
+        "enclaveRootCertificatePem": "-----BEGIN CERTIFICATE-----\n" + "A" * 1200 + "\n-----END CERTIFICATE-----\n",
+        "enclaveSpecifications": [{"id": spec_id, "attestationProtoBase64": attestation_base64(protocol),
+                                   "workerProtocol": protocol} for spec_id, protocol in SPECS.items()],
+        "dcrSecretIdBase64": base64.b64encode(b"secret-id-bytes").decode(),
+        "enableServersideWasmValidation": True, "enableTestDatasets": False, "enablePostWorker": False,
+        "enableSqliteWorker": True, "enableSafePythonWorkerStacktrace": True,
+        "enableAllowEmptyFilesInValidation": False, "enableAirlock": True, "enableForceSparkValidation": False,
+    }
+
+
+def interactive(scale, commit_count):
+    """An interactive room whose commits each add a SQL node, every commit on the latest state."""
+    import hashlib
+
+    config = room(scale)
+    room_id = config["id"].encode()
+    text = json.dumps({"v16": {"interactive": {"initialConfiguration": config, "commits": [],
+                                               "enableAutomergeFeature": True}}})
+    commits = []
+    for n in range(commit_count):
+        # The pin of the state after the commits so far, computed from the compiled commits.
+        pin = hashlib.sha256(room_id)
+        if commits:
+            compiled = _vob_py.compile_data_science_data_room(text).commits
+            pin = hashlib.sha256(room_id)
+            for c in compiled:
+                length_end = next(k for k, byte in enumerate(c) if byte < 0x80) + 1
+                pin.update(hashlib.sha256(c[length_end:]).digest())
+        commits.append({"id": f"commit_{n}", "name": f"Commit {n}", "enclaveDataRoomId": room_id.hex(),
+                        "historyPin": pin.hexdigest(), "kind": {"addComputation": {
+                            "node": sql(1000 + n, ["table_0"]), "analysts": [f"analyst{n % scale}@example.com"],
+                            "enclaveSpecifications": []}}})
+        text = json.dumps({"v16": {"interactive": {"initialConfiguration": config, "commits": commits,
+                                                   "enableAutomergeFeature": True}}})
+    return text
+
+
+def per_call(function, repeat):
+    """Median over ROUNDS of the mean time of `repeat` calls, in microseconds."""
+    samples = []
+    for _ in range(ROUNDS):
+        start = time.perf_counter_ns()
+        for _ in range(repeat):
+            function()
+        samples.append((time.perf_counter_ns() - start) / repeat / 1000)
+    return statistics.median(samples)
+
+
+def measure(name, text, repeat):
+    output = _vob_py.compile_data_science_data_room(text)
+    data_room, commits, high_level = output.data_room, output.commits, output.high_level
+    assert _vob_py.verify_data_room(data_room, commits, high_level) == high_level.decode()
+    encoded = text.encode()
+    pieces = [data_room, *commits]
+
+    compile_us = per_call(lambda: _vob_py.compile_data_science_data_room(text), repeat)
+    verify_us = per_call(lambda: _vob_py.verify_data_room(data_room, commits, high_level), repeat)
+    orjson_us = per_call(lambda: orjson.dumps(orjson.loads(encoded)), repeat)
+    copy_us = per_call(lambda: [bytearray(piece) for piece in pieces], repeat)
+    output_size = sum(len(piece) for piece in pieces)
+    baseline = orjson_us + copy_us
+    print(f"{name:12} input {len(encoded) / 1024:8.1f} KiB  output {output_size / 1024:9.1f} KiB  "
+          f"compile {compile_us:9.1f} us  verify {verify_us:9.1f} us  orjson {orjson_us:8.1f} us  "
+          f"copy {copy_us:7.1f} us  compile/(orjson+copy) {compile_us / baseline:5.2f}  "
+          f"verify/compile {verify_us / compile_us:5.2f}")
+    return compile_us / baseline
+
+
+KINDS = {
+    "table leaf": lambda i: table_leaf(100 + i),
+    "raw leaf": lambda i: raw_leaf(100 + i),
+    "sql": lambda i: sql(100 + i, ["table_0", "table_1"]),
+    "sqlite": lambda i: sqlite(100 + i, ["table_0", "sql_0"]),
+    "python script": lambda i: python_script(100 + i, ["table_0", "sql_0", "raw_1"], "env_0"),
+    "environment": lambda i: environment(100 + i),
+    "match": lambda i: match(100 + i, "table_0", "table_1"),
+    "synthetic data": lambda i: synthetic(100 + i, "table_1"),
+    "aws import": lambda i: imports(4 * (100 + i) + 1),
+    "snowflake import": lambda i: imports(4 * (100 + i)),
+    "aws export": lambda i: export(100 + i, "script_0"),
+    "dataset sink": lambda i: dataset_sink(100 + i, "sql_0"),
+}
+
+
+def measure_kinds(repeat):
+    base = room(1)
+    base_text = json.dumps({"v16": {"static": base}})
+    base_us = per_call(lambda: _vob_py.compile_data_science_data_room(base_text), repeat)
+    base_orjson = per_call(lambda: orjson.dumps(orjson.loads(base_text.encode())), repeat)
+    print(f"per node, 20 added to the small room ({base_us:.1f} us):")
+    for name, make in KINDS.items():
+        text = json.dumps({"v16": {"static": dict(base, nodes=base["nodes"] + [make(i) for i in range(20)])}})
+        compile_us = (per_call(lambda: _vob_py.compile_data_science_data_room(text), repeat) - base_us) / 20
+        orjson_us = (per_call(lambda: orjson.dumps(orjson.loads(text.encode())), repeat) - base_orjson) / 20
+        output = _vob_py.compile_data_science_data_room(text).data_room
+        print(f"  {name:16} compile {compile_us:6.1f} us  orjson {orjson_us:5.1f} us  "
+              f"output {(len(output) - len(_vob_py.compile_data_science_data_room(base_text).data_room)) / 20 / 1024:6.1f} KiB")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quick", action="store_true", help="fewer calls per round")
+    parser.add_argument("--kinds", action="store_true", help="also the cost of one node of each kind")
+    args = parser.parse_args()
+    factor = 0.2 if args.quick else 1.0
+    cases = [
+        ("small", json.dumps({"v16": {"static": room(1)}}), 400),
+        ("medium", json.dumps({"v16": {"static": room(8)}}), 60),
+        ("large", json.dumps({"v16": {"static": room(40)}}), 10),
+        ("interactive", interactive(8, 20), 30),
+    ]
+    ratios = [measure(name, text, max(1, int(repeat * factor))) for name, text, repeat in cases]
+    print(f"worst compile/(orjson+copy): {max(ratios):.2f} (aim: at most 2)")
+    if args.kinds:
+        measure_kinds(max(1, int(40 * factor)))
+
+
+if __name__ == "__main__":
+    main()

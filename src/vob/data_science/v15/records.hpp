@@ -1,0 +1,36 @@
+// The rooms, commits and commit compile context of data-science version 15: those of the version 9
+// node model under version 15 names (the names appear in the readers' messages). Version 15 has
+// the shapes of version 16, and its rooms upgrade to version 16 member for member.
+#pragma once
+
+#include <string_view>
+
+#include "vob/data_science/v9/commit/commit.hpp"
+#include "vob/data_science/v9/data_room/data_room.hpp"
+
+namespace vob::data_science::v9::commit {
+
+template <>
+struct RecordNames<15> {
+    static constexpr std::string_view commit = "DataScienceCommitV15";
+    static constexpr std::string_view configuration = "DataScienceDataRoomConfigurationV15";
+    static constexpr std::string_view interactive = "InteractiveDataScienceDataRoomV15";
+    static constexpr std::string_view room = "DataScienceDataRoomV15";
+};
+
+}  // namespace vob::data_science::v9::commit
+
+namespace vob::data_science::v15::shared {
+using CommitCompileContextV15 = v9::commit::CommitCompileContext<15>;
+}  // namespace vob::data_science::v15::shared
+
+namespace vob::data_science::v15::commit {
+using DataScienceCommitV15 = v9::commit::DataScienceCommit<15>;
+using shared::CommitCompileContextV15;
+}  // namespace vob::data_science::v15::commit
+
+namespace vob::data_science::v15::data_room {
+using DataScienceDataRoomConfigurationV15 = v9::data_room::DataScienceDataRoomConfiguration<15>;
+using DataScienceDataRoomV15 = v9::data_room::DataScienceDataRoom<15>;
+using InteractiveDataScienceDataRoomV15 = v9::data_room::InteractiveDataScienceDataRoom<15>;
+}  // namespace vob::data_science::v15::data_room

@@ -1,0 +1,73 @@
+#include "vob/data_science/v16/shared/node_compiler.hpp"
+
+#include <map>
+#include <utility>
+
+#include "vob/json/json.hpp"
+#include "vob/resources/embedded.hpp"
+
+namespace vob::data_science::v16::shared {
+
+namespace cc = proto::compute_container;
+using namespace v9::shared;
+
+std::string snowflake_settings(const SnowflakeConfig& snowflake, const std::string& credentials_id) {
+    const std::map<std::string, std::string> settings{
+        {"credentialsDependency", credentials_id}, {"databaseName", snowflake.database_name},
+        {"schemaName", snowflake.schema_name},     {"stageName", snowflake.stage_name},
+        {"tableName", snowflake.table_name},       {"warehouseName", snowflake.warehouse_name},
+    };
+    return json::to_text(settings);
+}
+
+error::Result<void> compile_snowflake_import(const NodeV9& node, const ImportConnectorNodeV9& import,
+                                             const SnowflakeConfig& snowflake, const std::string& credentials_id,
+                                             const NodeCompilation& compilation) {
+    NodeV9 environment{
+        .id = std::string(snowflake_environment_id),
+        .name = std::string(snowflake_environment_id),
+        .kind = ComputationNodeV9{EnvironmentComputationNode{PythonEnvironmentComputationNode{
+            .static_content_specification_id = std::string(snowflake_static_specification_id),
+            .scripting_specification_id = import.specification_id,
+            .requirements_txt_content = std::string(snowflake_requirements),
+            .minimum_container_memory_size = std::nullopt,
+            .extra_chunk_cache_size_to_available_memory_ratio = std::nullopt,
+        }}},
+    };
+    if (auto compiled = v9::shared::add_node_configuration_elements(std::move(environment), compilation); !compiled) {
+        return compiled;
+    }
+    NodeV9 script{
+        .id = node.id,
+        .name = node.name,
+        .kind = ComputationNodeV9{ScriptingComputationNodeV9{
+            .static_content_specification_id = std::string(snowflake_static_specification_id),
+            .scripting_specification_id = import.specification_id,
+            .scripting_language = PythonOptions{std::string(snowflake_environment_id)},
+            .output = "/output",
+            .main_script = {std::string(snowflake_main_script_name),
+                            std::string(resources::scripts_data_science_v16_snowflake_import_py)},
+            .additional_scripts = {{std::string(snowflake_config_name), snowflake_settings(snowflake, credentials_id)},
+                                   {std::string(snowflake_schema_module_name),
+                                    std::string(resources::scripts_data_science_v16_compute_sql_pb2_py)}},
+            .dependencies = {credentials_id},
+            .enable_logs_on_error = true,
+            .enable_logs_on_success = false,
+            .minimum_container_memory_size = std::nullopt,
+            .extra_chunk_cache_size_to_available_memory_ratio = std::nullopt,
+        }},
+    };
+    return v9::shared::add_node_configuration_elements(std::move(script), compilation,
+                                                       cc::ProxyConfiguration{cc::ProxyDefault{}});
+}
+
+error::Result<void> add_node_configuration_elements(NodeV9 node, Elements& elements,
+                                                    const WorkerProtocols& specifications, const NodeMap& nodes,
+                                                    bool force_spark_validation,
+                                                    std::optional<cc::ProxyConfiguration> proxy_configuration) {
+    return v9::shared::add_node_configuration_elements(
+        std::move(node), NodeCompilation{policies::v16, elements, specifications, nodes, force_spark_validation},
+        std::move(proxy_configuration));
+}
+
+}  // namespace vob::data_science::v16::shared
