@@ -211,7 +211,10 @@ TEST(UnsafeNames, AreRefusedWithTheirReason) {
     for (const auto& [text, message] : refused) {
         EXPECT_EQ(compile_node(text, r).error(), message) << text;
     }
-    // Names that stay inside their directory are fine.
+    // Names that stay inside their directory are fine, and so is an empty region: it cannot lead
+    // the request to another host.
+    EXPECT_TRUE(compile_node(export_node(R"({"aws":{"objectKey":"k","bucket":"b","region":""}})", user_r,
+                                         R"({"raw":[]})"), r).result);
     EXPECT_TRUE(compile_node(scripting("c", "C", "\"r\"", "[]", R"([{"name":"lib/./a..b.py","content":""}])"), r).result);
 }
 

@@ -32,9 +32,10 @@ constexpr auto raw = dr::ComputeNodeOutputFormat::Raw;
 
 // Bucket names and regions become part of an endpoint's host name: only letters, digits and the
 // separators of host names (and '_' of Google bucket names), so that no text can end the host
-// or add a path, port, user or query to the address.
+// or add a path, port, user or query to the address. An empty text cannot lead elsewhere and is
+// left to the platform, as stored rooms may hold one.
 error::Result<void> check_host_label(std::string_view text, std::string_view what, bool allow_dots_and_underscores) {
-    bool valid = !text.empty();
+    bool valid = true;
     for (const char ch : text) {
         const bool letter_or_digit = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
         const bool separator = ch == '-' || (allow_dots_and_underscores && (ch == '.' || ch == '_'));
