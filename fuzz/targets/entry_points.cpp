@@ -1,0 +1,191 @@
+// The core functions behind the Python module that take outside text or bytes, each with its
+// arguments as the caller passes them. The input is "<function>\n<arguments>", the arguments
+// separated by the byte 0x1E; a list argument (flags, commits, audiences) takes every part left.
+// Functions of families that are not built yet only have to fail cleanly.
+// fuzz-links: vob_data_science vob_data_lab vob_media_insights vob_lookalike_media vob_ab_media
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/check.hpp"
+#include "vob/ab_media/api.hpp"
+#include "vob/data_lab/api.hpp"
+#include "vob/data_lab/nodes.hpp"
+#include "vob/data_science/api.hpp"
+#include "vob/lookalike_media/api.hpp"
+#include "vob/media_insights/api.hpp"
+
+namespace {
+
+namespace ds = vob::data_science;
+namespace mi = vob::media_insights;
+namespace lm = vob::lookalike_media::compiler;
+namespace ab = vob::ab_media;
+namespace dl = vob::data_lab;
+
+using Args = std::vector<std::string_view>;
+
+// Every part after the first `skip`, as owned texts (the list arguments).
+std::vector<std::string> rest_of(std::string_view input, std::size_t skip) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    std::size_t index = 0;
+    for (;;) {
+        const auto separator = input.find('\x1e', start);
+        const auto part = input.substr(start, separator == std::string_view::npos ? separator : separator - start);
+        if (index++ >= skip) out.emplace_back(part);
+        if (separator == std::string_view::npos) break;
+        start = separator + 1;
+    }
+    return out;
+}
+
+// A result is a value or an error with a message.
+template <class R>
+void settle(const R& result) {
+    if (!result) VOB_FUZZ_CHECK(!result.error().display().empty(), "");
+}
+
+template <auto F>
+void one(std::string_view input) {
+    settle(F(vob::fuzz::parts(input, 1)[0]));
+}
+
+template <auto F>
+void two(std::string_view input) {
+    const Args a = vob::fuzz::parts(input, 2);
+    settle(F(a[0], a[1]));
+}
+
+template <auto F>
+void audience(std::string_view input) {
+    const Args a = vob::fuzz::parts(input, 2);
+    const auto audiences = rest_of(input, 1);
+    settle(F(a[0], std::span<const std::string>(audiences)));
+}
+
+void data_lab_node_id(std::string_view input) {
+    const auto node = static_cast<dl::DataLabNode>(1 + (input.empty() ? 0 : static_cast<unsigned char>(input[0]) % 5));
+    const auto flags = rest_of(input, 1);
+    VOB_FUZZ_CHECK(!dl::get_data_lab_node_id(node, flags).empty(), input);
+}
+
+void lookalike_node_name(std::string_view input) {
+    VOB_FUZZ_CHECK(!dl::get_lookalike_media_node_names_from_data_lab_data_type(input).empty(), input);
+}
+
+void update_enclave_specifications(std::string_view input) {
+    const Args a = vob::fuzz::parts(input, 4);
+    settle(dl::compiler::update_enclave_specifications_serialized(a[0], a[1], a[2], a[3]));
+}
+
+// A data-science room or commit: read, written back, read again to the same text.
+template <auto Read, auto Write>
+auto read_and_write(std::string_view input) {
+    auto read = Read(input);
+    settle(read);
+    if (read) {
+        const std::string written = Write(*read);
+        const auto again = Read(written);
+        VOB_FUZZ_CHECK(again && Write(*again) == written, written);
+    }
+    return read;
+}
+
+// A room is also upgraded and compiled.
+void data_science_room(std::string_view input) {
+    auto room = read_and_write<&ds::read_data_room, &ds::write_data_room>(input);
+    if (!room) return;
+    settle(ds::upgrade_data_room_to_latest(*room));
+    settle(ds::compile_data_room(std::move(*room)));
+}
+
+void data_science_commit(std::string_view input) { read_and_write<&ds::read_commit, &ds::write_commit>(input); }
+
+// A commit against the context of a room: the room JSON, the commit JSON, then a stored
+// ConfigurationCommit to verify the commit against.
+void compile_and_verify_commit(std::string_view input) {
+    const Args a = vob::fuzz::parts(input, 3);
+    auto room = ds::read_data_room(a[0]);
+    if (!room) return;
+    auto compiled = ds::compile_data_room(std::move(*room));
+    settle(compiled);
+    if (!compiled) return;
+    auto commit = ds::read_commit(a[1]);
+    settle(commit);
+    if (commit) settle(ds::compile_commit(std::move(*commit), compiled->commit_context));
+    settle(ds::verify_configuration_commit(std::string(a[2]), std::string(a[1]), compiled->commit_context));
+}
+
+// The stored DataRoom, the stored room JSON, then the stored commits.
+void verify_data_room(std::string_view input) {
+    const Args a = vob::fuzz::parts(input, 2);
+    settle(ds::verify_data_room(std::string(a[0]), rest_of(input, 2), std::string(a[1])));
+}
+
+struct Entry {
+    std::string_view name;
+    void (*run)(std::string_view);
+};
+
+constexpr Entry entries[] = {
+    {"read_data_room", data_science_room},
+    {"read_commit", data_science_commit},
+    {"verify_data_room", verify_data_room},
+    {"compile_commit", compile_and_verify_commit},
+    {"get_data_lab_node_id", data_lab_node_id},
+    {"get_lookalike_media_node_names_from_data_lab_data_type", lookalike_node_name},
+    {"create_data_lab_serialized", one<&dl::compiler::create_data_lab_serialized>},
+    {"compile_data_lab_serialized", one<&dl::compiler::compile_data_lab_serialized>},
+    {"get_data_lab_features_serialized", one<&dl::compiler::get_data_lab_features_serialized>},
+    {"update_data_lab_enclave_specifications_serialized", update_enclave_specifications},
+    {"is_data_lab_compatible_with_lookalike_media_dcr_serialized",
+     two<&dl::compiler::is_data_lab_compatible_with_lookalike_media_dcr_serialized>},
+    {"is_data_lab_compatible_with_media_insights_dcr_serialized",
+     two<&dl::compiler::is_data_lab_compatible_with_media_insights_dcr_serialized>},
+    {"is_data_lab_compatible_with_ab_media_dcr_serialized",
+     two<&dl::compiler::is_data_lab_compatible_with_ab_media_dcr_serialized>},
+    {"create_lookalike_media_data_room_serialized", one<&lm::create_lookalike_media_data_room_serialized>},
+    {"compile_lookalike_media_data_room_serialized", one<&lm::compile_lookalike_media_data_room_serialized>},
+    {"get_lookalike_media_data_room_features_serialized", one<&lm::get_lookalike_media_data_room_features_serialized>},
+    {"get_lookalike_media_data_room_consumed_datasets_serialized",
+     one<&lm::get_lookalike_media_data_room_consumed_datasets_serialized>},
+    {"compile_lookalike_media_request_serialized", two<&lm::compile_lookalike_media_request_serialized>},
+    {"decompile_lookalike_media_response_serialized", two<&lm::decompile_lookalike_media_response_serialized>},
+    {"create_media_insights_dcr_serialized", one<&mi::data_room::create_serialized>},
+    {"compile_media_insights_dcr_serialized", one<&mi::data_room::compile_serialized>},
+    {"get_media_insights_dcr_features_serialized", one<&mi::data_room::get_features_serialized>},
+    {"get_media_insights_data_room_requirements_serialized", one<&mi::data_room::get_requirements_serialized>},
+    {"upgrade_media_insights_dcr_to_latest", one<&mi::data_room::upgrade_to_latest_serialized>},
+    {"compile_media_insights_request_serialized", two<&mi::request::compile_serialized>},
+    {"decompile_media_insights_response_serialized", two<&mi::response::decompile_serialized>},
+    {"create_ab_media_dcr_serialized", one<&ab::data_room::create_serialized>},
+    {"compile_ab_media_dcr_serialized", one<&ab::data_room::compile_serialized>},
+    {"get_ab_media_dcr_features_serialized", one<&ab::data_room::get_features_serialized>},
+    {"get_ab_media_data_room_requirements_serialized", one<&ab::data_room::get_requirements_serialized>},
+    {"upgrade_ab_media_dcr_to_latest", one<&ab::data_room::upgrade_to_latest_serialized>},
+    {"compile_ab_media_request_serialized", two<&ab::request::compile_serialized>},
+    {"decompile_ab_media_response_serialized", two<&ab::response::decompile_serialized>},
+    {"get_ab_media_parameter_payloads", audience<&ab::audience::get_parameter_payloads>},
+    {"does_ab_media_audience_depend_on_lookalike_audience",
+     audience<&ab::audience::does_audience_depend_on_lookalike_audience>},
+    {"get_ab_media_audience_dependencies", audience<&ab::audience::get_audience_dependencies>},
+};
+
+constexpr auto names = [] {
+    std::array<std::string_view, std::size(entries)> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = entries[i].name;
+    return out;
+}();
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto [name, arguments] = vob::fuzz::select(vob::fuzz::as_text(data, size));
+    entries[vob::fuzz::pick(name, names)].run(arguments);
+    return 0;
+}

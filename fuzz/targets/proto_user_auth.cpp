@@ -1,0 +1,13 @@
+// Protobuf decoding of the caller's authentication of a request: UserAuth with its round trip.
+// fuzz-links: vob_proto
+#include <cstddef>
+#include <cstdint>
+
+#include "support/proto_check.hpp"
+#include "vob/proto/messages/gcg.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vob::proto;
+    vob::fuzz::check_proto<gcg::UserAuth>(vob::fuzz::as_text(data, size), &gcg::decode_user_auth);
+    return 0;
+}
