@@ -20,6 +20,8 @@ inline bool word_needs_no_escape(const char* p) {
     return (has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\')) | ctrl) == 0;
 }
 
+inline bool needs_escape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
+
 // Lays out the shortest round-trip digits of a finite, non-zero value. `limit` is 16 for
 // doubles and 13 for floats (the largest decimal exponent still written without an exponent),
 // `small` is -5 for doubles and -6 for floats.
@@ -76,17 +78,33 @@ void append_float(std::string& out, F value, int limit, int small) {
 
 void append_string(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
     const char* p = text.data();
     const char* end = p + text.size();
-    const char* run = p;
+    while (end - p >= 8 && word_needs_no_escape(p)) p += 8;
+    while (p < end && !needs_escape(static_cast<unsigned char>(*p))) ++p;
+    if (p == end) {
+        // Nothing to escape (keys and most texts): the quoted text in one append.
+        // (The size is not taken from the callback's argument: libstdc++ 12 hands it the grown
+        // capacity instead of the size asked for.)
+        const std::size_t at = out.size();
+        const std::size_t size = at + text.size() + 2;
+        out.resize_and_overwrite(size, [&](char* data, std::size_t) {
+            data[at] = '"';
+            if (!text.empty()) std::memcpy(data + at + 1, text.data(), text.size());
+            data[size - 1] = '"';
+            return size;
+        });
+        return;
+    }
+    out += '"';
+    const char* run = text.data();
     while (p < end) {
         if (end - p >= 8 && word_needs_no_escape(p)) {
             p += 8;
             continue;
         }
         const auto c = static_cast<unsigned char>(*p);
-        if (c != '"' && c != '\\' && c >= 0x20) {
+        if (!needs_escape(c)) {
             ++p;
             continue;
         }

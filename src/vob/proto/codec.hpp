@@ -35,8 +35,39 @@ inline constexpr int decode_recursion_limit = 100;
 
 namespace detail {
 
-// Body sizes of the nested messages of one encoding, in the order the writer meets them.
-using SizeList = std::vector<std::uint64_t>;
+// Body sizes of the nested messages of one encoding, in the order the writer meets them. Most
+// messages nest only a few others, so the first sizes are held in place and only a large
+// encoding (a whole DataRoom) allocates for them.
+class SizeList {
+public:
+    SizeList() = default;
+    SizeList(const SizeList&) = delete;
+    SizeList& operator=(const SizeList&) = delete;
+
+    std::size_t size() const { return size_; }
+    const std::uint64_t* data() const { return data_; }
+    std::uint64_t& operator[](std::size_t slot) { return data_[slot]; }
+    void push_back(std::uint64_t size) {
+        if (size_ == capacity_) grow();
+        data_[size_++] = size;
+    }
+
+private:
+    void grow() {
+        std::vector<std::uint64_t> larger(capacity_ * 2);
+        std::memcpy(larger.data(), data_, size_ * sizeof(std::uint64_t));
+        heap_ = std::move(larger);
+        data_ = heap_.data();
+        capacity_ = heap_.size();
+    }
+
+    static constexpr std::size_t in_place_capacity = 32;
+    std::uint64_t in_place_[in_place_capacity];
+    std::vector<std::uint64_t> heap_;
+    std::uint64_t* data_ = in_place_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = in_place_capacity;
+};
 
 // Whether the UTF-8 text of `size` bytes at `data` is well formed (no overlong forms, no
 // surrogates, nothing above U+10FFFF).
@@ -47,11 +78,13 @@ bool is_utf8(const unsigned char* data, std::size_t size);
 
 template <class Kind> struct Scalar;
 
+// Texts and byte strings: held in std::string, or in std::string_view by messages that are only
+// ever encoded (they refer to bytes kept elsewhere instead of copying them first).
 struct LengthDelimitedScalar {
     static constexpr WireType wire = WireType::LengthDelimited;
-    static bool is_default(const std::string& v) { return v.empty(); }
-    static std::size_t size(const std::string& v) { return varint_size(v.size()) + v.size(); }
-    static char* write(char* out, const std::string& v) {
+    static bool is_default(std::string_view v) { return v.empty(); }
+    static std::size_t size(std::string_view v) { return varint_size(v.size()) + v.size(); }
+    static char* write(char* out, std::string_view v) {
         out = write_varint(out, v.size());
         if (!v.empty()) std::memcpy(out, v.data(), v.size());
         return out + v.size();

@@ -24,7 +24,8 @@
 //   std::map<string,string> map of texts, entries written in ascending key order
 //   std::variant<std::monostate, A, B, ...>   a oneof; the cases are listed in the variant's order
 // Byte strings are held in std::string, like texts; the field kind decides how they are read and
-// shown. Enumerations are enum classes over std::int32_t (or plain std::int32_t); a decoded number
+// shown. A message that is only encoded may hold them in std::string_view instead, to write bytes
+// kept elsewhere without copying them first. Enumerations are enum classes over std::int32_t (or plain std::int32_t); a decoded number
 // that names no enumerator is kept as it is.
 #pragma once
 
@@ -95,7 +96,8 @@ template <class T> using element_t = typename element<T>::type;
 template <class Kind, class V>
 constexpr bool scalar_fits() {
     if constexpr (std::is_same_v<Kind, kind::Text> || std::is_same_v<Kind, kind::Bytes>) {
-        return std::is_same_v<V, std::string>;
+        // A std::string_view member makes a message that can be encoded but not decoded.
+        return std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>;
     } else if constexpr (std::is_same_v<Kind, kind::Bool>) {
         return std::is_same_v<V, bool>;
     } else if constexpr (std::is_same_v<Kind, kind::UInt32>) {

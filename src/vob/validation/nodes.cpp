@@ -35,12 +35,18 @@ ConfigurationElement branch_node(std::string_view id, std::string_view node_name
 
 }  // namespace
 
+std::string node_id(std::string_view base, std::string_view suffix) {
+    std::string id;
+    id.reserve(base.size() + suffix.size());
+    id += base;
+    id += suffix;
+    return id;
+}
+
 ConfigurationElement static_content_node(std::string_view id, std::string_view node_name, std::string_view content,
                                          Enclave enclave) {
-    using proto::static_content::StaticContent;
-    std::string config = proto::static_content::encode_static_content_configuration(
-        {.configuration = StaticContent{.content = std::string(content)}});
-    return branch_node(id, node_name, std::move(config), {}, dr::ComputeNodeOutputFormat::Raw, enclave);
+    return branch_node(id, node_name, proto::static_content::encode_static_content(content), {},
+                       dr::ComputeNodeOutputFormat::Raw, enclave);
 }
 
 ConfigurationElement container_node(std::string_view id, std::string config, std::vector<std::string> dependencies,
@@ -62,34 +68,44 @@ std::vector<std::string> mounted_nodes(const std::vector<cc::MountPoint>& mounts
     return nodes;
 }
 
-bool contains_id(const Elements& elements, std::string_view id) {
-    return std::ranges::any_of(elements, [&](const ConfigurationElement& element) { return element.id == id; });
+ElementsUnder::ElementsUnder(const Elements& elements, std::span<const std::string_view> ids) {
+    for (const ConfigurationElement& element : elements) {
+        if (std::ranges::find(ids, element.id) != ids.end()) found_.emplace_back(element.id, &element);
+    }
+}
+
+bool ElementsUnder::contains(std::string_view id) const {
+    return std::ranges::any_of(found_, [&](const auto& found) { return found.first == id; });
 }
 
 bool same_node_on_any_enclave(const ConfigurationElement& found, const ConfigurationElement& expected) {
     const auto* node = std::get_if<dr::ComputeNode>(&found.element);
     const auto* branch = node ? std::get_if<dr::ComputeNodeBranch>(&node->node) : nullptr;
     if (!branch) return false;
-    ConfigurationElement aligned = expected;
-    if (auto* expected_node = std::get_if<dr::ComputeNode>(&aligned.element)) {
-        if (auto* expected_branch = std::get_if<dr::ComputeNodeBranch>(&expected_node->node)) {
-            expected_branch->protocol = branch->protocol;
-            expected_branch->attestation_specification_id = branch->attestation_specification_id;
-        }
-    }
-    return found == aligned;
+    const auto* expected_node = std::get_if<dr::ComputeNode>(&expected.element);
+    const auto* expected_branch = expected_node ? std::get_if<dr::ComputeNodeBranch>(&expected_node->node) : nullptr;
+    if (!expected_branch) return found == expected;
+    // Every member but the enclave specification and protocol the node runs under.
+    return found.id == expected.id && node->node_name == expected_node->node_name &&
+           node->rate_limiting == expected_node->rate_limiting && branch->config == expected_branch->config &&
+           branch->dependencies == expected_branch->dependencies &&
+           branch->output_format == expected_branch->output_format;
 }
 
-std::string get_validation_report_id(std::string_view leaf_id) { return std::string(leaf_id) + "_validation_report"; }
+bool same_static_content_on_any_enclave(const ConfigurationElement& found, std::string_view id,
+                                        std::string_view content) {
+    const auto* node = std::get_if<dr::ComputeNode>(&found.element);
+    const auto* branch = node ? std::get_if<dr::ComputeNodeBranch>(&node->node) : nullptr;
+    return branch && found.id == id && node->node_name == id && !node->rate_limiting && branch->dependencies.empty() &&
+           branch->output_format == dr::ComputeNodeOutputFormat::Raw &&
+           branch->config == proto::static_content::encode_static_content(content);
+}
+
+std::string get_validation_report_id(std::string_view leaf_id) { return node_id(leaf_id, "_validation_report"); }
 
 std::string reserved_id_taken(std::string_view id) {
     return "The identifier '" + std::string(id) +
            "' is reserved for a validation node, but another node already uses it";
-}
-
-bool all_same_node(const Elements& elements, const ConfigurationElement& expected) {
-    return all_genuine(elements, expected.id,
-                       [&](const ConfigurationElement& found) { return same_node_on_any_enclave(found, expected); });
 }
 
 Result<void> refuse_shared_ids(std::string_view leaf_id, std::span<const std::string> own_ids,
@@ -103,23 +119,27 @@ Result<void> refuse_shared_ids(std::string_view leaf_id, std::span<const std::st
     return {};
 }
 
-Result<Elements> missing_shared_scripts(const Elements& elements, std::string_view runner, Enclave static_enclave) {
+Result<Elements> missing_shared_scripts(const ElementsUnder& found, std::string_view runner, Enclave static_enclave) {
     Elements missing;
-    for (ConfigurationElement shared :
-         {static_content_node(VALIDATION_SCRIPT_ID, runner, static_enclave),
-          static_content_node(VALIDATION_CHECK_ID, resources::scripts_validation_check_validation_py, static_enclave)}) {
-        if (!all_same_node(elements, shared)) return fail(reserved_id_taken(shared.id));
-        if (!contains_id(elements, shared.id)) missing.push_back(std::move(shared));
+    for (const auto& [id, content] : {std::pair{VALIDATION_SCRIPT_ID, runner},
+                                      std::pair{VALIDATION_CHECK_ID, resources::scripts_validation_check_validation_py}}) {
+        if (!found.contains(id)) {
+            missing.push_back(static_content_node(id, content, static_enclave));
+        } else if (!found.all_genuine(id, [&](const ConfigurationElement& element) {
+                       return same_static_content_on_any_enclave(element, id, content);
+                   })) {
+            return fail(reserved_id_taken(id));
+        }
     }
     return missing;
 }
 
 void append_validation_output_nodes(Elements& elements, std::string_view leaf_id, bool log_node,
                                     Enclave python_enclave) {
-    const std::string validation_id = std::string(leaf_id) + "_validation";
+    const std::string validation_id = node_id(leaf_id, "_validation");
     if (log_node) {
         elements.push_back(container_node(
-            validation_id + "_log",
+            node_id(validation_id, "_log"),
             cc::StaticImage{.command = {"sh", "-c", "cp /input/upstream/container.log /output/ 2> /dev/null || :"},
                             .mount_points = {{"upstream", validation_id}},
                             .enable_logs_on_error = true,
@@ -134,7 +154,7 @@ void append_validation_output_nodes(Elements& elements, std::string_view leaf_id
                         .enable_logs_on_error = true},
         {validation_id}, python_enclave));
     elements.push_back(container_node(
-        validation_id + "_check",
+        node_id(validation_id, "_check"),
         cc::StaticImage{.command = {"python", "/input/check_validation.py"},
                         .mount_points = {{"check_validation.py", std::string(VALIDATION_CHECK_ID)},
                                          {"validation", validation_id}},

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vob/base/error.hpp"
@@ -31,6 +32,9 @@ struct Enclave {
     std::string_view specification_id;
     std::uint32_t protocol = 0;
 };
+
+// `base` followed by `suffix` ("X" and "_validation" make "X_validation"), in one allocation.
+std::string node_id(std::string_view base, std::string_view suffix);
 
 // A static-content node named `node_name` (usually the id itself) serving `content`.
 ConfigurationElement static_content_node(std::string_view id, std::string_view node_name, std::string_view content,
@@ -51,12 +55,33 @@ ConfigurationElement container_node(std::string_view id, proto::compute_containe
 // The dependencies of a container: the node behind every mount point, in mount order.
 std::vector<std::string> mounted_nodes(const std::vector<proto::compute_container::MountPoint>& mounts);
 
-// Whether an element of the list has exactly this id.
-bool contains_id(const Elements& elements, std::string_view id);
-
 // Whether `found` is `expected` apart from the enclave specification and protocol it runs
 // under (nodes shared by several datasets take those of the dataset that added them).
 bool same_node_on_any_enclave(const ConfigurationElement& found, const ConfigurationElement& expected);
+
+// Whether `found` is static_content_node(id, content, ...) apart from its enclave.
+bool same_static_content_on_any_enclave(const ConfigurationElement& found, std::string_view id,
+                                        std::string_view content);
+
+// The elements of a list under a few identifiers (those of the shared nodes a builder looks
+// for), gathered in one pass over the list. Only those identifiers may be asked about, and only
+// while the list is unchanged.
+class ElementsUnder {
+public:
+    ElementsUnder(const Elements& elements, std::span<const std::string_view> ids);
+
+    // Whether an element has exactly this id.
+    bool contains(std::string_view id) const;
+
+    // Every element under `id` passes `genuine`; true as well when there is none.
+    template <class Genuine>
+    bool all_genuine(std::string_view id, Genuine genuine) const {
+        return std::ranges::all_of(found_, [&](const auto& found) { return found.first != id || genuine(*found.second); });
+    }
+
+private:
+    std::vector<std::pair<std::string_view, const ConfigurationElement*>> found_;  // in list order
+};
 
 // Nodes of the dataset validation that every generation builds alike. For a dataset X:
 //   "__validation_script"   static, shared by all datasets of a list: the runner
@@ -77,24 +102,15 @@ std::string get_validation_report_id(std::string_view leaf_id);
 // The refusal of a node found under `id`, reserved for a shared validation node.
 std::string reserved_id_taken(std::string_view id);
 
-// Every element under `id` passes `genuine`; true as well when there is none.
-template <class Genuine>
-bool all_genuine(const Elements& elements, std::string_view id, Genuine genuine) {
-    return std::ranges::all_of(
-        elements, [&](const ConfigurationElement& element) { return element.id != id || genuine(element); });
-}
-
-// Every element under the id of `expected` is `expected` apart from its enclave.
-bool all_same_node(const Elements& elements, const ConfigurationElement& expected);
-
 // Refuses dataset `leaf_id` when one of its own node ids is one of `shared_ids`.
 error::Result<void> refuse_shared_ids(std::string_view leaf_id, std::span<const std::string> own_ids,
                                       std::span<const std::string_view> shared_ids);
 
-// The runner (serving `runner`) and the gate not yet in the list, to be appended in this order.
-// A node found under either identifier must be that node apart from its enclave: anything else is
+// The runner (serving `runner`) and the gate not yet in the list, to be appended in this order;
+// `found` holds the list's elements under VALIDATION_SCRIPT_ID and VALIDATION_CHECK_ID. A node
+// found under either identifier must be that node apart from its enclave: anything else is
 // refused, so that no other node stands in for them.
-error::Result<Elements> missing_shared_scripts(const Elements& elements, std::string_view runner,
+error::Result<Elements> missing_shared_scripts(const ElementsUnder& found, std::string_view runner,
                                                Enclave static_enclave);
 
 // Appends the nodes that read the output of X_validation: X_validation_log when `log_node`, then

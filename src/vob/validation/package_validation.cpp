@@ -20,27 +20,33 @@ constexpr std::string_view RUNNER_SCRIPT = resources::scripts_validation_v8_run_
 // The shared environment found in the list is one that a validation generation built: its
 // five nodes are present and each is the node the environment builders make, with the package
 // pin of one of the generations that share it.
-Result<void> check_shared_environment(const Elements& elements, Enclave static_enclave, Enclave python_enclave) {
-    const PythonEnvIds ids = python_env_ids(SHARED_VALIDATION_ENV_ID);
-    const auto creation = python_env_creation_nodes(SHARED_VALIDATION_ENV_ID, policies::v15.requirements,
-                                                    static_enclave, python_enclave, std::nullopt, std::nullopt);
-    const ConfigurationElement activation = python_env_activation_node(SHARED_VALIDATION_ENV_ID, static_enclave);
-    const auto pinned = [&](const ConfigurationElement& found) {
+Result<void> check_shared_environment(const ElementsUnder& found, const PythonEnvIds& ids, Enclave python_enclave) {
+    const auto containers = python_env_containers(SHARED_VALIDATION_ENV_ID, python_enclave, std::nullopt, std::nullopt);
+    const auto serves = [](std::string_view id, std::string_view content) {
+        return [=](const ConfigurationElement& element) { return same_static_content_on_any_enclave(element, id, content); };
+    };
+    const auto pinned = [&](const ConfigurationElement& element) {
         return std::ranges::any_of(policies::shared_environment_generations, [&](const PackageValidationPolicy& g) {
-            return same_node_on_any_enclave(found,
-                                            static_content_node(ids.requirements, g.requirements, static_enclave));
+            return same_static_content_on_any_enclave(element, ids.requirements, g.requirements);
         });
     };
-    for (const ConfigurationElement* node : {&creation[0], &creation[1], &creation[2], &creation[3], &activation}) {
-        if (!contains_id(elements, node->id)) {
-            return fail("The python environment for the validation was not constructed correctly. The node '" +
-                        node->id + "' is missing");
+    const auto same_as = [](const ConfigurationElement& expected) {
+        return [&expected](const ConfigurationElement& element) { return same_node_on_any_enclave(element, expected); };
+    };
+    const auto check = [&](const std::string& id, const auto& genuine) -> Result<void> {
+        if (!found.contains(id)) {
+            return fail("The python environment for the validation was not constructed correctly. The node '" + id +
+                        "' is missing");
         }
-        const bool genuine =
-            node == &creation[1] ? all_genuine(elements, node->id, pinned) : all_same_node(elements, *node);
-        if (!genuine) return fail(reserved_id_taken(node->id));
-    }
-    return {};
+        if (!found.all_genuine(id, genuine)) return fail(reserved_id_taken(id));
+        return {};
+    };
+    Result<void> checked = check(ids.creation_script, serves(ids.creation_script, resources::scripts_env_env_creation_py));
+    if (checked) checked = check(ids.requirements, pinned);
+    if (checked) checked = check(ids.create, same_as(containers[0]));
+    if (checked) checked = check(ids.report, same_as(containers[1]));
+    if (checked) checked = check(ids.activation_script, serves(ids.activation_script, resources::scripts_env_env_activation_sh));
+    return checked;
 }
 
 }  // namespace
@@ -53,13 +59,12 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
                                           std::string_view input_node_id, std::string_view leaf_id,
                                           const validation_config::ValidationConfig& config, Enclave static_enclave,
                                           Enclave python_enclave, ValidationRunOptions options) {
-    const std::string leaf(leaf_id);
-    const std::string args_id = leaf + "_validation_args";
-    const std::string config_id = leaf + "_validation_config";
-    const std::string validation_id = leaf + "_validation";
-    const std::string log_id = leaf + "_validation_log";
+    const std::string args_id = node_id(leaf_id, "_validation_args");
+    const std::string config_id = node_id(leaf_id, "_validation_config");
+    const std::string validation_id = node_id(leaf_id, "_validation");
+    const std::string log_id = node_id(leaf_id, "_validation_log");
     const std::string report_id = get_validation_report_id(leaf_id);
-    const std::string check_id = leaf + "_validation_check";
+    const std::string check_id = node_id(leaf_id, "_validation_check");
 
     const bool shared_environment = policy.environment == EnvironmentScope::Shared;
     const std::string env_id = shared_environment ? std::string(SHARED_VALIDATION_ENV_ID) : validation_id;
@@ -72,8 +77,9 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     if (auto refused = refuse_shared_ids(leaf_id, own_ids, shared_ids); !refused) return refused;
 
     // The environment: reused when present, otherwise built here.
-    const bool has_activation = contains_id(elements, env.activation_script);
-    if (shared_environment && has_activation != contains_id(elements, env.create)) {
+    const ElementsUnder found(elements, shared_ids);
+    const bool has_activation = found.contains(env.activation_script);
+    if (shared_environment && has_activation != found.contains(env.create)) {
         return fail(
             "The python environment for the validation was not constructed correctly. The environment needs to "
             "have both a creation and an activation node!");
@@ -81,16 +87,19 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     const bool build_environment = !has_activation;
     if (build_environment) {
         for (const std::string* id : {&env.creation_script, &env.requirements, &env.create, &env.report}) {
-            if (contains_id(elements, *id)) return fail(reserved_id_taken(*id));
+            if (found.contains(*id)) return fail(reserved_id_taken(*id));
         }
     } else if (shared_environment) {
-        if (auto checked = check_shared_environment(elements, static_enclave, python_enclave); !checked) return checked;
-    } else if (!all_same_node(elements, python_env_activation_node(env_id, static_enclave))) {
+        if (auto checked = check_shared_environment(found, env, python_enclave); !checked) return checked;
+    } else if (!found.all_genuine(env.activation_script, [&](const ConfigurationElement& element) {
+                   return same_static_content_on_any_enclave(element, env.activation_script,
+                                                             resources::scripts_env_env_activation_sh);
+               })) {
         return fail(reserved_id_taken(env.activation_script));
     }
 
     // The runner and the gate: reused when present, otherwise added here.
-    auto shared_scripts = missing_shared_scripts(elements, RUNNER_SCRIPT, static_enclave);
+    auto shared_scripts = missing_shared_scripts(found, RUNNER_SCRIPT, static_enclave);
     if (!shared_scripts) return std::unexpected(std::move(shared_scripts.error()));
 
     // Everything is checked: from here on the nodes are appended.

@@ -9,22 +9,25 @@ namespace vob::validation {
 
 namespace cc = proto::compute_container;
 
+namespace {
+constexpr std::string_view env_create_suffix = "_env_create";
+constexpr std::string_view env_report_suffix = "_env_report";
+constexpr std::string_view env_activation_script_suffix = "_env_activation_script";
+}  // namespace
 
 PythonEnvIds python_env_ids(std::string_view env_id) {
-    const std::string e(env_id);
     return {
-        .creation_script = e + "_env_creation_script",
-        .requirements = e + "_env_requirements",
-        .create = e + "_env_create",
-        .report = e + "_env_report",
-        .activation_script = e + "_env_activation_script",
+        .creation_script = node_id(env_id, "_env_creation_script"),
+        .requirements = node_id(env_id, "_env_requirements"),
+        .create = node_id(env_id, env_create_suffix),
+        .report = node_id(env_id, env_report_suffix),
+        .activation_script = node_id(env_id, env_activation_script_suffix),
     };
 }
 
-std::array<ConfigurationElement, 4> python_env_creation_nodes(std::string_view env_id, std::string_view requirements,
-                                                              Enclave static_enclave, Enclave python_enclave,
-                                                              std::optional<std::uint64_t> minimum_memory,
-                                                              std::optional<float> chunk_cache_ratio) {
+std::array<ConfigurationElement, 2> python_env_containers(std::string_view env_id, Enclave python_enclave,
+                                                          std::optional<std::uint64_t> minimum_memory,
+                                                          std::optional<float> chunk_cache_ratio) {
     const PythonEnvIds ids = python_env_ids(env_id);
 
     cc::StaticImage create{
@@ -51,15 +54,27 @@ std::array<ConfigurationElement, 4> python_env_creation_nodes(std::string_view e
     std::vector<std::string> report_dependencies = mounted_nodes(report.mount_points);
 
     return {
-        static_content_node(ids.creation_script, resources::scripts_env_env_creation_py, static_enclave),
-        static_content_node(ids.requirements, requirements, static_enclave),
         container_node(ids.create, std::move(create), std::move(create_dependencies), python_enclave),
         container_node(ids.report, std::move(report), std::move(report_dependencies), python_enclave),
     };
 }
 
+std::array<ConfigurationElement, 4> python_env_creation_nodes(std::string_view env_id, std::string_view requirements,
+                                                              Enclave static_enclave, Enclave python_enclave,
+                                                              std::optional<std::uint64_t> minimum_memory,
+                                                              std::optional<float> chunk_cache_ratio) {
+    const PythonEnvIds ids = python_env_ids(env_id);
+    auto containers = python_env_containers(env_id, python_enclave, minimum_memory, chunk_cache_ratio);
+    return {
+        static_content_node(ids.creation_script, resources::scripts_env_env_creation_py, static_enclave),
+        static_content_node(ids.requirements, requirements, static_enclave),
+        std::move(containers[0]),
+        std::move(containers[1]),
+    };
+}
+
 ConfigurationElement python_env_activation_node(std::string_view env_id, Enclave static_enclave) {
-    return static_content_node(python_env_ids(env_id).activation_script, resources::scripts_env_env_activation_sh,
+    return static_content_node(node_id(env_id, env_activation_script_suffix), resources::scripts_env_env_activation_sh,
                                static_enclave);
 }
 
@@ -67,7 +82,7 @@ ConfigurationElement python_env_activation_node(std::string_view env_id, Enclave
 
 namespace vob::data_science::v9::env {
 
-std::string get_env_report_id(std::string_view env_id) { return std::string(env_id) + "_env_report"; }
+std::string get_env_report_id(std::string_view env_id) { return validation::node_id(env_id, validation::env_report_suffix); }
 
 error::Result<std::string> add_python_env_creation(
     std::string_view env_id, std::vector<proto::data_room::ConfigurationElement>& elements,
@@ -93,8 +108,9 @@ error::Result<void> add_python_env_activation(std::string_view env_id,
 std::vector<std::string> get_python_command(std::string_view creation_env_id, std::string_view activation_env_id,
                                             std::string_view script_name,
                                             std::vector<proto::compute_container::MountPoint>& mounts) {
-    mounts.push_back({"custom_environment", validation::python_env_ids(creation_env_id).create});
-    mounts.push_back({"env_activation.sh", validation::python_env_ids(activation_env_id).activation_script});
+    mounts.push_back({"custom_environment", validation::node_id(creation_env_id, validation::env_create_suffix)});
+    mounts.push_back(
+        {"env_activation.sh", validation::node_id(activation_env_id, validation::env_activation_script_suffix)});
     return {"bash", "/input/env_activation.sh", "/input/" + std::string(script_name)};
 }
 

@@ -64,6 +64,11 @@ struct PythonEnvIds {
 };
 PythonEnvIds python_env_ids(std::string_view env_id);
 
+// E_env_create and E_env_report, the two containers among them.
+std::array<ConfigurationElement, 2> python_env_containers(std::string_view env_id, Enclave python_enclave,
+                                                          std::optional<std::uint64_t> minimum_memory,
+                                                          std::optional<float> chunk_cache_ratio);
+
 // The four nodes add_python_env_creation appends, in its order.
 std::array<ConfigurationElement, 4> python_env_creation_nodes(std::string_view env_id, std::string_view requirements,
                                                               Enclave static_enclave, Enclave python_enclave,

@@ -261,4 +261,15 @@ TEST(EncodeEntryPoints, AreLengthDelimited) {
               B({2, 26, 0}));
 }
 
+// The copy-free encoder of static contents writes what the generic one writes, for an empty
+// content (field left out), a short one and one whose lengths need two-byte varints.
+TEST(EncodeEntryPoints, StaticContentWithoutCopyMatchesTheMessage) {
+    for (const std::string& content : {std::string(), std::string("print(1)\n"), std::string(300, 'x')}) {
+        SCOPED_TRACE(content.size());
+        EXPECT_EQ(static_content::encode_static_content(content),
+                  static_content::encode_static_content_configuration(
+                      {.configuration = static_content::StaticContent{.content = content}}));
+    }
+}
+
 }  // namespace

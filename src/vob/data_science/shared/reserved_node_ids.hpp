@@ -28,4 +28,7 @@ inline constexpr std::array<std::string_view, 8> reserved_node_ids{
 // before adding a configuration element under it.
 error::Result<void> check_node_id_not_reserved(std::string_view id);
 
+// The same for the id `base` followed by `suffix`, without forming it unless it is refused.
+error::Result<void> check_node_id_not_reserved(std::string_view base, std::string_view suffix);
+
 }  // namespace vob::data_science::shared

@@ -26,6 +26,11 @@ struct StaticContentConfiguration {
 // Length-delimited, ready to be a node's `config`.
 std::string encode_static_content_configuration(const StaticContentConfiguration& configuration);
 
+// The configuration serving `content`, length-delimited: the bytes of
+// encode_static_content_configuration for a StaticContent holding `content`, written without
+// copying `content` into one first.
+std::string encode_static_content(std::string_view content);
+
 }  // namespace vob::proto::static_content
 
 namespace vob::proto {

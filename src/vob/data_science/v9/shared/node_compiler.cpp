@@ -24,9 +24,7 @@ error::Result<void> append(Elements& elements, ConfigurationElement element) {
 
 error::Result<void> check_ids_not_reserved(std::string_view base, std::initializer_list<std::string_view> suffixes) {
     for (const auto suffix : suffixes) {
-        std::string id(base);
-        id += suffix;
-        if (auto allowed = data_science::shared::check_node_id_not_reserved(id); !allowed) return allowed;
+        if (auto allowed = data_science::shared::check_node_id_not_reserved(base, suffix); !allowed) return allowed;
     }
     return {};
 }
