@@ -3,22 +3,8 @@
 // the shapes of version 16, and its rooms upgrade to version 16 member for member.
 #pragma once
 
-#include <string_view>
-
 #include "vob/data_science/v9/commit/commit.hpp"
 #include "vob/data_science/v9/data_room/data_room.hpp"
-
-namespace vob::data_science::v9::commit {
-
-template <>
-struct RecordNames<15> {
-    static constexpr std::string_view commit = "DataScienceCommitV15";
-    static constexpr std::string_view configuration = "DataScienceDataRoomConfigurationV15";
-    static constexpr std::string_view interactive = "InteractiveDataScienceDataRoomV15";
-    static constexpr std::string_view room = "DataScienceDataRoomV15";
-};
-
-}  // namespace vob::data_science::v9::commit
 
 namespace vob::data_science::v15::shared {
 using CommitCompileContextV15 = v9::commit::CommitCompileContext<15>;

@@ -3,22 +3,8 @@
 // version 9 nodes and commits have the version 9 commit kind.
 #pragma once
 
-#include <string_view>
-
 #include "vob/data_science/v9/commit/commit.hpp"
 #include "vob/data_science/v9/data_room/data_room.hpp"
-
-namespace vob::data_science::v9::commit {
-
-template <>
-struct RecordNames<16> {
-    static constexpr std::string_view commit = "DataScienceCommitV16";
-    static constexpr std::string_view configuration = "DataScienceDataRoomConfigurationV16";
-    static constexpr std::string_view interactive = "InteractiveDataScienceDataRoomV16";
-    static constexpr std::string_view room = "DataScienceDataRoomV16";
-};
-
-}  // namespace vob::data_science::v9::commit
 
 namespace vob::data_science::v16::shared {
 using CommitCompileContextV16 = v9::commit::CommitCompileContext<16>;
