@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Reproducible packer for the enclave package archives that rooms carry.
+
+An archive is a gzip stream of a tar archive holding only regular files, all below one top
+directory (the package name), in sorted order, with mode 0644, mtime 0, uid and gid 0 and no
+user or group names; the gzip header carries no file name and mtime 0. The same sources give
+the same bytes on every run of the same zlib.
+
+A package is packed from one or more source roots: a later root overlays an earlier one file by
+file (a version profile that differs in a few modules is a small overlay of the common tree).
+Bytecode caches and hidden files are never packed.
+
+    tools/pack_archive.py --prefix qj_media_dcr --out resources/scripts/x/qj_media_dcr.tar.gz \
+        resources/packages/spark/common resources/packages/spark/profiles/v5
+
+The committed archives are the ones rooms embed; the tests compare their members with
+`collect(...)` of the current sources (`members(...)`), so the bytes never change at build time
+and a source edit without a re-pack is caught.
+"""
+
+from __future__ import annotations
+
+import argparse
+import gzip
+import io
+import sys
+import tarfile
+from pathlib import Path
+
+
+def _packable(path: Path, root: Path) -> bool:
+    parts = path.relative_to(root).parts
+    return (path.is_file()
+            and not any(part.startswith(".") or part == "__pycache__" for part in parts)
+            and not path.name.endswith((".pyc", "~")))
+
+
+def collect(roots: list[Path | str]) -> dict[str, bytes]:
+    """The files of the package, relative path -> bytes, later roots overriding earlier ones."""
+    files: dict[str, bytes] = {}
+    for root in map(Path, roots):
+        if not root.is_dir():
+            raise FileNotFoundError(f"package source root {root} is not a directory")
+        for path in sorted(root.rglob("*")):
+            if _packable(path, root):
+                files[path.relative_to(root).as_posix()] = path.read_bytes()
+    if not files:
+        raise ValueError("a package archive needs at least one file")
+    return files
+
+
+def pack(files: dict[str, bytes], prefix: str) -> bytes:
+    """The archive bytes of `files` placed below `prefix/`."""
+    raw = io.BytesIO()
+    with tarfile.open(fileobj=raw, mode="w", format=tarfile.USTAR_FORMAT) as archive:
+        for name in sorted(files):
+            data = files[name]
+            info = tarfile.TarInfo(f"{prefix}/{name}")
+            info.size = len(data)
+            info.mode = 0o644
+            info.mtime = 0
+            info.uid = info.gid = 0
+            info.uname = info.gname = ""
+            info.type = tarfile.REGTYPE
+            archive.addfile(info, io.BytesIO(data))
+    out = io.BytesIO()
+    with gzip.GzipFile(filename="", mode="wb", fileobj=out, compresslevel=9, mtime=0) as stream:
+        stream.write(raw.getvalue())
+    return out.getvalue()
+
+
+def members(archive: bytes) -> dict[str, bytes]:
+    """The regular files of an archive, name -> bytes (for comparing with the sources)."""
+    result: dict[str, bytes] = {}
+    with tarfile.open(fileobj=io.BytesIO(archive), mode="r:gz") as opened:
+        for info in opened.getmembers():
+            if not info.isreg():
+                raise ValueError(f"archive entry {info.name!r} is not a regular file")
+            result[info.name] = opened.extractfile(info).read()
+    return result
+
+
+def main(argv: list[str]) -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--prefix", required=True, help="top directory inside the archive")
+    parser.add_argument("--out", required=True, type=Path, help="archive file to write")
+    parser.add_argument("roots", nargs="+", type=Path, help="source roots, later ones overlay")
+    args = parser.parse_args(argv)
+    data = pack(collect(args.roots), args.prefix)
+    args.out.parent.mkdir(parents=True, exist_ok=True)
+    if not args.out.exists() or args.out.read_bytes() != data:
+        args.out.write_bytes(data)
+    print(f"{args.out}: {len(data)} bytes")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
