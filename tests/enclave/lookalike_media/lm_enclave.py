@@ -112,6 +112,12 @@ class LookalikeRoom:
         else:
             self.mounts[leaf] = self.stage(leaf.replace("/", "_"), content)
 
+    def fork(self, base: Path, config: str | None = None) -> "LookalikeRoom":
+        """A room of its own holding the same uploads and node outputs, for runs that differ."""
+        room = LookalikeRoom(base, self.version, config if config is not None else self._config.read_text())
+        room.mounts = dict(self.mounts)
+        return room
+
     def output(self, node: str) -> Path:
         return self.mounts[node]
 

@@ -8,11 +8,13 @@ else "m".
 
 Advertiser: audience "A" holds the matching ids of users 0, 4, 8, .. 796 (200 matched persons,
 exactly the matchable sports users) and 50 ids the publisher lacks, with the line of "m0000"
-twice more; audience "B" holds the odd users below 100 (50 matched) and 10 unknown ids.
+twice more; audience `B` (a name made to break SQL text and dot-commands) holds the odd users
+below 100 (50 matched) and 10 unknown ids.
 """
 
 USERS = 1050
 MATCHABLE = 800
+B = "B'); DROP TABLE advertiser; --.import x"
 
 
 def user(number: int) -> str:
@@ -48,8 +50,8 @@ def audiences_csv() -> str:
     lines = [f"{matching_id(i)},A\n" for i in range(0, MATCHABLE, 4)]
     lines += [f"x{i:03d},A\n" for i in range(50)]
     lines += [f"{matching_id(0)},A\n"] * 2
-    lines += [f"{matching_id(i)},B\n" for i in range(1, 100, 2)]
-    lines += [f"y{i:03d},B\n" for i in range(10)]
+    lines += [f"{matching_id(i)},{B}\n" for i in range(1, 100, 2)]
+    lines += [f"y{i:03d},{B}\n" for i in range(10)]
     return "".join(lines)
 
 
@@ -80,3 +82,24 @@ def run_ingestion(room) -> None:
     for node in ("ingest_audiences", "ingest_matching", "ingest_segments", "ingest_demographics",
                  "ingest_embeddings", "compute_relevant_users", "overlap_basic"):
         room.run_ok(node)
+
+
+SPORTS_USERS = {user(i) for i in range(0, USERS, 4)}
+EVALUATION = {"preScopeMerge": ["ROC_CURVE", "JACCARD", "DISTANCE_TO_EMBEDDING"],
+              "postScopeMerge": ["ROC_CURVE", "JACCARD"]}
+# The advertiser's activation: reach 10 twice (the second is the same pair), 50 unpublished, 29
+# without "is_published".
+ACTIVATED = {
+    "advertiser_manifest_hash": "ab" * 32,
+    "activated_audiences": [
+        {"audience_type": "A", "reach": 10, "is_published": True},
+        {"audience_type": "A", "reach": 10.0, "is_published": True},
+        {"audience_type": "A", "reach": 50, "is_published": False},
+        {"audience_type": "A", "reach": 29},
+    ],
+}
+PIPELINE = ["ingest_audiences", "ingest_matching", "ingest_segments", "ingest_demographics", "ingest_embeddings",
+            "compute_relevant_users", "overlap_basic", "consentless_overlap_insights", "prepare_training_data",
+            "score_users", "create_activated_audiences", "get_lookalike_audience", "modelled_audience_insights",
+            "modelled_audience_insights_view", "view_activated_audiences", "view_published_activated_audiences",
+            "compute_audience_sizes", "retrieve_model_quality_report"]
