@@ -44,6 +44,13 @@ def _ingestion(output_dir, name, raw_table, raw_columns, csv_path, timer_ref):
         connection.close()
 
 
+def _create_map(cursor, table, column, source, index):
+    """A map table of the distinct values of a column: each value's code is its rowid 1..n."""
+    db.execute(cursor, f"CREATE TABLE {table} ({column} TEXT)")
+    db.execute(cursor, f"INSERT INTO {table} ({column}) SELECT DISTINCT {column} FROM {source} ORDER BY {column}")
+    db.execute(cursor, f"CREATE INDEX {index} ON {table} ({column})")
+
+
 def _count(cursor, table):
     return cursor.execute(f"SELECT COUNT(*) FROM {table}").fetchone()[0]
 
@@ -76,15 +83,9 @@ def ingest_audiences(output_dir, csv_path, timer_ref=None):
         db.execute(cursor, "CREATE INDEX raw.advertiser_raw_audience_type_index ON advertiser_raw (audience_type)")
         db.execute(cursor, "CREATE INDEX raw.advertiser_raw_index ON advertiser_raw (matching_id, audience_type)")
         with timer_ref.nested("distinct_matching_ids"):
-            db.execute(cursor, "CREATE TABLE matching_ids (matching_id TEXT)")
-            db.execute(cursor, "INSERT INTO matching_ids (matching_id) "
-                               "SELECT DISTINCT matching_id FROM raw.advertiser_raw ORDER BY matching_id")
-            db.execute(cursor, "CREATE INDEX matching_ids_matching_id_index ON matching_ids (matching_id)")
+            _create_map(cursor, "matching_ids", "matching_id", "raw.advertiser_raw", "matching_ids_matching_id_index")
         with timer_ref.nested("create_map"):
-            db.execute(cursor, "CREATE TABLE audience_type_map (audience_type TEXT)")
-            db.execute(cursor, "INSERT INTO audience_type_map (audience_type) "
-                               "SELECT DISTINCT audience_type FROM raw.advertiser_raw ORDER BY audience_type")
-            db.execute(cursor, "CREATE INDEX audience_type_map_index ON audience_type_map (audience_type)")
+            _create_map(cursor, "audience_type_map", "audience_type", "raw.advertiser_raw", "audience_type_map_index")
         with timer_ref.nested("create_encoded_table"):
             db.execute(cursor, """
                 CREATE TABLE advertiser_encoded AS
@@ -144,10 +145,7 @@ def ingest_segments(output_dir, csv_path, timer_ref=None):
     with _ingestion(output_dir, "segments", "segments_raw", columns, csv_path, timer_ref) as cursor:
         db.execute(cursor, "CREATE INDEX raw.segments_raw_index ON segments_raw (segment, user_id)")
         with timer_ref.nested("create_encoded_table"):
-            db.execute(cursor, "CREATE TABLE segment_map (segment TEXT)")
-            db.execute(cursor, "INSERT INTO segment_map (segment) "
-                               "SELECT DISTINCT segment FROM raw.segments_raw ORDER BY segment")
-            db.execute(cursor, "CREATE INDEX segment_map_index ON segment_map (segment)")
+            _create_map(cursor, "segment_map", "segment", "raw.segments_raw", "segment_map_index")
             db.execute(cursor, """
                 CREATE TABLE segments AS
                 SELECT r.user_id AS user_id, m.rowid AS segment
