@@ -154,6 +154,7 @@ def test_ingestion_failures(lone_room, node, leaf, content, message):
     if leaf is not None:
         lone_room.upload(leaf, content)
     assert message in failure(lone_room.run(node))
+    assert not (lone_room.output(node) / "timer_report.csv").exists()  # only after a normal return
 
 
 def test_model_quality_report_needs_evaluations(lone_room, tmp_path):

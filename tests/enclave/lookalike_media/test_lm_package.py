@@ -3,6 +3,7 @@ report, count rounding, noise, balancing, the evaluations and the reach arithmet
 
 import csv
 import json
+import os
 import sqlite3
 import subprocess
 
@@ -217,3 +218,44 @@ def test_split_audience_type(package):
     assert split("A@@b@@2.5") == ("A@@b", 2.5)
     assert split("plain") == ("plain", None)
     assert split("x@@y") == ("x@@y", None)
+
+
+def test_ingestion_codes(package, tmp_path):
+    """Marker rows take -1; values spelled like the marker keep codes of their own."""
+    (tmp_path / "segments.csv").write_text("u1,sports\nu2,N/A\nu1,sports\n")
+    package.ingest_segments(output_dir=str(tmp_path), csv_path=str(tmp_path / "segments.csv"))
+    segments = sqlite3.connect(tmp_path / "segments.db")
+    assert segments.execute("SELECT rowid, segment FROM segment_map ORDER BY rowid").fetchall() == [
+        (-1, "N/A"), (1, "N/A"), (2, "sports")]
+    assert segments.execute("SELECT user_id, segment FROM segments ORDER BY user_id").fetchall() == [
+        ("u1", 2), ("u1", 2), ("u2", 1)]
+
+    (tmp_path / "demographics.csv").write_text("u1,18-24,f\nu2,,m\nu3,N/A,\nu4,25-34\n")
+    package.ingest_demographics(output_dir=str(tmp_path), csv_path=str(tmp_path / "demographics.csv"))
+    demographics = sqlite3.connect(tmp_path / "demographics.db")
+    assert demographics.execute("SELECT rowid, age FROM age_map ORDER BY rowid").fetchall() == [
+        (-1, "N/A"), (0, "18-24"), (1, "25-34"), (2, "N/A")]
+    assert demographics.execute("SELECT * FROM demographics ORDER BY user_id").fetchall() == [
+        ("u1", 0, 0), ("u2", -1, 1), ("u3", 2, -1), ("u4", 1, -1)]
+    assert not list(tmp_path.glob("*_raw.db"))
+
+
+def test_embeddings_width(package, tmp_path):
+    (tmp_path / "wide.csv").write_text("u1,s," + ",".join(["0.5"] * 8) + "\n")
+    package.ingest_embeddings(output_dir=str(tmp_path), csv_path=str(tmp_path / "wide.csv"))
+    connection = sqlite3.connect(tmp_path / "embeddings.db")
+    assert [row[1] for row in connection.execute("PRAGMA table_info(embeddings)")] == [
+        "user_id", "scope"] + [f"e{i}" for i in range(8)]
+    (tmp_path / "empty.csv").write_text("")
+    with pytest.raises(package.MediaDcrError, match="Unable to determine number of embeddings"):
+        package.ingest_embeddings(output_dir=str(tmp_path / "x"), csv_path=str(tmp_path / "empty.csv"))
+
+
+@pytest.mark.parametrize("value, debug", [(True, "true"), ("true", "true"), (False, "false"), (None, "false"),
+                                          ("yes", "false")])
+def test_debug_mode_from_the_configuration(package, monkeypatch, value, debug):
+    monkeypatch.setenv("QJ_ENABLE_DEBUG_MODE", "unset")
+    config = {} if value is None else {"enableDebugMode": value}
+    package.init_from_config(config)
+    assert os.environ["QJ_ENABLE_DEBUG_MODE"] == debug
+    assert package.get_logger().level == (10 if debug == "true" else 20)

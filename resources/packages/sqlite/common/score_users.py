@@ -193,8 +193,10 @@ def _dtype(column):
 
 def _read_training_data(directory, scope_info):
     columns = scope_info["columns"]
+    # Only an empty embedding value is missing: user ids like "NA" stay texts.
     return pd.read_csv(os.path.join(directory, scope_info["file"]), header=None, names=columns,
-                       dtype={column: _dtype(column) for column in columns}, keep_default_na=False)
+                       dtype={column: _dtype(column) for column in columns}, keep_default_na=False,
+                       na_values={column: [""] for column in columns if _dtype(column) is np.float64})
 
 
 def scale_up(frame, factor, rng):
