@@ -41,7 +41,8 @@ def test_noise_switched_off_gives_exact_counts(room, tmp_path):
     script = tmp_path / "exact.py"
     text = script_path(3, "consentless_overlap_insights").read_text()
     assert text.count("add_noise=True") == 1
-    script.write_text(text.replace("add_noise=True", "add_noise=False"))
+    script.write_text(text.replace("add_noise=True", "add_noise=False")
+                      .replace("store_results_as_csv=False", "store_results_as_csv=True"))
     output = exact.run_ok("consentless_overlap_insights", version=3, env=HASH, script=script)
     assert read_json(output / "overlap.json") == {
         "overlap_statistics": [{"audience_type": "A", "advertiser_size": 250, "overlap_size": 200},
@@ -54,6 +55,13 @@ def test_noise_switched_off_gives_exact_counts(room, tmp_path):
     assert found[("A", ("interest",))] == [["sports", 3.992, 1.0, 0.25, 263, 200]]
     # Men: 700 users, 133 matched; women 350 users, 67 matched (below 100).
     assert found[("A", ("gender",))] == [["m", 0.998, 0.665, 0.667, 700, 133]]
+    # The result tables as CSV files, named by audience code and aggregation, never by audience name.
+    assert sorted(path.name for path in output.glob("*.csv") if path.name != "timer_report.csv") == sorted(
+        f"audience-{code}_{aggregation}.csv" for code in (1, 2) for aggregation in (
+            "interest", "age", "gender", "interest-age", "interest-gender", "age-gender"))
+    assert (output / "audience-1_gender.csv").read_text().splitlines() == [
+        "gender,affinity_ratio,share_in_overlap,share_in_addressable_audience,addressable_audience_size,"
+        "count_users_overlap", "m,0.998,0.665,0.667,700,133"]
 
 
 @pytest.mark.parametrize("env", [{}, {"RESULT_HASH_HASH": "not hex"}])
