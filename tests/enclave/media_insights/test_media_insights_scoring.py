@@ -287,3 +287,72 @@ def test_unknown_activation_type_in_the_document(mdcr, spark, lists):
     document = {"activated_audiences": [{"audience_type": "x", "activation_type": "sms", "is_published": True}]}
     with pytest.raises(mdcr.MediaDcrError, match="^Unknown activation type: 'sms'$"):
         user_list(mdcr, spark, lists, "x", "retarget", document=document)
+
+
+# --- training data with embeddings --------------------------------------------------------------
+
+def test_training_data_from_embeddings_and_a_too_small_scope(mdcr, spark, tmp_path):
+    """Scope "web" holds w0..w19, scope "app" a0..a7 and w0: 9 matchable users, too few for a
+    holdout set. Embeddings take the place of segments, which are passed but not used."""
+    users = [(f"w{i}", "web") for i in range(20)] + [(f"a{i}", "app") for i in range(8)] + [("w0", "app")]
+    paths = {name: str(tmp_path / f"{name}.parquet") for name in ("embeddings", "segments", "overlap", "matching")}
+    pq.write_table(pa.table({"user_id": [u for u, _ in users], "scope": [s for _, s in users],
+                             "e0": [float(i) for i in range(len(users))], "e1": [0.5] * len(users)}),
+                   paths["embeddings"])
+    pq.write_table(pa.table({"user_id": ["w0"], "segment": ["sports"]}), paths["segments"])
+    pq.write_table(pa.table({"user_id": [f"w{i}" for i in range(5)], "audience_type": ["T"] * 5,
+                             "matching_id": ["m"] * 5}), paths["overlap"])
+    pq.write_table(pa.table({"user_id": [u for u, _ in users], "matching_id": [f"m{i}" for i in range(len(users))]}),
+                   paths["matching"])
+    statistics = tmp_path / "overlap.json"  # as written with absolute values hidden
+    statistics.write_text(json.dumps({"overlap_statistics": [{"audience_type": "U"}, {"audience_type": "T"}]}))
+    relevant = tmp_path / "relevant"
+    mdcr.compute_relevant_users(output_dir=str(relevant), ss=spark, segments_path=paths["segments"],
+                                embeddings_path=paths["embeddings"], temp_dir=str(tmp_path / "s"))
+    out = tmp_path / "training"
+    mdcr.prepare_training_data(ss=spark, segments_file=paths["segments"], overlap_file=paths["overlap"],
+                               overlap_statistics_file=str(statistics),
+                               relevant_users_path=str(relevant / "relevant_users.parquet"),
+                               matching_file=paths["matching"], temp_dir=str(tmp_path / "s"), output_dir=str(out),
+                               embeddings_file=paths["embeddings"])
+    document = json.loads((out / "training_data.json").read_text())
+    assert document["columns"] == ["user_id", "scope", "matchable", "at_0", "at_1", "e0", "e1"]
+    assert document["encoded_scopes"] == {"app": "scope_0", "web": "scope_1"}
+    assert document["scopes"] == ["scope_0", "scope_1"]
+    assert document["encoded_audience_types"] == {"T": "at_0", "U": "at_1"}
+    assert document["encoded_segments"] is document["encoded_age_values"] is document["encoded_gender_values"] is None
+    assert document["total_num_users_across_scopes"] == 28
+    rows = pq.read_table(out / "training_data.parquet").to_pylist()
+    assert len(rows) == 29
+    w0 = sorted((row["scope"], row["at_0"], row["e0"]) for row in rows if row["user_id"] == "w0")
+    assert w0 == [("scope_0", 1, 28.0), ("scope_1", 1, 0.0)]
+    assert sum(row["at_0"] for row in rows) == 6 and sum(row["at_1"] for row in rows) == 0
+
+    with pytest.raises(mdcr.MediaDcrError, match="^Not enough users in seed audience to create holdout test set$"):
+        mdcr.score_users(output_dir=str(tmp_path / "scored"), ss=spark, training_data_dir_path=str(out),
+                         temp_dir=str(tmp_path / "s"))
+
+
+def test_timer_report(mdcr, tmp_path):
+    timing = mdcr.timing
+
+    @timing.timed("entry")
+    def entry(output_dir, fail):
+        for _ in range(2):
+            with timing.step("load", table="x"):
+                pass
+        with timing.step("work"):
+            if fail:
+                raise ValueError("boom")
+
+    entry(output_dir=str(tmp_path / "ok"), fail=False)
+    with pytest.raises(ValueError):
+        entry(str(tmp_path / "failed"), True)
+    for name, error in (("ok", "False"), ("failed", "True")):
+        rows = (tmp_path / name / "timer_report.csv").read_text().splitlines()
+        assert rows[0] == "scope,start_ts,end_ts,total_seconds,nr,error,tags"
+        cells = [row.split(",") for row in rows[1:]]
+        assert [(c[0], c[4], c[5]) for c in cells] == [
+            ("entry", "0", error), ("entry/load", "0", "False"), ("entry/load", "1", "False"), ("entry/work", "0", error)]
+        assert rows[2].endswith(',"{""table"": ""x""}"')
+        assert all(float(c[2]) >= float(c[1]) and float(c[3]) >= 0 for c in cells)
