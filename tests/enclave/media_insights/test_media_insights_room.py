@@ -90,10 +90,14 @@ def room(tmp_path_factory):
         "persist_lookalike_audience_users", "compute_available_audiences", "retrieve_model_quality_report",
         extra=[room.v4.start("compute_available_audiences")])
     empty_leaf = {"activated_audiences.json": ""}
-    (room.runs["advertiser-view-empty"], room.runs["publisher-view-empty"]) = wave(
+    unavailable = {"activated_audiences.json": json.dumps({"activated_audiences": [
+        {"audience_type": "Q", "activation_type": "retarget", "is_published": True}]})}
+    (room.runs["advertiser-view-empty"], room.runs["publisher-view-empty"],
+     room.runs["advertiser-view-unavailable"]) = wave(
         "get_audiences_for_advertiser", "get_audiences_for_publisher",
         extra=[room.start("get_audiences_for_advertiser", empty_leaf, keep=False),
-               room.start("get_audiences_for_publisher", empty_leaf, keep=False)])
+               room.start("get_audiences_for_publisher", empty_leaf, keep=False),
+               room.start("get_audiences_for_advertiser", unavailable, keep=False)])
     runs = wait_all(*(room.start(node, {"requested_audience.json": requested(*audience)}, keep=False)
                       for node, audience in REQUESTS.values()))
     room.runs.update(zip((f"request-{name}" for name in REQUESTS), runs))
@@ -270,6 +274,10 @@ def test_audience_views(room):
             for kind in ("retarget", "exclusion_targeting") for t in ("A", "B", "a")]}
     assert read_json(room, "publisher-view-empty", "activated_audiences.json") == {
         "advertiser_manifest_hash": None, "activated_audiences": []}
+    # An activated retargeting audience that is not available ends the advertiser's view.
+    failed = room.runs["advertiser-view-unavailable"]
+    assert failed.status != 0 and "ValueError: activated retarget audience is not available" in failed.log
+    assert not failed.enclave.path("/output/activated_audiences.json").exists()
 
 
 def test_user_lists(room):
