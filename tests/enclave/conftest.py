@@ -3,37 +3,26 @@ test, and the shared validation environment, built once (see env_sandbox)."""
 
 import importlib.util
 import shutil
-import subprocess
 from pathlib import Path
 
 import pytest
 
-from env_sandbox import (ENV_CREATION, PACKAGE_VERSIONS, SCRIPTS, STAND_IN, Enclave, build_wheel,
-                         create_environment)
-
-
-def _namespaces_work() -> bool:
-    try:
-        probe = subprocess.run(["unshare", "--map-root-user", "--mount", "true"],
-                               capture_output=True, timeout=30)
-    except (OSError, subprocess.SubprocessError):
-        return False
-    return probe.returncode == 0
+from env_sandbox import ENV_CREATION, SCRIPTS, Enclave, create_environment
+from support.sandbox import require_namespaces
+from support.standins import build_validation_wheels
 
 
 @pytest.fixture(scope="session")
 def wheels(tmp_path_factory) -> Path:
     """A directory holding a stand-in wheel of the validation package for every pin."""
-    directory = tmp_path_factory.mktemp("wheels")
-    for version in PACKAGE_VERSIONS:
-        build_wheel(STAND_IN, "qj_validation", version, directory)
-    return directory
+    return build_validation_wheels(tmp_path_factory.mktemp("wheels"))
 
 
 @pytest.fixture(scope="session")
 def sandbox(wheels) -> Path:
-    if not (_namespaces_work() and shutil.which("zstd")):
-        pytest.skip("needs user and mount namespaces (unshare) and zstd")
+    require_namespaces()
+    if not shutil.which("zstd"):
+        pytest.skip("needs zstd, which the environment scripts compress with")
     return wheels
 
 

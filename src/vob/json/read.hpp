@@ -650,7 +650,7 @@ bool union_from_dom(const Value& v, T& out, std::string& err) {
         bool matched = false;
         std::string ignored;
         [&]<std::size_t... K>(std::index_sequence<K...>) {
-            ((matched || ([&] {
+            (static_cast<void>(matched || ([&] {
                   const auto& alt = std::get<K>(d.alternatives);
                   constexpr std::size_t I = std::remove_cvref_t<decltype(alt)>::index;
                   if constexpr (std::remove_cvref_t<decltype(alt)>::content == Content::unit) {

@@ -231,7 +231,9 @@ TEST(Envelopes, CompileVerifyAndUpgradeThroughTheCore) {
 
     auto upgraded = ds::upgrade_data_room_to_latest(*room);
     ASSERT_TRUE(upgraded.has_value() || upgraded.error().message.find("cannot be upgraded yet") != std::string::npos);
-    if (upgraded) EXPECT_EQ(ds::version_of(*upgraded), ds::BuiltVersions::numbers.back());
+    if (upgraded) {
+        EXPECT_EQ(ds::version_of(*upgraded), ds::BuiltVersions::numbers.back());
+    }
 }
 
 }  // namespace

@@ -251,12 +251,12 @@ error::Result<void> compile_export_connector(const NodeV9& node, const ExportCon
         if (!credentials_id) {
             return error::fail("Azure export worker requires credentials to be specified in terms of a dependency id");
         }
-        azure::AzureBlob blob{.dependency = exported_id};
-        if (single_file) {
-            blob.format = azure::AzureZipFormat{azure::AzureSingleFile{*single_file}};
-        } else {
-            blob.format = azure::AzureRawFormat{};
-        }
+        // The format is set at construction: assigning it afterwards makes g++ warn about the
+        // destruction of an alternative the variant never holds.
+        using AzureFormat = decltype(azure::AzureBlob::format);
+        azure::AzureBlob blob{.dependency = exported_id,
+                              .format = single_file ? AzureFormat{azure::AzureZipFormat{azure::AzureSingleFile{*single_file}}}
+                                                    : AzureFormat{azure::AzureRawFormat{}}};
         configuration = azure::encode_azure_blob_storage_worker_configuration(
             {.credentials_dependency = *credentials_id, .action = azure::AzureUpload{std::move(blob)}});
     } else {
