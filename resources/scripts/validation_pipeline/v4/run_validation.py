@@ -702,7 +702,7 @@ def needed_positions(config, unique_keys, write_parquet):
 
 
 def write_parquet_spark(df, config, output_path):
-    names = [field_name(column, position) for position, column in enumerate(config["columns"])]
+    names = create_spark_schema_from_validation_config(config).names
     df.drop(ROW_NUM_COLUMN).toDF(*names).write.parquet(output_path)
 
 

@@ -858,7 +858,7 @@ def write_parquet_pandas(converted, config, output_path):
 
 
 def write_parquet_spark(df, config, output_path):
-    names = [field_name(column, position) for position, column in enumerate(config["columns"])]
+    names = create_spark_schema_from_validation_config(config).names
     df.drop(ROW_NUM_COLUMN).toDF(*names).write.parquet(SPARK_OUTPUT_PATH)
     shutil.copytree(SPARK_OUTPUT_PATH, output_path)
 
