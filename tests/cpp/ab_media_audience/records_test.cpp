@@ -140,6 +140,15 @@ TEST(AudienceRecords, MemberErrorsArePlacedAtTheEndOfTheAudience) {
     for (const auto& c : cases) EXPECT_EQ(error_of(c.input), c.expected) << c.input;
 }
 
+// Held members count toward the nesting limit like any other value: the audience is the first
+// level, 127 are allowed in all.
+TEST(AudienceRecords, NestingLimit) {
+    const std::string prefix = R"({"kind":"advertiser","id":"A","audience_type":"t","x":)";
+    const auto nested = [&](int depth) { return prefix + std::string(depth, '[') + std::string(depth, ']') + "}"; };
+    EXPECT_EQ(rewritten(nested(126)), R"({"kind":"advertiser","id":"A","audience_type":"t","audience_size":null,"mutable":null})");
+    EXPECT_EQ(error_of(nested(127)), "recursion limit exceeded at line 1 column " + std::to_string(prefix.size() + 127));
+}
+
 // The members of mutable data, filters and combinators, inside an audience: the errors of
 // their readers (the audience's place is left out here).
 TEST(AudienceRecords, NestedRecordErrors) {

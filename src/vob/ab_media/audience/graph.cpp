@@ -1,13 +1,13 @@
 #include "vob/ab_media/audience/graph.hpp"
 
-#include "vob/ab_media/audience/dependency_graph.hpp"
+#include "vob/ab_media/audience/graph_model.hpp"
 
 namespace vob::ab_media::audience {
 
 error::Result<std::vector<std::string>> get_audience_dependencies(std::string_view target_ref,
                                                                   std::span<const Audience> audiences,
                                                                   std::span<const std::string> stop) {
-    detail::DependencyGraph graph(audiences);
+    detail::Graph graph(audiences);
     auto nodes = graph.dependencies(target_ref, stop);
     if (!nodes) return std::unexpected(std::move(nodes.error()));
     std::vector<std::string> ids;
@@ -18,7 +18,7 @@ error::Result<std::vector<std::string>> get_audience_dependencies(std::string_vi
 
 error::Result<bool> does_audience_depend_on_lookalike_audience(std::string_view target_ref,
                                                                std::span<const Audience> audiences) {
-    detail::DependencyGraph graph(audiences);
+    detail::Graph graph(audiences);
     auto nodes = graph.dependencies(target_ref, {});
     if (!nodes) return std::unexpected(std::move(nodes.error()));
     // Only the implicit root, given as the target, can be missing: every other id came from

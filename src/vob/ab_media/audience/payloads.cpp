@@ -4,15 +4,15 @@
 #include <initializer_list>
 #include <utility>
 
-#include "vob/ab_media/audience/dependency_graph.hpp"
+#include "vob/ab_media/audience/graph_model.hpp"
 
 namespace vob::ab_media::audience {
 namespace {
 
-using detail::DependencyGraph;
+using detail::Graph;
 
 // The payload of `target_ref` over the given nodes and the nodes of `ids`, each once.
-error::Result<RequestedAudiencePayload> payload(const DependencyGraph& graph, std::string_view target_ref,
+error::Result<RequestedAudiencePayload> payload(const Graph& graph, std::string_view target_ref,
                                                 std::vector<std::size_t> nodes,
                                                 std::initializer_list<std::string_view> ids) {
     for (const std::string_view id : ids) {
@@ -34,7 +34,7 @@ error::Result<RequestedAudiencePayload> payload(const DependencyGraph& graph, st
 
 error::Result<ParameterPayloads> get_parameter_payloads(std::string_view target_ref,
                                                         std::span<const Audience> audiences) {
-    DependencyGraph graph(audiences);
+    Graph graph(audiences);
     auto dependencies = graph.dependencies(target_ref, {});
     if (!dependencies) return std::unexpected(std::move(dependencies.error()));
     const auto target = graph.find(target_ref);

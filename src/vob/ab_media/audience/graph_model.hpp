@@ -17,10 +17,10 @@
 
 namespace vob::ab_media::audience::detail {
 
-class DependencyGraph {
+class Graph {
 public:
     // The audiences must outlive the graph.
-    explicit DependencyGraph(std::span<const Audience> audiences);
+    explicit Graph(std::span<const Audience> audiences);
 
     std::size_t size() const { return nodes_.size(); }
     const Audience& audience(std::size_t node) const { return *nodes_[node].audience; }
@@ -51,7 +51,7 @@ private:
     enum class Mark : unsigned char { unseen, open, done };
 
     Reference resolve(std::string_view id) const;
-    error::Result<void> check_references() const;
+    error::Result<void> set_prerequisites() const;
     template <class Enter>
     error::Result<void> walk(Reference start, std::vector<Mark>& marks, Enter enter) const;
 

@@ -1,4 +1,4 @@
-#include "vob/ab_media/audience/dependency_graph.hpp"
+#include "vob/ab_media/audience/graph_model.hpp"
 
 #include <utility>
 
@@ -30,7 +30,7 @@ void for_each_reference(const Audience& a, F f) {
 
 }  // namespace
 
-DependencyGraph::DependencyGraph(std::span<const Audience> audiences) {
+Graph::Graph(std::span<const Audience> audiences) {
     nodes_.reserve(audiences.size());
     index_.reserve(audiences.size());
     for (const Audience& a : audiences) {
@@ -55,13 +55,13 @@ DependencyGraph::DependencyGraph(std::span<const Audience> audiences) {
     }
 }
 
-std::optional<std::size_t> DependencyGraph::find(std::string_view id) const {
+std::optional<std::size_t> Graph::find(std::string_view id) const {
     const auto at = index_.find(id);
     if (at == index_.end()) return std::nullopt;
     return at->second;
 }
 
-DependencyGraph::Reference DependencyGraph::resolve(std::string_view id) const {
+Graph::Reference Graph::resolve(std::string_view id) const {
     // The implicit root is never looked up, even where an audience has its id.
     if (id == all_publisher_users) return {id, implicit_root};
     const auto n = find(id);
@@ -73,7 +73,7 @@ DependencyGraph::Reference DependencyGraph::resolve(std::string_view id) const {
 // it by, true walks into its node unless that is done. Meeting a node again while its own
 // references are being walked closes a cycle.
 template <class Enter>
-error::Result<void> DependencyGraph::walk(Reference start, std::vector<Mark>& marks, Enter enter) const {
+error::Result<void> Graph::walk(Reference start, std::vector<Mark>& marks, Enter enter) const {
     struct Frame {
         std::size_t node;
         std::size_t next;  // into references_
@@ -106,7 +106,7 @@ error::Result<void> DependencyGraph::walk(Reference start, std::vector<Mark>& ma
 
 // Every reference reachable from a top-level audience names an audience of the list (or the
 // implicit root), top-level audiences in node order.
-error::Result<void> DependencyGraph::check_references() const {
+error::Result<void> Graph::set_prerequisites() const {
     std::vector<Mark> marks(nodes_.size(), Mark::unseen);
     const auto enter = [](const Reference& ref, bool) -> error::Result<bool> {
         if (ref.node == implicit_root) return false;
@@ -119,9 +119,9 @@ error::Result<void> DependencyGraph::check_references() const {
     return {};
 }
 
-error::Result<std::vector<std::size_t>> DependencyGraph::dependencies(std::string_view target_ref,
+error::Result<std::vector<std::size_t>> Graph::dependencies(std::string_view target_ref,
                                                                       std::span<const std::string> stop) {
-    if (!checked_) checked_ = check_references();
+    if (!checked_) checked_ = set_prerequisites();
     if (!*checked_) return std::unexpected(checked_->error());
 
     std::vector<bool> stopped(nodes_.size(), false);
