@@ -132,10 +132,15 @@ def test_verify_configuration_commit_refuses_bytes_it_does_not_read(name, change
     assert failure(_vob_py.verify_configuration_commit, change(step.commit), high, base.commit_context) == VERIFY + expected
 
 
-def test_a_changed_field_is_still_reported_as_a_mismatch_first(interactive):
+@pytest.mark.parametrize("change", [
+    # A changed field next to an unknown one: the mismatch is what the caller needs to see.
+    lambda d: inside(d.replace(b"analyst@example.com", b"Analyst@example.com"), [], FIELD_6),
+    # Bytes added inside a worker configuration (a branch's config) are part of the compared message.
+    lambda d: inside(d, [5, 1, 2, 3, 1], FIELD_99),
+])
+def test_changed_fields_are_reported_as_a_mismatch(interactive, change):
     out = interactive
-    tampered = inside(out.data_room.replace(b"analyst@example.com", b"Analyst@example.com"), [], FIELD_6)
-    message = failure(_vob_py.verify_data_room, tampered, out.commits, out.high_level)
+    message = failure(_vob_py.verify_data_room, change(out.data_room), out.commits, out.high_level)
     assert message.startswith(VERIFY + "Expected: (DataRoom { ") and " but got: (DataRoom { " in message
 
 
