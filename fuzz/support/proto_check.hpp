@@ -39,6 +39,15 @@ void check_proto(std::string_view bytes, Decode decode) {
     VOB_FUZZ_CHECK(equal_but_nan(*second, *first), proto::debug_text(*first) + "\n  vs " + proto::debug_text(*second));
     VOB_FUZZ_CHECK(proto::encode_length_prefixed(*second) == encoded, proto::debug_text(*second));
 
+    // A stored room or commit vouches for its bytes (what verification relies on) exactly when
+    // they are its encoding: not with unknown fields, another spelling or bytes after it.
+    if constexpr (requires { first->exact(); }) {
+        VOB_FUZZ_CHECK(first->exact() == (bytes == encoded), proto::debug_text(*first));
+        VOB_FUZZ_CHECK(second->exact(), proto::debug_text(*second));
+        auto padded = decode(encoded + '\0');
+        VOB_FUZZ_CHECK(padded && !padded->exact() && padded->trailing_bytes == 1, proto::debug_text(*first));
+    }
+
     // Both debug forms of whatever was decoded (texts, bytes and numbers from outside).
     (void)proto::debug_text(*first);
     (void)proto::debug_text_pretty(*first);

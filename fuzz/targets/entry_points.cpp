@@ -18,6 +18,7 @@
 #include "vob/data_science/api.hpp"
 #include "vob/lookalike_media/api.hpp"
 #include "vob/media_insights/api.hpp"
+#include "vob/proto/messages/data_room.hpp"
 
 namespace {
 
@@ -99,12 +100,47 @@ auto read_and_write(std::string_view input) {
     return read;
 }
 
-// A room is also upgraded and compiled.
+// `stored`, a length-delimited message, with an unknown field 99 holding one byte added to its body.
+std::string with_unknown_field(std::string_view stored) {
+    std::uint64_t length = 0;
+    std::size_t at = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(stored[at++]);
+        length |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+        if (byte < 0x80) break;
+    }
+    const std::string body = std::string(stored.substr(at, length)) + "\x9a\x06\x01x";
+    std::string out(vob::proto::varint_size(body.size()), '\0');
+    vob::proto::write_varint(out.data(), body.size());
+    return out + body;
+}
+
+// A compiled room verifies, and no longer does with bytes it does not read: a byte after the
+// DataRoom or a commit, or an unknown field 99 in either.
+void check_verification(const ds::DataRoomCompileOutput& out) {
+    const auto verify = [&](std::string data_room, std::vector<std::string> commits) {
+        return ds::verify_data_room(std::move(data_room), std::move(commits), out.high_level).has_value();
+    };
+    VOB_FUZZ_CHECK(verify(out.data_room, out.commits), out.high_level);
+    VOB_FUZZ_CHECK(!verify(out.data_room + '\0', out.commits), out.high_level);
+    VOB_FUZZ_CHECK(!verify(with_unknown_field(out.data_room), out.commits), out.high_level);
+    if (!out.commits.empty()) {
+        auto commits = out.commits;
+        commits.back() += '\0';
+        VOB_FUZZ_CHECK(!verify(out.data_room, commits), out.high_level);
+        commits.back() = with_unknown_field(out.commits.back());
+        VOB_FUZZ_CHECK(!verify(out.data_room, commits), out.high_level);
+    }
+}
+
+// A room is also upgraded, compiled and verified.
 void data_science_room(std::string_view input) {
     auto room = read_and_write<&ds::read_data_room, &ds::write_data_room>(input);
     if (!room) return;
     settle(ds::upgrade_data_room_to_latest(*room));
-    settle(ds::compile_data_room(std::move(*room)));
+    auto compiled = ds::compile_data_room(std::move(*room));
+    settle(compiled);
+    if (compiled) check_verification(*compiled);
 }
 
 void data_science_commit(std::string_view input) { read_and_write<&ds::read_commit, &ds::write_commit>(input); }
@@ -124,10 +160,20 @@ void compile_and_verify_commit(std::string_view input) {
     settle(ds::verify_configuration_commit(std::string(a[2]), std::string(a[1]), compiled->commit_context));
 }
 
-// The stored DataRoom, the stored room JSON, then the stored commits.
+// The stored DataRoom, the stored room JSON, then the stored commits. What verifies is exactly
+// the encoding of what it decodes to, without bytes after it.
 void verify_data_room(std::string_view input) {
     const Args a = vob::fuzz::parts(input, 2);
-    settle(ds::verify_data_room(std::string(a[0]), rest_of(input, 2), std::string(a[1])));
+    const auto commits = rest_of(input, 2);
+    const auto verified = ds::verify_data_room(std::string(a[0]), commits, std::string(a[1]));
+    settle(verified);
+    if (!verified) return;
+    const auto data_room = vob::proto::data_room::decode_data_room(a[0]);
+    VOB_FUZZ_CHECK(data_room && data_room->exact(), input);
+    for (const auto& stored : commits) {
+        const auto commit = vob::proto::data_room::decode_configuration_commit(stored);
+        VOB_FUZZ_CHECK(commit && commit->exact(), input);
+    }
 }
 
 struct Entry {

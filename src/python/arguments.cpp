@@ -34,10 +34,13 @@ bool read_sequence(PyObject* object, const char* what, Container& out, ConvertIt
         refuse(object, "Sequence");
         return false;
     }
-    // A sequence may claim any length; beyond a modest size the result grows as items come.
+    // A list or tuple holds its items: the result is allocated once at its size. Another sequence
+    // may claim any length; beyond a modest size the result grows as items come.
     const Py_ssize_t size = PySequence_Size(object);
     if (size < 0) {
         PyErr_Clear();
+    } else if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
+        out.reserve(static_cast<std::size_t>(size));
     } else {
         out.reserve(static_cast<std::size_t>(std::min<Py_ssize_t>(size, 1 << 16)));
     }

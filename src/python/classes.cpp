@@ -232,6 +232,13 @@ const Value* unwrap(PyObject* object) {
     return &value_of<Value>(object);
 }
 
+void release_classes() {
+    Py_CLEAR(created_class<CommitCompileContext>);
+    Py_CLEAR(created_class<CommitCompileOutput>);
+    Py_CLEAR(created_class<DataRoomCompileOutput>);
+    Py_CLEAR(created_class<DataLabNode>);
+}
+
 int register_classes(int (*add)(PyObject*, const char*, PyObject*), PyObject* module) {
     if (register_class<CommitCompileContext>(add, module) < 0) return -1;
     if (register_class<CommitCompileOutput>(add, module) < 0) return -1;

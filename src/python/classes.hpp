@@ -20,6 +20,10 @@ PyObject* wrap(Value value);
 template <class Value>
 const Value* unwrap(PyObject* object);
 
+// Drops the process's references to the class objects; the next need creates them again. Called
+// when the interpreter that created them shuts down.
+void release_classes();
+
 // Creates the four class objects in registration order and hands each with its name to `add`,
 // which returns -1 on failure. Returns 0 or -1 with the Python exception set.
 int register_classes(int (*add)(PyObject* module, const char* name, PyObject* object), PyObject* module);

@@ -1,6 +1,6 @@
 // The module `_vob_py`: single-phase initialisation, refused in a second interpreter of the
-// process, registering the four classes and then the 37 functions, each also listed in
-// `__all__` in that order.
+// process while another one holds the module, registering the four classes and then the 37
+// functions, each also listed in `__all__` in that order.
 #include <atomic>
 #include <cstdint>
 
@@ -17,10 +17,36 @@ PyModuleDef definition = {
     PyModuleDef_HEAD_INIT, "_vob_py", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-// The interpreter that first initialised the module (-1: none yet), and the module object,
-// kept for the life of the process.
+// The interpreter that holds the module (-1: none), and the module object. The module and its
+// class objects are Python objects of that interpreter, kept until it shuts down; then another
+// interpreter may initialise the module afresh.
 std::atomic<std::int64_t> owning_interpreter{-1};
 PyObject* module_object = nullptr;
+PyObject* internal_error_class = nullptr;
+
+// Run by the holding interpreter's atexit as it shuts down: drops what the process kept of its
+// objects and gives the module up.
+PyObject* release_module(PyObject*, PyObject*) {
+    Py_CLEAR(module_object);
+    Py_CLEAR(internal_error_class);
+    release_classes();
+    owning_interpreter.store(-1);
+    Py_RETURN_NONE;
+}
+
+PyMethodDef release_definition = {"_vob_py_release", release_module, METH_NOARGS, nullptr};
+
+int release_at_shutdown() {
+    PyObject* atexit = PyImport_ImportModule("atexit");
+    if (!atexit) return -1;
+    PyObject* callback = PyCFunction_New(&release_definition, nullptr);
+    PyObject* result = callback ? PyObject_CallMethod(atexit, "register", "O", callback) : nullptr;
+    Py_XDECREF(callback);
+    Py_DECREF(atexit);
+    if (!result) return -1;
+    Py_DECREF(result);
+    return 0;
+}
 
 // Appends `name` to the module's __all__ (created on first use) and binds it to `object`.
 int add_to_module(PyObject* module, const char* name, PyObject* object) {
@@ -56,8 +82,6 @@ int fill_module(PyObject* module) {
     Py_DECREF(module_name);
     return status;
 }
-
-PyObject* internal_error_class = nullptr;
 
 }  // namespace
 
@@ -97,7 +121,7 @@ PyMODINIT_FUNC PyInit__vob_py() {
 
     PyObject* module = PyModule_Create(&definition);
     if (!module) return nullptr;
-    if (fill_module(module) < 0) {
+    if (fill_module(module) < 0 || release_at_shutdown() < 0) {
         Py_DECREF(module);
         return nullptr;
     }

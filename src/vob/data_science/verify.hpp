@@ -1,37 +1,64 @@
 // Verification of one version's room or commit against stored low-level messages. It is the same
 // for every version: compile the high-level record again, compare the result with the stored
-// messages field by field, and report both debug forms when they differ.
+// messages field by field, and report both debug forms when they differ. Equal messages are not
+// enough: the stored bytes must also be exactly their encoding, without unknown fields (which
+// decoding drops but the platform may read) or bytes after the message.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "vob/base/error.hpp"
 #include "vob/data_science/version.hpp"
 #include "vob/proto/debug.hpp"
+#include "vob/proto/decoded.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
 namespace vob::data_science {
 
-// A room as the platform stores it: its DataRoom and its ConfigurationCommits in history order.
+// A room as the platform stores it: its DataRoom and its ConfigurationCommits in history order,
+// as decoded from the stored bytes.
 struct LowLevelDataRoom {
-    proto::data_room::DataRoom data_room;
-    std::vector<proto::data_room::ConfigurationCommit> commits;
+    proto::Decoded<proto::data_room::DataRoom> data_room;
+    std::vector<proto::Decoded<proto::data_room::ConfigurationCommit>> commits;
     friend bool operator==(const LowLevelDataRoom&, const LowLevelDataRoom&) = default;
 };
 
 // "Expected: <stored> but got: <recompiled>", each in its single-line debug form.
 error::VerificationError mismatch(const std::string& stored, const std::string& recompiled);
 
+// The error for stored bytes that decode to the recompiled message but are not exactly its
+// encoding: "Stored <what> differs from the recompiled one: it holds unknown fields or encodes its
+// fields another way", or "...: N bytes follow it" ("1 byte follows it"). std::nullopt when they
+// are exactly its encoding.
+std::optional<error::VerificationError> inexact(std::string_view what, bool exact_encoding, std::size_t trailing_bytes);
+
+template <class T>
+std::optional<error::VerificationError> inexact(std::string_view what, const proto::Decoded<T>& stored) {
+    return inexact(what, stored.exact_encoding, stored.trailing_bytes);
+}
+
 // The room if compiling it gives exactly `stored`.
 template <Version V>
 error::VerifyResult<typename V::Room> verify_room(LowLevelDataRoom stored, typename V::Room room) {
     auto compiled = V::compile(std::move(room));
     if (!compiled) return std::unexpected(error::VerificationError::encoding(std::move(compiled.error())));
-    if (compiled->data_room != stored.data_room || compiled->commits != stored.commits) {
+    const auto& commits = compiled->commits;
+    if (compiled->data_room != stored.data_room ||
+        !std::ranges::equal(commits, stored.commits, [](const auto& a, const auto& b) { return a == b; })) {
         return std::unexpected(mismatch(proto::debug_text(stored.data_room, stored.commits),
                                         proto::debug_text(compiled->data_room, compiled->commits)));
+    }
+    if (auto error = inexact("DataRoom", stored.data_room)) return std::unexpected(std::move(*error));
+    for (std::size_t i = 0; i < stored.commits.size(); ++i) {
+        if (auto error = inexact("ConfigurationCommit at index " + std::to_string(i), stored.commits[i])) {
+            return std::unexpected(std::move(*error));
+        }
     }
     return std::move(compiled->room);
 }
@@ -39,7 +66,7 @@ error::VerifyResult<typename V::Room> verify_room(LowLevelDataRoom stored, typen
 // The commit if compiling it against `context` gives exactly `stored`. The context must be the
 // one the commit was compiled against; the context the compile produces is dropped.
 template <Version V>
-error::VerifyResult<typename V::Commit> verify_commit(proto::data_room::ConfigurationCommit stored,
+error::VerifyResult<typename V::Commit> verify_commit(proto::Decoded<proto::data_room::ConfigurationCommit> stored,
                                                       typename V::Commit commit, typename V::Context context) {
     auto compiled = V::compile(std::move(commit), std::move(context));
     if (!compiled) return std::unexpected(error::VerificationError::encoding(std::move(compiled.error())));
@@ -47,6 +74,7 @@ error::VerifyResult<typename V::Commit> verify_commit(proto::data_room::Configur
         return std::unexpected(
             mismatch(proto::debug_text(stored), proto::debug_text(compiled->configuration_commit)));
     }
+    if (auto error = inexact("ConfigurationCommit", stored)) return std::unexpected(std::move(*error));
     return std::move(compiled->commit);
 }
 

@@ -117,6 +117,41 @@ bool skip_field(Reader& in, std::uint32_t number, WireType wire, int budget, Pro
     return true;
 }
 
+void count_fields(const unsigned char* pos, const unsigned char* limit, const std::uint32_t* numbers, std::size_t* counts,
+                  std::size_t size) {
+    Reader in{pos, limit};
+    ProtobufDecodeError ignored;
+    while (in.pos < limit) {
+        std::uint32_t number = 0;
+        WireType wire = WireType::Varint;
+        if (!read_key(in, number, wire, ignored)) return;
+        // Only texts, byte strings and messages repeat, all length-delimited.
+        if (wire == WireType::LengthDelimited) {
+            for (std::size_t i = 0; i < size; ++i) {
+                if (numbers[i] == number) ++counts[i];
+            }
+        }
+        std::uint64_t length = 0;
+        switch (wire) {
+            case WireType::Varint:
+                if (!read_varint(in, length, ignored)) return;
+                length = 0;
+                break;
+            case WireType::SixtyFourBit: length = 8; break;
+            case WireType::ThirtyTwoBit: length = 4; break;
+            case WireType::LengthDelimited:
+                if (!read_varint(in, length, ignored)) return;
+                break;
+            case WireType::StartGroup:
+            case WireType::EndGroup:
+                // Groups only occur in unknown fields; the lists are sized by what came before.
+                return;
+        }
+        if (length > in.remaining()) return;
+        in.pos += length;
+    }
+}
+
 // One map entry: a small message whose field 1 is the key and field 2 the value. A later entry
 // with the same key replaces the earlier value.
 bool read_map_entry(std::map<std::string, std::string>& map, Reader& in, WireType wire, int budget,

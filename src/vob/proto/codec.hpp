@@ -9,9 +9,12 @@
 // unknown fields (groups included) are skipped and dropped, and nesting is limited by a budget of
 // 100 levels, so neither nested messages nor nested groups can exhaust the stack. A failure
 // returns a ProtobufDecodeError whose stack names the failing field and every field around it,
-// innermost first; no partial message is returned.
+// innermost first; no partial message is returned. Before a body is read, its keys are counted so
+// that every list is allocated once at its final size: decoded memory stays proportional to the
+// input instead of doubling with each list's growth.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -24,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "vob/proto/decoded.hpp"
 #include "vob/proto/describe.hpp"
 #include "vob/proto/error.hpp"
 #include "vob/proto/wire.hpp"
@@ -447,8 +451,60 @@ bool read_field(const OneOf<O, V, C...>& field, O& message, Reader& in, WireType
     return ok;
 }
 
+// Counts, among the keys of the body [pos, limit), those whose field number is numbers[i], into
+// counts[i]. It only sizes the lists before the body is read: a malformed body stops the count
+// early and the read that follows reports the fault.
+void count_fields(const unsigned char* pos, const unsigned char* limit, const std::uint32_t* numbers, std::size_t* counts,
+                  std::size_t size);
+
+template <class F> struct is_list_field : std::false_type {};
+template <class Kind, class O, class M> struct is_list_field<Field<Kind, O, M>> : is_vector<M> {};
+
+// Reserves every list of `message` for the occurrences the body [pos, limit) holds. A list that
+// already holds elements (a message read again merges into itself) grows at least geometrically,
+// so repeated merges stay linear.
+template <Message T>
+void reserve_lists(T& message, const unsigned char* pos, const unsigned char* limit) {
+    using Fields = std::remove_cvref_t<decltype(Describe<T>::fields)>;
+    constexpr auto lists = []<std::size_t... I>(std::index_sequence<I...>) {
+        return (std::size_t{0} + ... + (is_list_field<std::tuple_element_t<I, Fields>>::value ? 1 : 0));
+    }(std::make_index_sequence<std::tuple_size_v<Fields>>{});
+    if constexpr (lists > 0) {
+        std::uint32_t numbers[lists];
+        std::size_t counts[lists] = {};
+        std::size_t next = 0;
+        std::apply(
+            [&](const auto&... field) {
+                (
+                    [&] {
+                        if constexpr (is_list_field<std::remove_cvref_t<decltype(field)>>::value) numbers[next++] = field.number;
+                    }(),
+                    ...);
+            },
+            Describe<T>::fields);
+        count_fields(pos, limit, numbers, counts, lists);
+        next = 0;
+        std::apply(
+            [&](const auto&... field) {
+                (
+                    [&] {
+                        if constexpr (is_list_field<std::remove_cvref_t<decltype(field)>>::value) {
+                            auto& list = message.*(field.member);
+                            const std::size_t count = counts[next++];
+                            if (count > list.capacity() - list.size()) {
+                                list.reserve(list.empty() ? count : std::max(list.size() + count, 2 * list.capacity()));
+                            }
+                        }
+                    }(),
+                    ...);
+            },
+            Describe<T>::fields);
+    }
+}
+
 template <Message T>
 bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, ProtobufDecodeError& error) {
+    reserve_lists(message, in.pos, limit);
     while (in.pos < limit) {
         std::uint32_t number = 0;
         WireType wire = WireType::Varint;
@@ -523,15 +579,51 @@ std::string encode_length_prefixed(const T& message) {
     return out;
 }
 
+namespace detail {
+// Reads the length-delimited message at the start of `bytes` into `message`; returns the number of
+// bytes it took (its length and its body).
+template <Message T>
+DecodeResult<std::size_t> read_length_prefixed(T& message, std::string_view bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    Reader in{data, data + bytes.size()};
+    ProtobufDecodeError error;
+    if (!read_delimited(message, in, decode_recursion_limit - 1, error)) return std::unexpected(std::move(error));
+    return static_cast<std::size_t>(in.pos - data);
+}
+}  // namespace detail
+
 // Reads a varint length N, then exactly N bytes as one message. Bytes after them are ignored.
 template <Message T>
 DecodeResult<T> decode_length_prefixed(std::string_view bytes) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    detail::Reader in{data, data + bytes.size()};
     T message{};
-    ProtobufDecodeError error;
-    if (!detail::read_delimited(message, in, decode_recursion_limit - 1, error)) return std::unexpected(std::move(error));
+    auto read = detail::read_length_prefixed(message, bytes);
+    if (!read) return std::unexpected(std::move(read.error()));
     return message;
+}
+
+// decode_length_prefixed<T>, also comparing the stored bytes with the encoding of the result.
+template <Message T>
+DecodeResult<Decoded<T>> decode_stored(std::string_view bytes) {
+    Decoded<T> decoded{};
+    auto read = detail::read_length_prefixed(static_cast<T&>(decoded), bytes);
+    if (!read) return std::unexpected(std::move(read.error()));
+    decoded.exact_encoding = bytes.substr(0, *read) == encode_length_prefixed(static_cast<const T&>(decoded));
+    decoded.trailing_bytes = bytes.size() - *read;
+    return decoded;
+}
+
+// The generic operations take a decoded message as the message it holds.
+template <Message T>
+std::uint64_t message_size(const Decoded<T>& message) {
+    return message_size(static_cast<const T&>(message));
+}
+template <Message T>
+std::string encode_message(const Decoded<T>& message) {
+    return encode_message(static_cast<const T&>(message));
+}
+template <Message T>
+std::string encode_length_prefixed(const Decoded<T>& message) {
+    return encode_length_prefixed(static_cast<const T&>(message));
 }
 
 }  // namespace vob::proto

@@ -1,6 +1,7 @@
 #include "vob/proto/debug.hpp"
 
 #include <cmath>
+#include <string>
 
 namespace vob::proto {
 
@@ -32,41 +33,63 @@ void append_debug_quoted(std::string& out, std::string_view text) {
 
 namespace detail {
 
+void DebugWriter::cut() {
+    std::size_t size = debug_text_limit;
+    // Not inside a UTF-8 sequence: back to the first byte of the character at the limit.
+    while (size > 0 && (static_cast<unsigned char>(out_[size]) & 0xC0) == 0x80) --size;
+    out_.resize(size);
+    out_ += " ... (debug text cut at ";
+    out_ += std::to_string(debug_text_limit);
+    out_ += " bytes)";
+    full_ = true;
+}
+
 void DebugWriter::byte_list(std::string_view bytes) {
+    if (full_) return;
+    const bool shortened = bytes.size() > debug_bytes_limit;
+    const std::size_t shown = shortened ? debug_bytes_shown : bytes.size();
     out_ += '[';
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char buffer[8];
+    for (std::size_t i = 0; i < shown; ++i) {
         if (i > 0) out_ += ", ";
-        number(static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])));
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<unsigned char>(bytes[i]));
+        out_.append(buffer, result.ptr);
+    }
+    if (shortened) {
+        out_ += ", ... (";
+        out_ += std::to_string(bytes.size());
+        out_ += " bytes)";
     }
     out_ += ']';
+    bound();
 }
 
 void DebugWriter::number(std::uint64_t value) {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out_.append(buffer, result.ptr);
+    raw(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
 void DebugWriter::number(std::int64_t value) {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out_.append(buffer, result.ptr);
+    raw(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
 void DebugWriter::floating(float value) {
     if (std::isnan(value)) {
-        out_ += "NaN";
+        raw("NaN");
         return;
     }
     if (std::isinf(value)) {
-        out_ += value < 0 ? "-inf" : "inf";
+        raw(value < 0 ? "-inf" : "inf");
         return;
     }
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    out_ += text;
-    if (text.find_first_of(".e") == std::string_view::npos) out_ += ".0";
+    raw(text);
+    if (text.find_first_of(".e") == std::string_view::npos) raw(".0");
 }
 
 }  // namespace detail

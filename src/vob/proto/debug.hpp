@@ -26,13 +26,17 @@
 // - Texts are in double quotes; `"` and `\` are escaped with a backslash, line feed, carriage
 //   return, tab and NUL as \n, \r, \t and \0, other control characters as \u{hex}; everything
 //   else, non-ASCII included, stays as it is.
-// - Byte strings are lists of decimal byte values on one line, in both forms: [104, 105].
+// - Byte strings are lists of decimal byte values on one line, in both forms: [104, 105]. One
+//   longer than 1024 bytes shows its first 32 bytes and its length: [1, 2, ..., 32, ... (5000 bytes)].
 // - Numbers in decimal; booleans true / false; floats in the shortest form that reads back, with
 //   ".0" added to whole numbers, and NaN, inf, -inf. Enumerations by enumerator name when
 //   EnumNames knows the number, otherwise the number.
 // - Fields with presence: None, or Some(value). A oneof: None when unset, otherwise
 //   Some(CaseName(value)).
 // - Lists: [a, b] (empty: []); maps: {"key": "value"} in key order (empty: {}).
+// - A text longer than 1 MiB (debug_text_limit) is cut at that length (at a character boundary)
+//   and ends with " ... (debug text cut at 1048576 bytes)"; the rest of the message is not
+//   rendered.
 #pragma once
 
 #include <charconv>
@@ -54,6 +58,13 @@ namespace vob::proto {
 // Appends `text` in double quotes with the escapes listed above.
 void append_debug_quoted(std::string& out, std::string_view text);
 
+// Debug texts are for people reading errors: bounded, so that a large message cannot make an
+// error text of gigabytes.
+inline constexpr std::size_t debug_text_limit = std::size_t{1} << 20;
+// Byte strings longer than this show only their first debug_bytes_shown bytes and their length.
+inline constexpr std::size_t debug_bytes_limit = 1024;
+inline constexpr std::size_t debug_bytes_shown = 32;
+
 namespace detail {
 
 class DebugWriter {
@@ -61,8 +72,17 @@ public:
     explicit DebugWriter(bool pretty) : pretty_(pretty) {}
 
     std::string take() { return std::move(out_); }
-    void raw(std::string_view text) { out_ += text; }
-    void quoted(std::string_view text) { append_debug_quoted(out_, text); }
+    void raw(std::string_view text) {
+        if (full_) return;
+        out_ += text;
+        bound();
+    }
+    void quoted(std::string_view text) {
+        if (full_) return;
+        // Every character takes at least one byte of the text, so a prefix of the room left is enough.
+        append_debug_quoted(out_, text.substr(0, debug_text_limit - out_.size() + 1));
+        bound();
+    }
     void byte_list(std::string_view bytes);
     void number(std::uint64_t value);
     void number(std::int64_t value);
@@ -119,12 +139,20 @@ public:
 
 private:
     void newline() {
+        if (full_) return;
         out_ += '\n';
         out_.append(static_cast<std::size_t>(depth_) * 4, ' ');
+        bound();
     }
+    // Past the limit, cuts the text and marks it; nothing is written after that.
+    void bound() {
+        if (out_.size() > debug_text_limit) cut();
+    }
+    void cut();
 
     std::string out_;
     bool pretty_;
+    bool full_ = false;
     int depth_ = 0;
 };
 
@@ -224,7 +252,10 @@ void debug_message(DebugWriter& w, const T& message) {
 
 template <class T>
 void debug_any(DebugWriter& w, const T& value) {
-    if constexpr (is_vector<T>::value) {
+    if constexpr (requires { typename T::message_type; }) {
+        // A decoded message (codec.hpp) shows as the message it holds.
+        debug_message(w, static_cast<const typename T::message_type&>(value));
+    } else if constexpr (is_vector<T>::value) {
         w.items("[", "]", value.size(), [&](std::size_t i) { debug_any(w, value[i]); });
     } else if constexpr (is_optional<T>::value) {
         if (value) {

@@ -108,10 +108,11 @@ TEST(RoomVerify, WhatACompileGaveVerifiesToTheSameRoom) {
         auto verified = ds::data_room::verify<Versions>(stored.data_room, stored.commits, stored.high_level);
         ASSERT_TRUE(verified.has_value()) << verified.error().display();
         EXPECT_EQ(json::to_text(*verified), stored.high_level);
-        // Bytes after a length-delimited message are ignored.
+        // Decoding passes over bytes after a length-delimited message; verification refuses them.
         stored.data_room += "\x01\x02";
         for (auto& commit : stored.commits) commit += "\x07";
-        EXPECT_TRUE((ds::data_room::verify<Versions>(stored.data_room, stored.commits, stored.high_level)).has_value());
+        EXPECT_EQ(failure_of(ds::data_room::verify<Versions>(stored.data_room, stored.commits, stored.high_level)),
+                  "Stored DataRoom differs from the recompiled one: 2 bytes follow it");
     }
 }
 
@@ -257,7 +258,8 @@ TEST(CommitVerify, AgainstTheContextTheCommitWasCompiledWith) {
     auto verified = ds::commit::verify(out.commit, out.high_level, context);
     ASSERT_TRUE(verified.has_value()) << verified.error().display();
     EXPECT_EQ(json::to_text(*verified), out.high_level);
-    EXPECT_TRUE(ds::commit::verify(out.commit + "\x01", out.high_level, context).has_value());
+    EXPECT_EQ(failure_of(ds::commit::verify(out.commit + "\x01", out.high_level, context)),
+              "Stored ConfigurationCommit differs from the recompiled one: 1 byte follows it");
 
     // Against the successor the commit builds on an older state that lacks its node.
     EXPECT_EQ(failure_of(ds::commit::verify(out.commit, out.high_level, out.commit_context)),

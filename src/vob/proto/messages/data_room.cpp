@@ -8,10 +8,10 @@ std::string encode_data_room(const DataRoom& room) { return encode_length_prefix
 
 std::string encode_configuration_commit(const ConfigurationCommit& commit) { return encode_length_prefixed(commit); }
 
-DecodeResult<DataRoom> decode_data_room(std::string_view bytes) { return decode_length_prefixed<DataRoom>(bytes); }
+DecodeResult<Decoded<DataRoom>> decode_data_room(std::string_view bytes) { return decode_stored<DataRoom>(bytes); }
 
-DecodeResult<ConfigurationCommit> decode_configuration_commit(std::string_view bytes) {
-    return decode_length_prefixed<ConfigurationCommit>(bytes);
+DecodeResult<Decoded<ConfigurationCommit>> decode_configuration_commit(std::string_view bytes) {
+    return decode_stored<ConfigurationCommit>(bytes);
 }
 
 }  // namespace vob::proto::data_room

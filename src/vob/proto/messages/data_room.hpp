@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "vob/proto/decoded.hpp"
 #include "vob/proto/describe.hpp"
 #include "vob/proto/error.hpp"
 #include "vob/proto/messages/attestation.hpp"
@@ -239,9 +240,11 @@ struct ConfigurationCommit {
 std::string encode_data_room(const DataRoom& room);
 std::string encode_configuration_commit(const ConfigurationCommit& commit);
 
-// Length-delimited decodings; bytes after the message are ignored.
-DecodeResult<DataRoom> decode_data_room(std::string_view bytes);
-DecodeResult<ConfigurationCommit> decode_configuration_commit(std::string_view bytes);
+// Length-delimited decodings of stored rooms and commits; bytes after the message are ignored.
+// The result is the message together with whether the stored bytes are exactly its encoding
+// (Decoded), which verification requires.
+DecodeResult<Decoded<DataRoom>> decode_data_room(std::string_view bytes);
+DecodeResult<Decoded<ConfigurationCommit>> decode_configuration_commit(std::string_view bytes);
 
 }  // namespace vob::proto::data_room
 
