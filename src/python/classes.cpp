@@ -232,11 +232,22 @@ const Value* unwrap(PyObject* object) {
     return &value_of<Value>(object);
 }
 
-void release_classes() {
-    Py_CLEAR(created_class<CommitCompileContext>);
-    Py_CLEAR(created_class<CommitCompileOutput>);
-    Py_CLEAR(created_class<DataRoomCompileOutput>);
-    Py_CLEAR(created_class<DataLabNode>);
+namespace {
+template <class Value>
+void release_class(bool drop_reference) {
+    if (drop_reference) {
+        Py_CLEAR(created_class<Value>);
+    } else {
+        created_class<Value> = nullptr;
+    }
+}
+}  // namespace
+
+void release_classes(bool drop_references) {
+    release_class<CommitCompileContext>(drop_references);
+    release_class<CommitCompileOutput>(drop_references);
+    release_class<DataRoomCompileOutput>(drop_references);
+    release_class<DataLabNode>(drop_references);
 }
 
 int register_classes(int (*add)(PyObject*, const char*, PyObject*), PyObject* module) {

@@ -20,9 +20,10 @@ PyObject* wrap(Value value);
 template <class Value>
 const Value* unwrap(PyObject* object);
 
-// Drops the process's references to the class objects; the next need creates them again. Called
-// when the interpreter that created them shuts down.
-void release_classes();
+// Forgets the class objects; the next need creates them again. Called with `drop_references` by
+// the interpreter that created them as it shuts down, and without by the next interpreter that
+// takes the module (a class its predecessor made after that belongs to the ended interpreter).
+void release_classes(bool drop_references);
 
 // Creates the four class objects in registration order and hands each with its name to `add`,
 // which returns -1 on failure. Returns 0 or -1 with the Python exception set.

@@ -29,7 +29,7 @@ PyObject* internal_error_class = nullptr;
 PyObject* release_module(PyObject*, PyObject*) {
     Py_CLEAR(module_object);
     Py_CLEAR(internal_error_class);
-    release_classes();
+    release_classes(true);
     owning_interpreter.store(-1);
     Py_RETURN_NONE;
 }
@@ -116,6 +116,11 @@ PyMODINIT_FUNC PyInit__vob_py() {
                         "_vob_py does not support sub-interpreters: it is already initialised in another "
                         "interpreter of this process");
         return nullptr;
+    }
+    if (owner == -1) {
+        // Taken afresh: anything its last holder made after giving it up is not ours to use.
+        internal_error_class = nullptr;
+        release_classes(false);
     }
     if (module_object) return Py_NewRef(module_object);
 
