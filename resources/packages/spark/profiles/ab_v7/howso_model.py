@@ -26,20 +26,28 @@ class Howso:
             path = os.path.join(temp_dir, f"trainee-{secrets.token_hex(16)}.caml")
             trainee.save(path)
         finally:
-            trainee.release_resources() if hasattr(trainee, "release_resources") else None
+            if hasattr(trainee, "release_resources"):
+                trainee.release_resources()
         return cls(path, context, [label])
 
-    def predict_proba_true(self, rows) -> list:
-        """The probability of the label value "1" for every row (0 when the engine gives none)."""
-        from howso.engine import load_trainee
+    def spec(self) -> dict:
+        """What a scoring task needs: the saved trainee's path and the two feature lists."""
+        return {"path": self.path, "context_features": self.context_features, "action_features": self.action_features}
 
-        trainee = load_trainee(self.path)
-        try:
-            reaction = trainee.react(rows[self.context_features], context_features=self.context_features,
-                                     action_features=self.action_features,
-                                     details={"categorical_action_probabilities": True})
-            label = self.action_features[0]
-            return [float((entry.get(label) or {}).get("1", 0.0))
-                    for entry in reaction["details"]["categorical_action_probabilities"]]
-        finally:
-            trainee.release_resources() if hasattr(trainee, "release_resources") else None
+
+def predict_proba_true(spec: dict, rows) -> list:
+    """The probability of the label value "1" for every row (0 when the engine gives none), from the
+    trainee that `spec` names."""
+    from howso.engine import load_trainee
+
+    trainee = load_trainee(spec["path"])
+    try:
+        reaction = trainee.react(rows[spec["context_features"]], context_features=spec["context_features"],
+                                 action_features=spec["action_features"],
+                                 details={"categorical_action_probabilities": True})
+        label = spec["action_features"][0]
+        return [float((entry.get(label) or {}).get("1", 0.0))
+                for entry in reaction["details"]["categorical_action_probabilities"]]
+    finally:
+        if hasattr(trainee, "release_resources"):
+            trainee.release_resources()

@@ -305,13 +305,29 @@ def fit_models(rows, scope: str, model_types, ss, temp_dir, batched_learning=Tru
             elif model_type == ModelType.KNN:
                 models[model_type.name] = KNeighborsClassifier(n_neighbors=KNN_NEIGHBOURS).fit(features.astype(float), labels)
             else:
-                from .howso_model import Howso
+                from . import howso_model
 
-                models[model_type.name] = Howso.fit(in_memory[[*_features(in_memory.columns), "label"]], "label", temp_dir)
+                models[model_type.name] = howso_model.Howso.fit(
+                    in_memory[[*_features(in_memory.columns), "label"]], "label", temp_dir)
     return models
 
 
-def _score_function(broadcast_model, features):
+def _score_function(ss, model, features):
+    """The scoring of a partition's rows, for `mapInPandas`. The fitted model reaches the tasks by
+    broadcast; for a Howso trainee only its path and feature lists do, with the scoring function,
+    which travels by value (the tasks' Python workers cannot import this package)."""
+    predict = None
+    from .howso_model import Howso
+
+    if isinstance(model, Howso):
+        from pyspark import cloudpickle
+
+        from . import howso_model
+
+        cloudpickle.register_pickle_by_value(howso_model)
+        predict, model = howso_model.predict_proba_true, model.spec()
+    broadcast_model = ss.sparkContext.broadcast(model)
+
     def score(batches):
         import numpy as np
 
@@ -320,8 +336,8 @@ def _score_function(broadcast_model, features):
             if len(frame) == 0:
                 continue
             matrix = frame[features]
-            if hasattr(model, "predict_proba_true"):
-                scores = np.asarray(model.predict_proba_true(matrix), dtype="float32")
+            if predict is not None:
+                scores = np.asarray(predict(model, matrix), dtype="float32")
             elif hasattr(model, "predict_proba"):
                 scores = model.predict_proba(matrix.astype(float))[:, 1].astype("float32")
             else:
@@ -382,7 +398,7 @@ def _predict_and_merge(ss, frame, description, models_by_scope, model_type, eval
         with timer("score", parent, tags={"scope": scope}):
             rows = frame.filter(frame["scope"] == F.lit(code))
             features = _features(rows.columns)
-            scorer = _score_function(ss.sparkContext.broadcast(model), features)
+            scorer = _score_function(ss, model, features)
             scored = utils.persist(rows.mapInPandas(scorer, _scored_schema()))
             predictions.append(scored)
         if evaluation is not None and evaluation.pre_scope_merge:
