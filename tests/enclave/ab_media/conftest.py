@@ -1,14 +1,12 @@
 """Fixtures of the audience-builder enclave tests: rooms of `ab_world` whose data preparation has
 run once per session, and the package imported in this process with a shared Spark session."""
 
-import importlib
 import subprocess
-import sys
 
 import pytest
 
 import ab_world as world
-from ab_enclave import ARCHIVE_ROOTS, STANDINS, AbRoom, pack_archive, room_config
+from ab_enclave import AbRoom, import_package, room_config
 
 FEATURES = ("ENABLE_INSIGHTS", "ENABLE_LOOKALIKE_AUDIENCES", "ENABLE_REMARKETING", "ENABLE_RULE_BASED_AUDIENCES")
 PREPARATION = ("compute_relevant_users", "compute_overlap", "ingest_embeddings")
@@ -48,25 +46,10 @@ def room7(tmp_path_factory, namespaces):
                      model_evaluation={"preScopeMerge": ["ROC_CURVE"], "postScopeMerge": ["ROC_CURVE", "JACCARD"]})
 
 
-def _import_package(root, version):
-    for name, data in pack_archive.collect(ARCHIVE_ROOTS[version]).items():
-        target = root / "qj_media_dcr" / name
-        target.parent.mkdir(parents=True, exist_ok=True)
-        target.write_bytes(data)
-    for module in [name for name in sys.modules if name == "qj_media_dcr" or name.startswith("qj_media_dcr.")]:
-        del sys.modules[module]
-    sys.path[:0] = [str(root), str(STANDINS)]
-    try:
-        return importlib.import_module("qj_media_dcr")
-    finally:
-        sys.path.remove(str(root))
-        sys.path.remove(str(STANDINS))
-
-
 @pytest.fixture(scope="module")
 def qj(tmp_path_factory):
     """The version 7 package imported in this process (with the utility package's stand-in)."""
-    return _import_package(tmp_path_factory.mktemp("ab_package"), 7)
+    return import_package(tmp_path_factory.mktemp("ab_package"), 7)
 
 
 @pytest.fixture(scope="session")

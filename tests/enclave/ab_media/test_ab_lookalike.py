@@ -137,7 +137,7 @@ def test_reach_points_without_roc(qj, tmp_path, addressable, population, points)
         "path": "x", "model_name": "XGB", "num_users": addressable + 5, "publisher_population_size": population,
         "seed_audience_size": 150, "model_quality": None, "num_audience_users_in_overlap": 5})
     assert len(statistics["filtered_audiences"]) == points
-    assert statistics["quality"] == {"roc_curve": None}
+    assert statistics["quality"] is None
     assert all(entry["quality"] == {"roc_curve": None} for entry in statistics["filtered_audiences"])
     if points == 30:
         assert statistics["filtered_audiences"][-1]["size"] == 3000

@@ -78,7 +78,7 @@ def test_reach_table_and_report_scripts(room7, tmp_path):
         "model_quality": None, "num_audience_users_in_overlap": 10}}]}))
     room7.outputs["score_users"] = scored
     statistics = read_json(room7.run_ok("get_lookalike_audience_statistics_id") / "lookalike_audience.json")
-    assert len(statistics["filtered_audiences"]) == 30 and statistics["quality"] == {"roc_curve": None}
+    assert len(statistics["filtered_audiences"]) == 30 and statistics["quality"] is None
     evaluation = tmp_path / "evaluation"
     evaluation.mkdir()
     (evaluation / "model_quality.json").write_text(json.dumps({"model_quality_by_audience_type": {"A": {"KNN": {

@@ -9,13 +9,12 @@ import pandas as pd
 import pytest
 
 import ab_world as world
-from ab_enclave import write_table
-from conftest import _import_package
+from ab_enclave import import_package, write_table
 
 
 @pytest.fixture(scope="module")
 def qj6(tmp_path_factory):
-    return _import_package(tmp_path_factory.mktemp("ab_package_v6"), 6)
+    return import_package(tmp_path_factory.mktemp("ab_package_v6"), 6)
 
 
 def test_settings_export_the_debug_switch(qj6, tmp_path, monkeypatch):

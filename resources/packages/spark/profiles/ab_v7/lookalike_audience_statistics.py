@@ -37,22 +37,24 @@ def get_lookalike_audience_statistics(scored_users_dir, output_dir, temp_dir=Non
     roc = post_merge_roc(results)
     filtered = []
     for percent in range(1, max_percent + 1):
-        quality = None
+        point = None
         if roc is not None:
             tpr, fpr = _interpolate(roc, percent / 100)
-            quality = {"tpr": round_float(tpr), "fpr": round_float(fpr)}
+            point = {"tpr": round_float(tpr), "fpr": round_float(fpr)}
         filtered.append({"reach": percent,
                          "size": round_audience_size(round((percent / 100) / q * addressable)),
-                         "quality": {"roc_curve": quality}})
-    overall = None
+                         "quality": {"roc_curve": point}})
+    # Without a post-merge ROC result (the room asks for no such evaluation) there is no quality.
+    quality = None
     if roc is not None:
-        overall = {"auc": roc["auc"], "fpr": [round_float(value) for value in roc["fpr"]],
-                   "tpr": [round_float(value) for value in roc["tpr"]], "reach": roc["reach"],
-                   "test_set_size": round_audience_size(roc["test_set_size"]),
-                   "test_set_positive_examples_size": round_audience_size(roc["test_set_positive_examples_size"])}
+        quality = {"roc_curve": {
+            "auc": roc["auc"], "fpr": [round_float(value) for value in roc["fpr"]],
+            "tpr": [round_float(value) for value in roc["tpr"]], "reach": roc["reach"],
+            "test_set_size": round_audience_size(roc["test_set_size"]),
+            "test_set_positive_examples_size": round_audience_size(roc["test_set_positive_examples_size"])}}
     utils.write_json(os.path.join(output_dir, "lookalike_audience.json"), {
         "addressable_audience_size": round_audience_size(population),
         "seed_audience_size": round_audience_size(results["seed_audience_size"]),
         "filtered_audiences": filtered,
-        "quality": {"roc_curve": overall},
-    }, separators=(",", ":"))
+        "quality": quality,
+    })
