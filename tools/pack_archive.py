@@ -7,8 +7,10 @@ user or group names; the gzip header carries no file name and mtime 0. The same 
 the same bytes on every run of the same zlib.
 
 A package is packed from one or more source roots: a later root overlays an earlier one file by
-file (a version profile that differs in a few modules is a small overlay of the common tree).
-Bytecode caches and hidden files are never packed.
+file (a version profile that differs in a few modules is a small overlay of the common tree). A
+root may also hold a file ".pack-exclude" naming, one relative path a line ("#" starts a comment),
+files of the earlier roots that its build leaves out; naming a file that no earlier root holds is
+an error. Bytecode caches and hidden files (the exclude list among them) are never packed.
 
     tools/pack_archive.py --prefix qj_media_dcr --out resources/scripts/x/qj_media_dcr.tar.gz \
         resources/packages/spark/common resources/packages/spark/profiles/v5
@@ -35,12 +37,32 @@ def _packable(path: Path, root: Path) -> bool:
             and not path.name.endswith((".pyc", "~")))
 
 
+EXCLUDE_FILE = ".pack-exclude"
+
+
+def _excluded(root: Path) -> list[str]:
+    listing = root / EXCLUDE_FILE
+    if not listing.is_file():
+        return []
+    names = []
+    for line in listing.read_text().splitlines():
+        name = line.split("#", 1)[0].strip()
+        if name:
+            names.append(name)
+    return names
+
+
 def collect(roots: list[Path | str]) -> dict[str, bytes]:
-    """The files of the package, relative path -> bytes, later roots overriding earlier ones."""
+    """The files of the package, relative path -> bytes, later roots overriding earlier ones and
+    leaving out what their exclude lists name."""
     files: dict[str, bytes] = {}
     for root in map(Path, roots):
         if not root.is_dir():
             raise FileNotFoundError(f"package source root {root} is not a directory")
+        for name in _excluded(root):
+            if name not in files:
+                raise ValueError(f"{root / EXCLUDE_FILE} leaves out {name!r}, which no earlier root holds")
+            del files[name]
         for path in sorted(root.rglob("*")):
             if _packable(path, root):
                 files[path.relative_to(root).as_posix()] = path.read_bytes()

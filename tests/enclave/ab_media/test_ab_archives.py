@@ -1,0 +1,59 @@
+"""The committed archives hold exactly the current package sources of each version, the version 6
+build differs only where it should, the scripts are where the compiler takes them from, and the
+packer's exclude lists work."""
+
+import ast
+
+import pytest
+
+from ab_enclave import ARCHIVE_ROOTS, NODES, SCRIPTS, archive_path, pack_archive, script_path
+
+MODULES = {"__init__", "activation", "audience", "config", "data_attributes", "data_lab/__init__", "error",
+           "estimate_audience_size", "helper", "howso_model", "ingest", "insights", "insights_pandas", "logger",
+           "lookalike_audience_statistics", "model_quality", "overlap", "relevant_users", "rounding",
+           "score_users", "segmentation", "spark", "timing", "utils", "versions"}
+V6_SCRIPTS = {"compute_insights", "compute_overlap", "compute_relevant_users", "create_audience_user_list",
+              "create_audience_user_list_lal", "get_audience_user_list_for_advertiser",
+              "get_audience_user_list_for_advertiser_lal", "get_audience_user_list_for_publisher",
+              "get_audience_user_list_for_publisher_lal", "get_data_attributes", "ingest_embeddings",
+              "prepare_user_data", "score_users", "score_users_for_model_evaluation"}
+
+
+@pytest.mark.parametrize("version", sorted(ARCHIVE_ROOTS))
+def test_archive_holds_current_sources(version):
+    sources = pack_archive.collect(ARCHIVE_ROOTS[version])
+    assert pack_archive.members(archive_path(version).read_bytes()) == {
+        f"qj_media_dcr/{name}": data for name, data in sources.items()}
+    assert set(sources) == {f"{module}.py" for module in MODULES}
+
+
+def test_version_6_build_differs_in_its_settings_logging_and_session():
+    v6, v7 = (pack_archive.collect(ARCHIVE_ROOTS[version]) for version in (6, 7))
+    assert sorted(name for name in v7 if v6[name] != v7[name]) == ["logger.py", "spark.py", "versions.py"]
+
+
+def test_scripts_of_both_versions():
+    assert {path.stem for path in (SCRIPTS / "v6").glob("*.py")} == V6_SCRIPTS
+    assert not (SCRIPTS / "v6" / "requirements.txt").exists()
+    for version in (6, 7):
+        for node in NODES:
+            text = script_path(version, node).read_text()
+            ast.parse(text)
+            assert ("input_files=" in text) == (version == 6 and node.removesuffix("_lal") in {
+                name.removesuffix("_lal") for name in V6_SCRIPTS}), node
+    requirements = (SCRIPTS / "v7" / "requirements.txt").read_bytes()
+    assert len(requirements) == 194 and requirements.endswith(b"\nhowso-engine==30.0.8")
+
+
+def test_exclude_lists_leave_out_files_of_earlier_roots(tmp_path):
+    common, profile = tmp_path / "common", tmp_path / "profile"
+    for root, files in ((common, {"a.py": "a", "b.py": "b", "sub/c.py": "c"}), (profile, {"a.py": "A"})):
+        for name, text in files.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(text)
+    (profile / ".pack-exclude").write_text("# not in this build\nb.py\n\nsub/c.py  # nor this\n")
+    assert pack_archive.collect([common, profile]) == {"a.py": b"A"}
+    assert pack_archive.collect([common]) == {"a.py": b"a", "b.py": b"b", "sub/c.py": b"c"}
+    (profile / ".pack-exclude").write_text("d.py\n")
+    with pytest.raises(ValueError, match="leaves out 'd.py', which no earlier root holds"):
+        pack_archive.collect([common, profile])
