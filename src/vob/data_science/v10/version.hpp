@@ -17,3 +17,7 @@ struct Version : v9::NodeModelVersion<Version, 10, v9::shared::policies::v9> {
 };
 
 }  // namespace vob::data_science::v10
+
+// Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v10::Version::Room, vob::data_science::v10::Version::Commit,
+                                vob::data_science::v9::NodeModelVersion<vob::data_science::v10::Version, 10, vob::data_science::v9::shared::policies::v9>);

@@ -12,3 +12,7 @@ namespace vob::data_science::v15 {
 struct Version : v9::NodeModelVersion<Version, 15, shared::policies::v15> {};
 
 }  // namespace vob::data_science::v15
+
+// Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v15::Version::Room, vob::data_science::v15::Version::Commit,
+                                vob::data_science::v9::NodeModelVersion<vob::data_science::v15::Version, 15, vob::data_science::v15::shared::policies::v15>);

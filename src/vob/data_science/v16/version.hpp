@@ -18,3 +18,7 @@ struct Version : v9::NodeModelVersion<Version, 16, shared::policies::v16> {
 };
 
 }  // namespace vob::data_science::v16
+
+// Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v16::Version::Room, vob::data_science::v16::Version::Commit,
+                                vob::data_science::v9::NodeModelVersion<vob::data_science::v16::Version, 16, vob::data_science::v16::shared::policies::v16>);

@@ -4,7 +4,8 @@
 //
 //     struct Version : v9::NodeModelVersion<Version, 10, v9::shared::policies::v9> {};
 //
-// and adds `upgrade` (of the previous version's room) when its predecessor is built.
+// declares its instantiation extern in its version.hpp and compiles it in its version.cpp (see
+// DATA_SCIENCE_NODE_MODEL_VERSION below), and adds `upgrade` (of the previous version's room) when its predecessor is built.
 #pragma once
 
 #include <utility>
@@ -14,6 +15,7 @@
 #include "vob/data_science/v9/data_room/data_room.hpp"
 #include "vob/data_science/v9/shared/node_compiler.hpp"
 #include "vob/data_science/version.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::v9 {
 
@@ -24,13 +26,26 @@ struct NodeModelVersion {
     using Commit = commit::DataScienceCommit<N>;
     using Context = commit::CommitCompileContext<N>;
 
-    static error::Result<CompiledRoom<V>> compile(Room room) {
-        return data_room::compile_room<V>(std::move(room), policy);
-    }
-
-    static error::Result<CompiledCommit<V>> compile(Commit commit, Context context) {
-        return commit::compile_commit<V>(std::move(commit), std::move(context), policy);
-    }
+    static error::Result<CompiledRoom<V>> compile(Room room);
+    static error::Result<CompiledCommit<V>> compile(Commit commit, Context context);
 };
 
+template <class V, unsigned N, const shared::NodeCompilerPolicy& policy>
+error::Result<CompiledRoom<V>> NodeModelVersion<V, N, policy>::compile(Room room) {
+    return data_room::compile_room<V>(std::move(room), policy);
+}
+
+template <class V, unsigned N, const shared::NodeCompilerPolicy& policy>
+error::Result<CompiledCommit<V>> NodeModelVersion<V, N, policy>::compile(Commit commit, Context context) {
+    return commit::compile_commit<V>(std::move(commit), std::move(context), policy);
+}
+
 }  // namespace vob::data_science::v9
+
+// The instantiations of one node-model version, compiled in the version's own source file:
+// `extern` in its version.hpp, nothing in its version.cpp. `Room` and `Commit` are single names
+// of its records, the rest its NodeModelVersion spelled out.
+#define DATA_SCIENCE_NODE_MODEL_VERSION(prefix, Room, Commit, ...) \
+    prefix template struct __VA_ARGS__;                             \
+    VOB_JSON_INSTANTIATIONS_(prefix, Room);                         \
+    VOB_JSON_INSTANTIATIONS_(prefix, Commit)

@@ -9,3 +9,7 @@ namespace vob::data_science::v9 {
 struct Version : NodeModelVersion<Version, 9, shared::policies::v9> {};
 
 }  // namespace vob::data_science::v9
+
+// Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v9::Version::Room, vob::data_science::v9::Version::Commit,
+                                vob::data_science::v9::NodeModelVersion<vob::data_science::v9::Version, 9, vob::data_science::v9::shared::policies::v9>);

@@ -85,3 +85,5 @@ error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, s
 }
 
 }  // namespace vob::data_science::v9::commit
+
+VOB_JSON_INSTANTIATE(vob::data_science::v9::commit::DataScienceCommitKindV9);

@@ -27,6 +27,7 @@
 #include "vob/data_science/v9/shared/nodes.hpp"
 #include "vob/data_science/version.hpp"
 #include "vob/json/json.hpp"
+#include "vob/version_frame/json_instances.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
 namespace vob::data_science::v9::commit {
@@ -199,3 +200,6 @@ error::Result<CompiledCommit<V>> compile_commit(DataScienceCommit<V::number> com
 }
 
 }  // namespace vob::data_science::v9::commit
+
+// Compiled once, in commit.cpp.
+VOB_JSON_EXTERN(vob::data_science::v9::commit::DataScienceCommitKindV9);

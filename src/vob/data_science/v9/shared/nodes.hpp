@@ -19,6 +19,7 @@
 #include "vob/data_science/v6/shared/records.hpp"
 #include "vob/data_science/v9/shared/connectors.hpp"
 #include "vob/json/json.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::v9::shared {
 
@@ -204,3 +205,6 @@ const Kind* computation_of(const NodeV9& node) {
 }
 
 }  // namespace vob::data_science::v9::shared
+
+// Read and written by every version of the node model; compiled once, in nodes.cpp.
+VOB_JSON_EXTERN(vob::data_science::v9::shared::NodeV9);
