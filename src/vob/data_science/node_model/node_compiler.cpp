@@ -37,15 +37,7 @@ ConfigurationElement leaf_element(std::string id, std::string node_name, bool is
 ConfigurationElement worker_element(std::string id, std::string node_name, std::string config,
                                     std::vector<std::string> dependencies, dr::ComputeNodeOutputFormat format,
                                     Enclave enclave) {
-    return {std::move(id),
-            dr::ComputeNode{.node_name = std::move(node_name),
-                            .node = dr::ComputeNodeBranch{
-                                .config = std::move(config),
-                                .dependencies = std::move(dependencies),
-                                .output_format = format,
-                                .protocol = dr::ComputeNodeProtocol{.version = enclave.protocol},
-                                .attestation_specification_id = std::string(enclave.specification_id),
-                            }}};
+    return validation::worker_node(id, node_name, std::move(config), std::move(dependencies), format, enclave);
 }
 
 ConfigurationElement static_element(std::string_view id, std::string_view node_name, std::string_view content,

@@ -5,7 +5,8 @@
 //     struct Version : node_model::NodeModelVersion<Version, 10, node_model::policies::v9> {};
 //
 // declares its instantiation extern in its version.hpp and compiles it in its version.cpp (see
-// DATA_SCIENCE_NODE_MODEL_VERSION below), and adds `upgrade` (of the previous version's room) when its predecessor is built.
+// DATA_SCIENCE_NODE_MODEL_VERSION below), and adds `upgrade` (of the previous version's room)
+// when its predecessor is built.
 #pragma once
 
 #include <utility>
