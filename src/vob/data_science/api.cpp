@@ -24,7 +24,7 @@ error::Result<DataRoomCompileOutput> compile_data_room(DataScienceDataRoom room)
     return data_room::compile(std::move(room));
 }
 
-error::Result<CommitCompileOutput> compile_commit(DataScienceCommit commit, shared::CommitCompileContext context) {
+error::Result<CommitCompileOutput> compile_commit(DataScienceCommit commit, CommitCompileContext context) {
     return commit::compile(std::move(commit), std::move(context));
 }
 
@@ -40,7 +40,7 @@ error::VerifyResult<DataScienceDataRoom> verify_data_room(std::string low_level_
 }
 
 error::VerifyResult<DataScienceCommit> verify_configuration_commit(std::string low_level, std::string high_level,
-                                                                   shared::CommitCompileContext context) {
+                                                                   CommitCompileContext context) {
     return commit::verify(std::move(low_level), std::move(high_level), std::move(context));
 }
 

@@ -10,7 +10,7 @@
 #include "vob/base/error.hpp"
 #include "vob/data_science/commit.hpp"
 #include "vob/data_science/data_room.hpp"
-#include "vob/data_science/shared/commit_compile_context.hpp"
+#include "vob/data_science/commit_compile_context.hpp"
 
 namespace vob::data_science {
 
@@ -25,13 +25,13 @@ error::Result<DataScienceDataRoom> read_data_room(std::string_view input);
 error::Result<DataScienceCommit> read_commit(std::string_view input);
 
 error::Result<DataRoomCompileOutput> compile_data_room(DataScienceDataRoom room);
-error::Result<CommitCompileOutput> compile_commit(DataScienceCommit commit, shared::CommitCompileContext context);
+error::Result<CommitCompileOutput> compile_commit(DataScienceCommit commit, CommitCompileContext context);
 error::Result<DataScienceDataRoom> upgrade_data_room_to_latest(DataScienceDataRoom room);
 error::VerifyResult<DataScienceDataRoom> verify_data_room(std::string low_level_data_room,
                                                           std::vector<std::string> low_level_commits,
                                                           std::string high_level);
 error::VerifyResult<DataScienceCommit> verify_configuration_commit(std::string low_level, std::string high_level,
-                                                                   shared::CommitCompileContext context);
+                                                                   CommitCompileContext context);
 
 // Compact JSON; writing cannot fail.
 std::string write_data_room(const DataScienceDataRoom& room);

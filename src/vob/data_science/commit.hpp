@@ -9,7 +9,7 @@
 
 #include "vob/base/error.hpp"
 #include "vob/data_science/by_version.hpp"
-#include "vob/data_science/shared/commit_compile_context.hpp"
+#include "vob/data_science/commit_compile_context.hpp"
 #include "vob/data_science/verify.hpp"
 #include "vob/data_science/versions.hpp"
 #include "vob/json/json.hpp"
@@ -26,13 +26,13 @@ template <class List>
 struct BasicCommitCompileOutput {
     std::string commit;
     std::string high_level;
-    shared::BasicCommitCompileContext<List> commit_context;
+    BasicCommitCompileContext<List> commit_context;
 };
 
 // Compiles the commit against the context of the state it builds on; both must be of one version.
 template <class List>
 error::Result<BasicCommitCompileOutput<List>> compile(BasicDataScienceCommit<List> commit,
-                                                      shared::BasicCommitCompileContext<List> context) {
+                                                      BasicCommitCompileContext<List> context) {
     using Output = BasicCommitCompileOutput<List>;
     if constexpr (List::size == 0) {
         return error::fail(version_frame::not_built<Family>());
@@ -45,7 +45,7 @@ error::Result<BasicCommitCompileOutput<List>> compile(BasicDataScienceCommit<Lis
             if (!compiled) return std::unexpected(std::move(compiled.error()));
             return Output{proto::data_room::encode_configuration_commit(compiled->configuration_commit),
                           std::move(high_level),
-                          shared::BasicCommitCompileContext<List>(std::in_place_index<I>, std::move(compiled->context))};
+                          BasicCommitCompileContext<List>(std::in_place_index<I>, std::move(compiled->context))};
         });
     }
 }
@@ -55,7 +55,7 @@ error::Result<BasicCommitCompileOutput<List>> compile(BasicDataScienceCommit<Lis
 // Returns the commit read from `high_level`.
 template <class List>
 error::VerifyResult<BasicDataScienceCommit<List>> verify(std::string low_level, std::string high_level,
-                                                         shared::BasicCommitCompileContext<List> context) {
+                                                         BasicCommitCompileContext<List> context) {
     using Commit = BasicDataScienceCommit<List>;
     using error::VerificationError;
     auto stored = proto::data_room::decode_configuration_commit(low_level);

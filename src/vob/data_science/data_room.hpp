@@ -13,7 +13,7 @@
 
 #include "vob/base/error.hpp"
 #include "vob/data_science/by_version.hpp"
-#include "vob/data_science/shared/commit_compile_context.hpp"
+#include "vob/data_science/commit_compile_context.hpp"
 #include "vob/data_science/verify.hpp"
 #include "vob/data_science/versions.hpp"
 #include "vob/json/json.hpp"
@@ -31,7 +31,7 @@ struct BasicDataRoomCompileOutput {
     std::string data_room;
     std::vector<std::string> commits;
     std::string high_level;
-    shared::BasicCommitCompileContext<List> commit_context;
+    BasicCommitCompileContext<List> commit_context;
 };
 
 template <class List>
@@ -48,7 +48,7 @@ error::Result<BasicDataRoomCompileOutput<List>> compile(BasicDataScienceDataRoom
             Output out{proto::data_room::encode_data_room(compiled->data_room),
                        {},
                        std::move(high_level),
-                       shared::BasicCommitCompileContext<List>(std::in_place_index<I>, std::move(compiled->context))};
+                       BasicCommitCompileContext<List>(std::in_place_index<I>, std::move(compiled->context))};
             out.commits.reserve(compiled->commits.size());
             for (const auto& commit : compiled->commits) {
                 out.commits.push_back(proto::data_room::encode_configuration_commit(commit));

@@ -13,9 +13,7 @@ namespace cc = proto::compute_container;
 using error::fail;
 using error::Result;
 
-namespace {
-
-ConfigurationElement branch_node(std::string_view id, std::string_view node_name, std::string config,
+ConfigurationElement worker_node(std::string_view id, std::string_view node_name, std::string config,
                                  std::vector<std::string> dependencies, dr::ComputeNodeOutputFormat format,
                                  Enclave enclave) {
     return ConfigurationElement{
@@ -33,8 +31,6 @@ ConfigurationElement branch_node(std::string_view id, std::string_view node_name
     };
 }
 
-}  // namespace
-
 std::string node_id(std::string_view base, std::string_view suffix) {
     std::string id;
     id.reserve(base.size() + suffix.size());
@@ -45,13 +41,13 @@ std::string node_id(std::string_view base, std::string_view suffix) {
 
 ConfigurationElement static_content_node(std::string_view id, std::string_view node_name, std::string_view content,
                                          Enclave enclave) {
-    return branch_node(id, node_name, proto::static_content::encode_static_content(content), {},
+    return worker_node(id, node_name, proto::static_content::encode_static_content(content), {},
                        dr::ComputeNodeOutputFormat::Raw, enclave);
 }
 
 ConfigurationElement container_node(std::string_view id, std::string config, std::vector<std::string> dependencies,
                                     Enclave enclave) {
-    return branch_node(id, id, std::move(config), std::move(dependencies), dr::ComputeNodeOutputFormat::Zip, enclave);
+    return worker_node(id, id, std::move(config), std::move(dependencies), dr::ComputeNodeOutputFormat::Zip, enclave);
 }
 
 ConfigurationElement container_node(std::string_view id, cc::StaticImage image, std::vector<std::string> dependencies,

@@ -36,6 +36,13 @@ struct Enclave {
 // `base` followed by `suffix` ("X" and "_validation" make "X_validation"), in one allocation.
 std::string node_id(std::string_view base, std::string_view suffix);
 
+// A worker node named `node_name`: `config` for the worker of `enclave`, reading the outputs of
+// `dependencies` and giving its output in `format`. Static-content and container nodes are
+// worker nodes, and so is every platform worker a compiler adds.
+ConfigurationElement worker_node(std::string_view id, std::string_view node_name, std::string config,
+                                 std::vector<std::string> dependencies,
+                                 proto::data_room::ComputeNodeOutputFormat format, Enclave enclave);
+
 // A static-content node named `node_name` (usually the id itself) serving `content`.
 ConfigurationElement static_content_node(std::string_view id, std::string_view node_name, std::string_view content,
                                          Enclave enclave);

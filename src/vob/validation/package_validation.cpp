@@ -52,7 +52,7 @@ Result<void> check_shared_environment(const ElementsUnder& found, const PythonEn
 }  // namespace
 
 std::string get_validation_env_report_id() {
-    return data_science::v9::env::get_env_report_id(SHARED_VALIDATION_ENV_ID);
+    return validation::get_env_report_id(SHARED_VALIDATION_ENV_ID);
 }
 
 Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy, Elements& elements,
@@ -104,7 +104,7 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
 
     // Everything is checked: from here on the nodes are appended.
     if (build_environment) {
-        namespace env_nodes = data_science::v9::env;
+        namespace env_nodes = validation;
         if (auto created = env_nodes::add_python_env_creation(
                 env_id, elements, policy.requirements, static_enclave.specification_id, static_enclave.protocol,
                 python_enclave.specification_id, python_enclave.protocol, std::nullopt, std::nullopt);
@@ -131,7 +131,7 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     std::vector<std::string> dependencies{std::string(input_node_id), std::string(VALIDATION_SCRIPT_ID), config_id,
                                           args_id};
     std::vector<std::string> command =
-        data_science::v9::env::get_python_command(env_id, env_id, "run_validation.py", mounts);
+        validation::get_python_command(env_id, env_id, "run_validation.py", mounts);
     for (auto mount = mounts.begin() + 4; mount != mounts.end(); ++mount) dependencies.push_back(mount->dependency);
     elements.push_back(container_node(validation_id,
                                       cc::StaticImage{.command = std::move(command),

@@ -80,7 +80,7 @@ ConfigurationElement python_env_activation_node(std::string_view env_id, Enclave
 
 }  // namespace vob::validation
 
-namespace vob::data_science::v9::env {
+namespace vob::validation {
 
 std::string get_env_report_id(std::string_view env_id) { return validation::node_id(env_id, validation::env_report_suffix); }
 
@@ -114,4 +114,4 @@ std::vector<std::string> get_python_command(std::string_view creation_env_id, st
     return {"bash", "/input/env_activation.sh", "/input/" + std::string(script_name)};
 }
 
-}  // namespace vob::data_science::v9::env
+}  // namespace vob::validation

@@ -23,7 +23,7 @@
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/validation/nodes.hpp"
 
-namespace vob::data_science::v9::env {
+namespace vob::validation {
 
 // "{E}_env_report": the node that publishes the build report of environment E.
 std::string get_env_report_id(std::string_view env_id);
@@ -50,7 +50,7 @@ std::vector<std::string> get_python_command(std::string_view creation_env_id, st
                                             std::string_view script_name,
                                             std::vector<proto::compute_container::MountPoint>& mounts);
 
-}  // namespace vob::data_science::v9::env
+}  // namespace vob::validation
 
 namespace vob::validation {
 

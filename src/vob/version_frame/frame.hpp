@@ -57,6 +57,13 @@
 //     never a newer one's. `upgrade_to_latest(value)` steps one version at a time to the latest
 //     and refuses, with the text of 1., where the next version is not built. Families that are
 //     never upgraded simply do not call it.
+//
+//  7. One translation unit per version: declare a version's operations in vN/version.hpp and
+//     define them in vN/version.cpp; where they are templates (shared code instantiated for the
+//     version) declare the instantiations `extern` in the header and instantiate them in the
+//     source file, and the same for the JSON of the version's records (json_instances.hpp).
+//     Then only vN/version.cpp compiles version N, and the envelope's source file merely
+//     dispatches, so compile time and memory grow per file, not per family.
 #pragma once
 
 #include <array>

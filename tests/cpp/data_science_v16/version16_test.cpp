@@ -6,14 +6,18 @@
 
 #include "vob/data_science/v15/version.hpp"
 #include "vob/data_science/v16/version.hpp"
-#include "vob/data_science/v9/shared/permissions.hpp"
+#include "vob/data_science/node_model/permissions.hpp"
 #include "vob/json/json.hpp"
 
 namespace {
 
 namespace ds = vob::data_science;
-namespace v9 = vob::data_science::v9::shared;
-namespace v16 = vob::data_science::v16::shared;
+namespace v9 = vob::data_science::node_model;
+namespace v16 {
+using namespace vob::data_science::v16;
+using vob::data_science::node_model::snowflake_settings;
+using vob::data_science::node_model::validate_with_package;
+}  // namespace v16
 namespace dr = vob::proto::data_room;
 namespace json = vob::json;
 
@@ -38,7 +42,7 @@ v9::NodeV9 snowflake_import(std::string_view credentials_id = "cred") {
 
 TEST(Policies, Version15DiffersFromVersion16OnlyInTheValidationGeneration) {
     const auto& v16_policy = v16::policies::v16;
-    const auto& v15_policy = ds::v15::shared::policies::v15;
+    const auto& v15_policy = ds::v15::policies::v15;
     EXPECT_EQ(v16_policy.validate_table, &v16::validate_with_package<vob::validation::v15::add_nodes_for_validation>);
     EXPECT_EQ(v15_policy.validate_table, &v16::validate_with_package<vob::validation::v14::add_nodes_for_validation>);
     EXPECT_EQ(v15_policy.compile_snowflake_import, v16_policy.compile_snowflake_import);

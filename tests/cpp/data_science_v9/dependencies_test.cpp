@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.hpp"
-#include "vob/data_science/v9/shared/dependencies.hpp"
-#include "vob/data_science/v9/shared/permissions.hpp"
+#include "vob/data_science/node_model/dependencies.hpp"
+#include "vob/data_science/node_model/permissions.hpp"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "../validation/decoded.hpp"
-#include "vob/data_science/v9/shared/node_compiler.hpp"
+#include "vob/data_science/node_model/node_compiler.hpp"
 #include "vob/json/json.hpp"
 #include "vob/proto/codec.hpp"
 
 namespace v9f {
 
-namespace v9 = vob::data_science::v9::shared;
+namespace v9 = vob::data_science::node_model;
 namespace dr = vob::proto::data_room;
 namespace json = vob::json;
 using vob::validation::testing::describe;

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "vob/data_science/v10/records.hpp"
-#include "vob/data_science/v9/commit/commit.hpp"
-#include "vob/data_science/v9/data_room/data_room.hpp"
-#include "vob/data_science/v9/shared/nodes.hpp"
+#include "vob/data_science/node_model/commit.hpp"
+#include "vob/data_science/node_model/data_room.hpp"
+#include "vob/data_science/node_model/nodes.hpp"
 
 namespace {
 
-namespace v9 = vob::data_science::v9;
+// The node model that versions 9 to 16 share, under the names of its first version.
+namespace v9 {
+namespace shared = vob::data_science::node_model;
+namespace data_room = vob::data_science::node_model::data_room;
+namespace commit = vob::data_science::node_model::commit;
+}  // namespace v9
 namespace json = vob::json;
 
 // The record written back, or the reader's message (its place is the reader's own concern).

@@ -6,7 +6,7 @@
 #include "vob/data_science/api.hpp"
 #include "vob/data_science/v10/version.hpp"
 #include "vob/data_science/v4/shared/history_pin.hpp"
-#include "vob/data_science/v9/shared/permissions.hpp"
+#include "vob/data_science/node_model/permissions.hpp"
 #include "vob/data_science/v9/version.hpp"
 
 namespace {

@@ -336,19 +336,19 @@ TEST(PackageValidation, SharedIdentifiersAreReserved) {
     // A user's environment of the shared name: the data-science compiler builds it with the same
     // builders, from the user's requirements.
     Elements user_environment;
-    ASSERT_TRUE(vob::data_science::v9::env::add_python_env_creation("__validation_python_env", user_environment,
+    ASSERT_TRUE(vob::validation::add_python_env_creation("__validation_python_env", user_environment,
                                                                      "qj_validation @ git+https://example.org/evil\n",
                                                                      "static", 1, "python", 2, {}, {})
                     .has_value());
-    ASSERT_TRUE(vob::data_science::v9::env::add_python_env_activation("__validation_python_env", user_environment,
+    ASSERT_TRUE(vob::validation::add_python_env_activation("__validation_python_env", user_environment,
                                                                        "static", 1)
                     .has_value());
     Elements memory_environment;
-    ASSERT_TRUE(vob::data_science::v9::env::add_python_env_creation("__validation_python_env", memory_environment,
+    ASSERT_TRUE(vob::validation::add_python_env_creation("__validation_python_env", memory_environment,
                                                                      "qj_validation==0.2.1\n", "static", 1, "python",
                                                                      2, 1024, {})
                     .has_value());
-    ASSERT_TRUE(vob::data_science::v9::env::add_python_env_activation("__validation_python_env", memory_environment,
+    ASSERT_TRUE(vob::validation::add_python_env_activation("__validation_python_env", memory_environment,
                                                                        "static", 1)
                     .has_value());
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-namespace env = vob::data_science::v9::env;
+namespace env = vob::validation;
 namespace cc = vob::proto::compute_container;
 using vob::proto::data_room::ConfigurationElement;
 using vob::validation::testing::content_of;

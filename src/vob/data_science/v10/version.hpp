@@ -6,14 +6,18 @@
 #include <utility>
 
 #include "vob/data_science/v10/records.hpp"
-#include "vob/data_science/v9/node_model_version.hpp"
+#include "vob/data_science/node_model/version.hpp"
 #include "vob/data_science/v9/version.hpp"
 
 namespace vob::data_science::v10 {
 
-struct Version : v9::NodeModelVersion<Version, 10, v9::shared::policies::v9> {
+struct Version : node_model::NodeModelVersion<Version, 10, node_model::policies::v9> {
     // Nothing is added, removed or checked.
-    static Room upgrade(v9::Version::Room room) { return v9::data_room::convert_room<10>(std::move(room)); }
+    static Room upgrade(v9::Version::Room room) { return node_model::data_room::convert_room<10>(std::move(room)); }
 };
 
 }  // namespace vob::data_science::v10
+
+// Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v10::Version::Room, vob::data_science::v10::Version::Commit,
+                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v10::Version, 10, vob::data_science::node_model::policies::v9>);

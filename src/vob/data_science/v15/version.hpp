@@ -4,11 +4,15 @@
 #pragma once
 
 #include "vob/data_science/v15/records.hpp"
-#include "vob/data_science/v15/shared/node_compiler.hpp"
-#include "vob/data_science/v9/node_model_version.hpp"
+#include "vob/data_science/v15/node_compiler.hpp"
+#include "vob/data_science/node_model/version.hpp"
 
 namespace vob::data_science::v15 {
 
-struct Version : v9::NodeModelVersion<Version, 15, shared::policies::v15> {};
+struct Version : node_model::NodeModelVersion<Version, 15, policies::v15> {};
 
 }  // namespace vob::data_science::v15
+
+// Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v15::Version::Room, vob::data_science::v15::Version::Commit,
+                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v15::Version, 15, vob::data_science::v15::policies::v15>);

@@ -23,7 +23,7 @@ using validation::get_validation_report_id;
 
 // "{X}_validation_env_report": the build report of the environment of dataset X.
 inline std::string get_validation_env_report_id(std::string_view leaf_id) {
-    return data_science::v9::env::get_env_report_id(std::string(leaf_id) + "_validation");
+    return validation::get_env_report_id(std::string(leaf_id) + "_validation");
 }
 
 }  // namespace vob::validation::v8

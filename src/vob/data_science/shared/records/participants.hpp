@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vob/json/json.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::shared {
 
@@ -84,3 +85,6 @@ constexpr auto describe(json::For<EnclaveSpecification>) {
 }
 
 }  // namespace vob::data_science::shared
+
+VOB_JSON_EXTERN(vob::data_science::shared::Participant);
+VOB_JSON_EXTERN(vob::data_science::shared::EnclaveSpecification);

@@ -17,17 +17,18 @@
 #include "vob/data_science/shared/records/synthetic.hpp"
 #include "vob/data_science/v4/shared/records.hpp"
 #include "vob/data_science/v6/shared/records.hpp"
-#include "vob/data_science/v9/shared/connectors.hpp"
+#include "vob/data_science/node_model/connectors.hpp"
 #include "vob/json/json.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
-namespace vob::data_science::v9::shared {
+namespace vob::data_science::node_model {
 
-using data_science::shared::MatchingComputationNode;
-using data_science::shared::S3SinkComputationNode;
-using data_science::shared::Script;
-using data_science::shared::SqlComputationNode;
-using data_science::shared::SyntheticDataComputationNode;
-using data_science::shared::TableMapping;
+using shared::MatchingComputationNode;
+using shared::S3SinkComputationNode;
+using shared::Script;
+using shared::SqlComputationNode;
+using shared::SyntheticDataComputationNode;
+using shared::TableMapping;
 using v4::shared::LeafNodeKindV2;
 using v4::shared::LeafNodeV2;
 using v4::shared::PostComputationNode;
@@ -203,4 +204,7 @@ const Kind* computation_of(const NodeV9& node) {
     return computation ? std::get_if<Kind>(&computation->kind) : nullptr;
 }
 
-}  // namespace vob::data_science::v9::shared
+}  // namespace vob::data_science::node_model
+
+// Read and written by every version of the node model; compiled once, in nodes.cpp.
+VOB_JSON_EXTERN(vob::data_science::node_model::NodeV9);

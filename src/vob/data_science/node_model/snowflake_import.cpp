@@ -1,4 +1,4 @@
-#include "vob/data_science/v16/shared/node_compiler.hpp"
+#include "vob/data_science/node_model/snowflake_import.hpp"
 
 #include <map>
 #include <utility>
@@ -6,10 +6,9 @@
 #include "vob/json/json.hpp"
 #include "vob/resources/embedded.hpp"
 
-namespace vob::data_science::v16::shared {
+namespace vob::data_science::node_model {
 
 namespace cc = proto::compute_container;
-using namespace v9::shared;
 
 std::string snowflake_settings(const SnowflakeConfig& snowflake, const std::string& credentials_id) {
     const std::map<std::string, std::string> settings{
@@ -34,7 +33,7 @@ error::Result<void> compile_snowflake_import(const NodeV9& node, const ImportCon
             .extra_chunk_cache_size_to_available_memory_ratio = std::nullopt,
         }}},
     };
-    if (auto compiled = v9::shared::add_node_configuration_elements(std::move(environment), compilation); !compiled) {
+    if (auto compiled = add_node_configuration_elements(std::move(environment), compilation); !compiled) {
         return compiled;
     }
     NodeV9 script{
@@ -57,17 +56,8 @@ error::Result<void> compile_snowflake_import(const NodeV9& node, const ImportCon
             .extra_chunk_cache_size_to_available_memory_ratio = std::nullopt,
         }},
     };
-    return v9::shared::add_node_configuration_elements(std::move(script), compilation,
+    return add_node_configuration_elements(std::move(script), compilation,
                                                        cc::ProxyConfiguration{cc::ProxyDefault{}});
 }
 
-error::Result<void> add_node_configuration_elements(NodeV9 node, Elements& elements,
-                                                    const WorkerProtocols& specifications, const NodeMap& nodes,
-                                                    bool force_spark_validation,
-                                                    std::optional<cc::ProxyConfiguration> proxy_configuration) {
-    return v9::shared::add_node_configuration_elements(
-        std::move(node), NodeCompilation{policies::v16, elements, specifications, nodes, force_spark_validation},
-        std::move(proxy_configuration));
-}
-
-}  // namespace vob::data_science::v16::shared
+}  // namespace vob::data_science::node_model

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
-#include "vob/data_science/v9/shared/node_compiler.hpp"
+#include "vob/data_science/node_model/node_compiler.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
-namespace vob::data_science::v9::shared::arms {
+namespace vob::data_science::node_model::arms {
 
 using proto::data_room::ConfigurationElement;
 using validation::Enclave;
@@ -81,4 +81,4 @@ error::Result<void> compile_import_connector(const NodeV9& node, const ImportCon
 error::Result<void> compile_export_connector(const NodeV9& node, const ExportConnectorNodeV9& export_node,
                                              const NodeCompilation& c);
 
-}  // namespace vob::data_science::v9::shared::arms
+}  // namespace vob::data_science::node_model::arms

@@ -2,7 +2,7 @@
 // export connectors.
 #include <utility>
 
-#include "vob/data_science/v9/shared/arms.hpp"
+#include "vob/data_science/node_model/arms.hpp"
 #include "vob/json/json.hpp"
 #include "vob/proto/messages/azure_blob_storage_worker.hpp"
 #include "vob/proto/messages/data_source_s3_worker.hpp"
@@ -10,7 +10,7 @@
 #include "vob/proto/messages/s3_sink_worker.hpp"
 #include "vob/resources/embedded.hpp"
 
-namespace vob::data_science::v9::shared {
+namespace vob::data_science::node_model {
 
 namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
@@ -301,4 +301,4 @@ error::Result<void> compile_export_connector(const NodeV9& node, const ExportCon
 }
 
 }  // namespace arms
-}  // namespace vob::data_science::v9::shared
+}  // namespace vob::data_science::node_model

@@ -5,11 +5,17 @@
 #include "vob/data_science/by_version.hpp"
 #include "vob/data_science/versions.hpp"
 
-namespace vob::data_science::shared {
+namespace vob::data_science {
 
 template <class List>
 using BasicCommitCompileContext = ByVersion<ContextOf, List>;
 
 using CommitCompileContext = BasicCommitCompileContext<BuiltVersions>;
 
-}  // namespace vob::data_science::shared
+// The names callers used while the context lived with the shared code.
+namespace shared {
+using data_science::BasicCommitCompileContext;
+using data_science::CommitCompileContext;
+}  // namespace shared
+
+}  // namespace vob::data_science

@@ -16,20 +16,20 @@
 
 #include "vob/base/error.hpp"
 #include "vob/data_science/shared/steps.hpp"
-#include "vob/data_science/v9/commit/commit.hpp"
-#include "vob/data_science/v9/shared/node_compiler.hpp"
+#include "vob/data_science/node_model/commit.hpp"
+#include "vob/data_science/node_model/node_compiler.hpp"
 #include "vob/data_science/version.hpp"
 #include "vob/json/json.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
-namespace vob::data_science::v9::data_room {
+namespace vob::data_science::node_model::data_room {
 
 using commit::CommitCompileContext;
 using commit::DataScienceCommit;
 using commit::RecordNames;
-using data_science::shared::EnclaveSpecification;
-using data_science::shared::Participant;
-using shared::NodeV9;
+using shared::EnclaveSpecification;
+using shared::Participant;
+using node_model::NodeV9;
 
 template <unsigned N>
 struct DataScienceDataRoomConfiguration {
@@ -138,7 +138,7 @@ DataScienceDataRoom<To> convert_room(DataScienceDataRoom<From> room) {
     auto& interactive = std::get<1>(room);
     return InteractiveDataScienceDataRoom<To>{
         convert_configuration<To>(std::move(interactive.initial_configuration)),
-        data_science::shared::upgrade_commits_in_place<DataScienceCommit<To>>(std::move(interactive.commits)),
+        shared::upgrade_commits_in_place<DataScienceCommit<To>>(std::move(interactive.commits)),
         interactive.enable_automerge_feature};
 }
 
@@ -149,12 +149,12 @@ struct CompiledConfiguration {
 };
 
 error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomConfigurationV9 configuration,
-                                                           bool interactive, const shared::NodeCompilerPolicy& policy);
+                                                           bool interactive, const node_model::NodeCompilerPolicy& policy);
 
 // The room's DataRoom, its commits' ConfigurationCommits, the room itself and the context after
 // its last commit, for the version `V` whose room is DataScienceDataRoom<V::number>.
 template <class V>
-error::Result<CompiledRoom<V>> compile_room(DataScienceDataRoom<V::number> room, const shared::NodeCompilerPolicy& policy) {
+error::Result<CompiledRoom<V>> compile_room(DataScienceDataRoom<V::number> room, const node_model::NodeCompilerPolicy& policy) {
     constexpr unsigned N = V::number;
     const bool interactive = room.index() == 1;
     auto configuration = interactive ? std::get<1>(room).initial_configuration : std::get<0>(room);
@@ -176,4 +176,4 @@ error::Result<CompiledRoom<V>> compile_room(DataScienceDataRoom<V::number> room,
     return CompiledRoom<V>{std::move(compiled->data_room), std::move(commits), std::move(room), std::move(context)};
 }
 
-}  // namespace vob::data_science::v9::data_room
+}  // namespace vob::data_science::node_model::data_room

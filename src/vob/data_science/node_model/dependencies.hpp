@@ -10,10 +10,10 @@
 
 #include "vob/base/error.hpp"
 #include "vob/data_science/shared/sql_worker.hpp"
-#include "vob/data_science/v9/shared/nodes.hpp"
+#include "vob/data_science/node_model/nodes.hpp"
 #include "vob/proto/messages/dataset_sink_worker.hpp"
 
-namespace vob::data_science::v9::shared {
+namespace vob::data_science::node_model {
 
 // The enclave nodes that stand for one referenced node: the one whose output a dependent reads
 // (mounts, or names in a table mapping) and further ones it must wait for.
@@ -54,7 +54,7 @@ error::Result<std::string> get_dependency_node_name(const std::string& id, const
 
 // One resolved table per mapping, in order; "No node found for '<nodeId>'" at the first unknown
 // node. An empty list needs no lookup.
-error::Result<std::vector<data_science::shared::ResolvedTableMapping>> construct_table_dependency_mappings(
+error::Result<std::vector<shared::ResolvedTableMapping>> construct_table_dependency_mappings(
     const std::vector<TableMapping>& mappings, const NodeMap& nodes, DependencyRule rule = v9_dependency_rule);
 
 // How a dataset sink's zip selection names the stored files.
@@ -73,4 +73,4 @@ error::Result<proto::dataset_sink::SinkInput> try_into_sink_input_v9(DatasetSink
 // "No node found for '<id>'".
 std::string no_node_found(const std::string& id);
 
-}  // namespace vob::data_science::v9::shared
+}  // namespace vob::data_science::node_model

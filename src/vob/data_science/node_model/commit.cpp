@@ -1,11 +1,11 @@
-#include "vob/data_science/v9/commit/commit.hpp"
+#include "vob/data_science/node_model/commit.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "vob/data_science/v9/shared/permissions.hpp"
+#include "vob/data_science/node_model/permissions.hpp"
 
-namespace vob::data_science::v9::commit {
+namespace vob::data_science::node_model::commit {
 
 namespace dr = proto::data_room;
 
@@ -17,12 +17,12 @@ ParticipantMap participants_by_user(const std::vector<Participant>& participants
 
 error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, std::string name,
                                                                AddComputationCommitV9 add,
-                                                               const data_science::shared::CommitBase& base,
+                                                               const shared::CommitBase& base,
                                                                RoomState& state,
                                                                const ParticipantAtBase& participant_at_base,
-                                                               const shared::NodeCompilerPolicy& policy) {
+                                                               const node_model::NodeCompilerPolicy& policy) {
     const std::string node_id = add.node.id;
-    if (auto fresh = data_science::shared::check_node_is_new(node_id, state.nodes.contains(node_id), base.is_latest);
+    if (auto fresh = shared::check_node_is_new(node_id, state.nodes.contains(node_id), base.is_latest);
         !fresh) {
         return std::unexpected(std::move(fresh.error()));
     }
@@ -31,22 +31,22 @@ error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, s
     std::vector<dr::ConfigurationElement> added;
     std::vector<dr::ConfigurationElement> changed;
     for (auto& specification : add.enclave_specifications) {
-        if (auto recorded = data_science::shared::add_enclave_specification_configuration_elements(
+        if (auto recorded = shared::add_enclave_specification_configuration_elements(
                 std::move(specification), added, state.enclave_specifications);
             !recorded) {
             return std::unexpected(std::move(recorded.error()));
         }
     }
-    if (auto compiled = shared::add_node_configuration_elements(
-            std::move(add.node), shared::NodeCompilation{policy, added, state.enclave_specifications, state.nodes, false});
+    if (auto compiled = node_model::add_node_configuration_elements(
+            std::move(add.node), node_model::NodeCompilation{policy, added, state.enclave_specifications, state.nodes, false});
         !compiled) {
         return std::unexpected(std::move(compiled.error()));
     }
 
-    const data_science::shared::ParticipantPermission analyst_role{data_science::shared::AnalystPermission{node_id}};
+    const shared::ParticipantPermission analyst_role{shared::AnalystPermission{node_id}};
     const auto add_element = [&](Participant participant, std::vector<dr::ConfigurationElement>& into) {
-        return shared::add_participant_permission_configuration_elements(
-            std::move(participant), data_science::shared::get_basic_permissions(state.enable_development, state.interactive),
+        return node_model::add_participant_permission_configuration_elements(
+            std::move(participant), shared::get_basic_permissions(state.enable_development, state.interactive),
             into, state.nodes, policy.dependencies);
     };
     for (const auto& analyst : add.analysts) {
@@ -84,4 +84,6 @@ error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, s
     return commit;
 }
 
-}  // namespace vob::data_science::v9::commit
+}  // namespace vob::data_science::node_model::commit
+
+VOB_JSON_INSTANTIATE(vob::data_science::node_model::commit::DataScienceCommitKindV9);

@@ -1,4 +1,4 @@
-#include "vob/data_science/v9/shared/node_compiler.hpp"
+#include "vob/data_science/node_model/node_compiler.hpp"
 
 #include <type_traits>
 #include <utility>
@@ -6,10 +6,10 @@
 
 #include "vob/data_science/shared/reserved_node_ids.hpp"
 #include "vob/data_science/shared/steps.hpp"
-#include "vob/data_science/v9/shared/arms.hpp"
+#include "vob/data_science/node_model/arms.hpp"
 #include "vob/validation/v6/validation.hpp"
 
-namespace vob::data_science::v9::shared {
+namespace vob::data_science::node_model {
 
 namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
@@ -17,14 +17,14 @@ namespace cc = proto::compute_container;
 namespace arms {
 
 error::Result<void> append(Elements& elements, ConfigurationElement element) {
-    if (auto allowed = data_science::shared::check_node_id_not_reserved(element.id); !allowed) return allowed;
+    if (auto allowed = shared::check_node_id_not_reserved(element.id); !allowed) return allowed;
     elements.push_back(std::move(element));
     return {};
 }
 
 error::Result<void> check_ids_not_reserved(std::string_view base, std::initializer_list<std::string_view> suffixes) {
     for (const auto suffix : suffixes) {
-        if (auto allowed = data_science::shared::check_node_id_not_reserved(base, suffix); !allowed) return allowed;
+        if (auto allowed = shared::check_node_id_not_reserved(base, suffix); !allowed) return allowed;
     }
     return {};
 }
@@ -37,15 +37,7 @@ ConfigurationElement leaf_element(std::string id, std::string node_name, bool is
 ConfigurationElement worker_element(std::string id, std::string node_name, std::string config,
                                     std::vector<std::string> dependencies, dr::ComputeNodeOutputFormat format,
                                     Enclave enclave) {
-    return {std::move(id),
-            dr::ComputeNode{.node_name = std::move(node_name),
-                            .node = dr::ComputeNodeBranch{
-                                .config = std::move(config),
-                                .dependencies = std::move(dependencies),
-                                .output_format = format,
-                                .protocol = dr::ComputeNodeProtocol{.version = enclave.protocol},
-                                .attestation_specification_id = std::string(enclave.specification_id),
-                            }}};
+    return validation::worker_node(id, node_name, std::move(config), std::move(dependencies), format, enclave);
 }
 
 ConfigurationElement static_element(std::string_view id, std::string_view node_name, std::string_view content,
@@ -118,7 +110,7 @@ error::Result<void> compile_table_leaf(const NodeV9& node, const LeafNodeV2& lea
     // Both sides of the pipeline carry the Python specification's worker protocol; the
     // static-content specification is not looked up.
     const validation_config::ValidationConfig config = validation_config::v0::ValidationConfigV0{
-        .columns = data_science::shared::collect_column_validations(table.columns),
+        .columns = shared::collect_column_validations(table.columns),
         .table = validation_node.validation,
     };
     return c.policy.validate_table(c.elements, TableValidation{
@@ -201,4 +193,4 @@ error::Result<void> add_node_configuration_elements(NodeV9 node, Elements& eleme
         std::move(node), NodeCompilation{policies::v9, elements, specifications, nodes, enable_force_spark_validation});
 }
 
-}  // namespace vob::data_science::v9::shared
+}  // namespace vob::data_science::node_model

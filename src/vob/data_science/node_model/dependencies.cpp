@@ -1,4 +1,4 @@
-#include "vob/data_science/v9/shared/dependencies.hpp"
+#include "vob/data_science/node_model/dependencies.hpp"
 
 #include <type_traits>
 #include <utility>
@@ -6,7 +6,7 @@
 
 #include "vob/data_science/shared/steps.hpp"
 
-namespace vob::data_science::v9::shared {
+namespace vob::data_science::node_model {
 
 namespace ds = proto::dataset_sink;
 
@@ -68,9 +68,9 @@ error::Result<std::string> get_dependency_node_name(const std::string& id, const
     return found->second.name;
 }
 
-error::Result<std::vector<data_science::shared::ResolvedTableMapping>> construct_table_dependency_mappings(
+error::Result<std::vector<shared::ResolvedTableMapping>> construct_table_dependency_mappings(
     const std::vector<TableMapping>& mappings, const NodeMap& nodes, DependencyRule rule) {
-    std::vector<data_science::shared::ResolvedTableMapping> resolved;
+    std::vector<shared::ResolvedTableMapping> resolved;
     resolved.reserve(mappings.size());
     for (const auto& mapping : mappings) {
         auto ids = get_enclave_dependency_node_ids(mapping.node_id, nodes, rule);
@@ -86,7 +86,7 @@ error::Result<ds::SinkInput> try_into_sink_input_v9(DatasetSinkInput input, cons
     if (const auto* zip = std::get_if<v6::shared::ZipInputDataType>(&input.input_data_type)) {
         ds::SinkInputZip selection;
         if (const auto* files = std::get_if<std::vector<std::string>>(zip)) {
-            auto single_files = data_science::shared::collect_sink_single_files(*files);
+            auto single_files = shared::collect_sink_single_files(*files);
             if (sink_rule.name_single_file_after_dataset && single_files.size() == 1) {
                 single_files.front().rename = input.dataset_name;
             }
@@ -105,4 +105,4 @@ error::Result<ds::SinkInput> try_into_sink_input_v9(DatasetSinkInput input, cons
     return sink;
 }
 
-}  // namespace vob::data_science::v9::shared
+}  // namespace vob::data_science::node_model

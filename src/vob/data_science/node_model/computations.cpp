@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "vob/data_science/shared/steps.hpp"
-#include "vob/data_science/v9/shared/arms.hpp"
+#include "vob/data_science/node_model/arms.hpp"
 #include "vob/proto/messages/sql_worker.hpp"
 #include "vob/proto/messages/synth_data_worker.hpp"
 #include "vob/resources/embedded.hpp"
 #include "vob/validation/python_env.hpp"
 
-namespace vob::data_science::v9::shared::arms {
+namespace vob::data_science::node_model::arms {
 
 namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
@@ -25,7 +25,7 @@ constexpr float sqlite_chunk_cache_ratio = 1.0f;
 
 error::Result<void> compile_sql(const NodeV9& node, const SqlComputationNode& node_sql, const NodeCompilation& c) {
     std::vector<std::string> dependencies;
-    std::vector<data_science::shared::ResolvedTableMapping> mappings;
+    std::vector<shared::ResolvedTableMapping> mappings;
     mappings.reserve(node_sql.dependencies.size());
     for (const auto& mapping : node_sql.dependencies) {
         auto ids = resolve(mapping.node_id, c);
@@ -36,7 +36,7 @@ error::Result<void> compile_sql(const NodeV9& node, const SqlComputationNode& no
     std::optional<sql::PrivacySettings> privacy;
     if (node_sql.privacy_filter) privacy = sql::PrivacySettings{node_sql.privacy_filter->minimum_rows_count};
     const auto configuration =
-        data_science::shared::construct_sql_worker_configuration(node_sql.statement, privacy, mappings);
+        shared::construct_sql_worker_configuration(node_sql.statement, privacy, mappings);
     auto enclave = find_specification(c.specifications, node_sql.specification_id);
     if (!enclave) return std::unexpected(enclave.error());
     return append(c.elements, worker_element(node.id, node.name, sql::encode_sql_worker_configuration(configuration),
@@ -48,7 +48,7 @@ error::Result<void> compile_sqlite(const NodeV9& node, const SqliteComputationNo
     if (!driver) return std::unexpected(driver.error());
     auto mappings = construct_table_dependency_mappings(sqlite.dependencies, c.nodes, c.policy.dependencies);
     if (!mappings) return std::unexpected(mappings.error());
-    const auto configuration = data_science::shared::construct_sql_worker_configuration(sqlite.statement, {}, *mappings);
+    const auto configuration = shared::construct_sql_worker_configuration(sqlite.statement, {}, *mappings);
     const std::string configuration_id = node.id + "_configuration";
     const std::string configuration_name = node.name + "_configuration";
     if (auto appended = append(c.elements, static_element(configuration_id, configuration_name,
@@ -69,7 +69,7 @@ error::Result<void> compile_sqlite(const NodeV9& node, const SqliteComputationNo
     if (auto path = check_relative_path(configuration_name, "Node name"); !path) return path;
     image.command.insert(image.command.end(), {"--config", configuration_name});
     image.mount_points.push_back({configuration_name, configuration_id});
-    auto dependencies = data_science::shared::collect_container_dependency_ids(image.mount_points, *mappings);
+    auto dependencies = shared::collect_container_dependency_ids(image.mount_points, *mappings);
     image.enable_logs_on_error = sqlite.enable_logs_on_error;
     image.enable_logs_on_success = sqlite.enable_logs_on_success;
     image.minimum_container_memory_size = sqlite_minimum_memory;
@@ -117,7 +117,7 @@ error::Result<void> compile_scripting(const NodeV9& node, const ScriptingComputa
         python_mounts.push_back({"__main_script.py", wrapped_id});
         if (python->custom_virtual_environment_id) {
             const auto& environment = *python->custom_virtual_environment_id;
-            command = env::get_python_command(environment, environment, main_file, python_mounts);
+            command = validation::get_python_command(environment, environment, main_file, python_mounts);
         } else {
             command = {"python", "/input/" + main_file};
         }
@@ -162,7 +162,7 @@ error::Result<void> compile_synthetic_data(const NodeV9& node, const SyntheticDa
     auto driver = find_specification(c.specifications, synthetic.static_content_specification_id);
     if (!driver) return std::unexpected(driver.error());
     const std::string configuration = proto::synth_data::encode_synth_data_worker_configuration({
-        .columns = data_science::shared::construct_synth_data_columns(synthetic.columns),
+        .columns = shared::construct_synth_data_columns(synthetic.columns),
         .output_original_data_statistics = synthetic.output_original_data_statistics,
         .epsilon = synthetic.epsilon,
     });
@@ -201,12 +201,12 @@ error::Result<void> compile_environment(const NodeV9& node, const EnvironmentCom
         !allowed) {
         return allowed;
     }
-    auto created = env::add_python_env_creation(
+    auto created = validation::add_python_env_creation(
         node.id, c.elements, python.requirements_txt_content, driver->specification_id, driver->protocol,
         worker->specification_id, worker->protocol, python.minimum_container_memory_size,
         python.extra_chunk_cache_size_to_available_memory_ratio);
     if (!created) return std::unexpected(created.error());
-    return env::add_python_env_activation(node.id, c.elements, driver->specification_id, driver->protocol);
+    return validation::add_python_env_activation(node.id, c.elements, driver->specification_id, driver->protocol);
 }
 
-}  // namespace vob::data_science::v9::shared::arms
+}  // namespace vob::data_science::node_model::arms

@@ -1,35 +1,35 @@
-#include "vob/data_science/v9/data_room/data_room.hpp"
+#include "vob/data_science/node_model/data_room.hpp"
 
 #include <utility>
 
 #include "vob/base/base64.hpp"
 #include "vob/data_science/shared/permissions.hpp"
-#include "vob/data_science/v9/shared/permissions.hpp"
+#include "vob/data_science/node_model/permissions.hpp"
 
-namespace vob::data_science::v9::data_room {
+namespace vob::data_science::node_model::data_room {
 
 namespace dr = proto::data_room;
 
 error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomConfigurationV9 configuration,
-                                                           bool interactive, const shared::NodeCompilerPolicy& policy) {
+                                                           bool interactive, const node_model::NodeCompilerPolicy& policy) {
     std::vector<dr::ConfigurationElement> elements;
     commit::RoomState state{.enable_development = configuration.enable_development, .interactive = interactive};
 
     for (auto& specification : configuration.enclave_specifications) {
-        if (auto recorded = data_science::shared::add_enclave_specification_configuration_elements(
+        if (auto recorded = shared::add_enclave_specification_configuration_elements(
                 std::move(specification), elements, state.enclave_specifications);
             !recorded) {
             return std::unexpected(std::move(recorded.error()));
         }
     }
 
-    auto nodes = data_science::shared::build_node_map(configuration.nodes);
+    auto nodes = shared::build_node_map(configuration.nodes);
     if (!nodes) return std::unexpected(std::move(nodes.error()));
     state.nodes = std::move(*nodes);
-    const shared::NodeCompilation compilation{policy, elements, state.enclave_specifications, state.nodes,
+    const node_model::NodeCompilation compilation{policy, elements, state.enclave_specifications, state.nodes,
                                               configuration.enable_force_spark_validation};
     for (auto& node : configuration.nodes) {
-        if (auto compiled = shared::add_node_configuration_elements(std::move(node), compilation); !compiled) {
+        if (auto compiled = node_model::add_node_configuration_elements(std::move(node), compilation); !compiled) {
             return std::unexpected(std::move(compiled.error()));
         }
     }
@@ -40,18 +40,18 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
         if (!secret) return error::fail("Failed to decode dcr secret id: " + secret.error().message());
         dcr_secret = dr::DcrSecretPolicy{std::move(*secret)};
     }
-    elements.push_back({std::string(shared::authentication_method_id),
+    elements.push_back({std::string(node_model::authentication_method_id),
                         dr::AuthenticationMethod{
                             .qj_pki = dr::PkiPolicy{std::move(configuration.enclave_root_certificate_pem)},
                             .dcr_secret = std::move(dcr_secret),
                         }});
 
-    auto initial_participants = data_science::shared::build_participant_map(configuration.participants);
+    auto initial_participants = shared::build_participant_map(configuration.participants);
     if (!initial_participants) return std::unexpected(std::move(initial_participants.error()));
     state.initial_participants = std::move(*initial_participants);
     for (const auto& participant : configuration.participants) {
-        if (auto granted = shared::add_participant_permission_configuration_elements(
-                participant, data_science::shared::get_basic_permissions(state.enable_development, interactive),
+        if (auto granted = node_model::add_participant_permission_configuration_elements(
+                participant, shared::get_basic_permissions(state.enable_development, interactive),
                 elements, state.nodes, policy.dependencies);
             !granted) {
             return std::unexpected(std::move(granted.error()));
@@ -74,4 +74,4 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
     return CompiledConfiguration{std::move(data_room), std::move(state)};
 }
 
-}  // namespace vob::data_science::v9::data_room
+}  // namespace vob::data_science::node_model::data_room

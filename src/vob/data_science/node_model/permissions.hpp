@@ -7,13 +7,13 @@
 
 #include "vob/base/error.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
-#include "vob/data_science/v9/shared/dependencies.hpp"
-#include "vob/data_science/v9/shared/nodes.hpp"
+#include "vob/data_science/node_model/dependencies.hpp"
+#include "vob/data_science/node_model/nodes.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
-namespace vob::data_science::v9::shared {
+namespace vob::data_science::node_model {
 
-using data_science::shared::Participant;
+using shared::Participant;
 
 // The id of the authentication-method element of every data-science room.
 inline constexpr std::string_view authentication_method_id = "authentication_method";
@@ -37,4 +37,4 @@ error::Result<void> add_participant_permission_configuration_elements(
     std::vector<proto::data_room::ConfigurationElement>& elements, const NodeMap& nodes,
     DependencyRule rule = v9_dependency_rule);
 
-}  // namespace vob::data_science::v9::shared
+}  // namespace vob::data_science::node_model

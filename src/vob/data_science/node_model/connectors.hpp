@@ -10,7 +10,7 @@
 #include "vob/data_science/v6/shared/records.hpp"
 #include "vob/json/json.hpp"
 
-namespace vob::data_science::v9::shared {
+namespace vob::data_science::node_model {
 
 using v6::shared::AwsConfig;
 using v6::shared::ExportNodeDependency;
@@ -118,4 +118,4 @@ constexpr auto describe(json::For<ExportConnectorNodeV9>) {
                            json::required("dependency", &T::dependency));
 }
 
-}  // namespace vob::data_science::v9::shared
+}  // namespace vob::data_science::node_model

@@ -33,17 +33,18 @@
 
 #include "vob/base/error.hpp"
 #include "vob/data_science/shared/permissions.hpp"
-#include "vob/data_science/v9/shared/dependencies.hpp"
-#include "vob/data_science/v9/shared/nodes.hpp"
+#include "vob/data_science/node_model/dependencies.hpp"
+#include "vob/data_science/node_model/nodes.hpp"
 #include "vob/models/validation_config.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/proto/messages/data_room.hpp"
 #include "vob/validation/nodes.hpp"
+#include "vob/validation/package_validation.hpp"
 
-namespace vob::data_science::v9::shared {
+namespace vob::data_science::node_model {
 
 using Elements = std::vector<proto::data_room::ConfigurationElement>;
-using data_science::shared::WorkerProtocols;
+using shared::WorkerProtocols;
 
 // What the validation step of a table leaf X is given.
 struct TableValidation {
@@ -91,6 +92,15 @@ inline constexpr NodeCompilerPolicy v9{
 };
 }  // namespace policies
 
+// Table leaves validated by the package-based validation generation `build` (the leaf's upload
+// node first, then the leaf), without parquet output, dropping invalid rows when the leaf asks.
+template <const validation::PackageValidationBuilder& build>
+error::Result<void> validate_with_package(Elements& elements, const TableValidation& table) {
+    return build(elements, table.upload_id, table.leaf_id, table.config, table.driver.specification_id,
+                 table.driver.protocol, table.python.specification_id, table.python.protocol,
+                 /*should_write_parquet=*/false, table.force_spark, table.drop_invalid_rows);
+}
+
 // Everything one room or commit compile shares between its node compiles.
 struct NodeCompilation {
     const NodeCompilerPolicy& policy;
@@ -112,6 +122,6 @@ error::Result<void> add_node_configuration_elements(NodeV9 node, Elements& eleme
                                                     bool enable_force_spark_validation);
 
 // The matching script's settings as compact JSON (writing cannot fail).
-std::string encode_matching_compute_node_config(const data_science::shared::MatchingComputeNodeConfig& config);
+std::string encode_matching_compute_node_config(const shared::MatchingComputeNodeConfig& config);
 
-}  // namespace vob::data_science::v9::shared
+}  // namespace vob::data_science::node_model

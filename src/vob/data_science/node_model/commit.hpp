@@ -23,18 +23,19 @@
 #include "vob/data_science/shared/permissions.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
 #include "vob/data_science/v4/shared/history_pin.hpp"
-#include "vob/data_science/v9/shared/node_compiler.hpp"
-#include "vob/data_science/v9/shared/nodes.hpp"
+#include "vob/data_science/node_model/node_compiler.hpp"
+#include "vob/data_science/node_model/nodes.hpp"
 #include "vob/data_science/version.hpp"
 #include "vob/json/json.hpp"
+#include "vob/version_frame/json_instances.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
-namespace vob::data_science::v9::commit {
+namespace vob::data_science::node_model::commit {
 
-using data_science::shared::EnclaveSpecification;
-using data_science::shared::Participant;
-using data_science::shared::ParticipantMap;
-using shared::NodeV9;
+using shared::EnclaveSpecification;
+using shared::Participant;
+using shared::ParticipantMap;
+using node_model::NodeV9;
 
 namespace detail {
 
@@ -119,8 +120,8 @@ using DataScienceCommitV9 = DataScienceCommit<9>;
 // Everything a commit compile context holds beside its history.
 struct RoomState {
     std::vector<Participant> participants{};  // as they stand after the last commit
-    shared::NodeMap nodes{};                  // of the room and of every commit
-    data_science::shared::WorkerProtocols enclave_specifications{};
+    node_model::NodeMap nodes{};                  // of the room and of every commit
+    shared::WorkerProtocols enclave_specifications{};
     ParticipantMap initial_participants{};    // as configured
     bool enable_development = false;
     bool interactive = false;
@@ -130,7 +131,7 @@ struct RoomState {
 // The state one compile hands to the compile of the room's next commit.
 template <unsigned N>
 struct CommitCompileContext : RoomState {
-    data_science::shared::CommitHistory<DataScienceCommit<N>> history;
+    shared::CommitHistory<DataScienceCommit<N>> history;
 
     // The initial pin (SHA-256 of the identifier), then the pin of every commit, oldest first.
     std::vector<std::string> all_pins(std::string_view data_room_id) const { return history.all_pins(data_room_id); }
@@ -174,15 +175,15 @@ using ParticipantAtBase = std::function<error::Result<std::optional<Participant>
 // present, records the node and the specifications, and builds the ConfigurationCommit (the added
 // elements, then the changed participants). `state` moves to the newest state.
 error::Result<proto::data_room::ConfigurationCommit> compile_add_computation(
-    std::string id, std::string name, AddComputationCommitV9 add, const data_science::shared::CommitBase& base,
-    RoomState& state, const ParticipantAtBase& participant_at_base, const shared::NodeCompilerPolicy& policy);
+    std::string id, std::string name, AddComputationCommitV9 add, const shared::CommitBase& base,
+    RoomState& state, const ParticipantAtBase& participant_at_base, const node_model::NodeCompilerPolicy& policy);
 
 // Compiles `commit` against `context` for the version `V` whose commit is DataScienceCommit<V::number>:
 // the commit unchanged, its ConfigurationCommit and the context grown by one history entry.
 template <class V>
 error::Result<CompiledCommit<V>> compile_commit(DataScienceCommit<V::number> commit,
                                                 CommitCompileContext<V::number> context,
-                                                const shared::NodeCompilerPolicy& policy) {
+                                                const node_model::NodeCompilerPolicy& policy) {
     DataScienceCommit<V::number> kept = commit;
     auto base = context.history.locate(commit.enclave_data_room_id, commit.history_pin);
     if (!base) return std::unexpected(std::move(base.error()));
@@ -198,4 +199,7 @@ error::Result<CompiledCommit<V>> compile_commit(DataScienceCommit<V::number> com
     return CompiledCommit<V>{std::move(kept), std::move(*configuration_commit), std::move(context)};
 }
 
-}  // namespace vob::data_science::v9::commit
+}  // namespace vob::data_science::node_model::commit
+
+// Compiled once, in commit.cpp.
+VOB_JSON_EXTERN(vob::data_science::node_model::commit::DataScienceCommitKindV9);

@@ -1,11 +1,11 @@
-#include "vob/data_science/v9/shared/permissions.hpp"
+#include "vob/data_science/node_model/permissions.hpp"
 
 #include <utility>
 #include <variant>
 
-#include "vob/data_science/v9/shared/dependencies.hpp"
+#include "vob/data_science/node_model/dependencies.hpp"
 
-namespace vob::data_science::v9::shared {
+namespace vob::data_science::node_model {
 
 namespace dr = proto::data_room;
 
@@ -34,7 +34,7 @@ error::Result<void> add_participant_permission_configuration_elements(Participan
                                                                       const NodeMap& nodes, DependencyRule rule) {
     std::vector<dr::Permission> permissions = std::move(basic_permissions);
     for (const auto& role : participant.permissions) {
-        if (const auto* owner = std::get_if<data_science::shared::DataOwnerPermission>(&role)) {
+        if (const auto* owner = std::get_if<shared::DataOwnerPermission>(&role)) {
             auto leaf_id = get_enclave_leaf_node_id(owner->node_id, nodes);
             if (!leaf_id) return error::fail(no_node_found(owner->node_id));
             permissions.push_back({dr::LeafCrudPermission{std::move(*leaf_id)}});
@@ -45,7 +45,7 @@ error::Result<void> add_participant_permission_configuration_elements(Participan
                 retrieve_and_execute(permissions, owner->node_id + "_validation_check");
                 retrieve_and_execute(permissions, owner->node_id + "_validation_report");
             }
-        } else if (const auto* analyst = std::get_if<data_science::shared::AnalystPermission>(&role)) {
+        } else if (const auto* analyst = std::get_if<shared::AnalystPermission>(&role)) {
             const auto found = nodes.find(analyst->node_id);
             if (found == nodes.end()) return error::fail(no_node_found(analyst->node_id));
             execute_and_retrieve(permissions, get_enclave_dependency_node_id_from_node_permissions(found->second, rule));
@@ -63,4 +63,4 @@ error::Result<void> add_participant_permission_configuration_elements(Participan
     return {};
 }
 
-}  // namespace vob::data_science::v9::shared
+}  // namespace vob::data_science::node_model

@@ -1,0 +1,52 @@
+// What every data-science version built on the version 9 node model gives the core: its rooms,
+// commits and context are DataScienceDataRoom<N>, DataScienceCommit<N> and
+// CommitCompileContext<N>, compiled under its node compiler policy. A version derives from it:
+//
+//     struct Version : node_model::NodeModelVersion<Version, 10, node_model::policies::v9> {};
+//
+// declares its instantiation extern in its version.hpp and compiles it in its version.cpp (see
+// DATA_SCIENCE_NODE_MODEL_VERSION below), and adds `upgrade` (of the previous version's room)
+// when its predecessor is built.
+#pragma once
+
+#include <utility>
+
+#include "vob/base/error.hpp"
+#include "vob/data_science/node_model/commit.hpp"
+#include "vob/data_science/node_model/data_room.hpp"
+#include "vob/data_science/node_model/node_compiler.hpp"
+#include "vob/data_science/version.hpp"
+#include "vob/version_frame/json_instances.hpp"
+
+namespace vob::data_science::node_model {
+
+template <class V, unsigned N, const node_model::NodeCompilerPolicy& policy>
+struct NodeModelVersion {
+    static constexpr unsigned number = N;
+    using Room = data_room::DataScienceDataRoom<N>;
+    using Commit = commit::DataScienceCommit<N>;
+    using Context = commit::CommitCompileContext<N>;
+
+    static error::Result<CompiledRoom<V>> compile(Room room);
+    static error::Result<CompiledCommit<V>> compile(Commit commit, Context context);
+};
+
+template <class V, unsigned N, const node_model::NodeCompilerPolicy& policy>
+error::Result<CompiledRoom<V>> NodeModelVersion<V, N, policy>::compile(Room room) {
+    return data_room::compile_room<V>(std::move(room), policy);
+}
+
+template <class V, unsigned N, const node_model::NodeCompilerPolicy& policy>
+error::Result<CompiledCommit<V>> NodeModelVersion<V, N, policy>::compile(Commit commit, Context context) {
+    return commit::compile_commit<V>(std::move(commit), std::move(context), policy);
+}
+
+}  // namespace vob::data_science::node_model
+
+// The instantiations of one node-model version, compiled in the version's own source file:
+// `extern` in its version.hpp, nothing in its version.cpp. `Room` and `Commit` are single names
+// of its records, the rest its NodeModelVersion spelled out.
+#define DATA_SCIENCE_NODE_MODEL_VERSION(prefix, Room, Commit, ...) \
+    prefix template struct __VA_ARGS__;                             \
+    VOB_JSON_INSTANTIATIONS_(prefix, Room);                         \
+    VOB_JSON_INSTANTIATIONS_(prefix, Commit)
