@@ -1,0 +1,1 @@
+"""Data-lab computations; the media-insights computations use none of them."""

@@ -1,0 +1,31 @@
+"""Writes the user lists of the lookalike audiences that the advertiser activated
+("activated_audience_users.json" and the "users_N.csv" files it names)."""
+
+import os
+import sys
+import tarfile
+
+PACKAGE_DIR = "/tmp/qj-media-dcr"
+os.makedirs(PACKAGE_DIR, exist_ok=True)
+with tarfile.open("/input/qj_media_dcr.tar.gz") as archive:
+    # The room's own package archive, extracted with the data filter where Python has it.
+    archive.extractall(PACKAGE_DIR, **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
+sys.path.insert(0, PACKAGE_DIR)
+
+import qj_media_dcr as mdcr  # noqa: E402
+from kelvarion_util.error import catch_safe_error  # noqa: E402
+from kelvarion_util.spark import spark_session  # noqa: E402
+
+SCORED_USERS = "/input/score_users"
+ACTIVATED_AUDIENCES = "/input/activated_audiences.json"
+
+with catch_safe_error():
+    mdcr.load_config("/input/lm_dcr_config.json")
+    with spark_session("/scratch", name="MDCR", config=mdcr.utils.get_spark_config([SCORED_USERS])) as ss:
+        mdcr.create_activated_audiences(
+            ss=ss,
+            output_dir="/output",
+            scored_users_dir=SCORED_USERS,
+            activated_audiences_path=ACTIVATED_AUDIENCES,
+            temp_dir="/scratch",
+        )

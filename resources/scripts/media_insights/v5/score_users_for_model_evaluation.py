@@ -1,0 +1,33 @@
+"""Evaluates the three model types (XGB, LOGIT, KNN) with a ROC curve after the scope merge; the
+scored users themselves are not stored."""
+
+import os
+import sys
+import tarfile
+
+PACKAGE_DIR = "/tmp/qj-media-dcr"
+os.makedirs(PACKAGE_DIR, exist_ok=True)
+with tarfile.open("/input/qj_media_dcr.tar.gz") as archive:
+    # The room's own package archive, extracted with the data filter where Python has it.
+    archive.extractall(PACKAGE_DIR, **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
+sys.path.insert(0, PACKAGE_DIR)
+
+import qj_media_dcr as mdcr  # noqa: E402
+from kelvarion_util.error import catch_safe_error  # noqa: E402
+from kelvarion_util.spark import spark_session  # noqa: E402
+
+TRAINING_DATA = "/input/prepare_training_data"
+
+with catch_safe_error():
+    mdcr.load_config("/input/lm_dcr_config.json")
+    evaluation = mdcr.ModelEvaluationConfig(pre_scope_merge=[], post_scope_merge=[mdcr.ModelEvaluationRocCurve()])
+    with spark_session("/scratch", name="MDCR", config=mdcr.utils.get_spark_config([TRAINING_DATA])) as ss:
+        mdcr.score_users(
+            output_dir="/output",
+            ss=ss,
+            training_data_dir_path=TRAINING_DATA,
+            model_evaluation_config=evaluation,
+            model_types=[mdcr.ModelType.XGB, mdcr.ModelType.LOGIT, mdcr.ModelType.KNN],
+            store_scored_users=False,
+            temp_dir="/scratch",
+        )
