@@ -1,10 +1,12 @@
 #include "vob/media_insights/data_room.hpp"
 
+#include "vob/media_insights/v4/version.hpp"
+#include "vob/media_insights/v5/version.hpp"
 
 namespace vob::media_insights::data_room {
 namespace {
 
-// Every version is read, reported on and upgraded, but not yet created or compiled.
+// Versions 0 to 3 are read, reported on and upgraded, but not yet created or compiled.
 std::string not_built(unsigned version) {
     return "Media-insights compute version v" + std::to_string(version) + " is not built yet";
 }
@@ -15,7 +17,9 @@ error::Result<MediaInsightsDcr> create(CreateMediaInsightsDcr request) {
     return std::visit(
         [](auto&& r) -> error::Result<MediaInsightsDcr> {
             constexpr unsigned V = std::decay_t<decltype(r)>::version;
-            return error::fail(not_built(V));
+            if constexpr (V == 5) return v5::create_wrapper(std::move(r));
+            else if constexpr (V == 4) return v4::create_wrapper(std::move(r));
+            else return error::fail(not_built(V));
         },
         static_cast<CreateMediaInsightsVariant&&>(request));
 }
@@ -27,7 +31,9 @@ error::Result<proto::data_room::DataRoom> compile(const MediaInsightsDcr& room) 
     return std::visit(
         [&](const auto& c) -> error::Result<proto::data_room::DataRoom> {
             constexpr unsigned V = std::decay_t<decltype(c)>::version;
-            return error::fail(not_built(V));
+            if constexpr (V == 5) return v5::compile(c, inner.features, inner.consumes);
+            else if constexpr (V == 4) return v4::compile(c, inner.features, inner.consumes);
+            else return error::fail(not_built(V));
         },
         static_cast<const MediaInsightsComputeVariant&>(*compute));
 }
