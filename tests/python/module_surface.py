@@ -15,7 +15,6 @@ CLASSES = [
     "DataLabNode",
 ]
 
-MI_REQUESTS = "media-insights requests are not built yet"
 LM = "lookalike-media rooms are not built yet"
 AB = "RA-vazev rooms are not built yet"
 AUDIENCES = "RA-vazev audiences are not built yet"
@@ -66,10 +65,10 @@ FUNCTIONS = [
      ["Failed to perform compatibility check: "], DL),
     ("get_media_insights_dcr_features_serialized", [("input", TEXT)], ["Failed to get features for MIDCR: "], None),
     ("compile_media_insights_request_serialized", [("input", TEXT), ("user_auth_serialized", BYTE_STRING)],
-     ["Failed to compile MIDCR request: "], MI_REQUESTS),
+     ["Failed to compile MIDCR request: "], None),
     ("decompile_media_insights_response_serialized",
      [("input", TEXT), ("gcg_response_serialized", BYTE_STRING)],
-     ["Failed to decompile MIDCR response: "], MI_REQUESTS),
+     ["Failed to decompile MIDCR response: "], None),
     ("upgrade_media_insights_dcr_to_latest", [("input", TEXT)],
      ["Failed to decode input: ", "Failed to upgrade Media Insights DCR: ",
       "Failed to encode Media Insights DCR: "], None),

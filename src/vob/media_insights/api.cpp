@@ -47,15 +47,3 @@ error::Result<MediaInsightsDcr> read_for_upgrade(std::string_view input) {
 }  // namespace data_room
 
 }  // namespace vob::media_insights
-
-namespace vob::media_insights {
-namespace {
-constexpr const char* requests_not_built = "media-insights requests are not built yet";
-}  // namespace
-namespace request {
-error::Result<std::string> compile_serialized(std::string_view, std::string_view) { return error::fail(requests_not_built); }
-}  // namespace request
-namespace response {
-error::Result<std::string> decompile_serialized(std::string_view, std::string_view) { return error::fail(requests_not_built); }
-}  // namespace response
-}  // namespace vob::media_insights
