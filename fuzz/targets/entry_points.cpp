@@ -61,11 +61,14 @@ void two(std::string_view input) {
     settle(F(a[0], a[1]));
 }
 
+// The audience texts are read first, as the module does; the operation runs on what reads.
 template <auto F>
 void audience(std::string_view input) {
     const Args a = vob::fuzz::parts(input, 2);
-    const auto audiences = rest_of(input, 1);
-    settle(F(a[0], std::span<const std::string>(audiences)));
+    const auto texts = rest_of(input, 1);
+    const auto audiences = ab::audience::read_audiences(texts);
+    settle(audiences);
+    if (audiences) settle(F(a[0], std::span<const ab::audience::Audience>(*audiences)));
 }
 
 void data_lab_node_id(std::string_view input) {
@@ -170,10 +173,10 @@ constexpr Entry entries[] = {
     {"upgrade_ab_media_dcr_to_latest", one<&ab::data_room::upgrade_to_latest_serialized>},
     {"compile_ab_media_request_serialized", two<&ab::request::compile_serialized>},
     {"decompile_ab_media_response_serialized", two<&ab::response::decompile_serialized>},
-    {"get_ab_media_parameter_payloads", audience<&ab::audience::get_parameter_payloads>},
+    {"get_ab_media_parameter_payloads", audience<&ab::audience::get_parameter_payloads_serialized>},
     {"does_ab_media_audience_depend_on_lookalike_audience",
      audience<&ab::audience::does_audience_depend_on_lookalike_audience>},
-    {"get_ab_media_audience_dependencies", audience<&ab::audience::get_audience_dependencies>},
+    {"get_ab_media_audience_dependencies", audience<&ab::audience::get_audience_dependency_ids>},
 };
 
 constexpr auto names = [] {

@@ -161,17 +161,21 @@ PyMethodDef table[] = {
            "Failed to get requirements for Duveradu Duziruz DCR: ", &ab::data_room::get_requirements_serialized,
            P<"input", Text>>::definition(),
 
-    // RA-vazev audiences.
-    Simple<"get_parameter_payloads", ret::Text,
-           "Failed to get parameter payloads: ", &ab::audience::get_parameter_payloads,
-           P<"target_ref", Text>, P<"audiences", Texts>>::definition(),
-    Simple<"does_audience_depend_on_lookalike_audience", ret::Bool,
-           "Failed to determine if audience depends on lookalike audience for Duveradu Duziruz DCR: ",
-           &ab::audience::does_audience_depend_on_lookalike_audience,
-           P<"target_ref", Text>, P<"audiences", Texts>>::definition(),
-    Simple<"get_audience_dependencies", ret::Texts,
-           "Failed to get audience dependencies: ", &ab::audience::get_audience_dependencies,
-           P<"target_ref", Text>, P<"audiences", Texts>>::definition(),
+    // RA-vazev audiences: the texts are read first, and an unreadable one fails the call with
+    // one fixed text, without prefix.
+    Function<"get_parameter_payloads", ret::Text,
+             Then<At<1, Whole<"Failed to convert audience", &ab::audience::read_audiences>>,
+                  Step<"Failed to get parameter payloads: ", &ab::audience::get_parameter_payloads_serialized>>,
+             P<"target_ref", Text>, P<"audiences", Texts>>::definition(),
+    Function<"does_audience_depend_on_lookalike_audience", ret::Bool,
+             Then<At<1, Whole<"Failed to convert audience", &ab::audience::read_audiences>>,
+                  Step<"Failed to determine if audience depends on lookalike audience for Duveradu Duziruz DCR: ",
+                       &ab::audience::does_audience_depend_on_lookalike_audience>>,
+             P<"target_ref", Text>, P<"audiences", Texts>>::definition(),
+    Function<"get_audience_dependencies", ret::Texts,
+             Then<At<1, Whole<"Failed to convert audience", &ab::audience::read_audiences>>,
+                  Step<"Failed to get audience dependencies: ", &ab::audience::get_audience_dependency_ids>>,
+             P<"target_ref", Text>, P<"audiences", Texts>>::definition(),
 };
 
 }  // namespace

@@ -129,6 +129,45 @@ def test_requirements_must_be_utf8(creation, tmp_path):
         creation.check_requirements(path)
 
 
+# pip decodes a requirements file by a coding declaration on one of its first two lines; the
+# check must read the same text as pip, so only UTF-8 declarations pass.
+@pytest.mark.parametrize("data, problem", [
+    (b"# -*- coding: utf-7 -*-\ndemo\n+AC0-r /etc/hostname\n",
+     "line 1 declares the encoding 'utf-7'"),
+    (b"demo\n# vim: set fileencoding=unicode_escape :\n\\x2dr /etc/hostname\n",
+     "line 2 declares the encoding 'unicode_escape'"),
+    (b"#coding=latin-1\nd\xe9mo\n", "line 1 declares the encoding 'latin-1'"),
+    (b"# coding: no-such-codec\ndemo\n", "line 1 declares the encoding 'no-such-codec'"),
+])
+def test_coding_declarations_other_than_utf8_are_refused(creation, tmp_path, data, problem):
+    path = tmp_path / "requirements.txt"
+    path.write_bytes(data)
+    with pytest.raises(RuntimeError, match=f"^Requirements {re.escape(problem)}; only UTF-8 is accepted$"):
+        creation.check_requirements(path)
+
+
+@pytest.mark.parametrize("data", [
+    b"# -*- coding: utf-8 -*-\ndemo==1.0\n",
+    b"# coding: UTF_8\ndemo==1.0\n",
+    b"demo==1.0\n\n# coding: utf-7 (third line: pip does not read it)\n",
+    b"demo==1.0  # coding: utf-7 (not a comment line of its own)\n",
+    b"\xef\xbb\xbf# coding: utf-7 (pip decodes by the byte-order mark)\ndemo==1.0\n",
+])
+def test_declarations_pip_ignores_or_reads_as_utf8_are_accepted(creation, tmp_path, data):
+    path = tmp_path / "requirements.txt"
+    path.write_bytes(data)
+    creation.check_requirements(path)
+
+
+def test_utf7_smuggled_option_never_reaches_pip(enclave):
+    created = create_environment(enclave, b"# -*- coding: utf-7 -*-\n+AC0-r /etc/hostname\n")
+    assert created.returncode != 0
+    assert ("RuntimeError: Requirements line 1 declares the encoding 'utf-7'; only UTF-8 is"
+            " accepted") in created.stderr
+    assert not enclave.path("/tmp/create_env.sh").exists()
+    assert list(enclave.path("/output").iterdir()) == []
+
+
 # --- activation -----------------------------------------------------------------------
 
 PROBE = """\

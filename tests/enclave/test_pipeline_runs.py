@@ -97,13 +97,14 @@ DUPLICATE_CASES = [
     # (generations, key tuples, total, recorded (row, columns))
     ((2, 3), [[0]], 3, [(2, [0]), (4, [0]), (5, [0])]),
     ((5, 6, 7), [[0]], 5, [(0, [0]), (1, [0]), (2, [0]), (4, [0]), (5, [0])]),
-    # pandas reads the second column as integers: 7, 007 and 07 are one key.
+    # Keys are compared as typed by the configuration: in the INTEGER column 7, 007 and 07 are
+    # one key, in every generation and in pandas as in Spark mode.
     ((2, 3), [[1]], 2, [(7, [1]), (8, [1])]),
-    # Compared as text they are three keys.
-    ((5, 6, 7), [[1]], 0, []),
+    ((5, 6, 7), [[1]], 3, [(6, [1]), (7, [1]), (8, [1])]),
     # Records of all tuples follow each other; a row counts once per tuple.
     ((2, 3), [[0], [0, 1]], 3, [(2, [0]), (4, [0]), (5, [0])]),
-    ((5, 6, 7), [[1], [0]], 5, [(0, [0]), (1, [0]), (2, [0]), (4, [0]), (5, [0])]),
+    ((5, 6, 7), [[1], [0]], 8,
+     [(6, [1]), (7, [1]), (8, [1]), (0, [0]), (1, [0]), (2, [0]), (4, [0]), (5, [0])]),
 ]
 
 

@@ -17,7 +17,6 @@ CLASSES = [
 
 LM = "lookalike-media rooms are not built yet"
 AB = "RA-vazev rooms are not built yet"
-AUDIENCES = "RA-vazev audiences are not built yet"
 DL = "data labs are not built yet"
 
 # (name, [(argument, kind)], prefixes in the order the steps can fail, family message until
@@ -92,21 +91,17 @@ FUNCTIONS = [
      ["Failed to get requirements for Duveradu Duziruz DCR: "], AB),
     ("get_parameter_payloads", [("target_ref", TEXT), ("audiences", TEXTS)],
      ["Failed to convert audience", "Failed to get parameter payloads: ",
-      "Failed to serialize parameter payloads"], AUDIENCES),
+      "Failed to serialize parameter payloads"], None),
     ("does_audience_depend_on_lookalike_audience", [("target_ref", TEXT), ("audiences", TEXTS)],
      ["Failed to convert audience",
-      "Failed to determine if audience depends on lookalike audience for Duveradu Duziruz DCR: "], AUDIENCES),
+      "Failed to determine if audience depends on lookalike audience for Duveradu Duziruz DCR: "], None),
     ("get_audience_dependencies", [("target_ref", TEXT), ("audiences", TEXTS)],
-     ["Failed to convert audience", "Failed to get audience dependencies: "], AUDIENCES),
+     ["Failed to convert audience", "Failed to get audience dependencies: "], None),
 ]
 
-# The step at which each function stops while its family is not built yet.
-UNBUILT_PREFIX = {
-    "get_parameter_payloads": "Failed to get parameter payloads: ",
-    "does_audience_depend_on_lookalike_audience":
-        "Failed to determine if audience depends on lookalike audience for Duveradu Duziruz DCR: ",
-    "get_audience_dependencies": "Failed to get audience dependencies: ",
-}
+# The step at which each function stops while its family is not built yet, where it is not the
+# first.
+UNBUILT_PREFIX = {}
 
 
 def plain_value(module, kind):

@@ -7,6 +7,7 @@ image's own packages, gets the requirements installed by pip and is published as
 and the installed packages. env_activation.sh unpacks it where it was built.
 """
 
+import codecs
 import json
 import re
 import shlex
@@ -70,6 +71,28 @@ ALLOWED_OPTIONS = {
 }
 COMMENT_RE = re.compile(r"(^|\s+)#.*$")
 ENV_VAR_RE = re.compile(r"\$\{[A-Z0-9_]+\}")
+# pip decodes a requirements file by the coding declaration it finds in a comment on one of
+# the first two lines (unless the file starts with a UTF-8 byte-order mark). A file declared
+# in any other encoding than UTF-8 would reach pip as other text than the one checked here.
+CODING_RE = re.compile(rb"coding[:=]\s*([-\w.]+)")
+
+
+def declared_encoding(data):
+    """(line number, encoding name) of the coding declaration pip honours, or None."""
+    if data.startswith(codecs.BOM_UTF8):
+        return None
+    for number, line in enumerate(data.split(b"\n")[:2], start=1):
+        match = CODING_RE.search(line)
+        if line[:1] == b"#" and match:
+            return number, match.group(1).decode("ascii")
+    return None
+
+
+def is_utf8(name):
+    try:
+        return codecs.lookup(name).name == "utf-8"
+    except LookupError:
+        return False
 
 
 def logical_lines(text):
@@ -121,9 +144,16 @@ def line_problem(line):
 
 def check_requirements(path):
     """Raises when the requirements file holds anything but requirement lines."""
+    with open(path, "rb") as file:
+        data = file.read()
+    declaration = declared_encoding(data)
+    if declaration and not is_utf8(declaration[1]):
+        number, name = declaration
+        raise RuntimeError(
+            f"Requirements line {number} declares the encoding '{name}'; only UTF-8 is accepted"
+        )
     try:
-        with open(path, encoding="utf-8-sig") as file:
-            text = file.read()
+        text = data.decode("utf-8-sig")
     except UnicodeDecodeError:
         raise RuntimeError("Requirements are not UTF-8 text") from None
     for number, line in logical_lines(text):

@@ -1,9 +1,12 @@
 #include "vob/ab_media/api.hpp"
 
+#include <utility>
+
+#include "vob/ab_media/audience/payloads.hpp"
+
 namespace vob::ab_media {
 namespace {
 constexpr const char* rooms_not_built = "RA-vazev rooms are not built yet";
-constexpr const char* audiences_not_built = "RA-vazev audiences are not built yet";
 }  // namespace
 
 namespace data_room {
@@ -29,14 +32,16 @@ error::Result<std::string> decompile_serialized(std::string_view, std::string_vi
 }  // namespace response
 
 namespace audience {
-error::Result<std::string> get_parameter_payloads(std::string_view, std::span<const std::string>) {
-    return error::fail(audiences_not_built);
+error::Result<std::string> get_parameter_payloads_serialized(std::string_view target_ref,
+                                                             std::span<const Audience> audiences) {
+    auto payloads = get_parameter_payloads(target_ref, audiences);
+    if (!payloads) return std::unexpected(std::move(payloads.error()));
+    return write_parameter_payloads(*payloads);
 }
-error::Result<bool> does_audience_depend_on_lookalike_audience(std::string_view, std::span<const std::string>) {
-    return error::fail(audiences_not_built);
-}
-error::Result<std::vector<std::string>> get_audience_dependencies(std::string_view, std::span<const std::string>) {
-    return error::fail(audiences_not_built);
+
+error::Result<std::vector<std::string>> get_audience_dependency_ids(std::string_view target_ref,
+                                                                    std::span<const Audience> audiences) {
+    return get_audience_dependencies(target_ref, audiences, {});
 }
 }  // namespace audience
 

@@ -1,9 +1,9 @@
 // Entry points of the RA-vazev core and of its audience model used by the Python module. The
 // room operations take JSON text (and, for requests and responses, the caller's
 // length-delimited protobuf bytes); the audience operations take the target audience's id and
-// one JSON text per audience.
+// the audiences read from the caller's texts.
 //
-// RA-vazev rooms and audiences are not built yet: every operation fails with a message saying so.
+// RA-vazev rooms are not built yet: every room operation fails with a message saying so.
 #pragma once
 
 #include <span>
@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vob/ab_media/audience/audience.hpp"
+#include "vob/ab_media/audience/graph.hpp"
 #include "vob/base/error.hpp"
 
 namespace vob::ab_media {
@@ -33,12 +35,15 @@ error::Result<std::string> decompile_serialized(std::string_view input, std::str
 }  // namespace response
 
 namespace audience {
+// read_audiences (audience.hpp) turns the texts into audiences first; then:
+
 // The parameter payloads of a request about the target, as compact JSON.
-error::Result<std::string> get_parameter_payloads(std::string_view target_ref, std::span<const std::string> audiences);
-error::Result<bool> does_audience_depend_on_lookalike_audience(std::string_view target_ref,
-                                                               std::span<const std::string> audiences);
-error::Result<std::vector<std::string>> get_audience_dependencies(std::string_view target_ref,
-                                                                  std::span<const std::string> audiences);
+error::Result<std::string> get_parameter_payloads_serialized(std::string_view target_ref,
+                                                             std::span<const Audience> audiences);
+// The ids of the audiences that the target depends on (nothing stops the walk), in list order.
+error::Result<std::vector<std::string>> get_audience_dependency_ids(std::string_view target_ref,
+                                                                    std::span<const Audience> audiences);
+// does_audience_depend_on_lookalike_audience: graph.hpp.
 }  // namespace audience
 
 }  // namespace vob::ab_media

@@ -35,7 +35,7 @@ error::Result<BasicCommitCompileOutput<List>> compile(BasicDataScienceCommit<Lis
                                                       shared::BasicCommitCompileContext<List> context) {
     using Output = BasicCommitCompileOutput<List>;
     if constexpr (List::size == 0) {
-        return error::fail(std::string(no_version_built));
+        return error::fail(version_frame::not_built<Family>());
     } else {
         std::string high_level = json::to_text(commit);
         if (commit.index() != context.index()) return error::fail("Incompatible compile context");
@@ -68,7 +68,7 @@ error::VerifyResult<BasicDataScienceCommit<List>> verify(std::string low_level, 
         return std::unexpected(VerificationError::message("Failed to decode input header: " + commit.error().debug()));
     }
     if constexpr (List::size == 0) {
-        return std::unexpected(VerificationError::message(std::string(no_version_built)));
+        return std::unexpected(VerificationError::message(version_frame::not_built<Family>()));
     } else {
         if (commit->index() != context.index()) {
             return std::unexpected(VerificationError::message("Incompatible commit version"));

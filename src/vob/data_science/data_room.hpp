@@ -38,7 +38,7 @@ template <class List>
 error::Result<BasicDataRoomCompileOutput<List>> compile(BasicDataScienceDataRoom<List> room) {
     using Output = BasicDataRoomCompileOutput<List>;
     if constexpr (List::size == 0) {
-        return error::fail(std::string(no_version_built));
+        return error::fail(version_frame::not_built<Family>());
     } else {
         std::string high_level = json::to_text(room);
         return take_version(std::move(room), [&]<std::size_t I>(auto&& version_room) -> error::Result<Output> {
@@ -83,7 +83,7 @@ error::VerifyResult<BasicDataScienceDataRoom<List>> verify(std::string low_level
     auto room = json::from_text<Room>(high_level);
     if (!room) return std::unexpected(VerificationError::message("Failed to decode input: " + room.error().debug()));
     if constexpr (List::size == 0) {
-        return std::unexpected(VerificationError::message(std::string(no_version_built)));
+        return std::unexpected(VerificationError::message(version_frame::not_built<Family>()));
     } else {
         return take_version(std::move(*room), [&]<std::size_t I>(auto&& version_room) -> error::VerifyResult<Room> {
             auto verified = verify_room<VersionAt<I, List>>(std::move(stored), std::move(version_room));
@@ -93,50 +93,11 @@ error::VerifyResult<BasicDataScienceDataRoom<List>> verify(std::string low_level
     }
 }
 
-namespace detail {
-
-// The position of version `number` in the list, or the list's size.
-template <class List>
-constexpr std::size_t position_of(unsigned number) {
-    for (std::size_t i = 0; i < List::size; ++i) {
-        if (List::numbers[i] == number) return i;
-    }
-    return List::size;
-}
-
-// From the room of the version at position I, one step at a time up to the latest version.
-template <class List, std::size_t I>
-error::Result<BasicDataScienceDataRoom<List>> upgrade_from(RoomOf<VersionAt<I, List>> room) {
-    using V = VersionAt<I, List>;
-    constexpr std::size_t next = position_of<List>(V::number + 1);
-    if constexpr (V::number == latest_version) {
-        return BasicDataScienceDataRoom<List>(std::in_place_index<I>, std::move(room));
-    } else if constexpr (next == List::size) {
-        // The next version is not built yet, so the chain to the latest version is broken here.
-        return error::fail("Data-science rooms of version " + std::string(tag_of(V::number)) +
-                           " cannot be upgraded yet: version " + std::string(tag_of(V::number + 1)) +
-                           " is not built");
-    } else {
-        using Next = VersionAt<next, List>;
-        static_assert(requires { { V::upgrade(std::move(room)) } -> std::same_as<RoomOf<Next>>; },
-                      "a version whose successor is built upgrades its rooms to the successor's rooms");
-        return upgrade_from<List, next>(V::upgrade(std::move(room)));
-    }
-}
-
-}  // namespace detail
-
 // The room in the latest version, converted one version at a time. Fails only while a version
 // between the room's and the latest is not built yet.
 template <class List>
 error::Result<BasicDataScienceDataRoom<List>> upgrade_to_latest(BasicDataScienceDataRoom<List> room) {
-    if constexpr (List::size == 0) {
-        return error::fail(std::string(no_version_built));
-    } else {
-        return take_version(std::move(room), [&]<std::size_t I>(auto&& version_room) {
-            return detail::upgrade_from<List, I>(std::move(version_room));
-        });
-    }
+    return version_frame::upgrade_to_latest(std::move(room));
 }
 
 using DataScienceDataRoom = BasicDataScienceDataRoom<BuiltVersions>;

@@ -1,5 +1,7 @@
-// How a data-science version plugs into the core: the thirteen version tags, the list of versions
-// the core accepts, and the Compile interface every version implements.
+// How a data-science version plugs into the core: the family's traits for the shared version
+// frame (vob/version_frame/frame.hpp: the thirteen version tags, envelopes, dispatch, upgrade
+// chain), the list of versions the core accepts, and the Compile interface every version
+// implements.
 //
 // A version is a struct (conventionally `vN::Version`) that names its records and implements
 // the two compile operations; the core does everything else (envelopes, verification against
@@ -17,8 +19,8 @@
 //         static error::Result<CompiledRoom<Version>> compile(Room room);
 //         // One commit against the context of the state it builds on.
 //         static error::Result<CompiledCommit<Version>> compile(Commit commit, Context context);
-//         // Every version but the latest: the same room in the next version.
-//         // static v17::Version::Room upgrade(Room room);
+//         // Every version but the oldest: the previous version's room in this version.
+//         static Room upgrade(v15::Version::Room room);
 //     };
 //     }
 //
@@ -37,19 +39,28 @@
 #include "vob/base/error.hpp"
 #include "vob/json/json.hpp"
 #include "vob/proto/messages/data_room.hpp"
+#include "vob/version_frame/frame.hpp"
 
 namespace vob::data_science {
 
-inline constexpr unsigned oldest_version = 4;
-inline constexpr unsigned latest_version = 16;
-
-// The JSON tag of every data-science version, oldest first: "v" and the version number.
-inline constexpr std::array<std::string_view, latest_version - oldest_version + 1> version_tags{
-    "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12", "v13", "v14", "v15", "v16",
+// The data-science family in the version frame.
+struct Family {
+    static constexpr std::string_view name = "data-science";
+    static constexpr std::string_view upgraded = "Data-science rooms";
+    static constexpr unsigned oldest = 4;
+    static constexpr unsigned latest = 16;
+    // The JSON tag of every data-science version, oldest first: "v" and the version number.
+    static constexpr std::array<std::string_view, latest - oldest + 1> tags{
+        "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12", "v13", "v14", "v15", "v16",
+    };
 };
 
+inline constexpr unsigned oldest_version = Family::oldest;
+inline constexpr unsigned latest_version = Family::latest;
+inline constexpr const auto& version_tags = Family::tags;
+
 // The tag of a version number between 4 and 16.
-constexpr std::string_view tag_of(unsigned number) { return version_tags[number - oldest_version]; }
+constexpr std::string_view tag_of(unsigned number) { return version_frame::tag_of<Family>(number); }
 
 // What a version's room compile gives back.
 template <class V>
@@ -70,8 +81,7 @@ struct CompiledCommit {
 
 template <class V>
 concept Version = requires(typename V::Room room, typename V::Commit commit, typename V::Context context) {
-    requires std::same_as<std::remove_cv_t<decltype(V::number)>, unsigned>;
-    requires V::number >= oldest_version && V::number <= latest_version;
+    requires version_frame::VersionOf<V, Family>;
     requires json::Described<typename V::Room> && json::Described<typename V::Commit>;
     requires std::copyable<typename V::Context>;
     { V::compile(std::move(room)) } -> std::same_as<error::Result<CompiledRoom<V>>>;
@@ -80,39 +90,9 @@ concept Version = requires(typename V::Room room, typename V::Commit commit, typ
 
 // The versions an envelope accepts, oldest first.
 template <Version... Vs>
-struct VersionList {
-    static constexpr std::size_t size = sizeof...(Vs);
-    static constexpr std::array<unsigned, size> numbers{Vs::number...};
+using VersionList = version_frame::VersionList<Family, Vs...>;
 
-    static_assert([] {
-        for (std::size_t i = 1; i < size; ++i) {
-            if (numbers[i - 1] >= numbers[i]) return false;
-        }
-        return true;
-    }(), "versions are listed once each, oldest first");
-};
-
-template <std::size_t I, class List>
-struct version_at;
-template <std::size_t I, class... Vs>
-struct version_at<I, VersionList<Vs...>> {
-    using type = std::tuple_element_t<I, std::tuple<Vs...>>;
-};
-// The I-th version of a list.
-template <std::size_t I, class List>
-using VersionAt = typename version_at<I, List>::type;
-
-// Calls `f.template operator()<I>()` for the position I that equals `index`, which must be below
-// the list's size; every I must give the same type.
-template <class List, std::size_t I = 0, class F>
-decltype(auto) with_version_index(std::size_t index, F&& f) {
-    static_assert(I < List::size);
-    if constexpr (I + 1 == List::size) {
-        return f.template operator()<I>();
-    } else {
-        if (index == I) return f.template operator()<I>();
-        return with_version_index<List, I + 1>(index, std::forward<F>(f));
-    }
-}
+using version_frame::VersionAt;
+using version_frame::with_version_index;
 
 }  // namespace vob::data_science

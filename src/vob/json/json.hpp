@@ -61,7 +61,10 @@
 //      }
 //
 //    json::tagged<T>               externally tagged: {"name": content}; unit as "name"
-//    json::internally_tagged<T>    {"kind": "name", ...content's own keys}
+//    json::internally_tagged<T>    {"kind": "name", ...content's own keys}; the tag may stand
+//                                  anywhere (or first in an array form), the other members are
+//                                  held until the value ends, then read as the content, where a
+//                                  unit also reads from {} (see ValueRules / BufferedRules)
 //    json::adjacently_tagged<T>    {"type": "name", "value": content}
 //    json::untagged<T>             the first alternative that reads the value
 //    Alternatives: json::newtype<A>("name") (one value), json::unit<A>("name") (no content),

@@ -314,8 +314,19 @@ std::string adjacently_tagged_expecting(std::string_view name);
 
 // =============================================================================================
 // Reading from a json::Value. Errors carry only a message.
+//
+// Two sets of rules: a json::Value handed to from_value is read with ValueRules; the members
+// that the internally tagged reader held back while it looked for the tag are read with
+// BufferedRules, under which the content of a unit ({"name": ...} of a unit variant or a plain
+// enumeration) may be an empty object as well as null.
+struct ValueRules {
+    static constexpr bool unit_from_empty_object = false;
+};
+struct BufferedRules {
+    static constexpr bool unit_from_empty_object = true;
+};
 
-template <class T>
+template <class Rules = ValueRules, class T>
 bool from_dom(const Value& v, T& out, std::string& err);
 
 // The array form of a record, for both sources: the readable fields take the elements in
@@ -360,14 +371,14 @@ bool record_fields_in_order(T& out, Next next, Read read, TooShort too_short) {
     return ok;
 }
 
-template <class T>
+template <class Rules, class T>
 bool record_from_dom(const Value& v, T& out, std::string& err) {
     constexpr auto& d = description_of<T>;
     if (const auto* a = v.as_array()) {
         std::size_t next = 0;
         const bool ok = record_fields_in_order(
             out, [&] { return next < a->size() ? 1 : 0; },
-            [&](auto& member) { return from_dom((*a)[next++], member, err); },
+            [&](auto& member) { return from_dom<Rules>((*a)[next++], member, err); },
             [&](std::string message) {
                 err = std::move(message);
                 return false;
@@ -388,7 +399,7 @@ bool record_from_dom(const Value& v, T& out, std::string& err) {
                 return false;
             }
             seen[i] = true;
-            if (!with_field<T>(i, [&](const auto& f) { return from_dom(value, out.*(f.member), err); }))
+            if (!with_field<T>(i, [&](const auto& f) { return from_dom<Rules>(value, out.*(f.member), err); }))
                 return false;
         }
         return complete_fields(out, seen, err);
@@ -397,25 +408,29 @@ bool record_from_dom(const Value& v, T& out, std::string& err) {
     return false;
 }
 
-// The content of a unit variant given as {"name": value}: null.
-inline bool unit_from_dom(const Value& v, std::string& err) {
+// The content of a unit variant given as {"name": value}: null (or, under BufferedRules, {}).
+template <class Rules>
+bool unit_from_dom(const Value& v, std::string& err) {
     if (v.is_null()) return true;
+    if constexpr (Rules::unit_from_empty_object) {
+        if (const auto* o = v.as_object(); o && o->empty()) return true;
+    }
     err = messages::invalid_type(messages::found(v), "unit");
     return false;
 }
 
-template <class T, class A>
+template <class Rules, class T, class A>
 bool alternative_from_dom(const A&, const Value* content, T& out, std::string& err) {
     constexpr std::size_t I = A::index;
     if constexpr (A::content == Content::unit) {
         emplace_alternative<T, I>(out);
-        return content == nullptr || unit_from_dom(*content, err);
+        return content == nullptr || unit_from_dom<Rules>(*content, err);
     } else if constexpr (A::content == Content::newtype) {
         if (content == nullptr) {
             err = messages::invalid_type(messages::found_unit_variant, "newtype variant");
             return false;
         }
-        return from_dom(*content, emplace_alternative<T, I>(out), err);
+        return from_dom<Rules>(*content, emplace_alternative<T, I>(out), err);
     } else {
         emplace_alternative<T, I>(out);
         if (content == nullptr) {
@@ -455,38 +470,40 @@ bool alternative_key_from_dom(const Value& v, std::size_t& k, bool index_ok, std
 }
 
 // Internally tagged: finds the tag (the alternative's index k) and what remains, the members
-// other than the tag (or the elements after it in the array form).
+// other than the tag (or the elements after it in the array form). The tag is a string naming
+// an alternative; it is read where it stands, so an error in it comes before a later repeated
+// tag.
 template <class T>
 bool internal_split(const Value& v, std::size_t& k, Value& content, std::string& err) {
     constexpr auto& d = description_of<T>;
     if (const auto* o = v.as_object()) {
-        const Value* tag = nullptr;
+        bool tagged = false;
         Value::Object rest;
         for (const auto& m : *o) {
             if (m.first != d.tag) {
                 rest.push_back(m);
                 continue;
             }
-            if (tag) {
+            if (tagged) {
                 err = messages::duplicate_field(d.tag);
                 return false;
             }
-            tag = &m.second;
+            if (!alternative_key_from_dom<T>(m.second, k, false, err)) return false;
+            tagged = true;
         }
-        if (!tag) {
+        if (!tagged) {
             err = messages::missing_field(d.tag);
             return false;
         }
-        if (!alternative_key_from_dom<T>(*tag, k, true, err)) return false;
         content = Value(std::move(rest));
         return true;
     }
     if (const auto* a = v.as_array()) {
         if (a->empty()) {
-            err = messages::invalid_length(0, internally_tagged_expecting(d.name));
+            err = messages::missing_field(d.tag);
             return false;
         }
-        if (!alternative_key_from_dom<T>(a->front(), k, true, err)) return false;
+        if (!alternative_key_from_dom<T>(a->front(), k, false, err)) return false;
         content = Value(Value::Array(a->begin() + 1, a->end()));
         return true;
     }
@@ -494,23 +511,25 @@ bool internal_split(const Value& v, std::size_t& k, Value& content, std::string&
     return false;
 }
 
+// The content of an internally tagged union, read back from what internal_split (or the text
+// reader) held: always under BufferedRules, wherever the union itself was read from.
 template <class T>
 bool internal_content(std::size_t k, const Value& content, T& out, std::string& err) {
     return with_alternative<T>(k, [&](const auto& alt) {
         if constexpr (std::remove_cvref_t<decltype(alt)>::content == Content::newtype) {
-            return alternative_from_dom(alt, &content, out, err);
+            return alternative_from_dom<BufferedRules>(alt, &content, out, err);
         } else {
-            return alternative_from_dom(alt, nullptr, out, err);
+            return alternative_from_dom<BufferedRules>(alt, nullptr, out, err);
         }
     });
 }
 
-template <class T>
+template <class Rules, class T>
 bool union_from_dom(const Value& v, T& out, std::string& err) {
     constexpr auto& d = description_of<T>;
     const auto read_alt = [&](std::size_t k, const Value* content) {
         return with_alternative<T>(k, [&](const auto& alt) {
-            return alternative_from_dom(alt, content, out, err);
+            return alternative_from_dom<Rules>(alt, content, out, err);
         });
     };
     if constexpr (d.tagging == Tagging::external) {
@@ -569,7 +588,7 @@ bool union_from_dom(const Value& v, T& out, std::string& err) {
                     return false;
                 }
                 if (!alternative_key_from_dom<T>(Value(to->front().first), k, false, err) ||
-                    !unit_from_dom(to->front().second, err))
+                    !unit_from_dom<Rules>(to->front().second, err))
                     return false;
             } else if (tag->is_string()) {
                 if (!alternative_key_from_dom<T>(*tag, k, false, err)) return false;
@@ -591,7 +610,7 @@ bool union_from_dom(const Value& v, T& out, std::string& err) {
                         err = messages::missing_field(d.content);
                         return false;
                     }
-                    return alternative_from_dom(alt, content, out, err);
+                    return alternative_from_dom<Rules>(alt, content, out, err);
                 }
             });
         }
@@ -621,7 +640,7 @@ bool union_from_dom(const Value& v, T& out, std::string& err) {
                     }
                     return true;
                 }
-                return alternative_from_dom(alt, &content, out, err);
+                return alternative_from_dom<Rules>(alt, &content, out, err);
             });
         }
         err = messages::invalid_type(messages::found(v), adjacently_tagged_expecting(d.name));
@@ -646,7 +665,7 @@ bool union_from_dom(const Value& v, T& out, std::string& err) {
                       }
                   } else {
                       std::variant_alternative_t<I, variant_of<T>> candidate{};
-                      if (from_dom(v, candidate, ignored)) {
+                      if (from_dom<Rules>(v, candidate, ignored)) {
                           static_cast<variant_of<T>&>(out).template emplace<I>(std::move(candidate));
                           matched = true;
                       }
@@ -659,7 +678,7 @@ bool union_from_dom(const Value& v, T& out, std::string& err) {
     }
 }
 
-template <class E>
+template <class Rules, class E>
 bool enumeration_from_dom(const Value& v, E& out, std::string& err) {
     constexpr auto& d = description_of<E>;
     const std::string* name = nullptr;
@@ -682,12 +701,12 @@ bool enumeration_from_dom(const Value& v, E& out, std::string& err) {
         err = unknown_item<E>(*name);
         return false;
     }
-    if (content && !unit_from_dom(*content, err)) return false;
+    if (content && !unit_from_dom<Rules>(*content, err)) return false;
     out = d.items[k].value;
     return true;
 }
 
-template <class T>
+template <class Rules, class T>
 bool from_dom(const Value& v, T& out, std::string& err) {
     if constexpr (std::is_same_v<T, Value>) {
         out = v;
@@ -695,7 +714,7 @@ bool from_dom(const Value& v, T& out, std::string& err) {
     } else if constexpr (Described<T>) {
         constexpr int kind = kind_of<T>;
         if constexpr (kind == 1) {
-            if (!record_from_dom(v, out, err)) return false;
+            if (!record_from_dom<Rules>(v, out, err)) return false;
             if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(description_of<T>.check)>, NoCheck>) {
                 if (auto st = description_of<T>.check(out); !st) {
                     err = std::move(st.error());
@@ -704,9 +723,9 @@ bool from_dom(const Value& v, T& out, std::string& err) {
             }
             return true;
         } else if constexpr (kind == 2) {
-            return enumeration_from_dom(v, out, err);
+            return enumeration_from_dom<Rules>(v, out, err);
         } else if constexpr (kind == 3) {
-            return union_from_dom(v, out, err);
+            return union_from_dom<Rules>(v, out, err);
         } else {
             static_assert(kind == 4, "unknown description");
             auto r = description_of<T>.read(v);
@@ -748,7 +767,7 @@ bool from_dom(const Value& v, T& out, std::string& err) {
             out.reset();
             return true;
         }
-        return from_dom(v, out.emplace(), err);
+        return from_dom<Rules>(v, out.emplace(), err);
     } else if constexpr (is_vector<T>::value) {
         const auto* a = v.as_array();
         if (!a) {
@@ -758,7 +777,7 @@ bool from_dom(const Value& v, T& out, std::string& err) {
         out.clear();
         out.reserve(a->size());
         for (const auto& e : *a) {
-            if (!from_dom(e, out.emplace_back(), err)) return false;
+            if (!from_dom<Rules>(e, out.emplace_back(), err)) return false;
         }
         return true;
     } else if constexpr (is_string_map<T>::value) {
@@ -770,7 +789,7 @@ bool from_dom(const Value& v, T& out, std::string& err) {
         out.clear();
         for (const auto& [key, value] : *o) {
             typename T::mapped_type m{};
-            if (!from_dom(value, m, err)) return false;
+            if (!from_dom<Rules>(value, m, err)) return false;
             out.insert_or_assign(key, std::move(m));
         }
         return true;
@@ -788,7 +807,7 @@ bool from_dom(const Value& v, T& out, std::string& err) {
                 (([&] {
                      if (!ok) return;
                      if (i < a->size()) {
-                         ok = from_dom((*a)[i], e, err);
+                         ok = from_dom<Rules>((*a)[i], e, err);
                          ++i;
                      } else {
                          err = messages::invalid_length(i, tuple_of_size(n));
@@ -815,34 +834,25 @@ bool from_dom(const Value& v, T& out, std::string& err) {
 template <class T>
 bool from_text_reader(TextReader& r, T& out);
 
-// The value of a union or custom type read whole into a json::Value, then interpreted.
-// Errors about the frame of a union (its tag) are placed after the value; errors of the
-// content, of untagged unions and of custom readers are left for the enclosing reader to place.
+// The value of an adjacently tagged or untagged union or of a custom type read whole into a
+// json::Value, then interpreted. Errors about the frame of an adjacently tagged union (its tag)
+// are placed after the value; errors of the content, of untagged unions and of custom readers
+// are left for the enclosing reader to place.
 template <class T>
 bool buffered_from_text(TextReader& r, T& out) {
     Value v;
     if (!r.read_value(v)) return false;
     std::string err;
-    bool frame_error = false;
-    bool ok = false;
-    constexpr Tagging tagging = [] {
-        if constexpr (kind_of<T> == 3) return description_of<T>.tagging;
-        else return Tagging::untagged;
-    }();
-    if constexpr (tagging == Tagging::internal) {
-        std::size_t k = 0;
-        Value content;
-        frame_error = !internal_split<T>(v, k, content, err);
-        ok = !frame_error && internal_content<T>(k, content, out, err);
-    } else {
-        ok = from_dom(v, out, err);
-        frame_error = tagging == Tagging::adjacent;
-    }
-    if (ok) return true;
+    if (from_dom(v, out, err)) return true;
     r.fail_unplaced(std::move(err));
-    if (frame_error) r.place_error();
+    if constexpr (kind_of<T> == 3) {
+        if constexpr (description_of<T>.tagging == Tagging::adjacent) r.place_error();
+    }
     return false;
 }
+
+template <class T>
+bool internal_union_from_text(TextReader& r, T& out);
 
 template <class T>
 bool record_fields_from_seq(TextReader& r, T& out) {
@@ -1073,6 +1083,89 @@ bool external_union_from_text(TextReader& r, T& out) {
     return external_from_text(r, name_of, content, bare);
 }
 
+// Internally tagged, from text, in one pass: the tag is read where it stands, so its errors
+// (a tag that is not a string, an unknown name, a second tag) are placed there, and a missing
+// tag at the end of the object or array. Every other member (in the array form every element
+// after the tag) is held as a json::Value, because the tag may come last, and read as the
+// alternative's content once the value has ended; errors of the content are placed at the end
+// of the value (its closing brace or bracket).
+template <class T>
+bool internal_union_from_text(TextReader& r, T& out) {
+    constexpr auto& d = description_of<T>;
+    constexpr std::size_t count = alternatives_in<T>;
+    std::size_t k = count;
+    const auto read_tag = [&] { return name_from_text(r, k, count, alternative_index<T>, unknown_alternative<T>); };
+    Value content;
+    const int c = r.skip_ws();
+    if (c == '{') {
+        if (!r.enter()) return false;
+        r.eat();
+        Value::Object rest;
+        bool first = true, ok = true;
+        for (;;) {
+            const int h = r.has_next_key(first);
+            if (h <= 0) {
+                ok = h == 0;
+                break;
+            }
+            r.eat();
+            std::string_view key;
+            if (!r.parse_string(key)) {
+                ok = false;
+                break;
+            }
+            if (key == d.tag) {
+                if (k < count) {
+                    ok = r.fail_unplaced(messages::duplicate_field(d.tag));
+                    break;
+                }
+                ok = r.object_colon() && read_tag();
+            } else {
+                auto& member = rest.emplace_back(std::string(key), Value());
+                ok = r.object_colon() && r.read_value(member.second);
+            }
+            if (!ok) break;
+        }
+        if (ok && k == count) ok = r.fail_unplaced(messages::missing_field(d.tag));
+        r.leave();
+        if (!close_map(r, ok)) {
+            r.place_error();
+            return false;
+        }
+        content = Value(std::move(rest));
+    } else if (c == '[') {
+        if (!r.enter()) return false;
+        r.eat();
+        Value::Array rest;
+        bool first = true;
+        int h = r.has_next_element(first);
+        bool ok = h > 0 ? read_tag() : h == 0 ? r.fail_unplaced(messages::missing_field(d.tag)) : false;
+        while (ok) {
+            h = r.has_next_element(first);
+            if (h <= 0) {
+                ok = h == 0;
+                break;
+            }
+            ok = r.read_value(rest.emplace_back());
+        }
+        r.leave();
+        if (!close_seq(r, ok)) {
+            r.place_error();
+            return false;
+        }
+        content = Value(std::move(rest));
+    } else if (c < 0) {
+        return r.fail_peek(syntax::eof_value);
+    } else {
+        return r.peek_invalid_type(internally_tagged_expecting(d.name));
+    }
+    std::string err;
+    if (internal_content<T>(k, content, out, err)) return true;
+    r.fail_unplaced(std::move(err));
+    r.place_error();
+    return false;
+}
+
 template <class T>
 bool from_text_reader(TextReader& r, T& out) {
     if constexpr (std::is_same_v<T, Value>) {
@@ -1086,6 +1179,8 @@ bool from_text_reader(TextReader& r, T& out) {
         } else if constexpr (kind == 3) {
             if constexpr (description_of<T>.tagging == Tagging::external) {
                 return external_union_from_text(r, out);
+            } else if constexpr (description_of<T>.tagging == Tagging::internal) {
+                return internal_union_from_text(r, out);
             } else {
                 return buffered_from_text(r, out);
             }

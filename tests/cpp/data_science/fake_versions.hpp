@@ -1,6 +1,6 @@
 // Small stand-in versions for exercising the core: each `FakeVersion<N>` has its own room,
-// commit and context types, compiles through the shared history machinery and upgrades to
-// `FakeVersion<N + 1>`. Lists of them play the role of the versions a build accepts.
+// commit and context types, compiles through the shared history machinery and upgrades the rooms
+// of `FakeVersion<N - 1>`. Lists of them play the role of the versions a build accepts.
 //
 // Room JSON:   {"id":"<hex>","name":"...","nodes":["a",...],"commits":[<commit>...]}
 // Commit JSON: {"id":"...","name":"...","enclaveDataRoomId":"<hex>","historyPin":"<hex>","node":"x"}
@@ -118,9 +118,10 @@ struct FakeVersion {
                                              std::move(context)};
     }
 
-    // The next version's room: the name gains the next version's number, commits carried over.
-    static fake::Room<N + 1> upgrade(Room room) {
-        fake::Room<N + 1> next{room.id, room.name + "+" + std::to_string(N + 1), room.nodes, {}};
+    // The previous version's room in this version: the name gains this version's number, commits
+    // carried over.
+    static Room upgrade(fake::Room<N - 1> room) {
+        Room next{room.id, room.name + "+" + std::to_string(N), room.nodes, {}};
         for (auto& commit : room.commits) {
             next.commits.push_back({commit.id, commit.name, commit.enclave_data_room_id, commit.history_pin, commit.node});
         }

@@ -17,7 +17,7 @@ namespace ds = vob::data_science;
 namespace pb = vob::proto::data_room;
 namespace json = vob::json;
 
-// Versions 9, 15 and 16: 9 cannot reach 16 (10 is missing), 15 upgrades to 16.
+// Versions 9, 15 and 16: 9 cannot reach 16 (10 is missing), 16 upgrades rooms of 15.
 using Versions = ds::VersionList<fake::FakeVersion<9>, fake::FakeVersion<15>, fake::FakeVersion<16>>;
 using Room = ds::data_room::BasicDataScienceDataRoom<Versions>;
 using Commit = ds::commit::BasicDataScienceCommit<Versions>;

@@ -117,7 +117,7 @@ TEST(Records, Version15And16AreWrittenAlikeAndUpgradeMemberForMember) {
                              R"("kind":{"raw":{}}}}},"analysts":["u"],"enclaveSpecifications":[]}}}],"enableAutomergeFeature":true}})";
     auto v15_room = read<ds::v15::data_room::DataScienceDataRoomV15>(room);
     EXPECT_EQ(json::to_text(v15_room), room);
-    auto upgraded = ds::v15::Version::upgrade(std::move(v15_room));
+    auto upgraded = ds::v16::Version::upgrade(std::move(v15_room));
     EXPECT_EQ(json::to_text(upgraded), room);
     EXPECT_EQ(upgraded, read<ds::v16::data_room::DataScienceDataRoomV16>(room));
 

@@ -210,7 +210,7 @@ TEST(Versions, NineAndTenCompileAlikeAndNineUpgrades) {
     ASSERT_TRUE(ten.has_value()) << ten.error().message;
     EXPECT_EQ(nine->data_room, ten->data_room);
     EXPECT_EQ(nine->commits, ten->commits);
-    EXPECT_EQ(json::to_text(ds::v9::Version::upgrade(interactive_room<ds::v9::Version>(commits))),
+    EXPECT_EQ(json::to_text(ds::v10::Version::upgrade(interactive_room<ds::v9::Version>(commits))),
               json::to_text(interactive_room<ds::v10::Version>(commits)));
 }
 

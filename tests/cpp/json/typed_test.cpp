@@ -167,9 +167,16 @@ TEST(JsonTyped, InternallyAdjacentlyAndUntagged) {
     EXPECT_EQ(json::to_text(jt::Node(jt::Unit{})), R"({"kind":"none"})");
     EXPECT_EQ(json::from_text<jt::Node>(R"({"kind":"none","extra":1})"), jt::Node(jt::Unit{}));
     EXPECT_EQ(error_of<jt::Node>(R"({"isRequired":true})"), "missing field `kind` at line 1 column 19");
+    // The tag's errors are placed where it stands, the content's at the end of the value.
     EXPECT_EQ(error_of<jt::Node>(R"({"kind":"x"})"),
-              "unknown variant `x`, expected one of `leaf`, `pair`, `none` at line 1 column 12");
-    EXPECT_EQ(error_of<jt::Node>(R"({"kind":"leaf"})"), "missing field `isRequired`");
+              "unknown variant `x`, expected one of `leaf`, `pair`, `none` at line 1 column 11");
+    EXPECT_EQ(error_of<jt::Node>(R"({"kind":"leaf"})"), "missing field `isRequired` at line 1 column 15");
+    EXPECT_EQ(error_of<jt::Node>(R"({"kind":1,"kind":"leaf"})"),
+              "invalid type: integer `1`, expected variant identifier at line 1 column 9");
+    EXPECT_EQ(error_of<jt::Node>(R"({"kind":"none","kind":"leaf"})"), "duplicate field `kind` at line 1 column 21");
+    EXPECT_EQ(error_of<jt::Node>("[]"), "missing field `kind` at line 1 column 2");
+    EXPECT_EQ(error_of<jt::Node>(R"(["pair","x"])"), "invalid length 1, expected struct Pair with 2 elements at line 1 column 12");
+    EXPECT_EQ(json::from_text<jt::Node>(R"(["pair","x",1])"), jt::Node(jt::Pair{"x", 1}));
 
     for (const std::string text : {R"({"type":"TEXT","value":"x"})", R"({"value":"x","type":"TEXT"})",
                                    R"(["TEXT","x"])", R"([1,"x"])", R"({"type":{"TEXT":null},"value":"x"})"}) {

@@ -195,14 +195,11 @@ def test_unreadable_settings(script_enclave, people):
     (["Left", "Right", "Left"], eq("left.id", "right.id"), "exactly two inputs, got 3"),
     (["Left", "Absent"], eq("left.id", "absent.id"), "'Absent' does not exist"),
     (["Left", "../etc/passwd"], eq("left.id", "passwd.id"), "lies outside /input"),
-    (["Left", "Right"], eq("right.email", "left.id"), "'Left' lacks the key columns ['email']"),
-    (["Left", "Right"], eq("left.id", "right.age"), "'Right' lacks the key columns ['age']"),
     (["Left", "Left"], eq("left.id", "left.id"), "both inputs have the table name 'left'"),
     (["Left", "Right"], eq("left", "right.id"), "'left' names no column"),
 ])
 def test_internal_errors_keep_details_out_of_the_message(script_enclave, people, paths, query, reason):
-    """Bad inputs end the script as internal errors: no safe message, no result. In particular the
-    inputs are never swapped when only the second one holds the left-hand columns."""
+    """Bad settings end the script as internal errors: no safe message, no result."""
     run = run_match(script_enclave, people, query, paths=paths)
     assert run.status == 1
     assert run.log.startswith("Internal error"), run.log
@@ -232,10 +229,6 @@ def test_empty_file_and_empty_table(script_enclave, tmp_path):
     assert run.status == 0, run.log
     assert read_table(script_enclave.output) == ([("id", INT)], [])
 
-    # Only one empty input: no dry run; the empty file has no key column.
-    rows = table_dir(tmp_path / "Rows", [("id", INT)], [(1,)])
-    run = run_match(script_enclave, {"Upload": empty, "Rows": rows}, eq("upload.id", "rows.id"))
-    assert run.status == 1 and run.log.startswith("Internal error")
 
 
 def test_filter_publishes_everything_but_the_joined_rows(script_enclave, people, tmp_path):
@@ -284,3 +277,57 @@ print(json.dumps({"p": noisy.p, "draws": draws, "exact": exact}))
     assert 0.35 * 4000 < draws["1050"].get(1100, 0) < 0.65 * 4000
     # Noise is symmetric: 0 is published as -100 about as often as 100.
     assert abs(draws["0"].get(100, 0) - draws["0"].get(-100, 0)) < 0.05 * 4000
+
+
+@pytest.fixture
+def user_error_inputs(tmp_path):
+    """Inputs that are wrong in ways the room's users can fix, by name."""
+    empty = tmp_path / "Empty.csv"
+    empty.write_bytes(b"")
+    return {
+        "Empty.csv": empty,
+        "Rows": table_dir(tmp_path / "Rows", [("id", INT), ("v", STR)], [(1, "x"), (2, "y")]),
+        "NoRows": table_dir(tmp_path / "NoRows", [("id", INT)], []),
+        "B": table_dir(tmp_path / "B", [("id", INT), ("bid", STR)], [(1, "p"), (2, "q")]),
+        "A": table_dir(tmp_path / "A", [("id", INT), ("id_b", STR), ("aid", STR)],
+                       [(1, "s", "p"), (3, "t", "r")]),
+        "Big": table_dir(tmp_path / "Big", [("id", INT)], [(1,), (2**63,)]),
+        "Small": table_dir(tmp_path / "Small", [("id", INT)], [(-(2**63),), (2**63 - 1,)]),
+        "Text": table_dir(tmp_path / "Text", [("id", INT)], [(1,), ("1.5",)]),
+    }
+
+
+@pytest.mark.parametrize("paths, query, message", [
+    # One empty input against a non-empty one: no dry run, and no key to match on.
+    (["Empty.csv", "Rows"], eq("empty.id", "rows.id"), "Table Empty.csv, Group (id) has no unique values"),
+    (["Rows", "Empty.csv"], eq("rows.id", "empty.id"), "Table Empty.csv, Group (id) has no unique values"),
+    (["Rows", "NoRows"], eq("rows.id", "norows.id"), "Table NoRows, Group (id) has no unique values"),
+    # The renamed "id" of table b would take the name of A's own column "id_b".
+    (["A", "B"], eq("a.aid", "b.bid"),
+     "The result would have two columns named id_b (column id_b of table A and column id of table B):"
+     " rename one of them"),
+    (["Big", "Rows"], eq("big.id", "rows.id"),
+     "Table Big, column id holds a value outside the 64-bit integer range"),
+    (["Text", "Rows"], eq("text.id", "rows.id"), "Table Text, column id holds a value that is not an integer"),
+    # The first operand names a column of the first input: a query written right to left names
+    # columns the inputs lack.
+    (["Rows", "B"], {"and": [eq("b.bid", "rows.v")]},
+     "Table Rows has no column bid: in each == the first operand names a column of table Rows and"
+     " the second operand a column of table B"),
+    (["Rows", "B"], {"or": [eq("rows.id", "b.id"), eq("rows.x", "b.y")]},
+     "Table Rows has no column x: in each == the first operand names a column of table Rows and the"
+     " second operand a column of table B"),
+])
+def test_input_errors_are_user_errors(script_enclave, user_error_inputs, paths, query, message):
+    run = run_match(script_enclave, {p: user_error_inputs[p] for p in paths}, query, paths=paths)
+    assert (run.status, run.log.strip()) == (1, "Error: " + message)
+    assert list(script_enclave.output.iterdir()) == []
+
+
+def test_64_bit_integers_at_both_ends_are_kept(script_enclave, user_error_inputs):
+    run = run_match(script_enclave, {p: user_error_inputs[p] for p in ("Small", "Rows")},
+                    eq("small.id", "rows.id"))
+    assert run.status == 0, run.log
+    assert read_table(script_enclave.output) == (
+        [("id_small", INT), ("id_rows", INT), ("v", STR)], [])
+    assert read_csv(script_enclave.output / "small_statistics.csv")[1] == ["id", "Number of unique keys", "2"]

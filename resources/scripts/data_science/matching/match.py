@@ -10,9 +10,9 @@ Outputs under /output:
   <table>_statistics.csv             exact statistics of each input (its keys and their NULLs)
   results_statistics.csv             noisy counts of the result, rounded to multiples of "round"
 
-Only the messages of MatchNodeError are meant for the room's users; every other failure (a missing
-input, a malformed query, key columns that the inputs lack) is an internal error, which the
-safe-error context reports without its details.
+Only the messages of MatchNodeError are meant for the room's users: they name tables, columns and
+key groups, never a value of the data. Every other failure (a missing input, a malformed query)
+is an internal error, which the safe-error context reports without its details.
 """
 
 import csv
@@ -25,6 +25,8 @@ import pandas as pd
 
 from kelvarion_util.error import SafeError, catch_safe_error
 from kelvarion_util.sql import _get_numpy_dtypes_for_table_schema, write_sql_data_to_dir
+
+INT64_RANGE = range(-(2**63), 2**63)
 
 INPUT_DIR = "/input"
 OUTPUT_DIR = "/output"
@@ -152,10 +154,23 @@ class Dataset:
         for name, dtype in schema:
             if pd.api.types.is_integer_dtype(dtype):
                 # Nullable integers, so that empty values stay missing.
-                frame[name] = pd.array([None if text == "" else int(text) for text in frame[name]],
+                frame[name] = pd.array([self._integer(name, text) for text in frame[name]],
                                        dtype="Int64")
                 self.integer_columns.append(name)
         return frame
+
+    def _integer(self, column, text):
+        if text == "":
+            return None
+        try:
+            value = int(text)
+        except ValueError:
+            raise MatchNodeError("Table " + self.name + ", column " + column
+                                 + " holds a value that is not an integer") from None
+        if value not in INT64_RANGE:
+            raise MatchNodeError("Table " + self.name + ", column " + column
+                                 + " holds a value outside the 64-bit integer range")
+        return value
 
 
 def read_text_csv(path, **options):
@@ -183,9 +198,12 @@ def distinct(items):
 
 def check_unique_keys(dataset, groups):
     for columns in groups:
+        described = "Table " + dataset.name + ", Group (" + ",".join(columns) + ")"
+        if dataset.empty:
+            # An empty file has not even a header row: no key, whatever columns it should have.
+            raise MatchNodeError(described + " has no unique values")
         keys = key_texts(dataset.frame, columns)
         complete = keys[keys.notna().all(axis=1)]
-        described = "Table " + dataset.name + ", Group (" + ",".join(columns) + ")"
         if len(complete) == 0:
             raise MatchNodeError(described + " has no unique values")
         if len(complete.drop_duplicates()) < len(complete):
@@ -272,15 +290,21 @@ def waterfall(dataset_1, dataset_2, groups):
 
 def output_names(dataset_1, dataset_2):
     """Joined column -> result column: a name that occurs in both inputs gets "_" and its side's
-    table name appended; the others keep their name."""
+    table name appended; the others keep their name. Two columns that would end with one name
+    (a column "id_b" of one table beside the renamed "id" of table "b") are a user error."""
     columns_1 = list(dataset_1.frame.columns)
     columns_2 = list(dataset_2.frame.columns)
-    names = {}
-    for columns, other, suffix, table in ((columns_1, columns_2, SUFFIX_1, dataset_1.table),
-                                          (columns_2, columns_1, SUFFIX_2, dataset_2.table)):
+    names, sources = {}, {}
+    for columns, other, suffix, dataset in ((columns_1, columns_2, SUFFIX_1, dataset_1),
+                                            (columns_2, columns_1, SUFFIX_2, dataset_2)):
         for column in columns:
-            names[column + suffix] = column + "_" + table if column in other else column
-    require(len(set(names.values())) == len(names), "the result would hold a column name twice")
+            name = column + "_" + dataset.table if column in other else column
+            source = "column " + column + " of table " + dataset.name
+            if name in sources:
+                raise MatchNodeError("The result would have two columns named " + name + " ("
+                                     + sources[name] + " and " + source + "): rename one of them")
+            names[column + suffix] = name
+            sources[name] = source
     return names
 
 
@@ -296,12 +320,12 @@ def integer_columns(dataset_1, dataset_2):
             [column + SUFFIX_2 for column in dataset_2.integer_columns])
 
 
-def write_schema_only(dataset_1, dataset_2):
+def write_schema_only(dataset_1, dataset_2, names):
     """The result's columns with no rows, and an empty "dataset.csv"."""
     side_1 = suffixed(dataset_1.frame.iloc[0:0], SUFFIX_1)
     side_2 = suffixed(dataset_2.frame.iloc[0:0], SUFFIX_2)
     schema = plain_integers(pd.concat([side_1, side_2], axis=1), integer_columns(dataset_1, dataset_2))
-    write_sql_data_to_dir(schema.rename(columns=output_names(dataset_1, dataset_2)), OUTPUT_DIR)
+    write_sql_data_to_dir(schema.rename(columns=names), OUTPUT_DIR)
     open(os.path.join(OUTPUT_DIR, "dataset.csv"), "a").close()
 
 
@@ -313,10 +337,12 @@ def main():
     # Both inputs name their own statistics file and result columns.
     require(dataset_1.table != dataset_2.table,
             "both inputs have the table name " + repr(dataset_1.table))
+    # Checked before anything is written: the result's column names are known from the inputs.
+    names = output_names(dataset_1, dataset_2)
     os.makedirs(OUTPUT_DIR, exist_ok=True)
 
     if dataset_1.empty and dataset_2.empty:
-        write_schema_only(dataset_1, dataset_2)
+        write_schema_only(dataset_1, dataset_2, names)
         return
 
     groups = parse_query(config["query"])
@@ -324,7 +350,11 @@ def main():
     right_columns = distinct(right for pairs in groups for _, right in pairs)
     for dataset, columns in ((dataset_1, left_columns), (dataset_2, right_columns)):
         missing = [column for column in columns if column not in dataset.frame.columns]
-        require(not missing, "the input " + repr(dataset.name) + " lacks the key columns " + repr(missing))
+        if missing and not dataset.empty:
+            raise MatchNodeError(
+                "Table " + dataset.name + " has no column " + ", ".join(missing)
+                + ": in each == the first operand names a column of table " + dataset_1.name
+                + " and the second operand a column of table " + dataset_2.name)
     left_groups = distinct(tuple(left for left, _ in pairs) for pairs in groups)
     right_groups = distinct(tuple(right for _, right in pairs) for pairs in groups)
 
@@ -335,7 +365,7 @@ def main():
 
     joined, joins = waterfall(dataset_1, dataset_2, groups)
     result = plain_integers(joined, integer_columns(dataset_1, dataset_2))
-    write_sql_data_to_dir(result.rename(columns=output_names(dataset_1, dataset_2)), OUTPUT_DIR)
+    write_sql_data_to_dir(result.rename(columns=names), OUTPUT_DIR)
 
     noisy = Noise(config)
     rows = [["", "Approx. number of rows", noisy(len(result))]]

@@ -3,16 +3,23 @@ media-insights and lookalike-media rooms and of data labs).
 
 The script lets the row-level validation program check the dataset against the validation
 configuration (in parallel chunks for large files, merging the chunk reports into one report),
-checks the configuration's uniqueness rules itself with pandas and hands the dataset on unchanged
-as CSV, whatever the outcome, next to the report and the types file.
+checks the configuration's uniqueness rules itself and hands the dataset on unchanged as CSV,
+whatever the outcome, next to the report and the types file.
+
+A row is a CSV record as the validation program reads it: it ends at a line end (LF, CRLF or CR)
+outside quotes, so a quoted value may hold line breaks; chunks hold whole rows, and row numbers
+count rows, not lines. Blank lines are no rows. Key values are compared as typed by the
+configuration. The report reaches its final path only when everything else is done.
 
 Importing this module runs nothing but its definitions: the merge step of the chunked validation
 imports it to call `merge_result`.
 """
 
 import argparse
+import csv
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -32,6 +39,8 @@ MERGE_LOW_WATERMARK_PATH = "/tmp/merge_low_watermark"
 MERGE_ROW_OFFSET_PATH = "/tmp/merge_row_offset"
 MERGE_CURRENT_PATH = "/tmp/merge_current"
 MERGE_TYPES_PATH = "/tmp/merge_types"
+# The report until the script has done everything else.
+WORK_REPORT_PATH = "/tmp/validation-report.json"
 
 # run.sh <program> <config> <input> <report> <types> <chunk size> <worker>
 RUN_SCRIPT = r"""#!/bin/bash
@@ -46,6 +55,14 @@ report=$4
 types=$5
 chunk_size=$6
 worker=$7
+
+# call FUNCTION ARG...: runs a function of the worker script with the arguments.
+call() {
+    local function=$1
+    shift
+    (cd "$(dirname "$worker")" \
+        && python3 -c "from $(basename "$worker" .py) import $function; $function()" "$@")
+}
 
 if [ "$(stat -c %s "$input")" -lt "$chunk_size" ]; then
     "$program" "$config" "$input" "$report" "$types"
@@ -82,18 +99,21 @@ echo "Parallelism is $workers"
 
 rm -f /tmp/task /tmp/result /tmp/chunk_count /tmp/merge_low_watermark /tmp/merge_row_offset \
     /tmp/merge_current /tmp/merge_types
+trap 'rm -f /tmp/chunk_config.json' EXIT
+call write_chunk_config "$config" /tmp/chunk_config.json
 mkfifo /tmp/task /tmp/result
 exec 3<> /tmp/task 4<> /tmp/result
 
 # One task line per free worker slot.
 for _ in $(seq "$workers"); do
-    echo "$program $config" >&3
+    echo "$program /tmp/chunk_config.json" >&3
 done
 
-bash /tmp/merge.sh "$report" "$types" "$worker" &
+bash /tmp/merge.sh "$report" "$types" "$worker" "$config" &
 merger=$!
 
-if ! split -C "$chunk_size" --filter "bash /tmp/filter.sh" "$input"; then
+# Chunks of whole rows: a quoted value may hold line breaks.
+if ! call split_into_chunks "$input" "$chunk_size"; then
     kill "$merger" 2> /dev/null || :
     exit 1
 fi
@@ -101,12 +121,13 @@ echo "chunk_count $(cat /tmp/chunk_count)" >&4
 wait "$merger"
 """
 
-# filter.sh, started by split once per chunk with the chunk on standard input.
+# filter.sh <rows>, started by `split_into_chunks` once per chunk with the chunk on standard input.
 FILTER_SCRIPT = r"""#!/bin/bash
-# Waits for a free worker slot, stores the chunk and validates it in the background, so that split
-# can go on with the next chunk.
+# Waits for a free worker slot, stores the chunk and validates it in the background, so that the
+# splitting can go on with the next chunk.
 set -euo pipefail
 
+rows=$1
 read -r task <&3
 if [ "$task" = error ]; then
     exit 1
@@ -125,10 +146,10 @@ chunk=/tmp/input_$n.csv
 cat > "$chunk"
 
 (
-    # The line count appears under its final name only when complete: the merger takes a chunk
-    # whose line count is there as finished.
+    # The row count appears under its final name only when complete: the merger takes a chunk
+    # whose row count is there as finished.
     if "$program" "$config" "$chunk" "/tmp/output_$n.json" "/tmp/types_$n" \
-        && wc -l < "$chunk" > "/tmp/row_count_$n.part" \
+        && echo "$rows" > "/tmp/row_count_$n.part" \
         && mv "/tmp/row_count_$n.part" "/tmp/row_count_$n" \
         && echo "result /tmp/output_$n.json /tmp/types_$n /tmp/row_count_$n" >&4
     then
@@ -141,19 +162,27 @@ cat > "$chunk"
 ) &
 """
 
-# merge.sh <report> <types> <worker>, reading the result queue on descriptor 4.
+# merge.sh <report> <types> <worker> <config>, reading the result queue on descriptor 4.
 MERGE_SCRIPT = r"""#!/bin/bash
-# Collects the chunk results, merges them in chunk order every 64 results and at the end, and
-# moves the merged report and types file to their final paths.
+# Collects the chunk results, merges them in chunk order every 64 results and at the end, checks
+# the table's row-count rules on the merged count, and moves the merged report and types file to
+# their final paths.
 set -euo pipefail
 
 report=$1
 types=$2
 worker=$3
+config=$4
+
+call() {
+    local function=$1
+    shift
+    (cd "$(dirname "$worker")" \
+        && python3 -c "from $(basename "$worker" .py) import $function; $function()" "$@")
+}
 
 merge() {
-    (cd "$(dirname "$worker")" \
-        && python3 -c "from $(basename "$worker" .py) import merge_result; merge_result()" "$1")
+    call merge_result "$1"
 }
 
 expected=-1
@@ -179,6 +208,7 @@ while [ "$received" -ne "$expected" ]; do
 done
 
 merge "$received"
+call check_table_row_counts "$config"
 mv /tmp/merge_current "$report"
 if [ -f /tmp/merge_types ]; then
     mv /tmp/merge_types "$types"
@@ -298,6 +328,102 @@ def merge_result(high=None):
         json.dump(merged, f)
 
 
+def write_chunk_config(config_path=None, target_path=None):
+    """Writes the configuration the chunks are validated with: the given one without the table's
+    "numRows" rules (default paths: the program arguments)."""
+    if config_path is None:
+        config_path, target_path = sys.argv[1], sys.argv[2]
+    with open(config_path) as f:
+        document = json.load(f)
+    table = (document.get("config") or {}).get("table")
+    if isinstance(table, dict):
+        table.pop("numRows", None)
+    with open(target_path, "w") as f:
+        json.dump(document, f)
+
+
+def check_table_row_counts(config_path=None):
+    """Checks the table's "numRows" rules on the number of rows of all merged chunks and records
+    a failed rule as a table error of the merged report (default path: the program argument)."""
+    if config_path is None:
+        config_path = sys.argv[1]
+    with open(config_path) as f:
+        table = (json.load(f).get("config") or {}).get("table") or {}
+    num_rows = table.get("numRows") or {}
+    rows = int(_read_state(MERGE_ROW_OFFSET_PATH, "0"))
+    with open(MERGE_CURRENT_PATH) as f:
+        merged = json.load(f)
+    errors = []
+    if num_rows.get("atLeast") is not None and rows < num_rows["atLeast"]:
+        errors.append({"code": "TOO_FEW_ROWS", "numRows": rows, "atLeast": num_rows["atLeast"]})
+    if num_rows.get("atMost") is not None and rows > num_rows["atMost"]:
+        errors.append({"code": "TOO_MANY_ROWS", "numRows": rows, "atMost": num_rows["atMost"]})
+    if errors:
+        report = merged["report"]
+        room = max(0, MAX_RECORDED_ERRORS - len(report["table"]["recordedErrors"]))
+        report["table"]["recordedErrors"].extend(errors[:room])
+        report["table"]["numErrorsTotal"] += len(errors)
+        report["outcome"] = "FAILED"
+        with open(MERGE_CURRENT_PATH, "w") as f:
+            json.dump(merged, f)
+
+
+def open_text(path, mode="r"):
+    """A CSV file as text; bytes that are not UTF-8 pass through unchanged."""
+    return open(path, mode, encoding="utf-8", errors="surrogateescape", newline="")
+
+
+def read_records(lines):
+    """Yields (text, fields) for every row of the CSV lines `lines` (as a file opened with
+    `open_text` gives them), found as the validation program reads CSV: a row ends at a line end
+    outside quotes. The text is the row's exact text, line ends included. Blank lines are no rows
+    and are skipped."""
+    csv.field_size_limit(sys.maxsize)
+    taken = []
+
+    def take():
+        for line in lines:
+            taken.append(line)
+            yield line
+
+    # The reader takes lines only until its row is complete: `taken` holds exactly that row.
+    for fields in csv.reader(take()):
+        text = "".join(taken)
+        taken.clear()
+        if fields:
+            yield text, fields
+
+
+def split_into_chunks(input_path=None, chunk_size=None):
+    """Cuts the input into chunks of whole rows of at most `chunk_size` bytes (a longer row is a
+    chunk of its own) and pipes each chunk, in order, into a run of "/tmp/filter.sh" with the
+    chunk's number of rows as its argument. Blank lines are left out. Default arguments: the
+    program arguments. Ends the process with the status of a failing filter."""
+    if input_path is None:
+        input_path, chunk_size = sys.argv[1], int(sys.argv[2])
+    chunk, size = [], 0
+
+    def pipe():
+        data = "".join(chunk).encode("utf-8", "surrogateescape")
+        # The filter reads and writes the task and result queues, descriptors 3 and 4.
+        status = subprocess.run(
+            ["bash", FILTER_SCRIPT_PATH, str(len(chunk))], input=data, pass_fds=(3, 4)
+        ).returncode
+        if status != 0:
+            sys.exit(status)
+
+    with open_text(input_path) as source:
+        for text, _ in read_records(source):
+            length = len(text.encode("utf-8", "surrogateescape"))
+            if chunk and size + length > chunk_size:
+                pipe()
+                chunk, size = [], 0
+            chunk.append(text)
+            size += length
+    if chunk:
+        pipe()
+
+
 def get_unique_keys(config):
     table = config.get("table") or {}
     uniqueness = table.get("uniqueness") or {}
@@ -322,32 +448,52 @@ def run_validation_pipeline(program, config_path, input_path, report_path, types
         raise RuntimeError("Validation command error")
 
 
-def find_duplicates(input_path, unique_keys):
-    """Every row whose key repeats an earlier row's key (the first occurrence is none); values
-    compared as pandas reads them and rows named by their position in the file. An empty input has
-    no rows and so no duplicates."""
-    import numpy as np
-    import pandas as pd
+INTEGER_PATTERN = re.compile(r"[+-]?[0-9]+")
 
-    try:
-        df = pd.read_csv(input_path, header=None)
-    except pd.errors.EmptyDataError:
-        df = pd.DataFrame()
-    records = []
-    total = 0
-    for key in unique_keys:
-        columns = key["columns"]
-        if columns:
-            mask = df.duplicated(subset=list(columns), keep="first").to_numpy()
-        else:
-            mask = np.arange(len(df)) > 0  # one empty key shared by every row
-        rows = np.flatnonzero(mask)
-        total += len(rows)
-        records += [
-            {"code": "DUPLICATE_KEY", "location": {"row": int(row), "columns": list(columns)}}
-            for row in rows[:NUM_ERRORS_RECORD_BY_KEY_TUPLE]
-        ]
-    return records, total
+
+def key_value(text, column):
+    """A key value as typed by the column's format: INTEGER as an integer, FLOAT as a 32-bit float
+    (NaN equal to NaN), anything else as its text; None for an empty field. A value the row
+    validation refused is compared as its text."""
+    if text == "":
+        return None
+    fmt = column.get("formatType")
+    if fmt == "INTEGER" and INTEGER_PATTERN.fullmatch(text):
+        return int(text)
+    if fmt == "FLOAT":
+        import numpy as np
+
+        try:
+            number = float(np.float32(float(text)))
+        except ValueError:
+            return text
+        return ("NaN",) if number != number else number
+    return text
+
+
+def find_duplicates(input_path, unique_keys, columns):
+    """Every row whose key repeats an earlier row's key (the first occurrence is none); key values
+    typed as the configuration's `columns` say and rows named by their position among the rows of
+    the file, in one pass over it. A row lacking a key column has a null there."""
+    records = [[] for _ in unique_keys]
+    totals = [0] * len(unique_keys)
+    seen = [set() for _ in unique_keys]
+    key_columns = [key["columns"] for key in unique_keys]
+    with open(input_path, encoding="utf-8-sig", errors="surrogateescape", newline="") as source:
+        for row, (_, fields) in enumerate(read_records(source)):
+            for number, positions in enumerate(key_columns):
+                key = tuple(
+                    key_value(fields[p], columns[p]) if p < len(fields) else None
+                    for p in positions
+                )
+                if key in seen[number]:
+                    totals[number] += 1
+                    if len(records[number]) < NUM_ERRORS_RECORD_BY_KEY_TUPLE:
+                        location = {"row": row, "columns": list(positions)}
+                        records[number].append({"code": "DUPLICATE_KEY", "location": location})
+                else:
+                    seen[number].add(key)
+    return [record for tuple_records in records for record in tuple_records], sum(totals)
 
 
 def update_report_with_duplication_check_result(report_path, records, total):
@@ -378,17 +524,23 @@ def parse_args():
 def main():
     args = parse_args()
     write_pipeline_scripts()
-    run_validation_pipeline(args.bin, args.config, args.input, args.report, args.types)
+    try:
+        run_validation_pipeline(args.bin, args.config, args.input, WORK_REPORT_PATH, args.types)
 
-    with open(args.config) as f:
-        config = json.load(f)["config"]
-    unique_keys = get_unique_keys(config)
-    if unique_keys:
-        records, total = find_duplicates(args.input, unique_keys)
-        update_report_with_duplication_check_result(args.report, records, total)
+        with open(args.config) as f:
+            config = json.load(f)["config"]
+        unique_keys = get_unique_keys(config)
+        if unique_keys:
+            records, total = find_duplicates(args.input, unique_keys, config["columns"])
+            update_report_with_duplication_check_result(WORK_REPORT_PATH, records, total)
 
-    # The dataset is handed on whatever the report says; the check node reads its outcome.
-    shutil.copyfile(args.input, args.output)
+        # The dataset is handed on whatever the report says; the check node reads its outcome.
+        shutil.copyfile(args.input, args.output)
+        # The report goes out last: a step that fails before leaves none behind.
+        shutil.move(WORK_REPORT_PATH, args.report)
+    finally:
+        if os.path.exists(WORK_REPORT_PATH):
+            os.remove(WORK_REPORT_PATH)
 
 
 if __name__ == "__main__":

@@ -6,11 +6,20 @@ into one report), checks the configuration's uniqueness rules itself (with panda
 large inputs) and writes the validated dataset as CSV or Parquet next to the report and the types
 file.
 
+A row is a CSV record as the validation program reads it: it ends at a line end (LF, CRLF or CR)
+outside quotes, so a quoted value may hold line breaks. Every step (numbering, chunking, reading
+the rows for the uniqueness check and the Parquet output) finds rows the same way, blank lines are
+no rows, and a byte-order mark at the start is no data. The report reaches its final path only when
+everything else is done: a step that fails leaves no report behind, and a dataset that cannot be
+written as validated ends as "FAILED" with the reason in the report's table errors.
+
 Importing this module runs nothing but its definitions: the merge step of the chunked validation
 imports it to call `merge_result`.
 """
 
 import argparse
+import csv
+import itertools
 import json
 import math
 import os
@@ -32,6 +41,15 @@ MAX_RECORDED_ERRORS = 499
 SCRATCH_DIR = "/scratch"
 NUMBERED_DATASET_PATH = "/scratch/dataset.csv"
 SPARK_OUTPUT_PATH = "/scratch/temp-dataset-out.parquet"
+# The rows as text columns (null for an empty field) with their numbers, read as the validation
+# program reads them; pandas and Spark both start from it.
+ROWS_PATH = "/scratch/rows.parquet"
+ROWS_BATCH_SIZE = 65_536
+# The report until the script has done everything else.
+WORK_REPORT_PATH = "/tmp/validation-report.json"
+# The configuration the chunks are validated with: without the table's row-count rules, which
+# hold for the whole dataset and are checked once on the merged count.
+CHUNK_CONFIG_PATH = "/tmp/chunk_config.json"
 
 RUN_SCRIPT_PATH = "/tmp/run.sh"
 FILTER_SCRIPT_PATH = "/tmp/filter.sh"
@@ -61,9 +79,17 @@ types=$5
 chunk_size=$6
 worker=$7
 
+# call FUNCTION ARG...: runs a function of the worker script with the arguments.
+call() {
+    local function=$1
+    shift
+    (cd "$(dirname "$worker")" \
+        && python3 -c "from $(basename "$worker" .py) import $function; $function()" "$@")
+}
+
 if [ "$(stat -c %s "$input")" -lt "$chunk_size" ]; then
     trap 'rm -f "$input.temp"' EXIT
-    cut -d, -f2- "$input" > "$input.temp"
+    call remove_line_numbers_from_file_and_write_file "$input" "$input.temp"
     "$program" "$config" "$input.temp" "$report" "$types"
     exit 0
 fi
@@ -98,18 +124,21 @@ echo "Parallelism is $workers"
 
 rm -f /tmp/task /tmp/result /tmp/chunk_count /tmp/merge_low_watermark /tmp/merge_row_offset \
     /tmp/merge_current /tmp/merge_types
+trap 'rm -f /tmp/chunk_config.json' EXIT
+call write_chunk_config "$config" /tmp/chunk_config.json
 mkfifo /tmp/task /tmp/result
 exec 3<> /tmp/task 4<> /tmp/result
 
 # One task line per free worker slot.
 for _ in $(seq "$workers"); do
-    echo "$program $config" >&3
+    echo "$program /tmp/chunk_config.json" >&3
 done
 
-bash /tmp/merge.sh "$report" "$types" "$worker" &
+bash /tmp/merge.sh "$report" "$types" "$worker" "$config" &
 merger=$!
 
-if ! split -C "$chunk_size" --filter "bash /tmp/filter.sh" "$input"; then
+# Chunks of whole rows: a quoted value may hold line breaks.
+if ! call split_into_chunks "$input" "$chunk_size"; then
     kill "$merger" 2> /dev/null || :
     exit 1
 fi
@@ -117,12 +146,14 @@ echo "chunk_count $(cat /tmp/chunk_count)" >&4
 wait "$merger"
 """
 
-# filter.sh, started by split once per chunk with the chunk on standard input.
+# filter.sh <rows>, started by `split_into_chunks` once per chunk with the chunk (its row numbers
+# already removed) on standard input.
 FILTER_SCRIPT = r"""#!/bin/bash
-# Waits for a free worker slot, stores the chunk without its row numbers and validates it in the
-# background, so that split can go on with the next chunk.
+# Waits for a free worker slot, stores the chunk and validates it in the background, so that the
+# splitting can go on with the next chunk.
 set -euo pipefail
 
+rows=$1
 read -r task <&3
 if [ "$task" = error ]; then
     exit 1
@@ -138,13 +169,13 @@ fi
 printf '%s' "$n" > /tmp/chunk_count
 
 chunk=/tmp/input_$n.csv
-cut -d, -f2- > "$chunk"
+cat > "$chunk"
 
 (
-    # The line count appears under its final name only when complete: the merger takes a chunk
-    # whose line count is there as finished.
+    # The row count appears under its final name only when complete: the merger takes a chunk
+    # whose row count is there as finished.
     if "$program" "$config" "$chunk" "/tmp/output_$n.json" "/tmp/types_$n" \
-        && wc -l < "$chunk" > "/tmp/row_count_$n.part" \
+        && echo "$rows" > "/tmp/row_count_$n.part" \
         && mv "/tmp/row_count_$n.part" "/tmp/row_count_$n" \
         && echo "result /tmp/output_$n.json /tmp/types_$n /tmp/row_count_$n" >&4
     then
@@ -157,19 +188,27 @@ cut -d, -f2- > "$chunk"
 ) &
 """
 
-# merge.sh <report> <types> <worker>, reading the result queue on descriptor 4.
+# merge.sh <report> <types> <worker> <config>, reading the result queue on descriptor 4.
 MERGE_SCRIPT = r"""#!/bin/bash
-# Collects the chunk results, merges them in chunk order every 64 results and at the end, and
-# moves the merged report and types file to their final paths.
+# Collects the chunk results, merges them in chunk order every 64 results and at the end, checks
+# the table's row-count rules on the merged count, and moves the merged report and types file to
+# their final paths.
 set -euo pipefail
 
 report=$1
 types=$2
 worker=$3
+config=$4
+
+call() {
+    local function=$1
+    shift
+    (cd "$(dirname "$worker")" \
+        && python3 -c "from $(basename "$worker" .py) import $function; $function()" "$@")
+}
 
 merge() {
-    (cd "$(dirname "$worker")" \
-        && python3 -c "from $(basename "$worker" .py) import merge_result; merge_result()" "$1")
+    call merge_result "$1"
 }
 
 expected=-1
@@ -195,6 +234,7 @@ while [ "$received" -ne "$expected" ]; do
 done
 
 merge "$received"
+call check_table_row_counts "$config"
 mv /tmp/merge_current "$report"
 if [ -f /tmp/merge_types ]; then
     mv /tmp/merge_types "$types"
@@ -314,6 +354,106 @@ def merge_result(high=None):
         json.dump(merged, f)
 
 
+def write_chunk_config(config_path=None, target_path=None):
+    """Writes the configuration the chunks are validated with: the given one without the table's
+    "numRows" rules (default paths: the program arguments)."""
+    if config_path is None:
+        config_path, target_path = sys.argv[1], sys.argv[2]
+    with open(config_path) as f:
+        document = json.load(f)
+    table = (document.get("config") or {}).get("table")
+    if isinstance(table, dict):
+        table.pop("numRows", None)
+    with open(target_path, "w") as f:
+        json.dump(document, f)
+
+
+def check_table_row_counts(config_path=None):
+    """Checks the table's "numRows" rules on the number of rows of all merged chunks and records
+    a failed rule as a table error of the merged report (default path: the program argument)."""
+    if config_path is None:
+        config_path = sys.argv[1]
+    with open(config_path) as f:
+        table = (json.load(f).get("config") or {}).get("table") or {}
+    num_rows = table.get("numRows") or {}
+    rows = int(_read_state(MERGE_ROW_OFFSET_PATH, "0"))
+    with open(MERGE_CURRENT_PATH) as f:
+        merged = json.load(f)
+    errors = []
+    if num_rows.get("atLeast") is not None and rows < num_rows["atLeast"]:
+        errors.append({"code": "TOO_FEW_ROWS", "numRows": rows, "atLeast": num_rows["atLeast"]})
+    if num_rows.get("atMost") is not None and rows > num_rows["atMost"]:
+        errors.append({"code": "TOO_MANY_ROWS", "numRows": rows, "atMost": num_rows["atMost"]})
+    if errors:
+        report = merged["report"]
+        room = max(0, MAX_RECORDED_ERRORS - len(report["table"]["recordedErrors"]))
+        report["table"]["recordedErrors"].extend(errors[:room])
+        report["table"]["numErrorsTotal"] += len(errors)
+        report["outcome"] = "FAILED"
+        with open(MERGE_CURRENT_PATH, "w") as f:
+            json.dump(merged, f)
+
+
+def open_text(path, mode="r"):
+    """A CSV file as text; bytes that are not UTF-8 pass through unchanged."""
+    return open(path, mode, encoding="utf-8", errors="surrogateescape", newline="")
+
+
+def read_records(lines):
+    """Yields (text, fields) for every row of the CSV lines `lines` (as a file opened with
+    `open_text` gives them), found as the validation program reads CSV: a row ends at a line end
+    outside quotes. The text is the row's exact text, line ends included. Blank lines are no rows
+    and are skipped."""
+    csv.field_size_limit(sys.maxsize)
+    taken = []
+
+    def take():
+        for line in lines:
+            taken.append(line)
+            yield line
+
+    # The reader takes lines only until its row is complete: `taken` holds exactly that row.
+    for fields in csv.reader(take()):
+        text = "".join(taken)
+        taken.clear()
+        if fields:
+            yield text, fields
+
+
+def without_number(text):
+    return text[text.index(",") + 1 :]
+
+
+def split_into_chunks(numbered_path=None, chunk_size=None):
+    """Cuts the numbered copy into chunks of whole rows of at most `chunk_size` bytes (a longer
+    row is a chunk of its own) and pipes each chunk, in order and without its row numbers, into a
+    run of "/tmp/filter.sh" with the chunk's number of rows as its argument. Default arguments:
+    the program arguments. Ends the process with the status of a failing filter."""
+    if numbered_path is None:
+        numbered_path, chunk_size = sys.argv[1], int(sys.argv[2])
+    chunk, size = [], 0
+
+    def pipe():
+        data = "".join(chunk).encode("utf-8", "surrogateescape")
+        # The filter reads and writes the task and result queues, descriptors 3 and 4.
+        status = subprocess.run(
+            ["bash", FILTER_SCRIPT_PATH, str(len(chunk))], input=data, pass_fds=(3, 4)
+        ).returncode
+        if status != 0:
+            sys.exit(status)
+
+    with open_text(numbered_path) as source:
+        for text, _ in read_records(source):
+            length = len(text.encode("utf-8", "surrogateescape"))
+            if chunk and size + length > chunk_size:
+                pipe()
+                chunk, size = [], 0
+            chunk.append(without_number(text))
+            size += length
+    if chunk:
+        pipe()
+
+
 def minutes_since(start):
     return (time.time() - start) / 60
 
@@ -361,24 +501,79 @@ def get_unique_keys(config):
 
 
 def add_line_numbers(input_path, output_path):
-    """Writes the input with its 0-based row number and a comma in front of every non-empty line.
-
-    `nl` passes an empty line through as padding blanks; they are dropped here, as they would
-    otherwise come back as a data row of blanks once the numbers are removed."""
+    """Writes the input with its 0-based row number and a comma in front of every row, and
+    returns the number of rows. Rows keep their exact text; blank lines and a byte-order mark at
+    the start are left out."""
     start = time.time()
-    with open(output_path, "w") as out:
-        command = 'set -o pipefail; nl -v0 -w1 -s, "$1" | sed -e "/^  $/d"'
-        status = subprocess.run(["bash", "-c", command, "nl", input_path], stdout=out).returncode
+    rows = 0
+    try:
+        with open_text(input_path) as source, open_text(output_path, "w") as target:
+            lines = iter(source)
+            first = next(lines, "")
+            if first.startswith("\ufeff"):
+                first = first[1:]
+            for rows, (text, _) in enumerate(read_records(itertools.chain([first], lines)), 1):
+                target.write(f"{rows - 1},")
+                target.write(text)
+    except (OSError, csv.Error) as error:
+        print(f"Cannot number the rows: {error}", file=sys.stderr, flush=True)
+        rows = None
     print(f"Initial copy took {minutes_since(start)} min", flush=True)
-    if status != 0:
+    if rows is None:
         raise RuntimeError("Failed to add line numbers")
+    return rows
 
 
-def remove_line_numbers_from_file_and_write_file(numbered_path, output_path):
-    with open(output_path, "w") as out:
-        status = subprocess.run(["cut", "-d,", "-f2-", numbered_path], stdout=out).returncode
-    if status != 0:
-        raise RuntimeError("Failed to remove line numbers")
+def remove_line_numbers_from_file_and_write_file(numbered_path=None, output_path=None):
+    """Writes the numbered copy without its row numbers (default paths: the program arguments)."""
+    if numbered_path is None:
+        numbered_path, output_path = sys.argv[1], sys.argv[2]
+    try:
+        with open_text(numbered_path) as source, open_text(output_path, "w") as target:
+            for text, _ in read_records(source):
+                target.write(without_number(text))
+    except (OSError, csv.Error) as error:
+        print(f"Cannot remove the row numbers: {error}", file=sys.stderr, flush=True)
+        raise RuntimeError("Failed to remove line numbers") from None
+
+
+def write_rows(numbered_path, rows_path, num_columns):
+    """Writes the rows of the numbered copy to `rows_path` as Parquet: the row number and one text
+    column per configured column, null for an empty field. A row with another number of fields
+    (one the row validation rejected) is cut or filled with nulls to the configured columns."""
+    import pyarrow as pa
+    import pyarrow.parquet as pq
+
+    names = [ROW_NUM_COLUMN] + [f"_{position}" for position in range(num_columns)]
+    schema = pa.schema([(names[0], pa.int32())] + [(name, pa.string()) for name in names[1:]])
+
+    def text_array(values):
+        try:
+            return pa.array(values, pa.string())
+        except UnicodeEncodeError:  # bytes that are not UTF-8
+            return pa.array(
+                [v if v is None else v.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+                 for v in values],
+                pa.string(),
+            )
+
+    columns = [[] for _ in names]
+    with open_text(numbered_path) as source, pq.ParquetWriter(rows_path, schema) as writer:
+
+        def flush():
+            arrays = [pa.array(columns[0], pa.int32())] + [text_array(c) for c in columns[1:]]
+            writer.write_batch(pa.record_batch(arrays, schema=schema))
+            for values in columns:
+                values.clear()
+
+        for _, fields in read_records(source):
+            columns[0].append(int(fields[0]))
+            for position in range(num_columns):
+                value = fields[position + 1] if position + 1 < len(fields) else ""
+                columns[position + 1].append(value if value != "" else None)
+            if len(columns[0]) == ROWS_BATCH_SIZE:
+                flush()
+        flush()
 
 
 def run_validation_pipeline(program, config_path, numbered_path, report_path, types_path):
@@ -455,12 +650,125 @@ def duplicate_records(row_numbers, columns):
     ]
 
 
+# The numeric values that the pandas and the Spark path both convert exactly alike; a value of a
+# numeric column outside them (one the row validation should have refused) keeps the dataset
+# from being written.
+INTEGER_PATTERN = r"^[+-]?[0-9]+$"
+FLOAT_BLANKS = r"[ \t\n\x0B\f\r]"
+FLOAT_PATTERN = (
+    rf"^{FLOAT_BLANKS}*([+-]?(([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?"
+    rf"|[iI][nN][fF]([iI][nN][iI][tT][yY])?)|[nN][aA][nN]){FLOAT_BLANKS}*$"
+)
+FLOAT_TRIM = rf"^{FLOAT_BLANKS}+|{FLOAT_BLANKS}+$"
+INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
+
+
+def conversion_problem(config, position, failed, first_row):
+    column = config["columns"][position]
+    return (
+        f"{failed} value(s) of column {position} ({field_name(column, position)}), the first in "
+        f"row {first_row}, cannot be stored as {column.get('formatType')}"
+    )
+
+
+def parquet_name_problems(config):
+    """Parquet cannot hold two columns of one name."""
+    first = {}
+    problems = []
+    for position, column in enumerate(config["columns"]):
+        name = field_name(column, position)
+        if name in first:
+            problems.append(
+                f"Columns {first[name]} and {position} are both named '{name}': a Parquet dataset "
+                "cannot hold both"
+            )
+        first.setdefault(name, position)
+    return problems
+
+
+def convert_column_pyarrow(values, column):
+    """The text column `values` in the column's type; null where a value cannot be converted."""
+    import pyarrow as pa
+    import pyarrow.compute as pc
+
+    fmt = column.get("formatType")
+    if fmt == "INTEGER":
+        valid = pc.match_substring_regex(values, INTEGER_PATTERN)
+        digits = pc.utf8_ltrim(pc.utf8_ltrim(values, "+-"), "0")
+        valid = pc.and_(valid, pc.less_equal(pc.utf8_length(digits), 10))
+        digits = pc.if_else(pc.equal(digits, ""), "0", digits)
+        magnitude = pc.cast(pc.if_else(valid, digits, pa.scalar(None, pa.string())), pa.int64())
+        number = pc.if_else(pc.starts_with(values, "-"), pc.negate(magnitude), magnitude)
+        in_range = pc.and_(pc.greater_equal(number, INT32_MIN), pc.less_equal(number, INT32_MAX))
+        return pc.cast(pc.if_else(in_range, number, pa.scalar(None, pa.int64())), pa.int32())
+    if fmt == "FLOAT":
+        valid = pc.match_substring_regex(values, FLOAT_PATTERN)
+        text = pc.replace_substring_regex(values, FLOAT_TRIM, "")
+        number = pc.cast(pc.if_else(valid, text, pa.scalar(None, pa.string())), pa.float64())
+        return pc.cast(number, pa.float32(), safe=False)
+    return values
+
+
+def convert_rows_pyarrow(rows, config, positions):
+    """The columns at `positions` of the rows table converted to their types, by position, and
+    the problems of values that cannot be converted."""
+    import pyarrow.compute as pc
+
+    converted, problems = {}, []
+    for position in positions:
+        values = rows.column(f"_{position}").combine_chunks()
+        result = convert_column_pyarrow(values, config["columns"][position])
+        failed = pc.and_(pc.is_valid(values), pc.is_null(result))
+        count = pc.sum(failed).as_py() or 0
+        if count:
+            first = rows.column(ROW_NUM_COLUMN)[pc.index(failed, True).as_py()].as_py()
+            problems.append(conversion_problem(config, position, count, first))
+        converted[position] = result
+    return converted, problems
+
+
+def convert_rows_spark(rows, config, positions):
+    """The rows frame with every column converted to its type (named by position as in the rows
+    file) and the problems of values at `positions` that cannot be converted."""
+    from pyspark.sql import functions as F
+
+    columns = [F.col(ROW_NUM_COLUMN)]
+    failures = []
+    for position, column in enumerate(config["columns"]):
+        value = F.col(f"_{position}")
+        fmt = column.get("formatType")
+        if fmt == "INTEGER":
+            result = F.when(value.rlike(INTEGER_PATTERN), value.cast("int"))
+        elif fmt == "FLOAT":
+            text = F.regexp_replace(value, FLOAT_TRIM, "")
+            result = F.when(value.rlike(FLOAT_PATTERN), text.cast("double").cast("float"))
+        else:
+            result = value
+        columns.append(result.alias(f"_{position}"))
+        if position in positions and fmt in ("INTEGER", "FLOAT"):
+            failures.append((position, value.isNotNull() & result.isNull()))
+    df = rows.select(*columns)
+    if not failures:
+        return df, []
+    aggregates = []
+    for position, failed in failures:
+        aggregates.append(F.sum(F.when(failed, 1).otherwise(0)).alias(f"n{position}"))
+        aggregates.append(F.min(F.when(failed, F.col(ROW_NUM_COLUMN))).alias(f"r{position}"))
+    counts = rows.agg(*aggregates).first()
+    problems = [
+        conversion_problem(config, position, counts[f"n{position}"], counts[f"r{position}"])
+        for position, _ in failures
+        if counts[f"n{position}"]
+    ]
+    return df, problems
+
+
 def find_duplicates_pandas(df, unique_keys):
-    """Every row whose key repeats, first occurrence included; values compared as text and rows
-    named by their position in the frame."""
+    """Every row whose key repeats, first occurrence included; values compared as typed by the
+    configuration (the frame's columns are labelled by position) and rows named by their position
+    in the frame."""
     import numpy as np
 
-    df = df.set_axis(range(df.shape[1]), axis=1)
     records = []
     total = 0
     for key in unique_keys:
@@ -502,54 +810,56 @@ def find_duplicates_spark(df, unique_keys):
     return records, total
 
 
-def update_report_with_duplication_check_result(report_path, records, total):
+def load_report(report_path):
     with open(report_path) as f:
-        report = json.load(f)
-    report["report"]["uniqueness"] = {"recordedErrors": records, "numErrorsTotal": total}
-    if total > 0:
-        report["report"]["outcome"] = "FAILED"
+        return json.load(f)
+
+
+def store_report(report_path, report):
     with open(report_path, "w") as f:
         json.dump(report, f, indent=2)
 
 
-def read_numbered_dataset_pandas(numbered_path):
-    """The numbered copy without its row numbers, every column as Arrow-backed text; only empty
-    fields are missing values."""
-    import pandas as pd
-    import pyarrow as pa
-
-    df = pd.read_csv(
-        numbered_path,
-        header=None,
-        dtype=pd.ArrowDtype(pa.string()),
-        keep_default_na=False,
-        na_values=[""],
-    )
-    return df.drop(columns=df.columns[0])
+def update_report_with_duplication_check_result(report_path, records, total):
+    report = load_report(report_path)
+    report["report"]["uniqueness"] = {"recordedErrors": records, "numErrorsTotal": total}
+    if total > 0:
+        report["report"]["outcome"] = "FAILED"
+    store_report(report_path, report)
 
 
-def read_numbered_dataset_spark(spark, numbered_path, config):
-    from pyspark.sql import types as T
+def record_dataset_problems(report_path, problems):
+    """Marks the report "FAILED" with the reasons why the dataset cannot be read or written as
+    validated, as table errors of code "DATASET_ERROR"."""
+    for problem in problems:
+        print(f"Dataset error: {problem}", flush=True)
+    report = load_report(report_path)
+    table = report["report"]["table"]
+    table["recordedErrors"] += [{"code": "DATASET_ERROR", "message": p} for p in problems]
+    table["numErrorsTotal"] += len(problems)
+    report["report"]["outcome"] = "FAILED"
+    store_report(report_path, report)
 
-    schema = T.StructType(
-        [T.StructField(ROW_NUM_COLUMN, T.IntegerType())]
-        + create_spark_schema_from_validation_config(config).fields
-    )
-    return spark.read.csv(numbered_path, schema=schema, header=False, escape='"')
+
+def needed_positions(config, unique_keys, write_parquet):
+    """The columns that must be typed: all for Parquet, the key columns for the uniqueness check."""
+    if write_parquet:
+        return list(range(len(config["columns"])))
+    return sorted({position for key in unique_keys for position in key["columns"]})
 
 
-def write_parquet_pandas(df, config, output_path):
+def write_parquet_pandas(converted, config, output_path):
     import pyarrow as pa
     import pyarrow.parquet as pq
 
     schema = create_pyarrow_schema_from_validation_config(config)
-    df = df.set_axis(schema.names, axis=1)
-    table = pa.Table.from_pandas(df, preserve_index=False).cast(schema)
+    table = pa.Table.from_arrays([converted[p] for p in range(len(schema))], schema=schema)
     pq.write_table(table, output_path)
 
 
-def write_parquet_spark(df, output_path):
-    df.drop(ROW_NUM_COLUMN).write.parquet(SPARK_OUTPUT_PATH)
+def write_parquet_spark(df, config, output_path):
+    names = [field_name(column, position) for position, column in enumerate(config["columns"])]
+    df.drop(ROW_NUM_COLUMN).toDF(*names).write.parquet(SPARK_OUTPUT_PATH)
     shutil.copytree(SPARK_OUTPUT_PATH, output_path)
 
 
@@ -564,9 +874,7 @@ def write_empty_dataset(config, output_path, write_parquet):
 
 
 def read_outcome(report_path):
-    with open(report_path) as f:
-        report = json.load(f)
-    return (report.get("report") or {}).get("outcome")
+    return (load_report(report_path).get("report") or {}).get("outcome")
 
 
 def write_dataset(output_path, write_parquet, write_parquet_file):
@@ -578,23 +886,61 @@ def write_dataset(output_path, write_parquet, write_parquet_file):
     print(f"Writing out file took {minutes_since(start)} min", flush=True)
 
 
+def configure_spark(spark):
+    # Column names are data: "ID" and "id" are two columns. Values that cannot be converted
+    # become null (and are then reported) instead of aborting the job.
+    spark.conf.set("spark.sql.caseSensitive", "true")
+    spark.conf.set("spark.sql.ansi.enabled", "false")
+
+
 def validate_with_spark(args, config, unique_keys, write_parquet, spark_config):
     from kelvarion_util.spark import spark_session
 
     with spark_session(SCRATCH_DIR, name="Validation", config=spark_config) as spark:
-        df = read_numbered_dataset_spark(spark, NUMBERED_DATASET_PATH, config)
+        configure_spark(spark)
+        rows = spark.read.parquet(ROWS_PATH)
+        positions = needed_positions(config, unique_keys, write_parquet)
+        df, problems = convert_rows_spark(rows, config, positions)
+        if problems:
+            record_dataset_problems(WORK_REPORT_PATH, problems)
+            return
         if unique_keys:
             records, total = find_duplicates_spark(df, unique_keys)
-            update_report_with_duplication_check_result(args.report, records, total)
-        write_dataset(args.output, write_parquet, lambda: write_parquet_spark(df, args.output))
+            update_report_with_duplication_check_result(WORK_REPORT_PATH, records, total)
+        write_dataset(
+            args.output, write_parquet, lambda: write_parquet_spark(df, config, args.output)
+        )
+
+
+def key_frame_pandas(converted, unique_keys, num_rows):
+    """The converted key columns as a pandas frame whose columns are labelled by position."""
+    import pandas as pd
+    import pyarrow as pa
+
+    keys = sorted({position for key in unique_keys for position in key["columns"]})
+    if not keys:
+        return pd.DataFrame(index=range(num_rows))
+    frame = pa.table({str(p): converted[p] for p in keys}).to_pandas(types_mapper=pd.ArrowDtype)
+    return frame.set_axis(keys, axis=1)
 
 
 def validate_with_pandas(args, config, unique_keys, write_parquet):
-    df = read_numbered_dataset_pandas(NUMBERED_DATASET_PATH)
+    import pyarrow.parquet as pq
+
+    rows = pq.read_table(ROWS_PATH)
+    converted, problems = convert_rows_pyarrow(
+        rows, config, needed_positions(config, unique_keys, write_parquet)
+    )
+    if problems:
+        record_dataset_problems(WORK_REPORT_PATH, problems)
+        return
     if unique_keys:
-        records, total = find_duplicates_pandas(df, unique_keys)
-        update_report_with_duplication_check_result(args.report, records, total)
-    write_dataset(args.output, write_parquet, lambda: write_parquet_pandas(df, config, args.output))
+        frame = key_frame_pandas(converted, unique_keys, rows.num_rows)
+        records, total = find_duplicates_pandas(frame, unique_keys)
+        update_report_with_duplication_check_result(WORK_REPORT_PATH, records, total)
+    write_dataset(
+        args.output, write_parquet, lambda: write_parquet_pandas(converted, config, args.output)
+    )
 
 
 def parse_args():
@@ -632,34 +978,40 @@ def main():
     use_spark = args.force_spark or input_size > args.spark_threshold_bytes
 
     try:
-        add_line_numbers(args.input, NUMBERED_DATASET_PATH)
+        rows = add_line_numbers(args.input, NUMBERED_DATASET_PATH)
         run_validation_pipeline(
-            args.bin, args.config, NUMBERED_DATASET_PATH, args.report, args.types
+            args.bin, args.config, NUMBERED_DATASET_PATH, WORK_REPORT_PATH, args.types
         )
         write_parquet = args.output.endswith(".parquet")
         with open(args.config) as f:
             config = json.load(f)["config"]
         unique_keys = get_unique_keys(config)
 
-        # Downstream nodes need a dataset file even for the empty input of a dry run.
-        if input_size == 0:
+        # Downstream nodes need a dataset file even for the empty input of a dry run (or one of
+        # blank lines only).
+        if rows == 0:
             write_empty_dataset(config, args.output, write_parquet)
-            return
-        if read_outcome(args.report) == "FAILED":
-            return
-
-        print("Get optimal spark settings", flush=True)
-        spark_config = get_spark_config(NUMBERED_DATASET_PATH)
-        if not unique_keys and not write_parquet:
-            # Nothing to read: the numbered copy only loses its numbers.
-            write_dataset(args.output, False, None)
-        elif use_spark:
-            validate_with_spark(args, config, unique_keys, write_parquet, spark_config)
-        else:
-            validate_with_pandas(args, config, unique_keys, write_parquet)
+        elif read_outcome(WORK_REPORT_PATH) != "FAILED":
+            print("Get optimal spark settings", flush=True)
+            spark_config = get_spark_config(NUMBERED_DATASET_PATH)
+            problems = parquet_name_problems(config) if write_parquet else []
+            if problems:
+                record_dataset_problems(WORK_REPORT_PATH, problems)
+            elif not unique_keys and not write_parquet:
+                # Nothing to read: the numbered copy only loses its numbers.
+                write_dataset(args.output, False, None)
+            else:
+                write_rows(NUMBERED_DATASET_PATH, ROWS_PATH, len(config["columns"]))
+                if use_spark:
+                    validate_with_spark(args, config, unique_keys, write_parquet, spark_config)
+                else:
+                    validate_with_pandas(args, config, unique_keys, write_parquet)
+        # The report goes out last: a step that fails before leaves none behind.
+        shutil.move(WORK_REPORT_PATH, args.report)
     finally:
-        if os.path.exists(NUMBERED_DATASET_PATH):
-            os.remove(NUMBERED_DATASET_PATH)
+        for path in (NUMBERED_DATASET_PATH, ROWS_PATH, WORK_REPORT_PATH):
+            if os.path.exists(path):
+                os.remove(path)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@
 //
 //     struct Version : v9::NodeModelVersion<Version, 10, v9::shared::policies::v9> {};
 //
-// and adds `upgrade` when its successor is built.
+// and adds `upgrade` (of the previous version's room) when its predecessor is built.
 #pragma once
 
 #include <utility>

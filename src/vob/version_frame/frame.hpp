@@ -1,0 +1,261 @@
+// The version frame every room family is built on. A family is a list of versions behind a
+// version-tagged envelope {"<tag>": <the version's own JSON>}: reading dispatches on the tag and
+// refuses tags of versions that are not built, every operation dispatches to the version held,
+// and an upgrade steps from one version to the next up to the latest. This header is all of that;
+// a family supplies traits, its versions and the operations it has.
+//
+// How a family plugs in (media-insights as the example; data_science/version.hpp is a full user):
+//
+//  1. Traits, one struct for the family:
+//
+//         struct Family {
+//             static constexpr std::string_view name = "media-insights";     // "No media-insights version is built"
+//             static constexpr std::string_view upgraded = "Media-insights compute definitions";
+//             static constexpr unsigned oldest = 0;                           // first version number
+//             static constexpr unsigned latest = 5;                           // last version number
+//             static constexpr std::array<std::string_view, 6> tags{"v0", "v1", "v2", "v3", "v4", "v5"};
+//         };
+//
+//     `tags` spells the envelope tag of every version from `oldest` to `latest`, oldest first.
+//     `upgraded` starts the refusal "<upgraded> of version v2 cannot be upgraded yet: version v3
+//     is not built"; a family that never upgrades still gives one (it is never shown).
+//
+//  2. A version is a struct with `static constexpr unsigned number` and whatever member types and
+//     operations the family needs (data science: Room, Commit, Context and compile; media
+//     families: a compute definition with create, compile, features, requirements):
+//
+//         namespace v5 { struct Version { static constexpr unsigned number = 5; using Compute = ComputeV5; ... }; }
+//
+//  3. The versions a build accepts, oldest first (each listed once; gaps are allowed while a
+//     version is not built):
+//
+//         using BuiltVersions = version_frame::VersionList<Family, v4::Version, v5::Version>;
+//
+//  4. A version-tagged value picks one member type of each version and is a std::variant over them
+//     in list order. Its JSON description is one line, in the family's namespace:
+//
+//         template <class V> using ComputeOf = typename V::Compute;
+//         using Compute = version_frame::Tagged<ComputeOf, BuiltVersions>;
+//         template <class List>
+//         constexpr auto describe(json::For<version_frame::Tagged<ComputeOf, List>>) {
+//             return version_frame::tagged_json<version_frame::Tagged<ComputeOf, List>>("MediaInsightsCompute");
+//         }
+//
+//     The reader refuses a tag not in the list with its unknown-variant error naming the tags
+//     that are listed; that is the "not built" refusal of reading.
+//
+//  5. Dispatch: `take_version(std::move(value), [&]<std::size_t I>(auto&& member) { ... })` calls
+//     the lambda with the position I of the version held (`VersionAt<I, List>` is the version)
+//     and the member moved out; `version_of(value)` is the version number held. While the list is
+//     empty nothing can be read, and an operation answers `not_built<Family>()`:
+//
+//         if constexpr (List::size == 0) return error::fail(version_frame::not_built<Family>());
+//
+//  6. Upgrade: the upgrade from N to N+1 belongs to version N+1, which declares
+//     `static Member<V> upgrade(Member<Previous>)` (for example in v5:
+//     `static ComputeV5 upgrade(v4::ComputeV4)`); a version includes older versions' headers,
+//     never a newer one's. `upgrade_to_latest(value)` steps one version at a time to the latest
+//     and refuses, with the text of 1., where the next version is not built. Families that are
+//     never upgraded simply do not call it.
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "vob/base/error.hpp"
+#include "vob/json/json.hpp"
+
+namespace vob::version_frame {
+
+// 1. The traits of a family.
+template <class F>
+concept Family = requires {
+    { F::name } -> std::convertible_to<std::string_view>;
+    { F::upgraded } -> std::convertible_to<std::string_view>;
+    requires std::same_as<std::remove_cv_t<decltype(F::oldest)>, unsigned>;
+    requires std::same_as<std::remove_cv_t<decltype(F::latest)>, unsigned>;
+    requires F::oldest <= F::latest;
+    requires F::tags.size() == F::latest - F::oldest + 1;
+};
+
+// The tag of a version number between the family's oldest and latest.
+template <Family F>
+constexpr std::string_view tag_of(unsigned number) {
+    return F::tags[number - F::oldest];
+}
+
+// The text of every operation while no version of the family is built.
+template <Family F>
+std::string not_built() {
+    return "No " + std::string(F::name) + " version is built";
+}
+
+// The refusal of an upgrade from version `number` whose successor is not built.
+template <Family F>
+std::string upgrade_not_built(unsigned number) {
+    return std::string(F::upgraded) + " of version " + std::string(tag_of<F>(number)) +
+           " cannot be upgraded yet: version " + std::string(tag_of<F>(number + 1)) + " is not built";
+}
+
+// 2. What the frame needs of a version of family F.
+template <class V, class F>
+concept VersionOf = requires {
+    requires std::same_as<std::remove_cv_t<decltype(V::number)>, unsigned>;
+    requires V::number >= F::oldest && V::number <= F::latest;
+};
+
+// 3. The versions of family F a build accepts, oldest first.
+template <Family F, VersionOf<F>... Vs>
+struct VersionList {
+    using FamilyTraits = F;
+    static constexpr std::size_t size = sizeof...(Vs);
+    static constexpr std::array<unsigned, size> numbers{Vs::number...};
+
+    static_assert([] {
+        for (std::size_t i = 1; i < size; ++i) {
+            if (numbers[i - 1] >= numbers[i]) return false;
+        }
+        return true;
+    }(), "versions are listed once each, oldest first");
+};
+
+template <std::size_t I, class List>
+struct version_at;
+template <std::size_t I, class F, class... Vs>
+struct version_at<I, VersionList<F, Vs...>> {
+    using type = std::tuple_element_t<I, std::tuple<Vs...>>;
+};
+// The I-th version of a list.
+template <std::size_t I, class List>
+using VersionAt = typename version_at<I, List>::type;
+
+// The position of version `number` in the list, or the list's size.
+template <class List>
+constexpr std::size_t position_of(unsigned number) {
+    for (std::size_t i = 0; i < List::size; ++i) {
+        if (List::numbers[i] == number) return i;
+    }
+    return List::size;
+}
+
+// Calls `f.template operator()<I>()` for the position I that equals `index`, which must be below
+// the list's size; every I must give the same type.
+template <class List, std::size_t I = 0, class F>
+decltype(auto) with_version_index(std::size_t index, F&& f) {
+    static_assert(I < List::size);
+    if constexpr (I + 1 == List::size) {
+        return f.template operator()<I>();
+    } else {
+        if (index == I) return f.template operator()<I>();
+        return with_version_index<List, I + 1>(index, std::forward<F>(f));
+    }
+}
+
+// 4. Version-tagged values.
+namespace detail {
+
+// The only alternative while no version is built. Nothing reads or makes one: every tag is
+// refused then, so no value of a version can exist.
+struct NoVersionBuilt {
+    friend bool operator==(const NoVersionBuilt&, const NoVersionBuilt&) = default;
+};
+
+template <template <class> class Member, class List>
+struct variant_over;
+template <template <class> class Member, class F, class... Vs>
+struct variant_over<Member, VersionList<F, Vs...>> {
+    using type = std::variant<Member<Vs>...>;
+};
+template <template <class> class Member, class F>
+struct variant_over<Member, VersionList<F>> {
+    using type = std::variant<NoVersionBuilt>;
+};
+
+}  // namespace detail
+
+// The variant holding `Member<V>` for each version V of `List`, at V's position in the list.
+template <template <class> class Member, class List>
+using VariantByVersion = typename detail::variant_over<Member, List>::type;
+
+// A value of one version out of `List`: `Member<V>` at the position of V.
+template <template <class> class Member, class List>
+struct Tagged : VariantByVersion<Member, List> {
+    using Versions = List;
+    using Variant = VariantByVersion<Member, List>;
+    using Variant::Variant;
+};
+
+// The JSON description of a tagged value: externally tagged by the tags of its list's versions.
+template <class T>
+constexpr auto tagged_json(std::string_view name) {
+    using List = typename T::Versions;
+    using F = typename List::FamilyTraits;
+    return [name]<std::size_t... I>(std::index_sequence<I...>) {
+        return json::tagged<T>(name, json::newtype<I>(tag_of<F>(VersionAt<I, List>::number))...);
+    }(std::make_index_sequence<List::size>{});
+}
+
+// 5. Dispatch.
+
+// The version number of the alternative a tagged value holds.
+template <class T>
+unsigned version_of(const T& value) {
+    using List = typename T::Versions;
+    return with_version_index<List>(value.index(), []<std::size_t I>() { return VersionAt<I, List>::number; });
+}
+
+// Calls `f.template operator()<I>(member)` with the position I of the version held and its
+// member, moved out of `value`.
+template <class T, class F>
+decltype(auto) take_version(T&& value, F&& f) {
+    using List = typename std::remove_cvref_t<T>::Versions;
+    return with_version_index<List>(value.index(), [&]<std::size_t I>() -> decltype(auto) {
+        return f.template operator()<I>(std::get<I>(std::move(value)));
+    });
+}
+
+// 6. Upgrade.
+namespace detail {
+
+// From the member of the version at position I, one step at a time up to the family's latest.
+template <template <class> class Member, class List, std::size_t I>
+error::Result<Tagged<Member, List>> upgrade_from(Member<VersionAt<I, List>> value) {
+    using F = typename List::FamilyTraits;
+    using V = VersionAt<I, List>;
+    constexpr std::size_t next = position_of<List>(V::number + 1);
+    if constexpr (V::number == F::latest) {
+        return Tagged<Member, List>(std::in_place_index<I>, std::move(value));
+    } else if constexpr (next == List::size) {
+        // The next version is not built yet, so the chain to the latest version is broken here.
+        return error::fail(upgrade_not_built<F>(V::number));
+    } else {
+        using Next = VersionAt<next, List>;
+        static_assert(requires { { Next::upgrade(std::move(value)) } -> std::same_as<Member<Next>>; },
+                      "a version whose predecessor is built upgrades the predecessor's values to its own");
+        return upgrade_from<Member, List, next>(Next::upgrade(std::move(value)));
+    }
+}
+
+}  // namespace detail
+
+// The value in the family's latest version, converted one version at a time. Fails only while a
+// version between the value's and the latest is not built yet.
+template <template <class> class Member, class List>
+error::Result<Tagged<Member, List>> upgrade_to_latest(Tagged<Member, List> value) {
+    if constexpr (List::size == 0) {
+        return error::fail(not_built<typename List::FamilyTraits>());
+    } else {
+        return take_version(std::move(value), [&]<std::size_t I>(auto&& member) {
+            return detail::upgrade_from<Member, List, I>(std::move(member));
+        });
+    }
+}
+
+}  // namespace vob::version_frame

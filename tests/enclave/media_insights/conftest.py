@@ -1,0 +1,30 @@
+"""Fixtures of the media-insights enclave tests: the package imported from its committed version 5
+archive, and the pipeline tests' local-mode Spark session for the in-process tests."""
+
+import os
+import sys
+import tarfile
+
+import pytest
+
+from pipeline_fixtures.fixtures import spark  # noqa: F401  one local Spark session per module
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+# One thread per model fit: the tests share a busy machine, where many threads slow training down.
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+
+
+@pytest.fixture(scope="session")
+def mdcr(tmp_path_factory):
+    """The package `qj_media_dcr` of the committed version 5 archive."""
+    from mi_room import archive
+
+    directory = tmp_path_factory.mktemp("package")
+    with tarfile.open(archive(5)) as opened:
+        opened.extractall(directory, filter="data")
+    sys.path.insert(0, str(directory))
+    import qj_media_dcr
+
+    return qj_media_dcr
