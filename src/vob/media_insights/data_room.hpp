@@ -16,6 +16,7 @@
 #include "vob/json/json.hpp"
 #include "vob/json/known_or_unknown.hpp"
 #include "vob/media_insights/records.hpp"
+#include "vob/media_insights/versions.hpp"
 #include "vob/models/consumer_requirements.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
@@ -25,18 +26,9 @@ using feature::ConsumerRequirements;
 using records::CreateMediaInsights;
 using records::MediaInsightsCompute;
 
-// One alternative per compute version, in version order: alternative N is version N.
-using MediaInsightsComputeVariant =
-    std::variant<MediaInsightsCompute<0>, MediaInsightsCompute<1>, MediaInsightsCompute<2>, MediaInsightsCompute<3>,
-                 MediaInsightsCompute<4>, MediaInsightsCompute<5>>;
-struct AnyMediaInsightsCompute : MediaInsightsComputeVariant {
-    using variant::variant;
-};
-constexpr auto describe(json::For<AnyMediaInsightsCompute>) {
-    return json::tagged<AnyMediaInsightsCompute>("MediaInsightsCompute", json::newtype<0>("v0"), json::newtype<1>("v1"),
-                                                 json::newtype<2>("v2"), json::newtype<3>("v3"), json::newtype<4>("v4"),
-                                                 json::newtype<5>("v5"));
-}
+// A compute definition of any compute version, tagged "v0" to "v5".
+using records::ComputeOf;
+using AnyMediaInsightsCompute = version_frame::Tagged<ComputeOf, BuiltVersions>;
 
 using MediaInsightsComputeOrUnknown = json::KnownOrUnknown<AnyMediaInsightsCompute>;
 
@@ -61,17 +53,9 @@ constexpr auto describe(json::For<MediaInsightsDcr>) {
     return json::tagged<MediaInsightsDcr>("MediaInsightsDcr", json::newtype<0>("v0"));
 }
 
-using CreateMediaInsightsVariant =
-    std::variant<CreateMediaInsights<0>, CreateMediaInsights<1>, CreateMediaInsights<2>, CreateMediaInsights<3>,
-                 CreateMediaInsights<4>, CreateMediaInsights<5>>;
-struct CreateMediaInsightsDcr : CreateMediaInsightsVariant {
-    using variant::variant;
-};
-constexpr auto describe(json::For<CreateMediaInsightsDcr>) {
-    return json::tagged<CreateMediaInsightsDcr>("CreateMediaInsightsDcr", json::newtype<0>("v0"), json::newtype<1>("v1"),
-                                                json::newtype<2>("v2"), json::newtype<3>("v3"), json::newtype<4>("v4"),
-                                                json::newtype<5>("v5"));
-}
+// A creation request of any compute version, tagged "v0" to "v5"; only read.
+using records::CreateOf;
+using CreateMediaInsightsDcr = version_frame::Tagged<CreateOf, BuiltVersions>;
 
 // The room a creation request describes, by the create function of the request's version.
 error::Result<MediaInsightsDcr> create(CreateMediaInsightsDcr request);

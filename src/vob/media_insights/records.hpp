@@ -20,7 +20,9 @@
 #include "vob/json/json.hpp"
 #include "vob/media_insights/v0/model_evaluation.hpp"
 #include "vob/models/enclave_specification.hpp"
+#include "vob/models/consumer_requirements.hpp"
 #include "vob/models/format_types.hpp"
+#include "vob/version_frame/frame.hpp"
 
 namespace vob::media_insights::records {
 
@@ -30,6 +32,15 @@ using lookalike_media::v0::EnclaveSpecificationV0;
 using v0::ModelEvaluationConfig;
 
 inline constexpr unsigned latest_compute_version = 5;
+
+// The family's traits for the version frame: compute versions 0 to 5, tagged "v0" to "v5".
+struct Family {
+    static constexpr std::string_view name = "media-insights";
+    static constexpr std::string_view upgraded = "Media-insights compute definitions";
+    static constexpr unsigned oldest = 0;
+    static constexpr unsigned latest = latest_compute_version;
+    static constexpr std::array<std::string_view, 6> tags{"v0", "v1", "v2", "v3", "v4", "v5"};
+};
 
 inline constexpr std::uint32_t default_rate_limit_window_seconds = 604800;  // seven days
 inline constexpr std::uint32_t default_rate_limit_num_per_window = 10;
@@ -123,6 +134,14 @@ MediaInsightsCompute<V + 1> next_version(MediaInsightsCompute<V> c) {
             c.rate_limit_publish_data_window_seconds,
             c.rate_limit_publish_data_num_per_window};
 }
+
+// What a version's creation makes of a request: the room's parts.
+template <unsigned V>
+struct Created {
+    std::vector<std::string> features;
+    feature::ConsumerRequirements consumes;
+    MediaInsightsCompute<V> compute;
+};
 
 template <unsigned V>
 struct CreateMediaInsights {

@@ -474,7 +474,7 @@ std::string_view script_of(std::string_view node) {
 }
 
 template <unsigned V>
-error::Result<data_room::MediaInsightsDcr> create(const GraphPolicy& policy, records::CreateMediaInsights<V> r) {
+error::Result<records::Created<V>> create(const GraphPolicy& policy, records::CreateMediaInsights<V> r) {
     std::vector<std::string> features;
     const auto add_if = [&](bool condition, std::string_view feature) {
         if (condition) features.emplace_back(feature);
@@ -530,9 +530,7 @@ error::Result<data_room::MediaInsightsDcr> create(const GraphPolicy& policy, rec
         std::move(r.python_enclave_specification),
         r.rate_limit_publish_data_window_seconds.value_or(records::default_rate_limit_window_seconds),
         r.rate_limit_publish_data_num_per_window.value_or(records::default_rate_limit_num_per_window)};
-    return data_room::MediaInsightsDcr(data_room::MediaInsightsDcrInner{
-        std::move(features), std::move(consumes),
-        data_room::MediaInsightsComputeOrUnknown::of(data_room::AnyMediaInsightsCompute(std::move(compute)))});
+    return records::Created<V>{std::move(features), std::move(consumes), std::move(compute)};
 }
 
 template <unsigned V>
@@ -588,8 +586,8 @@ error::Result<dr::DataRoom> compile(const GraphPolicy& policy, const records::Me
                         .initial_configuration = dr::DataRoomConfiguration{std::move(elements)}};
 }
 
-template error::Result<data_room::MediaInsightsDcr> create<4>(const GraphPolicy&, records::CreateMediaInsights<4>);
-template error::Result<data_room::MediaInsightsDcr> create<5>(const GraphPolicy&, records::CreateMediaInsights<5>);
+template error::Result<records::Created<4>> create<4>(const GraphPolicy&, records::CreateMediaInsights<4>);
+template error::Result<records::Created<5>> create<5>(const GraphPolicy&, records::CreateMediaInsights<5>);
 template error::Result<dr::DataRoom> compile<4>(const GraphPolicy&, const records::MediaInsightsCompute<4>&,
                                                 const std::vector<std::string>&, const feature::ConsumerRequirements&);
 template error::Result<dr::DataRoom> compile<5>(const GraphPolicy&, const records::MediaInsightsCompute<5>&,

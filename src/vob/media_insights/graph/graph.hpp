@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
-#include "vob/media_insights/data_room.hpp"
+#include "vob/media_insights/records.hpp"
+#include "vob/models/consumer_requirements.hpp"
 #include "vob/proto/messages/data_room.hpp"
 #include "vob/resources/embedded.hpp"
 
@@ -46,9 +47,9 @@ inline constexpr std::array<std::string_view, 19> script_nodes{
 // The script that node `node` runs (empty for a node that runs none).
 std::string_view script_of(std::string_view node);
 
-// The stored room of a version 4 or 5 creation request.
+// The room's parts made of a version 4 or 5 creation request.
 template <unsigned V>
-error::Result<data_room::MediaInsightsDcr> create(const GraphPolicy& policy, records::CreateMediaInsights<V> request);
+error::Result<records::Created<V>> create(const GraphPolicy& policy, records::CreateMediaInsights<V> request);
 
 // The DataRoom of a version 4 or 5 compute definition with the room's features.
 template <unsigned V>

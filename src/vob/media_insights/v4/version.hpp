@@ -14,14 +14,21 @@ inline constexpr graph::GraphPolicy policy{
     .fixed_seed_audience_size_filter_bug = false,
 };
 
-inline error::Result<data_room::MediaInsightsDcr> create_wrapper(CreateMediaInsightsV4 request) {
-    return graph::create<4>(policy, std::move(request));
-}
+struct Version {
+    static constexpr unsigned number = 4;
+    using Compute = MediaInsightsComputeV4;
+    using Create = CreateMediaInsightsV4;
 
-inline error::Result<proto::data_room::DataRoom> compile(const MediaInsightsComputeV4& compute,
-                                                         const std::vector<std::string>& features,
-                                                         const feature::ConsumerRequirements& consumes) {
-    return graph::compile<4>(policy, compute, features, consumes);
-}
+    static error::Result<records::Created<4>> create(Create request) {
+        return graph::create<4>(policy, std::move(request));
+    }
+    static error::Result<proto::data_room::DataRoom> compile(const Compute& compute,
+                                                             const std::vector<std::string>& features,
+                                                             const feature::ConsumerRequirements& consumes) {
+        return graph::compile<4>(policy, compute, features, consumes);
+    }
+    // Every member carried over unchanged.
+    static Compute upgrade(records::MediaInsightsCompute<3> previous) { return records::next_version(std::move(previous)); }
+};
 
 }  // namespace vob::media_insights::v4

@@ -14,14 +14,21 @@ inline constexpr graph::GraphPolicy policy{
     .fixed_seed_audience_size_filter_bug = true,
 };
 
-inline error::Result<data_room::MediaInsightsDcr> create_wrapper(CreateMediaInsightsV5 request) {
-    return graph::create<5>(policy, std::move(request));
-}
+struct Version {
+    static constexpr unsigned number = 5;
+    using Compute = MediaInsightsComputeV5;
+    using Create = CreateMediaInsightsV5;
 
-inline error::Result<proto::data_room::DataRoom> compile(const MediaInsightsComputeV5& compute,
-                                                         const std::vector<std::string>& features,
-                                                         const feature::ConsumerRequirements& consumes) {
-    return graph::compile<5>(policy, compute, features, consumes);
-}
+    static error::Result<records::Created<5>> create(Create request) {
+        return graph::create<5>(policy, std::move(request));
+    }
+    static error::Result<proto::data_room::DataRoom> compile(const Compute& compute,
+                                                             const std::vector<std::string>& features,
+                                                             const feature::ConsumerRequirements& consumes) {
+        return graph::compile<5>(policy, compute, features, consumes);
+    }
+    // Every member carried over unchanged.
+    static Compute upgrade(records::MediaInsightsCompute<4> previous) { return records::next_version(std::move(previous)); }
+};
 
 }  // namespace vob::media_insights::v5
