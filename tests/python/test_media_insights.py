@@ -53,17 +53,11 @@ def delimited(payload):
 
 
 def parse(message_class, data):
-    length = shift = position = 0
-    while True:
-        byte = data[position]
-        position += 1
-        length |= (byte & 0x7F) << shift
-        shift += 7
-        if byte < 0x80:
-            break
-    assert len(data) == position + length
+    """The one length-delimited message that `data` holds."""
+    payload = parse_bytes(data)
+    assert data.endswith(payload) and len(data) == len(varint(len(payload))) + len(payload)
     message = message_class()
-    message.ParseFromString(data[position:])
+    message.ParseFromString(payload)
     return message
 
 

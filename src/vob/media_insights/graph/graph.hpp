@@ -57,4 +57,20 @@ error::Result<proto::data_room::DataRoom> compile(const GraphPolicy& policy, con
                                                   const std::vector<std::string>& features,
                                                   const feature::ConsumerRequirements& consumes);
 
+// A compute version of the graph: its records, its policy's create and compile, and the upgrade
+// from the previous version's definition (every member carried over unchanged).
+template <unsigned N, const GraphPolicy& policy>
+struct GraphVersion {
+    static constexpr unsigned number = N;
+    using Compute = records::MediaInsightsCompute<N>;
+    using Create = records::CreateMediaInsights<N>;
+
+    static error::Result<records::Created<N>> create(Create request) { return graph::create<N>(policy, std::move(request)); }
+    static error::Result<proto::data_room::DataRoom> compile(const Compute& compute, const std::vector<std::string>& features,
+                                                             const feature::ConsumerRequirements& consumes) {
+        return graph::compile<N>(policy, compute, features, consumes);
+    }
+    static Compute upgrade(records::MediaInsightsCompute<N - 1> previous) { return records::next_version(std::move(previous)); }
+};
+
 }  // namespace vob::media_insights::graph
