@@ -15,6 +15,9 @@ a room with a history of commits) it measures, per call and in the same process 
 and prints compile / (orjson + copy), the ratio the compiler aims to keep at or below 2, and
 verify / compile. Times are the median of several rounds of repeated calls.
 
+With --media it also times media-insights rooms (compile, and a publish request, which compiles
+the room as well) against orjson on the room JSON plus a copy of the output.
+
 With --kinds it also prints what one node of each kind adds to a compile (20 such nodes added to
 a small room, the small room's time subtracted), beside what orjson spends on the same JSON.
 """
@@ -271,10 +274,48 @@ def measure_kinds(repeat):
               f"output {(len(output) - len(_vob_py.compile_data_science_data_room(base_text).data_room)) / 20 / 1024:6.1f} KiB")
 
 
+# ---------------------------------------------------------------------------------------------
+# Media-insights rooms and requests
+
+def media_insights_room(users):
+    """A version 5 media-insights room with every feature and `users` users per role."""
+    spec = lambda spec_id, protocol: {"id": spec_id, "attestationProtoBase64": attestation_base64(protocol),
+                                      "workerProtocol": protocol}
+    request = {"v5": {
+        "id": "media-room", "name": "Media room", "mainPublisherEmail": "publisher0@example.com",
+        "mainAdvertiserEmail": "advertiser0@example.com",
+        **{f"{role}Emails": [f"{role}{i}@example.com" for i in range(users)]
+           for role in ("publisher", "advertiser", "observer", "agency", "dataPartner")},
+        "enableDebugMode": True, "enableInsights": True, "enableLookalike": True, "enableRetargeting": True,
+        "enableDataPartner": False, "hideAbsoluteValuesFromInsights": False, "enableExclusionTargeting": True,
+        "modelEvaluation": {"preScopeMerge": ["ROC_CURVE"], "postScopeMerge": ["JACCARD"]},
+        "enableAdvertiserAudienceDownload": True, "authenticationRootCertificatePem": "PEM" * 200,
+        "driverEnclaveSpecification": spec("driver", 1), "pythonEnclaveSpecification": spec("python", 2),
+        "matchingIdFormat": "STRING"}}
+    return _vob_py.create_media_insights_dcr_serialized(json.dumps(request))
+
+
+def measure_media(repeat):
+    """Media-insights compile and request compile against orjson on the room JSON plus a copy."""
+    auth = delimited(b"\x0a\x05\x0a\x03pem")
+    for name, users, count in [("mi small", 1, repeat), ("mi users", 40, max(1, repeat // 4))]:
+        text = media_insights_room(users)
+        output = _vob_py.compile_media_insights_dcr_serialized(text)
+        request = json.dumps({"publishDataRoom": {"dataRoom": json.loads(text), "showOrganizationLogo": True,
+                                                  "requirePassword": False}})
+        compile_us = per_call(lambda: _vob_py.compile_media_insights_dcr_serialized(text), count)
+        request_us = per_call(lambda: _vob_py.compile_media_insights_request_serialized(request, auth), count)
+        orjson_us = per_call(lambda: orjson.dumps(orjson.loads(text.encode())), count)
+        copy_us = per_call(lambda: bytearray(output), count)
+        print(f"{name:12} output {len(output) / 1024:8.1f} KiB  compile {compile_us:8.1f} us  "
+              f"publish request {request_us:8.1f} us  compile/(orjson+copy) {compile_us / (orjson_us + copy_us):5.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="fewer calls per round")
     parser.add_argument("--kinds", action="store_true", help="also the cost of one node of each kind")
+    parser.add_argument("--media", action="store_true", help="also media-insights rooms and publish requests")
     args = parser.parse_args()
     factor = 0.2 if args.quick else 1.0
     cases = [
@@ -287,6 +328,8 @@ def main():
     print(f"worst compile/(orjson+copy): {max(ratios):.2f} (aim: at most 2)")
     if args.kinds:
         measure_kinds(max(1, int(40 * factor)))
+    if args.media:
+        measure_media(max(1, int(200 * factor)))
 
 
 if __name__ == "__main__":

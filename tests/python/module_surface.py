@@ -15,7 +15,6 @@ CLASSES = [
     "DataLabNode",
 ]
 
-MI = "media-insights rooms are not built yet"
 LM = "lookalike-media rooms are not built yet"
 AB = "RA-vazev rooms are not built yet"
 DL = "data labs are not built yet"
@@ -58,22 +57,22 @@ FUNCTIONS = [
     ("decompile_lookalike_media_response_serialized",
      [("input", TEXT), ("gcg_response_serialized", BYTE_STRING)],
      ["Failed to decompile LMDCR response: "], LM),
-    ("compile_media_insights_dcr_serialized", [("input", TEXT)], ["Failed to compile Media Insights DCR: "], MI),
-    ("create_media_insights_dcr_serialized", [("input", TEXT)], ["Failed to create Media Insights DCR: "], MI),
+    ("compile_media_insights_dcr_serialized", [("input", TEXT)], ["Failed to compile Media Insights DCR: "], None),
+    ("create_media_insights_dcr_serialized", [("input", TEXT)], ["Failed to create Media Insights DCR: "], None),
     ("is_data_lab_compatible_with_media_insights_dcr_serialized",
      [("serialized_data_lab", TEXT), ("serialized_mi_dcr", TEXT)],
      ["Failed to perform compatibility check: "], DL),
-    ("get_media_insights_dcr_features_serialized", [("input", TEXT)], ["Failed to get features for MIDCR: "], MI),
+    ("get_media_insights_dcr_features_serialized", [("input", TEXT)], ["Failed to get features for MIDCR: "], None),
     ("compile_media_insights_request_serialized", [("input", TEXT), ("user_auth_serialized", BYTE_STRING)],
-     ["Failed to compile MIDCR request: "], MI),
+     ["Failed to compile MIDCR request: "], None),
     ("decompile_media_insights_response_serialized",
      [("input", TEXT), ("gcg_response_serialized", BYTE_STRING)],
-     ["Failed to decompile MIDCR response: "], MI),
+     ["Failed to decompile MIDCR response: "], None),
     ("upgrade_media_insights_dcr_to_latest", [("input", TEXT)],
      ["Failed to decode input: ", "Failed to upgrade Media Insights DCR: ",
-      "Failed to encode Media Insights DCR: "], MI),
+      "Failed to encode Media Insights DCR: "], None),
     ("get_media_insights_data_room_requirements_serialized", [("input", TEXT)],
-     ["Failed to get requirements for MIDCR: "], MI),
+     ["Failed to get requirements for MIDCR: "], None),
     ("compile_ab_media_dcr_serialized", [("input", TEXT)], ["Failed to compile Duveradu Duziruz DCR: "], AB),
     ("create_ab_media_dcr_serialized", [("input", TEXT)], ["Failed to create Duveradu Duziruz DCR: "], AB),
     ("is_data_lab_compatible_with_ab_media_dcr_serialized",

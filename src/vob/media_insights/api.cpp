@@ -1,24 +1,49 @@
 #include "vob/media_insights/api.hpp"
 
+#include "vob/media_insights/data_room.hpp"
+#include "vob/proto/messages/data_room.hpp"
+
 namespace vob::media_insights {
-namespace {
-constexpr const char* not_built = "media-insights rooms are not built yet";
-}  // namespace
 
 namespace data_room {
-error::Result<std::string> create_serialized(std::string_view) { return error::fail(not_built); }
-error::Result<std::string> compile_serialized(std::string_view) { return error::fail(not_built); }
-error::Result<std::vector<std::string>> get_features_serialized(std::string_view) { return error::fail(not_built); }
-error::Result<std::string> get_requirements_serialized(std::string_view) { return error::fail(not_built); }
-error::Result<std::string> upgrade_to_latest_serialized(std::string_view) { return error::fail(not_built); }
+
+error::Result<std::string> create_serialized(std::string_view input) {
+    auto request = json::from_text<CreateMediaInsightsDcr>(input);
+    if (!request) return std::unexpected(error::CompileError::from(request.error()));
+    auto room = create(std::move(*request));
+    if (!room) return std::unexpected(std::move(room.error()));
+    return write(*room);
+}
+
+error::Result<std::string> compile_serialized(std::string_view input) {
+    auto room = read(input);
+    if (!room) return std::unexpected(std::move(room.error()));
+    auto compiled = compile(*room);
+    if (!compiled) return std::unexpected(std::move(compiled.error()));
+    return proto::data_room::encode_data_room(*compiled);
+}
+
+error::Result<std::vector<std::string>> get_features_serialized(std::string_view input) {
+    auto room = read(input);
+    if (!room) return std::unexpected(std::move(room.error()));
+    return std::move(room->inner().features);
+}
+
+error::Result<std::string> get_requirements_serialized(std::string_view input) {
+    auto room = read(input);
+    if (!room) return std::unexpected(std::move(room.error()));
+    std::string out;
+    out.reserve(128);
+    json::append_text(out, room->inner().consumes);
+    return out;
+}
+
+error::Result<MediaInsightsDcr> read_for_upgrade(std::string_view input) {
+    auto room = json::from_text<MediaInsightsDcr>(input);
+    if (!room) return error::fail(room.error().debug());
+    return std::move(*room);
+}
+
 }  // namespace data_room
-
-namespace request {
-error::Result<std::string> compile_serialized(std::string_view, std::string_view) { return error::fail(not_built); }
-}  // namespace request
-
-namespace response {
-error::Result<std::string> decompile_serialized(std::string_view, std::string_view) { return error::fail(not_built); }
-}  // namespace response
 
 }  // namespace vob::media_insights

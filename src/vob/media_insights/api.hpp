@@ -1,8 +1,6 @@
-// Entry points of the media-insights core used by the Python module. Each takes JSON text (and,
+// Entry points of the media-insights family used by the Python module. Each takes JSON text (and,
 // for requests and responses, the caller's length-delimited protobuf bytes) and returns JSON
 // text, length-delimited protobuf bytes or a list of texts.
-//
-// Media-insights rooms are not built yet: every operation fails with a message saying so.
 #pragma once
 
 #include <string>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/media_insights/data_room.hpp"
 
 namespace vob::media_insights {
 
@@ -18,8 +17,9 @@ error::Result<std::string> create_serialized(std::string_view input);
 error::Result<std::string> compile_serialized(std::string_view input);
 error::Result<std::vector<std::string>> get_features_serialized(std::string_view input);
 error::Result<std::string> get_requirements_serialized(std::string_view input);
-// Reads a MediaInsightsDcr, converts it to the latest compute version and writes it back.
-error::Result<std::string> upgrade_to_latest_serialized(std::string_view input);
+// The upgrade, in the module's three steps: reading (failures in the reader's debug form),
+// convert_any_to_latest (data_room.hpp) and writing (cannot fail).
+error::Result<MediaInsightsDcr> read_for_upgrade(std::string_view input);
 }  // namespace data_room
 
 namespace request {

@@ -56,9 +56,11 @@ struct RetrieveDataRoomRequest {
     friend bool operator==(const RetrieveDataRoomRequest&, const RetrieveDataRoomRequest&) = default;
 };
 
+// The dataset hash is field 1 and the room id field 2, the reverse of the other requests, where
+// the room id comes first: the driver reads the fields in this order.
 struct PublishDatasetRequest {
-    std::string data_room_id{};    // bytes
     std::string dataset_hash{};    // bytes
+    std::string data_room_id{};    // bytes
     std::string leaf_id{};
     std::string encryption_key{};  // bytes
     std::string scope_id{};        // bytes
@@ -318,8 +320,8 @@ template <> struct Describe<gcg::PublishDatasetRequest> {
     using M = gcg::PublishDatasetRequest;
     static constexpr std::string_view name = "PublishDatasetRequest";
     static constexpr auto fields = std::tuple{
-        bytes(1, "data_room_id", &M::data_room_id),
-        bytes(2, "dataset_hash", &M::dataset_hash),
+        bytes(1, "dataset_hash", &M::dataset_hash),
+        bytes(2, "data_room_id", &M::data_room_id),
         text(3, "leaf_id", &M::leaf_id),
         bytes(4, "encryption_key", &M::encryption_key),
         bytes(5, "scope_id", &M::scope_id),

@@ -1,0 +1,266 @@
+// The request/response engine of the media families (media insights, lookalike media, RA-vazev):
+// a user's request JSON compiles into the platform driver's GcgRequest, and the driver's
+// GcgResponse decompiles into response JSON. The engine is driven by a family's tables:
+//
+//   request kind -> members -> driver request -> leaf or compute node -> parameter file
+//   response     -> the variant the kind expects -> the output's shape
+//
+// A family supplies a traits struct:
+//
+//   struct MediaInsightsFamily {
+//       using Room = data_room::MediaInsightsDcr;                 // the room of publishDataRoom
+//       using Payload = RequestedAudiencePayload;                 // the parameter of user lists
+//       static constexpr std::string_view request_name = "MediaInsightsRequest";
+//       static constexpr std::array kinds = {RequestKind{...}, ...};   // JSON order
+//       static constexpr std::int32_t room_type = 4;              // DataRoomMetadata field 4
+//       static constexpr std::string_view unexpected_response = "...";
+//       static constexpr std::string_view missing_representation = "...";
+//       static constexpr std::string_view not_reproduced = "...";
+//       static constexpr std::array<DatasetHash, N> dataset_hashes = {...}; // leaf -> member
+//       static error::Result<proto::data_room::DataRoom> compile(const Room&);
+//       static std::string write(const Room&);
+//   };
+//
+// and calls media::compile_request<F>(text, user_auth) and media::decompile_response<F>(text,
+// response). Each kind's record reads from an object (members in any order) or an array of its
+// members, and is named "struct variant <request_name>::<record>" in reading errors.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "vob/base/error.hpp"
+#include "vob/json/json.hpp"
+#include "vob/proto/debug.hpp"
+#include "vob/proto/messages/data_room.hpp"
+#include "vob/proto/messages/gcg.hpp"
+
+namespace vob::media {
+
+// What a request kind asks of the driver; it also fixes the kind's members and its answer.
+enum class Driver : unsigned char {
+    CreateDataRoom,             // dataRoom, showOrganizationLogo, requirePassword
+    RetrieveDataRoom,           // dataRoomIdHex
+    RetrievePublishedDatasets,  // dataRoomIdHex
+    PublishDataset,             // dataRoomIdHex, datasetHashHex, encryptionKeyHex, scopeIdHex
+    RemovePublishedDataset,     // dataRoomIdHex
+    ExecuteCompute,             // dataRoomIdHex, scopeIdHex, and the payload if a parameter is named
+};
+
+struct RequestKind {
+    std::string_view name;       // JSON name, e.g. "computeInsights"
+    std::string_view record;     // record name in reading errors, e.g. "ComputeInsights"
+    Driver driver;
+    std::string_view node{};       // the leaf (publish, remove) or compute node (execute) addressed
+    std::string_view parameter{};  // execute: the parameter file holding the written payload
+};
+
+// A published dataset's leaf and the response member that reports its hash.
+struct DatasetHash {
+    std::string_view leaf;
+    std::string_view member;
+};
+
+// Two lower-case hexadecimal digits per byte.
+std::string lower_hex(std::string_view bytes);
+
+// A validation error of the driver as one text: the message, then ", <label>: <value>" for each
+// field that is present (labels compute_node_id, user_permission_id, permission_index,
+// attestation_specification_id and "authentication_method_iid", in this order).
+std::string flatten_validation_error(const proto::gcg::DataRoomValidationError& error);
+
+// ", <label>: <value>" appended when `value` is present.
+void add_field(std::string& out, std::string_view label, const std::optional<std::string>& value);
+
+namespace detail {
+
+// "variant <Union>::<Record>", kept for the life of the program.
+template <class F, std::size_t K>
+struct RecordName {
+    static constexpr auto buffer = [] {
+        constexpr std::string_view head = "variant ";
+        constexpr std::string_view a = F::request_name;
+        constexpr std::string_view b = F::kinds[K].record;
+        std::array<char, head.size() + a.size() + 2 + b.size()> out{};
+        std::size_t n = 0;
+        for (char c : head) out[n++] = c;
+        for (char c : a) out[n++] = c;
+        out[n++] = ':';
+        out[n++] = ':';
+        for (char c : b) out[n++] = c;
+        return out;
+    }();
+    static constexpr std::string_view value{buffer.data(), buffer.size()};
+};
+
+}  // namespace detail
+
+// One kind's record: the members its driver request needs (the others stay empty, never read).
+template <class F, std::size_t K>
+struct RequestRecord {
+    static constexpr RequestKind kind = F::kinds[K];
+    typename F::Room data_room{};
+    bool show_organization_logo = false;
+    bool require_password = false;
+    std::string data_room_id_hex;
+    std::string dataset_hash_hex;
+    std::string encryption_key_hex;
+    std::string scope_id_hex;
+    typename F::Payload requested_audience{};
+};
+
+template <class F, std::size_t K>
+constexpr auto describe(json::For<RequestRecord<F, K>>) {
+    using T = RequestRecord<F, K>;
+    constexpr RequestKind kind = F::kinds[K];
+    constexpr std::string_view name = detail::RecordName<F, K>::value;
+    const auto room_id = json::required("dataRoomIdHex", &T::data_room_id_hex);
+    if constexpr (kind.driver == Driver::CreateDataRoom) {
+        return json::record<T>(name, json::required("dataRoom", &T::data_room),
+                               json::required("showOrganizationLogo", &T::show_organization_logo),
+                               json::required("requirePassword", &T::require_password));
+    } else if constexpr (kind.driver == Driver::PublishDataset) {
+        return json::record<T>(name, room_id, json::required("datasetHashHex", &T::dataset_hash_hex),
+                               json::required("encryptionKeyHex", &T::encryption_key_hex),
+                               json::required("scopeIdHex", &T::scope_id_hex));
+    } else if constexpr (kind.driver == Driver::ExecuteCompute && !kind.parameter.empty()) {
+        return json::record<T>(name, room_id, json::required("scopeIdHex", &T::scope_id_hex),
+                               json::required("requestedAudience", &T::requested_audience));
+    } else if constexpr (kind.driver == Driver::ExecuteCompute) {
+        return json::record<T>(name, room_id, json::required("scopeIdHex", &T::scope_id_hex));
+    } else {
+        return json::record<T>(name, room_id);
+    }
+}
+
+namespace detail {
+template <class F, class Is>
+struct RequestVariant;
+template <class F, std::size_t... K>
+struct RequestVariant<F, std::index_sequence<K...>> {
+    using type = std::variant<RequestRecord<F, K>...>;
+};
+}  // namespace detail
+
+// A request of the family: one of its kinds, externally tagged by the kind's JSON name.
+template <class F>
+struct Request : detail::RequestVariant<F, std::make_index_sequence<F::kinds.size()>>::type {
+    using Base = typename detail::RequestVariant<F, std::make_index_sequence<F::kinds.size()>>::type;
+    using Base::Base;
+};
+
+template <class F>
+constexpr auto describe(json::For<Request<F>>) {
+    return [&]<std::size_t... K>(std::index_sequence<K...>) {
+        return json::tagged<Request<F>>(F::request_name, json::newtype<K>(F::kinds[K].name)...);
+    }(std::make_index_sequence<F::kinds.size()>{});
+}
+
+// ----- non-template parts (engine.cpp) ---------------------------------------------------------
+
+// The members of a request that a driver request is built from, as read (hexadecimal undecoded).
+struct RequestMembers {
+    RequestKind kind;
+    std::string_view data_room_id_hex;
+    std::string_view dataset_hash_hex;
+    std::string_view encryption_key_hex;
+    std::string_view scope_id_hex;
+    std::string payload;  // execute with a parameter: the written payload
+};
+
+// The driver request of every kind but CreateDataRoom. Hexadecimal members are decoded in the
+// order the driver request lists them (publish: hash, room, key, scope; execute: room, scope).
+error::Result<proto::gcg::GcgRequest::Request> driver_request(const RequestMembers& members);
+
+// The driver request creating a room: the compiled room, its high-level representation and
+// the metadata (flags and the family's room type), encoded length-delimited.
+proto::gcg::GcgRequest::Request create_data_room_request(proto::data_room::DataRoom room, std::string representation,
+                                                         bool show_organization_logo, bool require_password,
+                                                         std::int32_t room_type);
+
+// The complete GcgRequest, length-delimited, with the caller's UserAuth decoded and re-encoded.
+error::Result<std::string> finish_request(proto::gcg::GcgRequest::Request request, std::string_view user_auth_serialized);
+
+// Reading errors of a request text as CompileErrors. A kind named by a bare string is reported
+// as "invalid type: unit variant, expected struct variant", without place.
+error::CompileError request_reading_error(const json::Error& error);
+
+// The response of the driver, decoded; fails on undecodable bytes and on an unset response.
+error::Result<proto::gcg::GcgResponse> read_response(std::string_view gcg_response_serialized);
+
+// The answer's JSON for the kinds that carry no room: {"<kind>":{...}}. `response` holds the
+// variant the kind expects (checked by the caller).
+error::Result<std::string> answer_without_room(const RequestKind& kind, proto::gcg::GcgResponse& response,
+                                               std::span<const DatasetHash> dataset_hashes);
+
+// The variant of GcgResponse that a kind's driver request is answered with.
+std::size_t expected_response(Driver driver);
+
+// ----- entry points ----------------------------------------------------------------------------
+
+template <class F>
+error::Result<std::string> compile_request(std::string_view input, std::string_view user_auth_serialized) {
+    auto request = json::from_text<Request<F>>(input);
+    if (!request) return std::unexpected(request_reading_error(request.error()));
+    auto driver = std::visit(
+        [](auto& record) -> error::Result<proto::gcg::GcgRequest::Request> {
+            constexpr RequestKind kind = std::decay_t<decltype(record)>::kind;
+            if constexpr (kind.driver == Driver::CreateDataRoom) {
+                auto room = F::compile(record.data_room);
+                if (!room) return std::unexpected(std::move(room.error()));
+                return create_data_room_request(std::move(*room), F::write(record.data_room),
+                                                record.show_organization_logo, record.require_password, F::room_type);
+            } else {
+                RequestMembers members{kind, record.data_room_id_hex, record.dataset_hash_hex,
+                                       record.encryption_key_hex, record.scope_id_hex, {}};
+                if constexpr (kind.driver == Driver::ExecuteCompute && !kind.parameter.empty()) {
+                    members.payload = F::write_payload(record.requested_audience);
+                }
+                return driver_request(members);
+            }
+        },
+        static_cast<typename Request<F>::Base&>(*request));
+    if (!driver) return std::unexpected(std::move(driver.error()));
+    return finish_request(std::move(*driver), user_auth_serialized);
+}
+
+template <class F>
+error::Result<std::string> decompile_response(std::string_view input, std::string_view gcg_response_serialized) {
+    auto request = json::from_text<Request<F>>(input);
+    if (!request) return std::unexpected(request_reading_error(request.error()));
+    auto response = read_response(gcg_response_serialized);
+    if (!response) return std::unexpected(std::move(response.error()));
+    const RequestKind& kind = F::kinds[request->index()];
+    auto& answer = response->gcg_response;
+    if (answer.index() == proto::gcg::GcgResponse::failure) return error::fail(std::get<1>(answer));
+    if (answer.index() != expected_response(kind.driver)) return error::fail(std::string(F::unexpected_response));
+    if (kind.driver != Driver::RetrieveDataRoom) return answer_without_room(kind, *response, F::dataset_hashes);
+
+    auto& retrieved = std::get<proto::gcg::GcgResponse::retrieve_data_room>(answer);
+    if (!retrieved.data_room) return error::fail("data_room not set");
+    if (!retrieved.high_level_representation) return error::fail(std::string(F::missing_representation));
+    auto room = json::from_text<typename F::Room>(*retrieved.high_level_representation);
+    if (!room) return std::unexpected(error::CompileError::from(room.error()));
+    auto recompiled = F::compile(*room);
+    if (!recompiled) return std::unexpected(std::move(recompiled.error()));
+    if (!(*recompiled == *retrieved.data_room)) {
+        return error::fail(std::string(F::not_reproduced) + "\nGot:\n" + proto::debug_text_pretty(*retrieved.data_room) +
+                           "\nRecompiled:\n" + proto::debug_text_pretty(*recompiled));
+    }
+    std::string out;
+    out.reserve(128);
+    out += "{";
+    json::append_string(out, kind.name);
+    out += ":{\"dataRoom\":";
+    out += F::write(*room);
+    out += "}}";
+    return out;
+}
+
+}  // namespace vob::media

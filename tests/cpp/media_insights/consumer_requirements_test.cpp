@@ -1,0 +1,126 @@
+// Consumer requirements: their JSON and the compatibility test against a data lab's offer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vob/json/json.hpp"
+#include "vob/models/consumer_requirements.hpp"
+
+namespace {
+
+using namespace vob;
+using feature::ConsumerRequirements;
+using feature::Requirements;
+
+// Flags by letter: A to D and X are datasets, P a property "P" = "v", S a supported flag, U a flag
+// whose details are unknown.
+std::string flag(char c) {
+    switch (c) {
+        case 'P': return R"({"name":"P","details":{"type":"PROPERTY","value":"v"}})";
+        case 'Q': return R"({"name":"P","details":{"type":"PROPERTY","value":"V"}})";
+        case 'S': return R"({"name":"A","details":{"type":"SUPPORTED"}})";
+        case 'U': return R"({"name":"U","details":{"type":"OTHER"}})";
+        default: return std::string(R"({"name":")") + c + R"(","details":{"type":"DATASET"}})";
+    }
+}
+std::string flags(std::string_view letters) {
+    std::string out = "[";
+    for (char c : letters) out += (out.size() > 1 ? "," : "") + flag(c);
+    return out + "]";
+}
+std::string has(char c) { return R"({"has":)" + flag(c) + "}"; }
+std::string op(std::string_view kind, std::initializer_list<std::string> operands) {
+    std::string out = "{\"" + std::string(kind) + "\":[";
+    bool first = true;
+    for (const auto& o : operands) {
+        out += (first ? "" : ",") + o;
+        first = false;
+    }
+    return out + "]}";
+}
+
+bool compatible(std::string_view optional, const std::string& required, std::string_view lab_required,
+                std::string_view lab_optional) {
+    auto consumer = json::from_text<ConsumerRequirements>(R"({"optional":)" + flags(optional) +
+                                                          R"(,"required":)" + required + "}");
+    EXPECT_TRUE(consumer) << consumer.error().message;
+    auto provider = json::from_text<Requirements>(R"({"optional":)" + flags(lab_optional) + R"(,"required":)" +
+                                                  flags(lab_required) + "}");
+    EXPECT_TRUE(provider) << provider.error().message;
+    return consumer->is_compatible_with(*provider);
+}
+
+TEST(ConsumerRequirements, CompatibilityTable) {
+    const std::string room = op("and", {has('A'), op("or", {has('B'), has('C')})});
+    struct Case {
+        const char* what;
+        std::string_view optional;
+        std::string required;
+        std::string_view lab_required, lab_optional;
+        bool compatible;
+    };
+    const Case cases[] = {
+        {"worked example", "D", room, "AB", "CD", true},
+        {"uncovered required flag", "D", room, "ABX", "CD", false},
+        {"required flag covered by optional list", "D", room, "ABD", "C", true},
+        {"condition fails", "D", room, "A", "D", false},
+        {"no condition, nothing required", "", "null", "", "ABC", true},
+        {"no condition, a flag required", "", "null", "A", "", false},
+        {"empty or never holds", "", op("or", {}), "", "A", false},
+        {"empty and holds but covers nothing", "", op("and", {}), "A", "", false},
+        {"empty and inside covers everything", "", op("and", {op("and", {})}), "AX", "", true},
+        {"xor of two offered", "", op("exclusiveOr", {has('A'), has('B')}), "", "AB", false},
+        {"xor of one offered", "", op("exclusiveOr", {has('A'), has('B')}), "", "B", true},
+        {"xor of the same flag twice", "", op("exclusiveOr", {has('A'), has('A')}), "", "A", false},
+        {"unknown required details never covered", "U", "null", "U", "", false},
+        {"has of unknown details never true", "", has('U'), "", "U", false},
+        {"property value must match exactly", "", has('P'), "", "Q", false},
+        {"property value matches", "", has('P'), "P", "", true},
+        {"supported is not dataset", "", has('A'), "", "S", false},
+        {"has at top level covers its flag", "", has('A'), "A", "", true},
+        {"and operand covers only when all parts accept", "", op("and", {op("and", {has('A'), has('B')})}), "AB",
+         "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(compatible(c.optional, c.required, c.lab_required, c.lab_optional), c.compatible) << c.what;
+    }
+}
+
+TEST(ConsumerRequirements, JsonRoundTripAndForms) {
+    const std::string text = R"({"optional":[],"required":)" +
+                             op("and", {has('A'), op("exclusiveOr", {}), op("or", {has('P')})}) + "}";
+    auto read = json::from_text<ConsumerRequirements>(text);
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(json::to_text(*read), text);
+    for (const char* empty : {R"({"optional":[]})", R"({"optional":[],"required":null})", R"([[],null])"}) {
+        auto r = json::from_text<ConsumerRequirements>(empty);
+        ASSERT_TRUE(r) << empty;
+        EXPECT_EQ(json::to_text(*r), R"({"optional":[],"required":null})");
+    }
+}
+
+TEST(ConsumerRequirements, ReadingErrors) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"required":null})", "missing field `optional`"},
+        {R"({"optional":[],"optional":[]})", "duplicate field `optional`"},
+        {R"([[]])", "invalid length 1, expected struct ConsumerRequirements with 2 elements"},
+        {R"({"optional":[],"required":{"nor":[]}})",
+         "unknown variant `nor`, expected one of `or`, `and`, `exclusiveOr`, `has`"},
+        {R"({"optional":[],"required":"and"})", "invalid type: unit variant, expected newtype variant"},
+        {R"({"optional":null})", "invalid type: null, expected a sequence"},
+    };
+    for (const auto& [text, message] : cases) {
+        auto r = json::from_text<ConsumerRequirements>(text);
+        ASSERT_FALSE(r) << text;
+        EXPECT_TRUE(r.error().message.starts_with(message)) << text << " gave " << r.error().message;
+    }
+    // Nesting is bounded by the reader's limit: two levels per condition.
+    std::string deep = R"({"optional":[],"required":)";
+    for (int i = 0; i < 70; ++i) deep += R"({"and":[)";
+    deep += std::string(70, ']');
+    auto too_deep = json::from_text<ConsumerRequirements>(deep);
+    ASSERT_FALSE(too_deep);
+    EXPECT_TRUE(too_deep.error().message.starts_with("recursion limit exceeded")) << too_deep.error().message;
+}
+
+}  // namespace

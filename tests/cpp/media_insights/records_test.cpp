@@ -1,0 +1,126 @@
+// The media-insights envelope, the version records, the model-evaluation settings and the
+// consumer requirements with their compatibility test.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vob/media_insights/api.hpp"
+#include "vob/media_insights/data_room.hpp"
+#include "vob/models/consumer_requirements.hpp"
+
+namespace {
+
+using namespace vob;
+using media_insights::data_room::MediaInsightsDcr;
+
+const std::string enclave = R"({"id":"e","attestationProtoBase64":"","workerProtocol":1})";
+
+std::string compute_v(int version, const std::string& extra = "") {
+    std::string partners = version >= 2 ? R"("dataPartnerEmails":null,)" : "";
+    return R"({"v)" + std::to_string(version) +
+           R"(":{"id":"r","name":"n","mainPublisherEmail":"p","mainAdvertiserEmail":"a","publisherEmails":["p"],)"
+           R"("advertiserEmails":["a"],"observerEmails":[],"agencyEmails":[],)" +
+           partners +
+           R"("matchingIdFormat":"STRING","hashMatchingIdWith":null,"modelEvaluation":null,)"
+           R"("authenticationRootCertificatePem":"pem","driverEnclaveSpecification":)" +
+           enclave + R"(,"pythonEnclaveSpecification":)" + enclave + extra +
+           R"(,"rateLimitPublishDataWindowSeconds":604800,"rateLimitPublishDataNumPerWindow":10}})";
+}
+
+std::string room(const std::string& compute) {
+    return R"({"v0":{"features":["B","A","B"],"consumes":{"optional":[],"required":null},"compute":)" + compute + "}}";
+}
+
+TEST(MediaInsightsEnvelope, EveryVersionReadsAndWritesBackUnchanged) {
+    for (int v = 0; v <= 5; ++v) {
+        const std::string text = room(compute_v(v));
+        auto read = media_insights::data_room::read(text);
+        ASSERT_TRUE(read) << read.error().message;
+        EXPECT_TRUE(read->inner().compute.is_known()) << v;
+        EXPECT_EQ(media_insights::data_room::write(*read), text) << v;
+    }
+}
+
+TEST(MediaInsightsEnvelope, ComputesThatDoNotReadAreUnknownAndWrittenAsNull) {
+    for (const std::string compute :
+         {std::string("null"), std::string(R"("v5")"), std::string("{}"), std::string(R"({"v6":{}})"),
+          std::string(R"({"v3":{}})"), std::string(R"({"V5":{}})"), std::string("[1]"),
+          compute_v(5, R"(,"rateLimitPublishDataNumPerWindow":-1)"),
+          compute_v(5).substr(0, compute_v(5).size() - 1) + R"(,"v4":{}})"}) {
+        auto read = media_insights::data_room::read(room(compute));
+        ASSERT_TRUE(read) << compute << ": " << read.error().message;
+        EXPECT_FALSE(read->inner().compute.is_known()) << compute;
+        EXPECT_EQ(media_insights::data_room::write(*read), room("null"));
+    }
+}
+
+TEST(MediaInsightsEnvelope, ReadingErrors) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"({"v1":{}})", "unknown variant `v1`, expected `v0`"},
+        {R"({"v0":{"features":[],"consumes":{"optional":[]}}})", "missing field `compute`"},
+        {R"({"v0":{"consumes":{"optional":[]},"compute":null}})", "missing field `features`"},
+        {R"({"v0":{"features":[],"features":[],"consumes":{"optional":[]},"compute":null}})",
+         "duplicate field `features`"},
+        {R"({"v0":[[]]})", "invalid length 1, expected struct MediaInsightsDcrInner with 3 elements"},
+        {R"({"v0":1})", "invalid type: integer `1`, expected struct MediaInsightsDcrInner"},
+    };
+    for (const auto& c : cases) {
+        auto read = media_insights::data_room::read(c.text);
+        ASSERT_FALSE(read) << c.text;
+        EXPECT_TRUE(read.error().message.starts_with(c.message)) << c.text << " gave " << read.error().message;
+    }
+    auto array_form = media_insights::data_room::read(R"({"v0":[["X"],{"optional":[]},null]} )");
+    ASSERT_TRUE(array_form);
+    EXPECT_EQ(array_form->inner().features, std::vector<std::string>{"X"});
+}
+
+TEST(MediaInsightsEnvelope, CreationTagsAndUnbuiltVersions) {
+    auto bad = media_insights::data_room::create_serialized(R"({"v6":{}})");
+    ASSERT_FALSE(bad);
+    EXPECT_TRUE(bad.error().message.starts_with(
+        "unknown variant `v6`, expected one of `v0`, `v1`, `v2`, `v3`, `v4`, `v5`"));
+    auto missing = media_insights::data_room::create_serialized(R"({"v2":{}})");
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().message.starts_with("missing field `id`"));
+}
+
+TEST(MediaInsightsUpgrade, StepsEveryVersionToFiveKeepingMembers) {
+    for (int v = 0; v <= 5; ++v) {
+        auto read = media_insights::data_room::read(room(compute_v(v)));
+        ASSERT_TRUE(read);
+        auto upgraded = media_insights::data_room::convert_any_to_latest(std::move(*read));
+        ASSERT_TRUE(upgraded);
+        EXPECT_EQ(media_insights::data_room::write(*upgraded), room(compute_v(5))) << v;
+    }
+    auto unknown = media_insights::data_room::read(room("null"));
+    auto refused = media_insights::data_room::convert_any_to_latest(std::move(*unknown));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "Cannot convert an unknown compute payload to a next version");
+}
+
+TEST(ModelEvaluation, ReadsNamesAndNullObjectsWritesNames) {
+    using media_insights::v0::ModelEvaluationConfig;
+    auto config = json::from_text<ModelEvaluationConfig>(
+        R"({"postScopeMerge":[{"JACCARD":null},"JACCARD"],"preScopeMerge":[],"x":1})");
+    ASSERT_TRUE(config) << config.error().message;
+    EXPECT_EQ(json::to_text(*config), R"({"preScopeMerge":[],"postScopeMerge":["JACCARD","JACCARD"]})");
+    const std::pair<const char*, const char*> failures[] = {
+        {R"({"postScopeMerge":[]})", "missing field `preScopeMerge`"},
+        {R"({"preScopeMerge":["roc_curve"],"postScopeMerge":[]})",
+         "unknown variant `roc_curve`, expected one of `ROC_CURVE`, `DISTANCE_TO_EMBEDDING`, `JACCARD`"},
+        {R"([[]])", "invalid length 1, expected struct ModelEvaluationConfig with 2 elements"},
+        {R"({"preScopeMerge":null,"postScopeMerge":[]})", "invalid type: null, expected a sequence"},
+        {R"({"preScopeMerge":[{"JACCARD":{}}],"postScopeMerge":[]})", "invalid type: map, expected unit"},
+    };
+    for (const auto& [text, message] : failures) {
+        auto r = json::from_text<ModelEvaluationConfig>(text);
+        ASSERT_FALSE(r) << text;
+        EXPECT_TRUE(r.error().message.starts_with(message)) << text << " gave " << r.error().message;
+    }
+}
+
+}  // namespace
