@@ -42,7 +42,7 @@ TEST(MediaInsightsEnvelope, EveryVersionReadsAndWritesBackUnchanged) {
 }
 
 TEST(MediaInsightsEnvelope, ComputesThatDoNotReadAreUnknownAndWrittenAsNull) {
-    for (const std::string compute :
+    for (const std::string& compute :
          {std::string("null"), std::string(R"("v5")"), std::string("{}"), std::string(R"({"v6":{}})"),
           std::string(R"({"v3":{}})"), std::string(R"({"V5":{}})"), std::string("[1]"),
           compute_v(5, R"(,"rateLimitPublishDataNumPerWindow":-1)"),
