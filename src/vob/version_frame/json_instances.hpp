@@ -20,7 +20,8 @@
 
 #define VOB_JSON_INSTANTIATIONS_(prefix, T)                                                                   \
     prefix template bool ::vob::json::detail::from_text_reader<T>(::vob::json::detail::TextReader&, T&);     \
-    prefix template bool ::vob::json::detail::from_dom<T>(const ::vob::json::Value&, T&, std::string&);      \
+    prefix template bool ::vob::json::detail::from_dom<::vob::json::detail::ValueRules, T>(   \
+        const ::vob::json::Value&, T&, std::string&);                                                    \
     prefix template void ::vob::json::write<T>(::vob::json::Writer&, const T&)
 
 #define VOB_JSON_EXTERN(T) VOB_JSON_INSTANTIATIONS_(extern, T)
