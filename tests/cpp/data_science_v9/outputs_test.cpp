@@ -102,6 +102,15 @@ TEST(ImportConnectors, OneWorkerReadingTheCredentialsNode) {
         {import_node(R"({"azure":[]})", "r", "nope"), "No enclave specification found for 'nope'"},
         {import_node(R"({"gcs":{"bucket":"b"}})"), "Object key not provided"},
         {import_node(R"({"aws":{"bucket":"b","region":"eu"}})"), "Object key not provided"},
+        // The import worker builds its endpoint from the bucket and region: checked as for exports.
+        {import_node(R"({"aws":{"objectKey":"o","bucket":"evil.example/x?","region":"eu"}})"),
+         "Bucket name 'evil.example/x?' may only contain letters, digits, '.', '-' and '_'"},
+        {import_node(R"({"aws":{"objectKey":"o","bucket":"b@evil.example","region":"eu"}})"),
+         "Bucket name 'b@evil.example' may only contain letters, digits, '.', '-' and '_'"},
+        {import_node(R"({"aws":{"objectKey":"o","bucket":"b","region":"eu.evil.example#"}})"),
+         "Region 'eu.evil.example#' may only contain letters, digits and '-'"},
+        {import_node(R"({"gcs":{"objectKey":"o","bucket":"b@evil.example"}})"),
+         "Bucket name 'b@evil.example' may only contain letters, digits, '.', '-' and '_'"},
     };
     for (const auto& [text, message] : failures) {
         auto out = compile_node(text);
@@ -216,6 +225,41 @@ TEST(UnsafeNames, AreRefusedWithTheirReason) {
     EXPECT_TRUE(compile_node(export_node(R"({"aws":{"objectKey":"k","bucket":"b","region":""}})", user_r,
                                          R"({"raw":[]})"), r).result);
     EXPECT_TRUE(compile_node(scripting("c", "C", "\"r\"", "[]", R"([{"name":"lib/./a..b.py","content":""}])"), r).result);
+}
+
+// Control characters in a name that becomes a path, and names that the SQLite worker would read
+// as options. Refusals show the name escaped.
+TEST(UnsafeNames, ControlCharactersAndOptionLikeArguments) {
+    const std::string control = " cannot be used as a file name: it must not contain control characters";
+    const std::string option = " cannot be used as a command-line argument: it must not begin with '-'";
+    const auto sqlite = [](std::string_view name, std::string_view input) {
+        return computation("l", name, "sqlite",
+                           R"({"staticContentSpecificationId":"driver","sqliteSpecificationId":"python",)"
+                           R"("statement":"SELECT","dependencies":[{"tableName":"a","nodeId":")" +
+                               std::string(input) + R"("}],"enableLogsOnError":true,"enableLogsOnSuccess":true})");
+    };
+    const std::vector<std::pair<std::string, std::string>> refused{
+        {scripting("c", "C", "\"r\"", R"(["nul"])"), R"(Node name "..\0")" + control},
+        {scripting("c", "C", "\"r\"", R"(["ws"])"), R"(Node name "\t..\n")" + control},
+        {scripting("c", "C", "\"r\"", "[]", R"([{"name":"a\u007f.py","content":""}])"),
+         R"(Script name "a\u{7f}.py")" + control},
+        {scripting("c", "C", "\"r\"", "[]", R"([{"name":"a\u0085.py","content":""}])"),
+         R"(Script name "a\u{85}.py")" + control},
+        {dataset_sink("r", "s", R"({"zip":{"files":["..\u0000/b"]}})"), R"(File name "..\0/b")" + control},
+        {export_node(aws_kind, user_r, R"({"zipSingleFile":"a\u001b.csv"})"), R"(File name "a\u{1b}.csv")" + control},
+        {sqlite("L", "nul"), R"(Node name "..\0")" + control},
+        {sqlite("L", "opt"), "Node name '--config=/etc/x'" + option},
+        {sqlite("-L", "r"), "Node name '-L_configuration'" + option},
+    };
+    auto r = room({raw_leaf("nul", "..\\u0000"), raw_leaf("ws", "\\t..\\n"), raw_leaf("opt", "--config=/etc/x"),
+                   raw_leaf("dash", "-x")});
+    for (const auto& [text, message] : refused) {
+        auto out = compile_node(text, r);
+        EXPECT_EQ(out.error(), message) << text;
+    }
+    // A leading '-' is harmless where the name is only mounted, and inside a name everywhere.
+    EXPECT_TRUE(compile_node(scripting("c", "C", "\"r\"", R"(["dash"])"), r).result);
+    EXPECT_TRUE(compile_node(sqlite("L-1", "r"), r).result);
 }
 
 }  // namespace

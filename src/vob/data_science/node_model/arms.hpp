@@ -53,9 +53,14 @@ error::Result<Enclave> find_specification(const WorkerProtocols& specifications,
 error::Result<DependencyNodeIds> resolve(const std::string& id, const NodeCompilation& compilation);
 
 // A name used as a file name below a directory the container reads ("/input/" + path, an
-// archive's member): refused when empty, absolute, or when it leaves or names the directory itself
-// ("..", "." only).
+// archive's member): refused when it holds a control character (a C-string reader stops at NUL:
+// "..\0x" is ".." to it), when empty, absolute, or when it leaves or names the directory itself
+// ("..", "." only). Refusals show a name with control characters escaped.
 error::Result<void> check_relative_path(std::string_view path, std::string_view what);
+
+// A file name that is also passed to a container's command as an argument: a relative path as
+// above that does not begin with '-', so that it cannot be read as an option.
+error::Result<void> check_command_argument(std::string_view path, std::string_view what);
 
 // ----- arms ------------------------------------------------------------------------------------
 

@@ -62,11 +62,11 @@ error::Result<void> compile_sqlite(const NodeV9& node, const SqliteComputationNo
     cc::StaticImage image{.command = {"run-sql-worker"}};
     for (const auto& mapping : *mappings) {
         const std::string& input_name = c.nodes.at(mapping.node_id).name;
-        if (auto path = check_relative_path(input_name, "Node name"); !path) return path;
+        if (auto path = check_command_argument(input_name, "Node name"); !path) return path;
         image.command.insert(image.command.end(), {"--input", input_name});
         image.mount_points.push_back({input_name, mapping.dependency});
     }
-    if (auto path = check_relative_path(configuration_name, "Node name"); !path) return path;
+    if (auto path = check_command_argument(configuration_name, "Node name"); !path) return path;
     image.command.insert(image.command.end(), {"--config", configuration_name});
     image.mount_points.push_back({configuration_name, configuration_id});
     auto dependencies = shared::collect_container_dependency_ids(image.mount_points, *mappings);

@@ -7,6 +7,7 @@
 #include "vob/data_science/shared/reserved_node_ids.hpp"
 #include "vob/data_science/shared/steps.hpp"
 #include "vob/data_science/node_model/arms.hpp"
+#include "vob/json/error.hpp"
 #include "vob/validation/v6/validation.hpp"
 
 namespace vob::data_science::node_model {
@@ -66,7 +67,29 @@ error::Result<DependencyNodeIds> resolve(const std::string& id, const NodeCompil
     return std::move(*ids);
 }
 
+namespace {
+
+// C0 controls (NUL included), DEL, and the C1 controls U+0080..U+009F in their UTF-8 form.
+bool has_control_character(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7f) return true;
+        if (byte == 0xc2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9f) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 error::Result<void> check_relative_path(std::string_view path, std::string_view what) {
+    // Checked first, so that the texts below never show a control character unescaped.
+    if (has_control_character(path)) {
+        return error::fail(std::string(what) + " " + json::debug_quoted(path) +
+                           " cannot be used as a file name: it must not contain control characters");
+    }
     bool names_a_file = false;
     bool escapes = path.empty() || path.front() == '/';
     std::size_t start = 0;
@@ -80,6 +103,15 @@ error::Result<void> check_relative_path(std::string_view path, std::string_view 
     if (escapes || !names_a_file) {
         return error::fail(std::string(what) + " '" + std::string(path) +
                            "' cannot be used as a file name: it must be a relative path inside its directory");
+    }
+    return {};
+}
+
+error::Result<void> check_command_argument(std::string_view path, std::string_view what) {
+    if (auto relative = check_relative_path(path, what); !relative) return relative;
+    if (path.front() == '-') {
+        return error::fail(std::string(what) + " '" + std::string(path) +
+                           "' cannot be used as a command-line argument: it must not begin with '-'");
     }
     return {};
 }

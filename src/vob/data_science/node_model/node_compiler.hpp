@@ -23,7 +23,9 @@
 // compilers add themselves (reserved_node_ids.hpp). File names taken from the room (additional
 // scripts, the names under which inputs are mounted, files selected from archives) must be
 // relative paths that stay inside their directory, and bucket and region texts that become part
-// of an endpoint address may only hold host-name characters.
+// of an endpoint address (of an export, or of the worker an import runs) may only hold host-name
+// characters. Names that become paths may not hold control characters, and those that the SQLite
+// worker is given as arguments may not begin with '-'.
 #pragma once
 
 #include <optional>

@@ -48,14 +48,22 @@ error::Result<void> check_host_label(std::string_view text, std::string_view wha
     return {};
 }
 
+// Exports build their endpoint from these texts here; the platform's import worker builds its own
+// from the same texts, so imports are checked alike.
+error::Result<void> check_aws_location(const AwsConfig& aws) {
+    if (auto bucket = check_host_label(aws.bucket, "Bucket name", true); !bucket) return bucket;
+    return check_host_label(aws.region, "Region", false);
+}
+
+error::Result<void> check_gcs_bucket(const GcsConfig& gcs) { return check_host_label(gcs.bucket, "Bucket name", true); }
+
 error::Result<std::string> aws_endpoint(const AwsConfig& aws) {
-    if (auto bucket = check_host_label(aws.bucket, "Bucket name", true); !bucket) return std::unexpected(bucket.error());
-    if (auto region = check_host_label(aws.region, "Region", false); !region) return std::unexpected(region.error());
+    if (auto checked = check_aws_location(aws); !checked) return std::unexpected(checked.error());
     return "https://" + aws.bucket + ".s3." + aws.region + ".amazonaws.com";
 }
 
 error::Result<std::string> gcs_endpoint(const GcsConfig& gcs) {
-    if (auto bucket = check_host_label(gcs.bucket, "Bucket name", true); !bucket) return std::unexpected(bucket.error());
+    if (auto checked = check_gcs_bucket(gcs); !checked) return std::unexpected(checked.error());
     return "https://" + gcs.bucket + ".storage.googleapis.com";
 }
 
@@ -197,6 +205,7 @@ error::Result<void> compile_import_connector(const NodeV9& node, const ImportCon
 
     std::string configuration;
     if (const auto* aws = std::get_if<AwsConfig>(&import.kind)) {
+        if (auto checked = check_aws_location(*aws); !checked) return checked;
         auto key = object_key(aws->object_key);
         if (!key) return std::unexpected(key.error());
         configuration = proto::data_source_s3::encode_data_source_s3_worker_configuration(
@@ -204,6 +213,7 @@ error::Result<void> compile_import_connector(const NodeV9& node, const ImportCon
              .credentials_dependency = credentials_id,
              .s3_provider = s3::S3Provider::Aws});
     } else if (const auto* gcs = std::get_if<GcsConfig>(&import.kind)) {
+        if (auto checked = check_gcs_bucket(*gcs); !checked) return checked;
         auto key = object_key(gcs->object_key);
         if (!key) return std::unexpected(key.error());
         configuration = proto::data_source_s3::encode_data_source_s3_worker_configuration(
