@@ -18,6 +18,7 @@
 #include "vob/data_science/api.hpp"
 #include "vob/lookalike_media/api.hpp"
 #include "vob/media_insights/api.hpp"
+#include "vob/media_insights/data_room.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
 namespace {
@@ -29,6 +30,15 @@ namespace ab = vob::ab_media;
 namespace dl = vob::data_lab;
 
 using Args = std::vector<std::string_view>;
+
+// The media-insights upgrade as the module runs it: read, convert, write.
+vob::error::Result<std::string> upgrade_media_insights(std::string_view input) {
+    auto room = mi::data_room::read_for_upgrade(input);
+    if (!room) return std::unexpected(room.error());
+    auto latest = mi::data_room::convert_any_to_latest(std::move(*room));
+    if (!latest) return std::unexpected(latest.error());
+    return mi::data_room::write(*latest);
+}
 
 // Every part after the first `skip`, as owned texts (the list arguments).
 std::vector<std::string> rest_of(std::string_view input, std::size_t skip) {
@@ -209,7 +219,7 @@ constexpr Entry entries[] = {
     {"compile_media_insights_dcr_serialized", one<&mi::data_room::compile_serialized>},
     {"get_media_insights_dcr_features_serialized", one<&mi::data_room::get_features_serialized>},
     {"get_media_insights_data_room_requirements_serialized", one<&mi::data_room::get_requirements_serialized>},
-    {"upgrade_media_insights_dcr_to_latest", one<&mi::data_room::upgrade_to_latest_serialized>},
+    {"upgrade_media_insights_dcr_to_latest", one<&upgrade_media_insights>},
     {"compile_media_insights_request_serialized", two<&mi::request::compile_serialized>},
     {"decompile_media_insights_response_serialized", two<&mi::response::decompile_serialized>},
     {"create_ab_media_dcr_serialized", one<&ab::data_room::create_serialized>},
