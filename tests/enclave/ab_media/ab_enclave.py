@@ -12,6 +12,7 @@ import pyarrow as pa
 import pyarrow.parquet as pq
 
 from pipeline_fixtures.enclave import Enclave, Run
+from support.packages import import_fresh
 
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parents[2]
@@ -185,20 +186,11 @@ class AbRoom:
 def import_package(root: Path, version: int):
     """The package of a version, unpacked below `root` and imported in this process (with the
     utility package's stand-in); an earlier import of another version is dropped first."""
-    import importlib
-
     for name, data in pack_archive.collect(ARCHIVE_ROOTS[version]).items():
         target = root / "qj_media_dcr" / name
         target.parent.mkdir(parents=True, exist_ok=True)
         target.write_bytes(data)
-    for module in [name for name in sys.modules if name == "qj_media_dcr" or name.startswith("qj_media_dcr.")]:
-        del sys.modules[module]
-    sys.path[:0] = [str(root), str(STANDINS)]
-    try:
-        return importlib.import_module("qj_media_dcr")
-    finally:
-        sys.path.remove(str(root))
-        sys.path.remove(str(STANDINS))
+    return import_fresh("qj_media_dcr", [root, STANDINS])
 
 
 def read_json(path: Path):

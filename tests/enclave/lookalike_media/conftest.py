@@ -1,6 +1,5 @@
 """Fixtures of the lookalike-media enclave tests."""
 
-import importlib
 import json
 import subprocess
 import sys
@@ -9,6 +8,7 @@ import pytest
 
 import world
 from lm_enclave import ARCHIVE_ROOTS, STANDINS, LookalikeRoom, pack_archive, room_config
+from support.packages import import_fresh
 
 
 def _namespaces_work() -> bool:
@@ -51,9 +51,4 @@ def package(tmp_path_factory):
         target = root / "qj_media_dcr" / name
         target.parent.mkdir(parents=True, exist_ok=True)
         target.write_bytes(data)
-    sys.path[:0] = [str(root), str(STANDINS)]
-    try:
-        return importlib.import_module("qj_media_dcr")
-    finally:
-        sys.path.remove(str(root))
-        sys.path.remove(str(STANDINS))
+    return import_fresh("qj_media_dcr", [root, STANDINS])

@@ -8,6 +8,7 @@ import tarfile
 import pytest
 
 from pipeline_fixtures.fixtures import spark  # noqa: F401  one local Spark session per module
+from support.packages import import_fresh
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -24,7 +25,4 @@ def mdcr(tmp_path_factory):
     directory = tmp_path_factory.mktemp("package")
     with tarfile.open(archive(5)) as opened:
         opened.extractall(directory, filter="data")
-    sys.path.insert(0, str(directory))
-    import qj_media_dcr
-
-    return qj_media_dcr
+    return import_fresh("qj_media_dcr", [directory])
