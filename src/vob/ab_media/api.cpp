@@ -17,6 +17,9 @@ error::Result<std::vector<std::string>> get_features_serialized(std::string_view
 }
 error::Result<std::string> get_requirements_serialized(std::string_view) { return error::fail(rooms_not_built); }
 error::Result<std::string> upgrade_to_latest_serialized(std::string_view) { return error::fail(rooms_not_built); }
+error::Result<feature::ConsumerRequirements> read_consumer_requirements(std::string_view) {
+    return error::fail(rooms_not_built);
+}
 }  // namespace data_room
 
 namespace request {

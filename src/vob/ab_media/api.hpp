@@ -14,6 +14,7 @@
 #include "vob/ab_media/audience/audience.hpp"
 #include "vob/ab_media/audience/graph.hpp"
 #include "vob/base/error.hpp"
+#include "vob/models/consumer_requirements.hpp"
 
 namespace vob::ab_media {
 
@@ -24,6 +25,9 @@ error::Result<std::vector<std::string>> get_features_serialized(std::string_view
 error::Result<std::string> get_requirements_serialized(std::string_view input);
 // Reads an AbMediaDcr, converts it to the latest compute version and writes it back.
 error::Result<std::string> upgrade_to_latest_serialized(std::string_view input);
+// Reads an AbMediaDcr (whole text) and returns its "consumes"; the data-lab compatibility check
+// calls it. A reading failure is the reader's display text.
+error::Result<feature::ConsumerRequirements> read_consumer_requirements(std::string_view input);
 }  // namespace data_room
 
 namespace request {

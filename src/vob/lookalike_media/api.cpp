@@ -24,4 +24,6 @@ error::Result<std::string> decompile_lookalike_media_response_serialized(std::st
     return error::fail(not_built);
 }
 
+error::Result<feature::Requirements> read_requirements(std::string_view) { return error::fail(not_built); }
+
 }  // namespace vob::lookalike_media::compiler

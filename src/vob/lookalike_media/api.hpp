@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/models/feature.hpp"
 
 namespace vob::lookalike_media::compiler {
 
@@ -21,5 +22,10 @@ error::Result<std::string> compile_lookalike_media_request_serialized(std::strin
                                                                       std::string_view user_auth_serialized);
 error::Result<std::string> decompile_lookalike_media_response_serialized(std::string_view input,
                                                                          std::string_view gcg_response_serialized);
+
+// Reads a LookalikeMediaDataRoom (whole text) and returns its requirements: the flags it can use
+// (optional) and those a data lab feeding it must offer (required). The data-lab compatibility
+// check calls it; a reading failure is the reader's display text.
+error::Result<feature::Requirements> read_requirements(std::string_view input);
 
 }  // namespace vob::lookalike_media::compiler

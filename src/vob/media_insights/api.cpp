@@ -38,6 +38,12 @@ error::Result<std::string> get_requirements_serialized(std::string_view input) {
     return out;
 }
 
+error::Result<feature::ConsumerRequirements> read_consumer_requirements(std::string_view input) {
+    auto room = read(input);
+    if (!room) return std::unexpected(std::move(room.error()));
+    return std::move(room->inner().consumes);
+}
+
 error::Result<MediaInsightsDcr> read_for_upgrade(std::string_view input) {
     auto room = json::from_text<MediaInsightsDcr>(input);
     if (!room) return error::fail(room.error().debug());

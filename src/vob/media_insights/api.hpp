@@ -20,6 +20,9 @@ error::Result<std::string> get_requirements_serialized(std::string_view input);
 // The upgrade, in the module's three steps: reading (failures in the reader's debug form),
 // convert_any_to_latest (data_room.hpp) and writing (cannot fail).
 error::Result<MediaInsightsDcr> read_for_upgrade(std::string_view input);
+// Reads a MediaInsightsDcr (whole text) and returns its "consumes"; the data-lab compatibility
+// check calls it. A reading failure is the reader's display text.
+error::Result<feature::ConsumerRequirements> read_consumer_requirements(std::string_view input);
 }  // namespace data_room
 
 namespace request {
