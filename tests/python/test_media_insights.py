@@ -246,12 +246,12 @@ def test_creation_reading_errors(text, message):
     assert failure(_vob_py.create_media_insights_dcr_serialized, text) == CREATE + message
 
 
-def test_creation_of_unbuilt_versions_names_the_version(pb):
+def test_creation_of_the_oldest_version_keeps_its_tag(pb):
     request = create_request(pb)
     for key in ("dataPartnerEmails", "enableDataPartner", "enableExclusionTargeting"):
         request.pop(key, None)
-    assert (failure(_vob_py.create_media_insights_dcr_serialized, json.dumps({"v0": request}))
-            == CREATE + "Media-insights compute version v0 is not built yet")
+    room = json.loads(_vob_py.create_media_insights_dcr_serialized(json.dumps({"v0": request})))
+    assert list(room["v0"]["compute"]) == ["v0"]
 
 
 def test_room_readers_keep_unknown_computes(pb):

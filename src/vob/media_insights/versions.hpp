@@ -11,51 +11,18 @@
 //         static Compute upgrade(MediaInsightsComputeV(N-1) previous);
 //     };
 //
-// Versions 0 to 3 are read, reported on and upgraded; their creation and compile are refused as
-// not built yet until their compilers land (one entry each below).
+// Every version is an entry of the shared graph (graph/graph.hpp) with its own policy.
 #pragma once
 
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "vob/media_insights/records.hpp"
+#include "vob/media_insights/v0/version.hpp"
+#include "vob/media_insights/v1/version.hpp"
+#include "vob/media_insights/v2/version.hpp"
+#include "vob/media_insights/v3/version.hpp"
 #include "vob/media_insights/v4/version.hpp"
 #include "vob/media_insights/v5/version.hpp"
-#include "vob/proto/messages/data_room.hpp"
 
 namespace vob::media_insights {
-
-namespace records {
-
-// A version whose creation and compile are not built yet.
-template <unsigned N>
-struct UnbuiltVersion {
-    static constexpr unsigned number = N;
-    using Compute = MediaInsightsCompute<N>;
-    using Create = CreateMediaInsights<N>;
-
-    static std::string not_built() {
-        return "Media-insights compute version v" + std::to_string(N) + " is not built yet";
-    }
-    static error::Result<Created<N>> create(Create) { return error::fail(not_built()); }
-    static error::Result<proto::data_room::DataRoom> compile(const Compute&, const std::vector<std::string>&,
-                                                             const feature::ConsumerRequirements&) {
-        return error::fail(not_built());
-    }
-    static Compute upgrade(MediaInsightsCompute<N - 1> previous)
-        requires(N > 0)
-    {
-        return next_version(std::move(previous));
-    }
-};
-
-}  // namespace records
-
-namespace v0 { using Version = records::UnbuiltVersion<0>; }
-namespace v1 { using Version = records::UnbuiltVersion<1>; }
-namespace v2 { using Version = records::UnbuiltVersion<2>; }
-namespace v3 { using Version = records::UnbuiltVersion<3>; }
 
 using BuiltVersions = version_frame::VersionList<records::Family, v0::Version, v1::Version, v2::Version, v3::Version,
                                                  v4::Version, v5::Version>;

@@ -36,9 +36,15 @@ TEST(MediaInsightsGraph, ScriptsAndArchivesAreTheEmbeddedFiles) {
         EXPECT_FALSE(bytes.empty()) << node;
         EXPECT_EQ(media_insights::graph::script_of(node).data(), bytes.data()) << node;
     }
-    EXPECT_EQ(media_insights::v5::policy.package_archive.data(), r::scripts_media_insights_v5_qj_media_dcr_tar_gz.data());
-    EXPECT_EQ(media_insights::v4::policy.package_archive.data(), r::scripts_media_insights_v4_qj_media_dcr_tar_gz.data());
-    EXPECT_NE(media_insights::v4::policy.package_archive, media_insights::v5::policy.package_archive);
+    const auto v4_archive = media_insights::v4::policy.resource("qj_media_dcr");
+    const auto v5_archive = media_insights::v5::policy.resource("qj_media_dcr");
+    ASSERT_TRUE(v4_archive && v5_archive);
+    EXPECT_EQ(v5_archive->data(), r::scripts_media_insights_v5_qj_media_dcr_tar_gz.data());
+    EXPECT_EQ(v4_archive->data(), r::scripts_media_insights_v4_qj_media_dcr_tar_gz.data());
+    EXPECT_NE(*v4_archive, *v5_archive);
+    EXPECT_EQ(media_insights::v4::policy.resource("overlap_basic")->data(),
+              media_insights::v5::policy.resource("overlap_basic")->data());
+    EXPECT_FALSE(media_insights::v4::policy.resource("overlap"));
     EXPECT_TRUE(media_insights::graph::script_of("overlap").empty());
 }
 

@@ -9,6 +9,7 @@
 #include "vob/proto/debug.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/validation/nodes.hpp"
+#include "vob/validation/v2/validation.hpp"
 #include "vob/validation/v6/validation.hpp"
 
 namespace vob::media_insights::graph {
@@ -73,12 +74,19 @@ dr::Permission retrieve_compute_result(std::string_view node) {
 dr::Permission leaf_crud(std::string_view node) { return {dr::LeafCrudPermission{std::string(node)}}; }
 }  // namespace P
 
+// Containers that ask for memory where the version gives memory hints, and those that never do.
+enum class Weight : bool { Heavy, Light };
+
 struct ContainerNode {
     std::vector<cc::MountPoint> mount_points{};
     std::vector<std::string> extra_dependencies{};
     std::string name{};
     std::string_view script_path{};
+    Weight weight = Weight::Heavy;
 };
+
+constexpr std::uint64_t HINTED_MEMORY = 2147483648;  // 2 GiB
+constexpr float HINTED_CHUNK_CACHE_RATIO = 1.0F;
 
 cc::MountPoint mount(std::string_view path_and_node) { return {std::string(path_and_node), std::string(path_and_node)}; }
 cc::MountPoint mount(std::string_view path, std::string_view node) { return {std::string(path), std::string(node)}; }
@@ -102,9 +110,12 @@ public:
     bool enable_insights() const { return has(ENABLE_INSIGHTS); }
     bool enable_retargeting() const { return has(ENABLE_RETARGETING); }
     bool enable_lookalike() const { return has(ENABLE_LOOKALIKE); }
-    bool enable_data_partner() const { return has(ENABLE_DATA_PARTNER); }
-    bool enable_advertiser_audience_download() const { return has(ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD); }
-    bool enable_exclusion_targeting() const { return has(ENABLE_EXCLUSION_TARGETING); }
+    // The switches a version does not know stay off whatever the room's features say.
+    bool enable_data_partner() const { return policy_.data_partner && has(ENABLE_DATA_PARTNER); }
+    bool enable_advertiser_audience_download() const {
+        return policy_.advertiser_audience_download && has(ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD);
+    }
+    bool enable_exclusion_targeting() const { return policy_.exclusion_targeting && has(ENABLE_EXCLUSION_TARGETING); }
     bool enable_model_performance_evaluation() const {
         return has(ENABLE_MODEL_PERFORMANCE_EVALUATION) && enable_lookalike();
     }
@@ -112,18 +123,21 @@ public:
 
     error::Result<void> add_compute_nodes() {
         add_static_node(CONFIG, config_document());
-        add_static_node(PACKAGE, policy_.package_archive);
+        add_static_node(PACKAGE, resource(PACKAGE));
         if (auto r = add_attestation(driver_id_, compute_.driver_enclave_specification.attestation_proto_base64); !r) return r;
         if (auto r = add_attestation(python_id_, compute_.python_enclave_specification.attestation_proto_base64); !r) return r;
 
         const auto config = advertiser_validation_config(
             compute_.hash_matching_id_with ? format_types::v0::FormatType::HashSha256Hex : compute_.matching_id_format);
         add_leaf("audiences", true, true);
-        if (auto r = validation::v6::add_nodes_for_validation(elements_, "audiences", "audiences", config, driver_id_,
-                                                              driver_.protocol, python_id_, python_.protocol, true, false);
-            !r) {
-            return r;
-        }
+        auto validated = policy_.validation == Validation::V2
+                             ? validation::v2::add_nodes_for_validation(elements_, "audiences", "audiences", config,
+                                                                        driver_id_, driver_.protocol, python_id_,
+                                                                        python_.protocol)
+                             : validation::v6::add_nodes_for_validation(elements_, "audiences", "audiences", config,
+                                                                        driver_id_, driver_.protocol, python_id_,
+                                                                        python_.protocol, true, false);
+        if (!validated) return validated;
         add_leaf("matching", true, true);
         add_leaf("segments", false, true);
         add_leaf("demographics", false, true);
@@ -148,6 +162,8 @@ public:
     }
 
     std::vector<dr::ConfigurationElement>& elements() { return elements_; }
+    // The first enclave resource the graph needed and the version does not embed.
+    const std::optional<std::string>& missing_resource() const { return missing_; }
     const std::array<std::vector<dr::Permission>, ROLES>& permissions() const { return permissions_; }
 
 private:
@@ -163,12 +179,18 @@ private:
             w.raw(':');
             w.boolean(has(feature));
         };
-        flag("enableDebugMode", ENABLE_DEBUG_MODE);
-        flag("enableRetargeting", ENABLE_RETARGETING);
-        flag("enableInsights", ENABLE_INSIGHTS);
-        flag("enableLookalike", ENABLE_LOOKALIKE);
-        flag("hideAbsoluteValuesFromInsights", HIDE_ABSOLUTE_VALUES);
-        flag("enableExclusionTargeting", ENABLE_EXCLUSION_TARGETING);
+        // The members in their order; a version writes as many as it knows.
+        static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> switches{{
+            {"enableDebugMode", ENABLE_DEBUG_MODE},
+            {"enableRetargeting", ENABLE_RETARGETING},
+            {"enableInsights", ENABLE_INSIGHTS},
+            {"enableLookalike", ENABLE_LOOKALIKE},
+            {"hideAbsoluteValuesFromInsights", HIDE_ABSOLUTE_VALUES},
+            {"enableExclusionTargeting", ENABLE_EXCLUSION_TARGETING},
+        }};
+        for (std::size_t i = 0; i < policy_.configuration_switches && i < switches.size(); ++i) {
+            flag(switches[i].first, switches[i].second);
+        }
         w.raw('}');
         return out;
     }
@@ -183,6 +205,27 @@ private:
 
     void add_static_node(std::string_view id, std::string_view content) {
         elements_.push_back(validation::static_content_node(id, content, driver_));
+    }
+
+    // The resource of `node` (the package or the script the node runs). A resource the version
+    // does not embed is noted, and the compile refuses the room; the node is left empty meanwhile.
+    std::string_view resource(std::string_view node) {
+        std::optional<std::string_view> found = policy_.resource ? policy_.resource(node) : embedded_resource(node);
+        if (found) return *found;
+        if (!missing_) missing_ = std::string(policy_.resource_dir) + resource_file(node);
+        return {};
+    }
+
+    std::optional<std::string_view> embedded_resource(std::string_view node) const {
+        const std::string path = std::string(policy_.resource_dir) + resource_file(node);
+        for (const auto& embedded : resources::all) {
+            if (embedded.path == path) return embedded.bytes;
+        }
+        return std::nullopt;
+    }
+
+    static std::string resource_file(std::string_view node) {
+        return node == PACKAGE ? std::string(PACKAGE) + ".tar.gz" : std::string(node) + ".py";
     }
 
     error::Result<void> add_attestation(const std::string& id, std::string_view base64) {
@@ -213,13 +256,15 @@ private:
         std::vector<std::string> dependencies = validation::mounted_nodes(node.mount_points);
         dependencies.insert(dependencies.end(), node.extra_dependencies.begin(), node.extra_dependencies.end());
         const bool debug = has(ENABLE_DEBUG_MODE);
-        elements_.push_back(validation::container_node(
-            node.name,
-            cc::StaticImage{.command = {"python3", std::string(node.script_path)},
-                            .mount_points = std::move(node.mount_points),
-                            .enable_logs_on_error = debug,
-                            .enable_logs_on_success = debug},
-            std::move(dependencies), python_));
+        cc::StaticImage image{.command = {"python3", std::string(node.script_path)},
+                              .mount_points = std::move(node.mount_points),
+                              .enable_logs_on_error = debug,
+                              .enable_logs_on_success = debug};
+        if (policy_.memory_hints && node.weight == Weight::Heavy) {
+            image.minimum_container_memory_size = HINTED_MEMORY;
+            image.extra_chunk_cache_size_to_available_memory_ratio = HINTED_CHUNK_CACHE_RATIO;
+        }
+        elements_.push_back(validation::container_node(node.name, std::move(image), std::move(dependencies), python_));
     }
 
     // A node that copies files of `upstream` into its output; logs kept whatever the features.
@@ -235,7 +280,7 @@ private:
 
     void add_ingestion_node(std::string_view name, std::string_view input, bool validated) {
         const std::string script_node = std::string(name) + "_script";
-        add_static_node(script_node, script_of(name));
+        add_static_node(script_node, resource(name));
         ContainerNode node{.name = std::string(name), .script_path = "/input/ingest.py"};
         node.mount_points = {mount("ingest.py", script_node),
                              mount(input, validated ? std::string(input) + "_validation" : std::string(input)),
@@ -245,7 +290,7 @@ private:
     }
 
     void add_ingest_matching_node() {
-        add_static_node("ingest_matching_script", script_of("ingest_matching"));
+        add_static_node("ingest_matching_script", resource("ingest_matching"));
         add_container_node({.mount_points = {mount("ingest.py", "ingest_matching_script"), mount("ingest_audiences"),
                                              mount("matching"), package_mount, config_mount},
                             .name = "ingest_matching",
@@ -258,91 +303,116 @@ private:
     }
 
     // The static script node "<name>_script.py", then the container running it.
-    void add_computation(std::string_view name, std::vector<cc::MountPoint> inputs, std::string_view script_mount = "run.py",
-                         std::string_view script_path = "/input/run.py") {
+    void add_computation(std::string_view name, Weight weight, std::vector<cc::MountPoint> inputs,
+                         std::string_view script_mount = "run.py", std::string_view script_path = "/input/run.py") {
         const std::string script_node = std::string(name) + "_script.py";
-        add_static_node(script_node, script_of(name));
+        add_static_node(script_node, resource(name));
         std::vector<cc::MountPoint> mounts;
         mounts.reserve(inputs.size() + 1);
         mounts.push_back(mount(script_mount, script_node));
         std::ranges::move(inputs, std::back_inserter(mounts));
-        add_container_node({.mount_points = std::move(mounts), .name = std::string(name), .script_path = script_path});
+        add_container_node({.mount_points = std::move(mounts),
+                            .name = std::string(name),
+                            .script_path = script_path,
+                            .weight = weight});
     }
 
     // The mounts of the two user-list nodes after the activated audiences.
     std::vector<cc::MountPoint> user_list_inputs(std::string_view audiences) const {
-        std::vector<cc::MountPoint> inputs{mount(audiences), mount(REQUESTED_AUDIENCE), package_mount, config_mount,
-                                           mount("ingest_matching")};
+        std::vector<cc::MountPoint> inputs{mount(audiences), mount(REQUESTED_AUDIENCE), package_mount, config_mount};
+        if (policy_.audience_lists_mount_matching) inputs.push_back(mount("ingest_matching"));
         if (enable_lookalike()) inputs.push_back(mount("persist_lookalike_audience_users"));
         if (enable_retargeting() || enable_exclusion_targeting()) inputs.push_back(mount("overlap_basic"));
         return inputs;
     }
 
     void add_computations() {
-        add_computation("compute_relevant_users",
+        constexpr Weight heavy = Weight::Heavy;
+        constexpr Weight light = Weight::Light;
+        add_computation("compute_relevant_users", heavy,
                         {mount("ingest_embeddings"), mount("ingest_segments"), package_mount, config_mount});
-        add_computation("overlap_basic", {mount("ingest_matching"), mount("ingest_audiences"), package_mount, config_mount});
-        add_computation("compute_overlap_statistics", {mount("overlap_basic"), package_mount, config_mount});
+        add_computation("overlap_basic", heavy,
+                        {mount("ingest_matching"), mount("ingest_audiences"), package_mount, config_mount});
+        add_computation("compute_overlap_statistics", heavy, {mount("overlap_basic"), package_mount, config_mount});
         if (enable_lookalike()) {
-            add_computation("prepare_training_data",
+            add_computation("prepare_training_data", heavy,
                             {mount("ingest_demographics"), mount("ingest_segments"), mount("ingest_embeddings"),
                              mount("compute_relevant_users"), mount("ingest_matching"), mount("overlap_basic"),
                              package_mount, config_mount});
-            add_computation("score_users", {mount("prepare_training_data"), package_mount, config_mount});
-            add_computation("score_users_for_model_evaluation",
-                            {mount("prepare_training_data"), package_mount, config_mount});
+            add_computation("score_users", light, {mount("prepare_training_data"), package_mount, config_mount});
+            if (policy_.score_users_for_model_evaluation) {
+                add_computation("score_users_for_model_evaluation", light,
+                                {mount("prepare_training_data"), package_mount, config_mount});
+            }
             add_persist_lookalike_audience_users_node();
         }
         if (enable_insights()) {
-            add_computation("compute_insights",
+            add_computation("compute_insights", heavy,
                             {mount("compute_relevant_users"), mount("overlap_basic"), mount("ingest_audiences"),
                              mount("ingest_matching"), mount("ingest_demographics"), mount("ingest_segments"),
                              package_mount, config_mount});
         }
         if (enable_audiences()) {
-            add_computation("get_audiences_for_advertiser",
+            add_computation("get_audiences_for_advertiser", light,
                             {mount(ACTIVATED_AUDIENCES), mount("compute_available_audiences"), config_mount});
-            add_computation("get_audiences_for_publisher", {mount(ACTIVATED_AUDIENCES), config_mount}, "view.py",
+            add_computation("get_audiences_for_publisher", light, {mount(ACTIVATED_AUDIENCES), config_mount}, "view.py",
                             "/input/view.py");
-            std::vector<cc::MountPoint> available;
-            if (enable_lookalike()) available.push_back(mount("score_users"));
-            if (enable_exclusion_targeting()) available.push_back(mount("ingest_matching"));
-            available.push_back(package_mount);
-            available.push_back(config_mount);
-            if (enable_retargeting() || enable_exclusion_targeting()) available.push_back(mount("overlap_basic"));
-            add_computation("compute_available_audiences", std::move(available));
+            add_computation("compute_available_audiences", light, available_audiences_inputs());
 
-            add_static_node("get_audience_user_list_script.py", script_of("get_audience_user_list"));
+            add_static_node("get_audience_user_list_script.py", resource("get_audience_user_list"));
             add_parameter(REQUESTED_AUDIENCE);
             std::vector<cc::MountPoint> mounts{mount("run.py", "get_audience_user_list_script.py")};
             std::ranges::move(user_list_inputs(ACTIVATED_AUDIENCES), std::back_inserter(mounts));
-            add_container_node({.mount_points = std::move(mounts), .name = "get_audience_user_list",
-                                .script_path = "/input/run.py"});
+            add_container_node({.mount_points = std::move(mounts),
+                                .name = "get_audience_user_list",
+                                .script_path = "/input/run.py",
+                                .weight = light});
             if (enable_advertiser_audience_download()) add_get_audience_user_list_for_advertiser_node();
         }
         if (enable_model_performance_evaluation()) add_retrieve_model_quality_report();
     }
 
+    std::vector<cc::MountPoint> available_audiences_inputs() const {
+        const bool overlap = enable_retargeting() || enable_exclusion_targeting();
+        std::vector<cc::MountPoint> available;
+        if (policy_.available_audiences == AvailableAudiences::OverlapFirst && overlap) {
+            available.push_back(mount("overlap_basic"));
+        }
+        if (enable_lookalike()) available.push_back(mount("score_users"));
+        if (enable_exclusion_targeting()) available.push_back(mount("ingest_matching"));
+        available.push_back(package_mount);
+        available.push_back(config_mount);
+        if (policy_.available_audiences == AvailableAudiences::ScoreFirst && overlap) {
+            available.push_back(mount("overlap_basic"));
+        }
+        return available;
+    }
+
     void add_persist_lookalike_audience_users_node() {
-        add_computation("persist_lookalike_audience_users",
+        add_computation("persist_lookalike_audience_users", Weight::Light,
                         {mount(ACTIVATED_AUDIENCES), mount("score_users"), package_mount, config_mount});
     }
 
     void add_retrieve_model_quality_report() {
-        add_computation("retrieve_model_quality_report",
-                        {mount("score_users"), mount("score_users_for_model_evaluation"), package_mount, config_mount});
+        std::vector<cc::MountPoint> inputs{mount("score_users")};
+        if (policy_.score_users_for_model_evaluation) inputs.push_back(mount("score_users_for_model_evaluation"));
+        inputs.push_back(package_mount);
+        inputs.push_back(config_mount);
+        add_computation("retrieve_model_quality_report", Weight::Light, std::move(inputs));
     }
 
     // The parameter "requested_audience.json" is appended a second time here, equal to the first:
     // stored rooms carry both elements.
     void add_get_audience_user_list_for_advertiser_node() {
         add_static_node("get_audience_user_list_for_advertiser_script.py",
-                        script_of("get_audience_user_list_for_advertiser"));
+                        resource("get_audience_user_list_for_advertiser"));
         add_parameter(REQUESTED_AUDIENCE);
         std::vector<cc::MountPoint> mounts{mount("run.py", "get_audience_user_list_for_advertiser_script.py")};
         std::ranges::move(user_list_inputs("get_audiences_for_advertiser"), std::back_inserter(mounts));
-        add_container_node({.mount_points = std::move(mounts), .name = "get_audience_user_list_for_advertiser",
-                            .script_path = "/input/run.py"});
+        add_container_node({.mount_points = std::move(mounts),
+                            .name = "get_audience_user_list_for_advertiser",
+                            .script_path = "/input/run.py",
+                            .weight = Weight::Light});
     }
 
     void add_debug_nodes() {
@@ -365,6 +435,59 @@ private:
     }
 
     std::vector<Grant> permission_table() const {
+        return policy_.permissions == PermissionTable::Early ? early_permission_table() : grouped_permission_table();
+    }
+
+    // The table of the four-role rooms: the advertiser owns "audiences" and its validation report,
+    // the advertiser and the agency read the ingestion report, and every role may run and read the
+    // model-quality report.
+    std::vector<Grant> early_permission_table() const {
+        const Roles all = roles({ADVERTISER, PUBLISHER, OBSERVER, AGENCY});
+        const Roles advertiser = roles({ADVERTISER});
+        const Roles publisher = roles({PUBLISHER});
+        const Roles advertiser_agency = roles({ADVERTISER, AGENCY});
+        const std::string report = validation::get_validation_report_id("audiences");
+        std::vector<Grant> g{
+            {{dr::RetrieveDataRoomPermission{}}, all},
+            {{dr::RetrievePublishedDatasetsPermission{}}, all},
+            {{dr::UpdateDataRoomStatusPermission{}}, roles({ADVERTISER, PUBLISHER, AGENCY})},
+            {P::execute_compute("compute_overlap_statistics"), all},
+            {P::retrieve_compute_result("compute_overlap_statistics"), all},
+            {P::leaf_crud("audiences"), advertiser},
+            {P::execute_compute(report), advertiser},
+            {P::retrieve_compute_result(report), advertiser},
+            {P::leaf_crud("matching"), publisher},
+            {P::leaf_crud("segments"), publisher},
+            {P::leaf_crud("demographics"), publisher},
+            {P::leaf_crud("embeddings"), publisher},
+            {P::execute_compute("ingest_audiences_report"), advertiser_agency},
+            {P::retrieve_compute_result("ingest_audiences_report"), advertiser_agency},
+            {{dr::RetrieveAuditLogPermission{}}, all},
+            {{dr::ExecuteDevelopmentComputePermission{}}, publisher},
+        };
+        if (enable_insights()) {
+            g.push_back({P::execute_compute("compute_insights"), all});
+            g.push_back({P::retrieve_compute_result("compute_insights"), all});
+        }
+        if (enable_audiences()) {
+            g.push_back({P::execute_compute("get_audiences_for_publisher"), publisher});
+            g.push_back({P::retrieve_compute_result("get_audiences_for_publisher"), publisher});
+            g.push_back({P::leaf_crud(ACTIVATED_AUDIENCES), advertiser_agency});
+            g.push_back({P::execute_compute("compute_available_audiences"), all});
+            g.push_back({P::retrieve_compute_result("compute_available_audiences"), advertiser_agency});
+            g.push_back({P::execute_compute("get_audiences_for_advertiser"), advertiser_agency});
+            g.push_back({P::retrieve_compute_result("get_audiences_for_advertiser"), advertiser_agency});
+            g.push_back({P::execute_compute("get_audience_user_list"), publisher});
+            g.push_back({P::retrieve_compute_result("get_audience_user_list"), publisher});
+        }
+        if (enable_model_performance_evaluation()) {
+            g.push_back({P::execute_compute("retrieve_model_quality_report"), all});
+            g.push_back({P::retrieve_compute_result("retrieve_model_quality_report"), all});
+        }
+        return g;
+    }
+
+    std::vector<Grant> grouped_permission_table() const {
         const Roles all_users = roles({ADVERTISER, PUBLISHER, OBSERVER, AGENCY, DATA_PARTNER});
         const Roles publisher = roles({PUBLISHER});
         std::vector<Grant> g{
@@ -408,7 +531,11 @@ private:
                     {P::retrieve_compute_result("get_audience_user_list_for_advertiser"), roles({ADVERTISER, AGENCY})});
             }
         }
-        if (enable_model_performance_evaluation()) {
+        if (enable_model_performance_evaluation() && policy_.model_quality == ModelQualityGrants::AllRoles) {
+            g.push_back({P::execute_compute("retrieve_model_quality_report"), all_users});
+            g.push_back({P::retrieve_compute_result("retrieve_model_quality_report"),
+                         roles({ADVERTISER, PUBLISHER, OBSERVER, AGENCY})});
+        } else if (enable_model_performance_evaluation()) {
             const Roles service = roles({SERVICE_ACCOUNT});
             g.push_back({P::execute_compute("retrieve_model_quality_report"), service});
             g.push_back({P::retrieve_compute_result("retrieve_model_quality_report"), service});
@@ -436,6 +563,7 @@ private:
     std::vector<dr::ConfigurationElement> elements_;
     std::array<std::vector<dr::Permission>, ROLES> permissions_;
     std::vector<std::string> container_names_;
+    std::optional<std::string> missing_;
 };
 
 // ["a", "b"]: each entry quoted, with quotes, backslashes and control characters escaped.
@@ -473,29 +601,44 @@ std::string_view script_of(std::string_view node) {
     return {};
 }
 
+namespace {
+std::optional<std::string_view> spark_resource(std::string_view node, std::string_view archive) {
+    const std::string_view found = node == PACKAGE ? archive : script_of(node);
+    if (found.empty()) return std::nullopt;
+    return found;
+}
+}  // namespace
+
+std::optional<std::string_view> resource_v4(std::string_view node) {
+    return spark_resource(node, embedded("scripts/media_insights/v4/qj_media_dcr.tar.gz"));
+}
+std::optional<std::string_view> resource_v5(std::string_view node) {
+    return spark_resource(node, embedded("scripts/media_insights/v5/qj_media_dcr.tar.gz"));
+}
+
 template <unsigned V>
 error::Result<records::Created<V>> create(const GraphPolicy& policy, records::CreateMediaInsights<V> r) {
-    std::vector<std::string> features;
-    const auto add_if = [&](bool condition, std::string_view feature) {
-        if (condition) features.emplace_back(feature);
+    const auto on = [&](Switch when) {
+        switch (when) {
+            case Switch::Lookalike: return r.enable_lookalike;
+            case Switch::Insights: return r.enable_insights;
+            case Switch::Retargeting: return r.enable_retargeting;
+            case Switch::HideAbsoluteValues: return r.hide_absolute_values_from_insights;
+            case Switch::RateLimiting: return r.enable_rate_limiting_on_publish_dataset.value_or(true);
+            case Switch::ModelEvaluation: return r.model_evaluation.has_value();
+            case Switch::DebugMode: return r.enable_debug_mode;
+            case Switch::DataPartner: return r.enable_data_partner;
+            case Switch::AdvertiserAudienceDownload: return r.enable_advertiser_audience_download.value_or(false);
+            case Switch::ExclusionTargeting: return r.enable_exclusion_targeting;
+            case Switch::Always: return true;
+        }
+        return false;
     };
-    add_if(r.enable_lookalike, ENABLE_LOOKALIKE);
-    add_if(r.enable_insights, ENABLE_INSIGHTS);
-    add_if(r.enable_retargeting, ENABLE_RETARGETING);
-    add_if(r.hide_absolute_values_from_insights, HIDE_ABSOLUTE_VALUES);
-    add_if(r.enable_rate_limiting_on_publish_dataset.value_or(true), ENABLE_RATE_LIMITING);
-    add_if(r.model_evaluation.has_value(), ENABLE_MODEL_PERFORMANCE_EVALUATION);
-    add_if(r.enable_debug_mode, ENABLE_DEBUG_MODE);
-    add_if(r.enable_data_partner, ENABLE_DATA_PARTNER);
-    add_if(true, "ENABLE_TIMER_REPORT");
-    add_if(true, "NOISY_OUTPUTS");
-    add_if(true, "ENABLE_EXCLUDE_SEED_AUDIENCE");
-    add_if(true, "ENABLE_BATCHED_XGB_TRAINING");
-    add_if(true, "ENABLE_UPDATED_INSIGHTS_PRIVACY_POLICY");
-    add_if(r.enable_advertiser_audience_download.value_or(false), ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD);
-    add_if(r.enable_exclusion_targeting, ENABLE_EXCLUSION_TARGETING);
-    add_if(true, "ENABLE_EXTENDED_LAL_QUALITY_STATS");
-    add_if(policy.fixed_seed_audience_size_filter_bug, "FIXED_SEED_AUDIENCE_SIZE_FILTER_BUG");
+    std::vector<std::string> features;
+    features.reserve(policy.features.size());
+    for (const FeatureRow& row : policy.features) {
+        if (on(row.when)) features.emplace_back(row.flag);
+    }
 
     auto format_flag = RequirementFlag::from_matching_id_format(r.matching_id_format);
     if (!format_flag) return std::unexpected(std::move(format_flag.error()));
@@ -578,6 +721,10 @@ error::Result<dr::DataRoom> compile(const GraphPolicy& policy, const records::Me
         add_users(DATA_PARTNER, *compute.data_partner_emails);
     }
     if (!permissions[SERVICE_ACCOUNT].empty()) add_users(SERVICE_ACCOUNT, {std::string(service_account_email)});
+    if (const auto& missing = compiler.missing_resource()) {
+        return error::fail("Media-insights compute version v" + std::to_string(V) +
+                           " cannot be compiled yet: its enclave resource " + *missing + " is not embedded");
+    }
 
     return dr::DataRoom{.id = compute.id,
                         .name = compute.name,
@@ -586,11 +733,17 @@ error::Result<dr::DataRoom> compile(const GraphPolicy& policy, const records::Me
                         .initial_configuration = dr::DataRoomConfiguration{std::move(elements)}};
 }
 
-template error::Result<records::Created<4>> create<4>(const GraphPolicy&, records::CreateMediaInsights<4>);
-template error::Result<records::Created<5>> create<5>(const GraphPolicy&, records::CreateMediaInsights<5>);
-template error::Result<dr::DataRoom> compile<4>(const GraphPolicy&, const records::MediaInsightsCompute<4>&,
-                                                const std::vector<std::string>&, const feature::ConsumerRequirements&);
-template error::Result<dr::DataRoom> compile<5>(const GraphPolicy&, const records::MediaInsightsCompute<5>&,
-                                                const std::vector<std::string>&, const feature::ConsumerRequirements&);
+#define VOB_MEDIA_INSIGHTS_GRAPH_VERSION(N)                                                                        \
+    template error::Result<records::Created<N>> create<N>(const GraphPolicy&, records::CreateMediaInsights<N>);      \
+    template error::Result<dr::DataRoom> compile<N>(const GraphPolicy&, const records::MediaInsightsCompute<N>&,     \
+                                                    const std::vector<std::string>&,                                 \
+                                                    const feature::ConsumerRequirements&);
+VOB_MEDIA_INSIGHTS_GRAPH_VERSION(0)
+VOB_MEDIA_INSIGHTS_GRAPH_VERSION(1)
+VOB_MEDIA_INSIGHTS_GRAPH_VERSION(2)
+VOB_MEDIA_INSIGHTS_GRAPH_VERSION(3)
+VOB_MEDIA_INSIGHTS_GRAPH_VERSION(4)
+VOB_MEDIA_INSIGHTS_GRAPH_VERSION(5)
+#undef VOB_MEDIA_INSIGHTS_GRAPH_VERSION
 
 }  // namespace vob::media_insights::graph

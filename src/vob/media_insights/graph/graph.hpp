@@ -1,12 +1,17 @@
-// The room of media-insights compute versions 4 and 5: their creation (feature list, consumer
-// requirements, compute definition) and their compile (the node graph over the Spark package
+// The room of every media-insights compute version: its creation (feature list, consumer
+// requirements, compute definition) and its compile (the node graph over the package
 // qj_media_dcr, the role checks and one user-permission element per user and role).
 //
-// The two versions differ only in data, held by a GraphPolicy: version 5 sets one more fixed
-// feature and places its own package archive; the scripts are the same bytes.
+// The versions share one node graph and differ only in data, held by a GraphPolicy: the feature
+// table of the creation, the validation generation of the advertiser's dataset, the memory hints
+// of the containers, the members of the room's configuration file, the roles, the permission
+// tables, a few mount orders and the enclave resources (package archive and scripts).
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,10 +32,67 @@ constexpr std::string_view embedded(std::string_view path) {
     return {};
 }
 
-struct GraphPolicy {
-    std::string_view package_archive;        // the static node "qj_media_dcr"
-    bool fixed_seed_audience_size_filter_bug;  // the last fixed feature, set from version 5 on
+// A switch of the creation request that decides whether a feature flag is set.
+enum class Switch : std::uint8_t {
+    Lookalike,
+    Insights,
+    Retargeting,
+    HideAbsoluteValues,
+    RateLimiting,  // set unless the request turns it off
+    ModelEvaluation,
+    DebugMode,
+    DataPartner,
+    AdvertiserAudienceDownload,  // off unless the request turns it on
+    ExclusionTargeting,
+    Always,
 };
+
+// One row of a version's feature table: the flag, set when the switch is on.
+struct FeatureRow {
+    std::string_view flag;
+    Switch when;
+};
+
+// The generation of the validation nodes of the advertiser's dataset "audiences".
+enum class Validation : std::uint8_t { V2, V6 };
+
+// How the room's base permissions are tabled: the early table of versions 0 and 1 (four roles,
+// the advertiser owning "audiences"), or the grouped table of the later versions.
+enum class PermissionTable : std::uint8_t { Early, Grouped };
+
+// Who may run and read the model-quality report.
+enum class ModelQualityGrants : std::uint8_t { AllRoles, ServiceAccount };
+
+// The mount order of "compute_available_audiences": "overlap_basic" before "score_users", or
+// "score_users" first and "overlap_basic" last.
+enum class AvailableAudiences : std::uint8_t { OverlapFirst, ScoreFirst };
+
+// The bytes of a resource (the package archive under the node name "qj_media_dcr", a script
+// under the name of the node that runs it); none when it is not embedded.
+using ResourceLookup = std::optional<std::string_view> (*)(std::string_view node);
+
+struct GraphPolicy {
+    std::span<const FeatureRow> features{};  // the creation's feature table, in list order
+    // Where the version's resources lie below resources/ ("scripts/media_insights/vN/"): the
+    // package as "qj_media_dcr.tar.gz", each script as "<node>.py".
+    std::string_view resource_dir{};
+    ResourceLookup resource = nullptr;  // set where the resources lie elsewhere
+    Validation validation = Validation::V6;
+    bool memory_hints = false;  // whether the heavier containers ask for 2 GiB and a chunk-cache ratio
+    unsigned configuration_switches = 6;  // the boolean members of "lm_dcr_config.json"
+    PermissionTable permissions = PermissionTable::Grouped;
+    ModelQualityGrants model_quality = ModelQualityGrants::ServiceAccount;
+    AvailableAudiences available_audiences = AvailableAudiences::ScoreFirst;
+    bool data_partner = true;                  // the data-partner role and "ENABLE_DATA_PARTNER"
+    bool advertiser_audience_download = true;  // "ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD"
+    bool exclusion_targeting = true;           // "ENABLE_EXCLUSION_TARGETING"
+    bool score_users_for_model_evaluation = true;  // the second scoring node, read by the model quality
+    bool audience_lists_mount_matching = true;     // the user lists mount "ingest_matching"
+};
+
+// The resources of versions 4 and 5: the one set of scripts under v5/ and each version's archive.
+std::optional<std::string_view> resource_v4(std::string_view node);
+std::optional<std::string_view> resource_v5(std::string_view node);
 
 // The fixed address of the service account, which gets the model-quality grants.
 inline constexpr std::string_view service_account_email = "service-account@kelvarion.com";
@@ -47,11 +109,12 @@ inline constexpr std::array<std::string_view, 19> script_nodes{
 // The script that node `node` runs (empty for a node that runs none).
 std::string_view script_of(std::string_view node);
 
-// The room's parts made of a version 4 or 5 creation request.
+// The room's parts made of a creation request.
 template <unsigned V>
 error::Result<records::Created<V>> create(const GraphPolicy& policy, records::CreateMediaInsights<V> request);
 
-// The DataRoom of a version 4 or 5 compute definition with the room's features.
+// The DataRoom of a compute definition with the room's features. A room whose version lacks an
+// enclave resource its graph needs is refused after every other check, naming the resource.
 template <unsigned V>
 error::Result<proto::data_room::DataRoom> compile(const GraphPolicy& policy, const records::MediaInsightsCompute<V>& compute,
                                                   const std::vector<std::string>& features,
@@ -70,7 +133,11 @@ struct GraphVersion {
                                                              const feature::ConsumerRequirements& consumes) {
         return graph::compile<N>(policy, compute, features, consumes);
     }
-    static Compute upgrade(records::MediaInsightsCompute<N - 1> previous) { return records::next_version(std::move(previous)); }
+    static Compute upgrade(records::MediaInsightsCompute<N - 1> previous)
+        requires(N > 0)
+    {
+        return records::next_version(std::move(previous));
+    }
 };
 
 }  // namespace vob::media_insights::graph

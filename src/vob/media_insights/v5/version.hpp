@@ -1,14 +1,25 @@
-// Media-insights compute version 5: the room of the shared version 4-5 graph (graph/graph.hpp)
-// with this version's policy. Version 5 sets the fixed feature "FIXED_SEED_AUDIENCE_SIZE_FILTER_BUG" and places its own package archive.
+// Media-insights compute version 5: the room of the shared graph (graph/graph.hpp) with this
+// version's policy. Version 5 is version 4 with the fixed feature
+// "FIXED_SEED_AUDIENCE_SIZE_FILTER_BUG" and its own package archive; the scripts are the same bytes.
 #pragma once
 
-#include "vob/media_insights/graph/graph.hpp"
+#include <array>
+
+#include "vob/media_insights/v4/version.hpp"
 
 namespace vob::media_insights::v5 {
 
+inline constexpr auto features = [] {
+    std::array<graph::FeatureRow, v4::features.size() + 1> rows{};
+    for (std::size_t i = 0; i < v4::features.size(); ++i) rows[i] = v4::features[i];
+    rows.back() = {"FIXED_SEED_AUDIENCE_SIZE_FILTER_BUG", graph::Switch::Always};
+    return rows;
+}();
+
 inline constexpr graph::GraphPolicy policy{
-    .package_archive = graph::embedded("scripts/media_insights/v5/qj_media_dcr.tar.gz"),
-    .fixed_seed_audience_size_filter_bug = true,
+    .features = features,
+    .resource_dir = "scripts/media_insights/v5/",
+    .resource = graph::resource_v5,
 };
 
 using Version = graph::GraphVersion<5, policy>;
