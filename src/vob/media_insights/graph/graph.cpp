@@ -434,6 +434,13 @@ private:
         add_permissions(grants);
     }
 
+    // The publisher's four datasets.
+    static void add_publisher_leaves(std::vector<Grant>& g) {
+        for (std::string_view leaf : {"matching", "segments", "demographics", "embeddings"}) {
+            g.push_back({P::leaf_crud(leaf), roles({PUBLISHER})});
+        }
+    }
+
     std::vector<Grant> permission_table() const {
         return policy_.permissions == PermissionTable::Early ? early_permission_table() : grouped_permission_table();
     }
@@ -456,15 +463,12 @@ private:
             {P::leaf_crud("audiences"), advertiser},
             {P::execute_compute(report), advertiser},
             {P::retrieve_compute_result(report), advertiser},
-            {P::leaf_crud("matching"), publisher},
-            {P::leaf_crud("segments"), publisher},
-            {P::leaf_crud("demographics"), publisher},
-            {P::leaf_crud("embeddings"), publisher},
-            {P::execute_compute("ingest_audiences_report"), advertiser_agency},
-            {P::retrieve_compute_result("ingest_audiences_report"), advertiser_agency},
-            {{dr::RetrieveAuditLogPermission{}}, all},
-            {{dr::ExecuteDevelopmentComputePermission{}}, publisher},
         };
+        add_publisher_leaves(g);
+        g.push_back({P::execute_compute("ingest_audiences_report"), advertiser_agency});
+        g.push_back({P::retrieve_compute_result("ingest_audiences_report"), advertiser_agency});
+        g.push_back({{dr::RetrieveAuditLogPermission{}}, all});
+        g.push_back({{dr::ExecuteDevelopmentComputePermission{}}, publisher});
         if (enable_insights()) {
             g.push_back({P::execute_compute("compute_insights"), all});
             g.push_back({P::retrieve_compute_result("compute_insights"), all});
@@ -496,14 +500,11 @@ private:
             {{dr::RetrievePublishedDatasetsPermission{}}, all_users},
             {P::execute_compute("compute_overlap_statistics"), all_users},
             {P::retrieve_compute_result("compute_overlap_statistics"), all_users},
-            {P::leaf_crud("matching"), publisher},
-            {P::leaf_crud("segments"), publisher},
-            {P::leaf_crud("demographics"), publisher},
-            {P::leaf_crud("embeddings"), publisher},
-            {{dr::RetrieveAuditLogPermission{}}, all_users},
-            {{dr::ExecuteDevelopmentComputePermission{}},
-             enable_advertiser_audience_download() ? roles({ADVERTISER, PUBLISHER, AGENCY}) : publisher},
         };
+        add_publisher_leaves(g);
+        g.push_back({{dr::RetrieveAuditLogPermission{}}, all_users});
+        g.push_back({{dr::ExecuteDevelopmentComputePermission{}},
+                     enable_advertiser_audience_download() ? roles({ADVERTISER, PUBLISHER, AGENCY}) : publisher});
         const Roles audience_owner = enable_data_partner() ? roles({DATA_PARTNER}) : roles({ADVERTISER});
         const std::string report = validation::get_validation_report_id("audiences");
         g.push_back({P::execute_compute("ingest_audiences_report"), audience_owner});
