@@ -413,6 +413,47 @@ TEST(MediaInsightsOldVersions, VersionDifferences) {
                  "overlap_basic"}));
 }
 
+// The optional mount points of the audience nodes over the switches that bring them in.
+TEST(MediaInsightsOldVersions, AudienceMountsFollowTheirSwitches) {
+    using L = std::vector<std::string>;
+    const std::string script = "run.py<-compute_available_audiences_script.py";
+    const std::string package = "qj_media_dcr.tar.gz<-qj_media_dcr";
+    const std::string config = "lm_dcr_config.json";
+    const L list_head{"run.py<-get_audience_user_list_script.py", "activated_audiences.json", "requested_audience.json",
+                      package, config};
+    const struct {
+        unsigned version;
+        L features;
+        L available;
+        L user_list_tail;  // after the configuration mount
+    } cases[] = {
+        {0, {"ENABLE_RETARGETING"}, {script, "overlap_basic", package, config}, {"overlap_basic"}},
+        {1, {"ENABLE_LOOKALIKE"}, {script, "score_users", package, config}, {"persist_lookalike_audience_users"}},
+        {2, {"ENABLE_RETARGETING", "ENABLE_EXCLUSION_TARGETING"}, {script, "overlap_basic", package, config},
+         {"overlap_basic"}},
+        {3, {"ENABLE_LOOKALIKE"}, {script, "score_users", package, config},
+         {"ingest_matching", "persist_lookalike_audience_users"}},
+        {3, {"ENABLE_EXCLUSION_TARGETING"}, {script, "ingest_matching", package, config, "overlap_basic"},
+         {"ingest_matching", "overlap_basic"}},
+        {3, {"ENABLE_RETARGETING", "ENABLE_EXCLUSION_TARGETING"},
+         {script, "ingest_matching", package, config, "overlap_basic"}, {"ingest_matching", "overlap_basic"}},
+    };
+    for (const auto& c : cases) {
+        const Compiled compiled = compile_version(c.version, c.features);
+        ASSERT_TRUE(compiled.room) << c.version;
+        EXPECT_EQ(mounts(compiled, "compute_available_audiences"), c.available) << c.version;
+        EXPECT_EQ(mounts(compiled, "get_audience_user_list"), join(list_head, c.user_list_tail)) << c.version;
+        // No lookalike node without the lookalike switch, and the download list only with its own.
+        const bool lookalike = std::ranges::find(c.features, "ENABLE_LOOKALIKE") != c.features.end();
+        EXPECT_EQ(element(compiled, "score_users") != nullptr, lookalike) << c.version;
+        EXPECT_EQ(element(compiled, "get_audience_user_list_for_advertiser"), nullptr) << c.version;
+    }
+    // The advertiser's download widens the development grant without an audience pipeline, but adds no node.
+    const Compiled download = compile_version(2, {"ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD"});
+    EXPECT_EQ(element(download, "get_audience_user_list_for_advertiser"), nullptr);
+    EXPECT_EQ(element(download, "requested_audience.json"), nullptr);
+}
+
 TEST(MediaInsightsOldVersions, ValidatedAudiencesAndRateLimitedLeaves) {
     auto c = compute<1>();
     c.hash_matching_id_with = format_types::v0::HashingAlgorithm::Sha256Hex;
