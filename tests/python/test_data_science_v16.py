@@ -17,6 +17,7 @@ from types import SimpleNamespace
 import pytest
 
 import _vob_py
+from support.oracle import payload_of
 
 ROOT = Path(__file__).resolve().parents[2]
 PROTO_DIR = ROOT / "tests" / "proto" / "oracle"
@@ -54,20 +55,6 @@ def varint(n):
 
 def delimited(payload):
     return varint(len(payload)) + payload
-
-
-def payload_of(data):
-    """The message of a length-delimited encoding, which must be exactly one message."""
-    length = shift = position = 0
-    while True:
-        byte = data[position]
-        position += 1
-        length |= (byte & 0x7F) << shift
-        shift += 7
-        if byte < 0x80:
-            break
-    assert len(data) == position + length
-    return data[position:]
 
 
 def parse(message_class, data):

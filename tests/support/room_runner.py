@@ -86,11 +86,13 @@ class _Node:
 class RoomRunner:
     """The nodes of one compiled room. `static_content` and `container` are the enclave
     specification ids of the platform's static-content worker and of its container worker;
-    `site` lists further stand-in packages (directories) for the container's "/site"."""
+    `site` lists further stand-in packages (directories) for the container's "/site"; `task_env`
+    adds to the environment every container task sees (the platform's RESULT_HASH_HASH, say)."""
 
     def __init__(self, data_room: bytes, workdir: Path, *, static_content=("driver",), container=("python",),
-                 site=()):
+                 site=(), task_env=None):
         pb = oracle()
+        self._task_env = {**PIP_ENV, **(task_env or {})}
         room = parse(pb.data_room.DataRoom, data_room)
         self.workdir = workdir
         self._site = [Path(p) for p in site]
@@ -220,7 +222,7 @@ class RoomRunner:
                 shutil.copyfile(source, inside)
         output_path = image.output_path or "/output"
         enclave.path(output_path).mkdir(parents=True, exist_ok=True)
-        run = enclave.run(list(image.command), env=PIP_ENV, timeout=timeout)
+        run = enclave.run(list(image.command), env=self._task_env, timeout=timeout)
         produced = enclave.path(output_path)
         # The platform adds the log when the node asks for it (a file of that name that the
         # command wrote itself is kept).

@@ -15,7 +15,6 @@ import pyarrow.parquet as pq
 import _vob_py
 import mi_data as data
 
-from support import room_runner
 from support.room_runner import RoomRunner
 
 DRIVER, PYTHON = "attestation_specification-driver", "attestation_specification-python"
@@ -39,12 +38,11 @@ def compile_room() -> bytes:
     return _vob_py.compile_media_insights_dcr_serialized(stored)
 
 
-def test_uploads_flow_through_ingestion_into_overlap_and_insights(tmp_path, monkeypatch):
+def test_uploads_flow_through_ingestion_into_overlap_and_insights(tmp_path):
     # The platform gives every task the hash its noise is seeded from; one thread per process on a
     # shared machine.
-    monkeypatch.setattr(room_runner, "PIP_ENV", {**room_runner.PIP_ENV, "RESULT_HASH_HASH": data.SEED_HEX,
-                                                 "OMP_NUM_THREADS": "1"})
-    runner = RoomRunner(compile_room(), tmp_path, static_content=(DRIVER,), container=(PYTHON,))
+    runner = RoomRunner(compile_room(), tmp_path, static_content=(DRIVER,), container=(PYTHON,),
+                        task_env={"RESULT_HASH_HASH": data.SEED_HEX, "OMP_NUM_THREADS": "1"})
     run = runner.run(["overlap_basic", "compute_insights"], uploads={
         "audiences": data.AUDIENCES, "matching": data.MATCHING, "segments": data.SEGMENTS,
         "demographics": data.DEMOGRAPHICS, "embeddings": b"",
