@@ -32,9 +32,9 @@ constexpr auto describe(json::For<DataLabDatasetConfigV0>) {
 // The content of "datalab_config.json"; an absent dataset is written as null.
 struct DataLabConfigV1 {
     DataLabDatasetConfigV0 dataset_users;
-    std::optional<DataLabDatasetConfigV0> dataset_segments;
-    std::optional<DataLabDatasetConfigV0> dataset_demographics;
-    std::optional<DataLabDatasetConfigV0> dataset_embeddings;
+    std::optional<DataLabDatasetConfigV0> dataset_segments{};
+    std::optional<DataLabDatasetConfigV0> dataset_demographics{};
+    std::optional<DataLabDatasetConfigV0> dataset_embeddings{};
     friend bool operator==(const DataLabConfigV1&, const DataLabConfigV1&) = default;
 };
 
