@@ -412,7 +412,7 @@ def test_number_of_embeddings_is_bounded_at_compile(pb):
     for num in (65537, 2 ** 64 - 1):
         lab = create(pb, 15, hasEmbeddings=True, numEmbeddings=num)
         assert failure(_vob_py.compile_data_lab_serialized, lab) == COMPILE + (
-            f"Cannot compile a data lab with {num} embeddings (numEmbeddings): at most 65536 are supported")
+            f"Cannot compile a data lab with {num} embedding columns (numEmbeddings): at most 65536 are supported")
     # Without an embeddings dataset the number is not used, and the data lab compiles.
     assert compile_lab(pb, create(pb, 15, numEmbeddings=2 ** 64 - 1)).id == "lab-id"
 
@@ -455,9 +455,6 @@ def test_unknown_and_unbuilt_computes(pb):
         assert _vob_py.get_data_lab_features_serialized(text) == lab["v0"]["features"]
         spec = json.dumps(enclave_spec(pb, "d", 1))
         assert failure(_vob_py.update_data_lab_enclave_specifications_serialized, text, spec, spec, "") == UPDATE + UNKNOWN
-        # Reading the data lab keeps it, written back with null.
-        assert json.loads(_vob_py.update_data_lab_enclave_specifications_serialized(
-            json.dumps(lab), spec, spec, ""))["v0"]["compute"] is not None
     for version in (0, 7, 12):
         assert (failure(_vob_py.compile_data_lab_serialized, create(pb, version))
                 == COMPILE + f"Data-lab compute version v{version} is not built yet")

@@ -121,8 +121,8 @@ private:
         if (provided(provides_, EMBEDDINGS)) {
             if (compute_.num_embeddings > max_num_embeddings) {
                 return error::fail("Cannot compile a data lab with " + std::to_string(compute_.num_embeddings) +
-                                   " embeddings (numEmbeddings): at most " + std::to_string(max_num_embeddings) +
-                                   " are supported");
+                                   " embedding columns (numEmbeddings): at most " +
+                                   std::to_string(max_num_embeddings) + " are supported");
             }
             configs[EMBEDDINGS] = embeddings_validation_config(compute_.num_embeddings);
         }
