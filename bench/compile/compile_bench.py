@@ -18,6 +18,10 @@ verify / compile. Times are the median of several rounds of repeated calls.
 With --media it also times media-insights rooms (compile, and a publish request, which compiles
 the room as well) against orjson on the room JSON plus a copy of the output.
 
+With --data-lab it also times version 15 data labs (compile, and creation) against orjson on the
+data lab's JSON plus a copy of the output, with the matching dataset only, with all four datasets,
+and with 4 and 16 times as many embedding columns (the compile grows linearly with them).
+
 With --kinds it also prints what one node of each kind adds to a compile (20 such nodes added to
 a small room, the small room's time subtracted), beside what orjson spends on the same JSON.
 """
@@ -311,11 +315,43 @@ def measure_media(repeat):
               f"publish request {request_us:8.1f} us  compile/(orjson+copy) {compile_us / (orjson_us + copy_us):5.2f}")
 
 
+# ---------------------------------------------------------------------------------------------
+# Data labs
+
+def data_lab_request(all_datasets, num_embeddings):
+    """A version 15 data-lab creation request."""
+    spec = lambda spec_id, protocol: {"id": spec_id, "attestationProtoBase64": attestation_base64(protocol),
+                                      "workerProtocol": protocol}
+    return json.dumps({"v15": {
+        "id": "data-lab", "name": "Data lab", "publisherEmail": "publisher@example.com",
+        "hasSegments": all_datasets, "hasDemographics": all_datasets, "hasEmbeddings": all_datasets,
+        "numEmbeddings": num_embeddings, "matchingIdFormat": "EMAIL", "matchingIdHashingAlgorithm": "SHA256_HEX",
+        "authenticationRootCertificatePem": "PEM" * 200, "driverEnclaveSpecification": spec("driver", 1),
+        "pythonEnclaveSpecification": spec("python", 2), "forceSparkValidation": False, "dropInvalidRows": True}})
+
+
+def measure_data_lab(repeat):
+    """Data-lab compile and creation against orjson on the data lab's JSON plus a copy of the output."""
+    for name, all_datasets, num_embeddings, count in [
+            ("dl matching", False, 0, repeat), ("dl all", True, 64, repeat),
+            ("dl emb x4", True, 256, max(1, repeat // 4)), ("dl emb x16", True, 1024, max(1, repeat // 16))]:
+        request = data_lab_request(all_datasets, num_embeddings)
+        text = _vob_py.create_data_lab_serialized(request)
+        output = _vob_py.compile_data_lab_serialized(text)
+        compile_us = per_call(lambda: _vob_py.compile_data_lab_serialized(text), count)
+        create_us = per_call(lambda: _vob_py.create_data_lab_serialized(request), count)
+        orjson_us = per_call(lambda: orjson.dumps(orjson.loads(text.encode())), count)
+        copy_us = per_call(lambda: bytearray(output), count)
+        print(f"{name:12} output {len(output) / 1024:8.1f} KiB  compile {compile_us:8.1f} us  "
+              f"create {create_us:7.1f} us  compile/(orjson+copy) {compile_us / (orjson_us + copy_us):5.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="fewer calls per round")
     parser.add_argument("--kinds", action="store_true", help="also the cost of one node of each kind")
     parser.add_argument("--media", action="store_true", help="also media-insights rooms and publish requests")
+    parser.add_argument("--data-lab", action="store_true", help="also version 15 data labs")
     args = parser.parse_args()
     factor = 0.2 if args.quick else 1.0
     cases = [
@@ -330,6 +366,8 @@ def main():
         measure_kinds(max(1, int(40 * factor)))
     if args.media:
         measure_media(max(1, int(200 * factor)))
+    if args.data_lab:
+        measure_data_lab(max(1, int(200 * factor)))
 
 
 if __name__ == "__main__":

@@ -17,7 +17,6 @@ CLASSES = [
 
 LM = "lookalike-media rooms are not built yet"
 AB = "RA-vazev rooms are not built yet"
-DL = "data labs are not built yet"
 
 # (name, [(argument, kind)], prefixes in the order the steps can fail, family message until
 # the family is built). Prefixes are empty for the two lookups, which cannot fail.
@@ -35,20 +34,20 @@ FUNCTIONS = [
      [("low_level_data_room", BYTE_SEQUENCE), ("low_level_commits", BYTE_SEQUENCES),
       ("high_level", BYTE_SEQUENCE)],
      ["Failed to verify: ", "Failed to encode result: "], None),
-    ("compile_data_lab_serialized", [("input", TEXT)], ["Failed to compile DataLab: "], DL),
+    ("compile_data_lab_serialized", [("input", TEXT)], ["Failed to compile DataLab: "], None),
     ("get_data_lab_node_id", [("input", NODE), ("flags", TEXTS)], [], None),
-    ("create_data_lab_serialized", [("input", TEXT)], ["Failed to create DataLab: "], DL),
-    ("get_data_lab_features_serialized", [("input", TEXT)], ["Failed to get features for DataLab: "], DL),
+    ("create_data_lab_serialized", [("input", TEXT)], ["Failed to create DataLab: "], None),
+    ("get_data_lab_features_serialized", [("input", TEXT)], ["Failed to get features for DataLab: "], None),
     ("is_data_lab_compatible_with_lookalike_media_dcr_serialized",
      [("serialized_data_lab", TEXT), ("serialized_lm_dcr", TEXT)],
-     ["Failed to perform compatibility check: "], DL),
+     ["Failed to perform compatibility check: "], None),
     ("compile_lookalike_media_data_room_serialized", [("input", TEXT)], ["Failed to compile LAL DCR: "], LM),
     ("create_lookalike_media_data_room_serialized", [("input", TEXT)], ["Failed to create LAL DCR: "], LM),
     ("get_lookalike_media_data_room_features_serialized", [("input", TEXT)],
      ["Failed to get features for LMDCR: "], LM),
     ("update_data_lab_enclave_specifications_serialized",
      [("data_lab", TEXT), ("driver_spec", TEXT), ("python_spec", TEXT), ("root_certificate_pem", TEXT)],
-     ["Failed to update DataLab: "], DL),
+     ["Failed to update DataLab: "], None),
     ("get_lookalike_media_data_room_consumed_datasets_serialized", [("lm_dcr_serialized", TEXT)],
      ["Failed to get consumed datasets for LMDCR: "], LM),
     ("get_lookalike_media_node_names_from_data_lab_data_type", [("input", TEXT)], [], None),
@@ -61,7 +60,7 @@ FUNCTIONS = [
     ("create_media_insights_dcr_serialized", [("input", TEXT)], ["Failed to create Media Insights DCR: "], None),
     ("is_data_lab_compatible_with_media_insights_dcr_serialized",
      [("serialized_data_lab", TEXT), ("serialized_mi_dcr", TEXT)],
-     ["Failed to perform compatibility check: "], DL),
+     ["Failed to perform compatibility check: "], None),
     ("get_media_insights_dcr_features_serialized", [("input", TEXT)], ["Failed to get features for MIDCR: "], None),
     ("compile_media_insights_request_serialized", [("input", TEXT), ("user_auth_serialized", BYTE_STRING)],
      ["Failed to compile MIDCR request: "], None),
@@ -77,7 +76,7 @@ FUNCTIONS = [
     ("create_ab_media_dcr_serialized", [("input", TEXT)], ["Failed to create Duveradu Duziruz DCR: "], AB),
     ("is_data_lab_compatible_with_ab_media_dcr_serialized",
      [("serialized_data_lab", TEXT), ("serialized_ab_media_dcr", TEXT)],
-     ["Failed to perform compatibility check: "], DL),
+     ["Failed to perform compatibility check: "], None),
     ("get_ab_media_dcr_features_serialized", [("input", TEXT)],
      ["Failed to get features for Duveradu Duziruz DCR: "], AB),
     ("compile_ab_media_request_serialized", [("input", TEXT), ("user_auth_serialized", BYTE_STRING)],

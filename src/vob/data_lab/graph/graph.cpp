@@ -1,0 +1,258 @@
+#include "vob/data_lab/graph/graph.hpp"
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "vob/base/base64.hpp"
+#include "vob/data_lab/statistics/config.hpp"
+#include "vob/proto/messages/attestation.hpp"
+#include "vob/proto/messages/container_worker.hpp"
+#include "vob/resources/embedded.hpp"
+#include "vob/validation/media_schemas.hpp"
+#include "vob/validation/nodes.hpp"
+#include "vob/validation/python_env.hpp"
+
+namespace vob::data_lab::graph {
+namespace {
+
+namespace dr = proto::data_room;
+namespace cc = proto::compute_container;
+using feature::RequirementFlag;
+using feature::RequirementFlagValue;
+using validation::Enclave;
+using validation_config::ValidationConfig;
+
+constexpr std::string_view PYTHON_ENV = "__data_lab_python_env";
+constexpr std::string_view PYTHON_ENV_REQUIREMENTS = "pydantic==2.9.2";
+constexpr std::string_view PACKAGE = "qj_media_dcr";
+constexpr std::string_view PACKAGE_API = "qj_media_dcr_api";
+constexpr std::string_view STATISTICS = "publisher_data_statistics";
+constexpr std::string_view STATISTICS_SCRIPT = "publisher_data_statistics_script";
+constexpr std::string_view CONFIG = "data_lab_config";
+constexpr std::string_view AUTHENTICATION_METHOD = "authentication_method";
+constexpr std::string_view FORCE_SPARK_VALIDATION = "FORCE_SPARK_VALIDATION";
+constexpr std::string_view DROP_INVALID_ROWS = "DROP_INVALID_ROWS";
+
+// The datasets a data lab may hold, in the order of the room.
+enum Dataset : std::size_t { MATCHING, SEGMENTS, DEMOGRAPHICS, EMBEDDINGS, DATASETS };
+constexpr std::array<std::string_view, DATASETS> dataset_ids{"matching", "segments", "demographics", "embeddings"};
+// The flag that says a dataset is provided (the matching dataset always is).
+constexpr std::array<std::string_view, DATASETS> dataset_flags{"", "SEGMENTS_DATA", "DEMOGRAPHICS_DATA",
+                                                               "EMBEDDINGS_DATA"};
+
+// Whether `provides` offers dataset `d`, in either list.
+bool provided(const feature::Requirements& provides, Dataset d) {
+    if (d == MATCHING) return true;
+    const RequirementFlag flag{std::string(dataset_flags[d]),
+                               feature::KnownOrUnknownRequirementFlagValue::known(RequirementFlagValue::dataset())};
+    return provides.contains_optional(flag) || provides.contains_required(flag);
+}
+
+std::string dataset_path(Dataset d) { return "/input/" + std::string(dataset_ids[d]) + "/dataset.parquet"; }
+
+template <unsigned V>
+class Compiler {
+public:
+    Compiler(const StatisticsPolicy& policy, const records::DataLabCompute<V>& compute, FeatureSet features,
+             const feature::Requirements& provides)
+        : policy_(policy),
+          compute_(compute),
+          features_(std::move(features)),
+          provides_(provides),
+          driver_id_("attestation_specification-" + compute.driver_enclave_specification.id),
+          python_id_("attestation_specification-" + compute.python_enclave_specification.id),
+          driver_{driver_id_, compute.driver_enclave_specification.worker_protocol},
+          python_{python_id_, compute.python_enclave_specification.worker_protocol} {}
+
+    error::Result<dr::DataRoom> compile() && {
+        auto env = validation::add_python_env_creation(PYTHON_ENV, elements_, PYTHON_ENV_REQUIREMENTS,
+                                                       driver_.specification_id, driver_.protocol,
+                                                       python_.specification_id, python_.protocol, std::nullopt,
+                                                       std::nullopt);
+        if (!env) return std::unexpected(std::move(env.error()));
+        if (auto r = validation::add_python_env_activation(PYTHON_ENV, elements_, driver_.specification_id,
+                                                           driver_.protocol);
+            !r) {
+            return std::unexpected(std::move(r.error()));
+        }
+        add_static_node(PACKAGE, policy_.package_archive);
+        add_static_node(PACKAGE_API, resources::scripts_data_lab_v15_qj_media_dcr_api_tar_gz);
+        if (auto r = add_common_nodes(); !r) return std::unexpected(std::move(r.error()));
+
+        elements_.push_back({"permission_publisher_" + compute_.publisher_email,
+                             dr::UserPermission{compute_.publisher_email, std::move(permissions_),
+                                                std::string(AUTHENTICATION_METHOD)}});
+        return dr::DataRoom{.id = compute_.id,
+                            .name = compute_.name,
+                            .description = compute_.name,
+                            .governance_protocol = dr::GovernanceProtocol{dr::StaticDataRoomPolicy{}},
+                            .initial_configuration = dr::DataRoomConfiguration{std::move(elements_)}};
+    }
+
+private:
+    bool has(std::string_view feature) const { return features_.contains(feature); }
+
+    void add_static_node(std::string_view id, std::string_view content) {
+        elements_.push_back(validation::static_content_node(id, content, driver_));
+    }
+
+    void add_permissions(std::initializer_list<dr::Permission> permissions) {
+        permissions_.insert(permissions_.end(), permissions);
+    }
+
+    error::Result<void> add_attestation(const std::string& id, std::string_view base64) {
+        auto bytes = base::decode_base64(base64);
+        if (!bytes) return error::fail("Failed to decode attestation specification: " + bytes.error().message());
+        auto attestation = proto::attestation::decode_attestation_specification(*bytes);
+        if (!attestation) return std::unexpected(attestation.error().to_compile_error());
+        elements_.push_back({id, std::move(*attestation)});
+        return {};
+    }
+
+    // The rules of every provided dataset, built before any dataset node is appended.
+    error::Result<std::array<std::optional<ValidationConfig>, DATASETS>> dataset_configs() const {
+        std::array<std::optional<ValidationConfig>, DATASETS> configs;
+        configs[MATCHING] =
+            data_lab::v6::matching_validation_config(compute_.matching_id_format, compute_.matching_id_hashing_algorithm);
+        if (provided(provides_, SEGMENTS)) configs[SEGMENTS] = data_lab::v6::segments_validation_config();
+        if (provided(provides_, DEMOGRAPHICS)) configs[DEMOGRAPHICS] = data_lab::v6::demographics_validation_config();
+        if (provided(provides_, EMBEDDINGS)) {
+            if (compute_.num_embeddings > max_num_embeddings) {
+                return error::fail("Cannot compile a data lab with " + std::to_string(compute_.num_embeddings) +
+                                   " embedding columns (numEmbeddings): at most " +
+                                   std::to_string(max_num_embeddings) + " are supported");
+            }
+            configs[EMBEDDINGS] = embeddings_validation_config(compute_.num_embeddings);
+        }
+        return configs;
+    }
+
+    error::Result<void> add_common_nodes() {
+        const bool force_spark = has(FORCE_SPARK_VALIDATION);
+        const bool drop_invalid_rows = has(DROP_INVALID_ROWS);
+        if (auto r = add_attestation(driver_id_, compute_.driver_enclave_specification.attestation_proto_base64); !r) {
+            return r;
+        }
+        if (auto r = add_attestation(python_id_, compute_.python_enclave_specification.attestation_proto_base64); !r) {
+            return r;
+        }
+        auto configs = dataset_configs();
+        if (!configs) return std::unexpected(std::move(configs.error()));
+
+        const std::string validation_env_report = validation::get_validation_env_report_id();
+        std::vector<std::string> validated;
+        validated.reserve(DATASETS);
+        for (std::size_t d = 0; d < DATASETS; ++d) {
+            if (!(*configs)[d]) continue;
+            const std::string id(dataset_ids[d]);
+            elements_.push_back({id, dr::ComputeNode{.node_name = id, .node = dr::ComputeNodeLeaf{true}}});
+            if (auto r = policy_.add_nodes_for_validation(elements_, id, id, *(*configs)[d], driver_.specification_id,
+                                                          driver_.protocol, python_.specification_id, python_.protocol,
+                                                          true, force_spark, d != EMBEDDINGS && drop_invalid_rows);
+                !r) {
+                return r;
+            }
+            validated.push_back(id);
+            add_permissions({{dr::LeafCrudPermission{id}},
+                             statistics::P::execute_compute(id),
+                             statistics::P::execute_compute(validation_env_report),
+                             statistics::P::retrieve_compute_result(validation_env_report),
+                             statistics::P::execute_compute(id + "_validation_check"),
+                             statistics::P::retrieve_compute_result(id + "_validation_check"),
+                             statistics::P::execute_compute(id + "_validation_report"),
+                             statistics::P::retrieve_compute_result(id + "_validation_report"),
+                             statistics::P::execute_compute(id + "_validation_log"),
+                             statistics::P::retrieve_compute_result(id + "_validation_log")});
+        }
+
+        add_static_node(STATISTICS_SCRIPT, resources::scripts_data_lab_v15_publisher_data_statistics_py);
+        const auto path_if = [&](Dataset d) -> std::optional<statistics::DataLabDatasetConfigV0> {
+            if (!provided(provides_, d)) return std::nullopt;
+            return statistics::DataLabDatasetConfigV0{dataset_path(d)};
+        };
+        add_static_node(CONFIG, statistics::write_config({.dataset_users = {dataset_path(MATCHING)},
+                                                          .dataset_segments = path_if(SEGMENTS),
+                                                          .dataset_demographics = path_if(DEMOGRAPHICS),
+                                                          .dataset_embeddings = path_if(EMBEDDINGS)}));
+
+        std::vector<cc::MountPoint> mounts{{"publisher_data_statistics.py", std::string(STATISTICS_SCRIPT)},
+                                           {"datalab_config.json", std::string(CONFIG)},
+                                           {"qj_media_dcr.tar.gz", std::string(PACKAGE)},
+                                           {"qj_media_dcr_api.tar.gz", std::string(PACKAGE_API)}};
+        for (auto& mount : statistics::validated_dataset_mount_points(validated)) mounts.push_back(std::move(mount));
+        std::vector<std::string> command =
+            validation::get_python_command(PYTHON_ENV, PYTHON_ENV, "publisher_data_statistics.py", mounts);
+        std::vector<std::string> dependencies = validation::mounted_nodes(mounts);
+        elements_.push_back(validation::container_node(STATISTICS,
+                                                       cc::StaticImage{.command = std::move(command),
+                                                                       .mount_points = std::move(mounts),
+                                                                       .enable_logs_on_error = true,
+                                                                       .enable_logs_on_success = true},
+                                                       std::move(dependencies), python_));
+
+        const std::string env_report = validation::get_env_report_id(PYTHON_ENV);
+        add_permissions({statistics::P::execute_compute(STATISTICS), statistics::P::retrieve_compute_result(STATISTICS)});
+        add_permissions({statistics::P::execute_compute(env_report), statistics::P::retrieve_compute_result(env_report)});
+        add_permissions({{dr::UpdateDataRoomStatusPermission{}},
+                         {dr::RetrieveDataRoomPermission{}},
+                         {dr::RetrieveAuditLogPermission{}}});
+
+        dr::AuthenticationMethod method;
+        method.qj_pki = dr::PkiPolicy{compute_.authentication_root_certificate_pem};
+        elements_.push_back({std::string(AUTHENTICATION_METHOD), std::move(method)});
+        return {};
+    }
+
+    const StatisticsPolicy& policy_;
+    const records::DataLabCompute<V>& compute_;
+    FeatureSet features_;
+    const feature::Requirements& provides_;
+    std::string driver_id_;
+    std::string python_id_;
+    Enclave driver_;
+    Enclave python_;
+    std::vector<dr::ConfigurationElement> elements_;
+    std::vector<dr::Permission> permissions_;
+};
+
+}  // namespace
+
+validation_config::ValidationConfig embeddings_validation_config(std::uint64_t num_embeddings) {
+    using format_types::v0::FormatType;
+    using validation_config::v0::ColumnValidationV0;
+    const auto column = [](std::string name, FormatType format, bool allow_null) {
+        ColumnValidationV0 c;
+        c.name = std::move(name);
+        c.format_type = format;
+        c.allow_null = allow_null;
+        return c;
+    };
+    validation_config::v0::ValidationConfigV0 config;
+    config.columns.reserve(num_embeddings + 2);
+    config.columns.push_back(column("user_id", FormatType::String, false));
+    config.columns.push_back(column("scope", FormatType::String, false));
+    for (std::uint64_t i = 0; i < num_embeddings; ++i) {
+        config.columns.push_back(column("e" + std::to_string(i), FormatType::Float, true));
+    }
+    validation_config::v0::TableValidationV0 table;
+    table.uniqueness = validation_config::v0::UniquenessValidationRule{{validation_config::v0::ColumnTuple{{0, 1}}}};
+    config.table = std::move(table);
+    return config;
+}
+
+template <unsigned V>
+error::Result<dr::DataRoom> compile(const StatisticsPolicy& policy, const records::DataLabCompute<V>& compute,
+                                    FeatureSet features, const feature::Requirements& provides) {
+    return Compiler<V>(policy, compute, std::move(features), provides).compile();
+}
+
+template error::Result<dr::DataRoom> compile<13>(const StatisticsPolicy&, const records::DataLabCompute<13>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<14>(const StatisticsPolicy&, const records::DataLabCompute<14>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<15>(const StatisticsPolicy&, const records::DataLabCompute<15>&, FeatureSet,
+                                                 const feature::Requirements&);
+
+}  // namespace vob::data_lab::graph

@@ -1,0 +1,198 @@
+// The records of every data-lab compute version: the stored compute definition
+// (DataLabComputeVN) and the creation request (CreateDataLabComputeVN) of versions 0 to 15, and
+// the data lab's own enclave specification.
+//
+// All sixteen compute definitions have the same nine members; they differ only in their name,
+// which reading errors carry. Creation requests grow: versions 0 and 1 have eleven members,
+// versions 2 and 3 add "hasSegments", versions 4 to 6 "forceSparkValidation" (default false),
+// versions 7 to 15 "dropInvalidRows" (default true). So each is one template over the version
+// number whose description lists the members the version has; a member a version lacks stays at
+// its default and is never read, and a request that carries it anyway is read with it skipped.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+
+#include "vob/json/json.hpp"
+#include "vob/models/format_types.hpp"
+#include "vob/version_frame/json_instances.hpp"
+
+namespace vob::data_lab::compiler {
+
+// An enclave a data lab's nodes run on. Its own type, although the media families' enclave
+// specification has the same JSON shape.
+struct EnclaveSpecification {
+    std::string id;
+    // Standard base64 of a length-delimited AttestationSpecification; decoded only by compile.
+    std::string attestation_proto_base64;
+    std::uint32_t worker_protocol = 0;
+
+    friend bool operator==(const EnclaveSpecification&, const EnclaveSpecification&) = default;
+};
+
+constexpr auto describe(json::For<EnclaveSpecification>) {
+    using T = EnclaveSpecification;
+    return json::record<T>("EnclaveSpecification", json::required("id", &T::id),
+                           json::required("attestationProtoBase64", &T::attestation_proto_base64),
+                           json::required("workerProtocol", &T::worker_protocol));
+}
+
+}  // namespace vob::data_lab::compiler
+
+namespace vob::data_lab::records {
+
+using compiler::EnclaveSpecification;
+using format_types::v0::FormatType;
+using format_types::v0::HashingAlgorithm;
+
+inline constexpr unsigned latest_compute_version = 15;
+
+// The family's traits for the version frame: compute versions 0 to 15, tagged "v0" to "v15".
+// Data labs are never upgraded.
+struct Family {
+    static constexpr std::string_view name = "data-lab";
+    static constexpr std::string_view upgraded = "Data-lab compute definitions";
+    static constexpr unsigned oldest = 0;
+    static constexpr unsigned latest = latest_compute_version;
+    static constexpr std::array<std::string_view, 16> tags{"v0", "v1", "v2",  "v3",  "v4",  "v5",  "v6",  "v7",
+                                                           "v8", "v9", "v10", "v11", "v12", "v13", "v14", "v15"};
+};
+
+inline constexpr std::array<std::string_view, 16> compute_names{
+    "DataLabComputeV0",  "DataLabComputeV1",  "DataLabComputeV2",  "DataLabComputeV3",
+    "DataLabComputeV4",  "DataLabComputeV5",  "DataLabComputeV6",  "DataLabComputeV7",
+    "DataLabComputeV8",  "DataLabComputeV9",  "DataLabComputeV10", "DataLabComputeV11",
+    "DataLabComputeV12", "DataLabComputeV13", "DataLabComputeV14", "DataLabComputeV15"};
+inline constexpr std::array<std::string_view, 16> create_names{
+    "CreateDataLabComputeV0",  "CreateDataLabComputeV1",  "CreateDataLabComputeV2",  "CreateDataLabComputeV3",
+    "CreateDataLabComputeV4",  "CreateDataLabComputeV5",  "CreateDataLabComputeV6",  "CreateDataLabComputeV7",
+    "CreateDataLabComputeV8",  "CreateDataLabComputeV9",  "CreateDataLabComputeV10", "CreateDataLabComputeV11",
+    "CreateDataLabComputeV12", "CreateDataLabComputeV13", "CreateDataLabComputeV14", "CreateDataLabComputeV15"};
+
+// The first version whose creation request has each optional switch.
+inline constexpr unsigned has_segments_from = 2;
+inline constexpr unsigned force_spark_validation_from = 4;
+inline constexpr unsigned drop_invalid_rows_from = 7;
+
+// The stored compute definition of version V. Nothing is checked when it is read: any text, any
+// number of embeddings and enclave specifications that do not decode are kept as given.
+template <unsigned V>
+struct DataLabCompute {
+    static constexpr unsigned version = V;
+    std::string id;
+    std::string name;
+    std::string publisher_email;
+    std::uint64_t num_embeddings = 0;
+    FormatType matching_id_format{};
+    std::optional<HashingAlgorithm> matching_id_hashing_algorithm;
+    std::string authentication_root_certificate_pem;
+    EnclaveSpecification driver_enclave_specification;
+    EnclaveSpecification python_enclave_specification;
+
+    friend bool operator==(const DataLabCompute&, const DataLabCompute&) = default;
+};
+
+template <unsigned V>
+constexpr auto describe(json::For<DataLabCompute<V>>) {
+    using T = DataLabCompute<V>;
+    return json::record<T>(compute_names[V], json::required("id", &T::id), json::required("name", &T::name),
+                           json::required("publisherEmail", &T::publisher_email),
+                           json::required("numEmbeddings", &T::num_embeddings),
+                           json::required("matchingIdFormat", &T::matching_id_format),
+                           json::optional("matchingIdHashingAlgorithm", &T::matching_id_hashing_algorithm),
+                           json::required("authenticationRootCertificatePem", &T::authentication_root_certificate_pem),
+                           json::required("driverEnclaveSpecification", &T::driver_enclave_specification),
+                           json::required("pythonEnclaveSpecification", &T::python_enclave_specification));
+}
+
+// The creation request of version V; only read. Members a version lacks keep the values that
+// version behaves as: no separate segments switch before version 2 (segments are always
+// there), no forced Spark validation before version 4, no dropping of invalid rows before
+// version 7.
+template <unsigned V>
+struct CreateDataLabCompute {
+    static constexpr unsigned version = V;
+    std::string id;
+    std::string name;
+    std::string publisher_email;
+    bool has_segments = true;  // versions 2 to 15
+    bool has_demographics = false;
+    bool has_embeddings = false;
+    std::uint64_t num_embeddings = 0;
+    FormatType matching_id_format{};
+    std::optional<HashingAlgorithm> matching_id_hashing_algorithm;
+    std::string authentication_root_certificate_pem;
+    EnclaveSpecification driver_enclave_specification;
+    EnclaveSpecification python_enclave_specification;
+    bool force_spark_validation = false;  // versions 4 to 15
+    bool drop_invalid_rows = false;       // versions 7 to 15, where an absent member means true
+};
+
+namespace detail {
+inline constexpr auto default_false = [] { return false; };
+inline constexpr auto default_true = [] { return true; };
+
+// `field` when version V has it (from version `From` on), else nothing.
+template <unsigned V, unsigned From, class Field>
+constexpr auto from_version(Field field) {
+    if constexpr (V >= From) return std::tuple{field};
+    else return std::tuple{};
+}
+}  // namespace detail
+
+template <unsigned V>
+constexpr auto describe(json::For<CreateDataLabCompute<V>>) {
+    using T = CreateDataLabCompute<V>;
+    return std::apply(
+        [](auto... fields) { return json::record<T>(create_names[V], fields...); },
+        std::tuple_cat(
+            std::tuple{json::required("id", &T::id), json::required("name", &T::name),
+                       json::required("publisherEmail", &T::publisher_email)},
+            detail::from_version<V, has_segments_from>(json::required("hasSegments", &T::has_segments)),
+            std::tuple{json::required("hasDemographics", &T::has_demographics),
+                       json::required("hasEmbeddings", &T::has_embeddings),
+                       json::required("numEmbeddings", &T::num_embeddings),
+                       json::required("matchingIdFormat", &T::matching_id_format),
+                       json::optional("matchingIdHashingAlgorithm", &T::matching_id_hashing_algorithm),
+                       json::required("authenticationRootCertificatePem", &T::authentication_root_certificate_pem),
+                       json::required("driverEnclaveSpecification", &T::driver_enclave_specification),
+                       json::required("pythonEnclaveSpecification", &T::python_enclave_specification)},
+            detail::from_version<V, force_spark_validation_from>(
+                json::defaulted("forceSparkValidation", &T::force_spark_validation, detail::default_false)),
+            detail::from_version<V, drop_invalid_rows_from>(
+                json::defaulted("dropInvalidRows", &T::drop_invalid_rows, detail::default_true))));
+}
+
+}  // namespace vob::data_lab::records
+
+// The records under their versions' names.
+#define VOB_DATA_LAB_VERSION_NAMES_(N)                                   \
+    namespace vob::data_lab::v##N {                                      \
+    using DataLabComputeV##N = records::DataLabCompute<N>;               \
+    using CreateDataLabComputeV##N = records::CreateDataLabCompute<N>;   \
+    }                                                                    \
+    VOB_JSON_EXTERN(vob::data_lab::v##N::DataLabComputeV##N);            \
+    VOB_JSON_EXTERN(vob::data_lab::v##N::CreateDataLabComputeV##N)
+
+VOB_DATA_LAB_VERSION_NAMES_(0);
+VOB_DATA_LAB_VERSION_NAMES_(1);
+VOB_DATA_LAB_VERSION_NAMES_(2);
+VOB_DATA_LAB_VERSION_NAMES_(3);
+VOB_DATA_LAB_VERSION_NAMES_(4);
+VOB_DATA_LAB_VERSION_NAMES_(5);
+VOB_DATA_LAB_VERSION_NAMES_(6);
+VOB_DATA_LAB_VERSION_NAMES_(7);
+VOB_DATA_LAB_VERSION_NAMES_(8);
+VOB_DATA_LAB_VERSION_NAMES_(9);
+VOB_DATA_LAB_VERSION_NAMES_(10);
+VOB_DATA_LAB_VERSION_NAMES_(11);
+VOB_DATA_LAB_VERSION_NAMES_(12);
+VOB_DATA_LAB_VERSION_NAMES_(13);
+VOB_DATA_LAB_VERSION_NAMES_(14);
+VOB_DATA_LAB_VERSION_NAMES_(15);
+VOB_JSON_EXTERN(vob::data_lab::compiler::EnclaveSpecification);
