@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vob/json/json.hpp"
+#include "vob/lookalike_media/api.hpp"
 #include "vob/lookalike_media/data_room.hpp"
 
 namespace {
@@ -140,3 +141,33 @@ TEST(LookalikeMediaRecords, LegacyRequirementsEqualThoseOfComputeVersionZero) {
 }
 
 }  // namespace
+
+// What the data-lab compatibility check reads of a room: its requirements, whatever its
+// computation, or the reader's error.
+TEST(LookalikeMediaRecords, RequirementsForTheCompatibilityCheck) {
+    const std::string consumes =
+        R"({"optional":[{"name":"X","details":{"type":"OTHER"}}],"required":[{"name":"MATCHING_DATA","details":{"type":"DATASET"}}]})";
+    auto v3 = compiler::read_requirements(R"({"v3":{"features":[],"consumes":)" + consumes + R"(,"compute":{"v8":1}}})");
+    ASSERT_TRUE(v3) << v3.error().message;
+    EXPECT_EQ(v3->optional.size(), 1u);
+    EXPECT_FALSE(v3->optional[0].details.is_known());
+    EXPECT_EQ(v3->required[0].name, "MATCHING_DATA");
+
+    const std::string legacy = R"({"v2":{"id":"","name":"","mainPublisherEmail":"","mainAdvertiserEmail":"",)"
+                               R"("publisherEmails":[],"advertiserEmails":[],"observerEmails":[],"agencyEmails":[],)"
+                               R"("enableDownloadByPublisher":false,"enableDownloadByAdvertiser":false,)"
+                               R"("enableDownloadByAgency":false,"enableOverlapInsights":false,)"
+                               R"("enableAuditLogRetrieval":false,"enableDevComputations":false,)"
+                               R"("authenticationRootCertificatePem":"","driverEnclaveSpecification":)" +
+                               spec + R"(,"pythonEnclaveSpecification":)" + spec +
+                               R"(,"matchingIdFormat":"EMAIL","hashMatchingIdWith":"SHA256_HEX"}})";
+    auto flat = compiler::read_requirements(legacy);
+    ASSERT_TRUE(flat) << flat.error().message;
+    EXPECT_EQ(json::to_text(flat->required.back()),
+              R"({"name":"MATCHING_DATA_USER_ID_HASHING_ALGORITHM","details":{"type":"PROPERTY","value":"SHA256_HEX"}})");
+    EXPECT_EQ(flat->optional.size(), 2u);
+
+    auto bad = compiler::read_requirements(R"({"v3":{"features":[],"compute":null}})");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message, "missing field `consumes` at line 1 column 36");
+}
