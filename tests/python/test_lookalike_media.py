@@ -605,6 +605,9 @@ def bad_spec(pb, spec_id, base64_text):
      None),
     ({"mainPublisherEmail": "other", "publisherEmails": ["pub@x", "a\tb"]},
      'User other is set as the main publisher, however is not listed in the publisher list ["pub@x", "a\\tb"]'),
+    ({"mainAdvertiserEmail": "z", "advertiserEmails": ["a'\"\\\t\n\r\x00", "\x7f"]},
+     'User z is set as the main advertiser, however is not listed in the advertiser list '
+     '["a\'\\"\\\\\\t\\n\\r\\0", "\\u{7f}"]'),
     ({"advertiserEmails": ["adv@x", "pub@x"]}, "User pub@x cannot have multiple roles"),
     ({"observerEmails": ["agy@x"]}, "User agy@x cannot have multiple roles"),
     ({"driverEnclaveSpecification": {"id": "d", "attestationProtoBase64": "@@@@", "workerProtocol": 1},

@@ -9,18 +9,14 @@ import pytest
 
 import _vob_py
 from test_lookalike_media import UNKNOWN, compile_room, create, legacy_room, room_with
-from test_media_insights import delimited, failure, parse, parse_bytes, pb  # noqa: F401
+from test_media_insights import failure, parse, pb  # noqa: F401
+from test_media_insights_requests import response_bytes, user_auth
 
 REQUEST = "Failed to compile LMDCR request: "
 RESPONSE = "Failed to decompile LMDCR response: "
 
 # ---------------------------------------------------------------------------------------------
 # Requests
-
-
-def user_auth(pb):
-    auth = pb.gcg.UserAuth(pki=pb.gcg.Pki(cert_chain_pem=b"chain", signature=b"sig", id_mac=b"mac"))
-    return delimited(auth.SerializeToString())
 
 
 def compile_request(pb, request):
@@ -163,10 +159,6 @@ def test_request_error_order(pb):
 
 # ---------------------------------------------------------------------------------------------
 # Responses
-
-def response_bytes(pb, **variant):
-    return delimited(pb.gcg.GcgResponse(**variant).SerializeToString())
-
 
 def decompile(pb, request, **variant):
     return _vob_py.decompile_lookalike_media_response_serialized(json.dumps(request), response_bytes(pb, **variant))

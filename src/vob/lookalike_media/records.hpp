@@ -67,6 +67,20 @@ constexpr auto describe(json::For<LookalikeMediaDataRoomConfigV1>) {
                            json::optional("enableDebugMode", &T::enable_debug_mode));
 }
 
+// The room's identity and its users by role, the first eight members of every room record,
+// computation and creation input of the family.
+template <class T>
+constexpr auto identity_and_users() {
+    return std::tuple{json::required("id", &T::id),
+                      json::required("name", &T::name),
+                      json::required("mainPublisherEmail", &T::main_publisher_email),
+                      json::required("mainAdvertiserEmail", &T::main_advertiser_email),
+                      json::required("publisherEmails", &T::publisher_emails),
+                      json::required("advertiserEmails", &T::advertiser_emails),
+                      json::required("observerEmails", &T::observer_emails),
+                      json::required("agencyEmails", &T::agency_emails)};
+}
+
 // ----- rooms of versions 0 to 2 ----------------------------------------------------------------
 
 inline constexpr std::array<std::string_view, 3> legacy_room_names{
@@ -101,23 +115,21 @@ struct LookalikeMediaDataRoomLegacy {
 template <unsigned V>
 constexpr auto describe(json::For<LookalikeMediaDataRoomLegacy<V>>) {
     using T = LookalikeMediaDataRoomLegacy<V>;
-    return json::record<T>(
-        legacy_room_names[V], json::required("id", &T::id), json::required("name", &T::name),
-        json::required("mainPublisherEmail", &T::main_publisher_email),
-        json::required("mainAdvertiserEmail", &T::main_advertiser_email),
-        json::required("publisherEmails", &T::publisher_emails), json::required("advertiserEmails", &T::advertiser_emails),
-        json::required("observerEmails", &T::observer_emails), json::required("agencyEmails", &T::agency_emails),
-        json::required("enableDownloadByPublisher", &T::enable_download_by_publisher),
-        json::required("enableDownloadByAdvertiser", &T::enable_download_by_advertiser),
-        json::required("enableDownloadByAgency", &T::enable_download_by_agency),
-        json::required("enableOverlapInsights", &T::enable_overlap_insights),
-        json::required("enableAuditLogRetrieval", &T::enable_audit_log_retrieval),
-        json::required("enableDevComputations", &T::enable_dev_computations),
-        json::required("authenticationRootCertificatePem", &T::authentication_root_certificate_pem),
-        json::required("driverEnclaveSpecification", &T::driver_enclave_specification),
-        json::required("pythonEnclaveSpecification", &T::python_enclave_specification),
-        json::required("matchingIdFormat", &T::matching_id_format),
-        json::optional("hashMatchingIdWith", &T::hash_matching_id_with));
+    return std::apply(
+        [](auto... fields) { return json::record<T>(legacy_room_names[V], fields...); },
+        std::tuple_cat(
+            identity_and_users<T>(),
+            std::tuple{json::required("enableDownloadByPublisher", &T::enable_download_by_publisher),
+                       json::required("enableDownloadByAdvertiser", &T::enable_download_by_advertiser),
+                       json::required("enableDownloadByAgency", &T::enable_download_by_agency),
+                       json::required("enableOverlapInsights", &T::enable_overlap_insights),
+                       json::required("enableAuditLogRetrieval", &T::enable_audit_log_retrieval),
+                       json::required("enableDevComputations", &T::enable_dev_computations),
+                       json::required("authenticationRootCertificatePem", &T::authentication_root_certificate_pem),
+                       json::required("driverEnclaveSpecification", &T::driver_enclave_specification),
+                       json::required("pythonEnclaveSpecification", &T::python_enclave_specification),
+                       json::required("matchingIdFormat", &T::matching_id_format),
+                       json::optional("hashMatchingIdWith", &T::hash_matching_id_with)}));
 }
 
 // ----- compute versions 0 to 3 -----------------------------------------------------------------
@@ -172,13 +184,7 @@ constexpr auto describe(json::For<LookalikeMediaDcrCompute<V>>) {
     return std::apply(
         [](auto... fields) { return json::record<T>(compute_names[V], fields...); },
         std::tuple_cat(
-            std::tuple{json::required("id", &T::id), json::required("name", &T::name),
-                       json::required("mainPublisherEmail", &T::main_publisher_email),
-                       json::required("mainAdvertiserEmail", &T::main_advertiser_email),
-                       json::required("publisherEmails", &T::publisher_emails),
-                       json::required("advertiserEmails", &T::advertiser_emails),
-                       json::required("observerEmails", &T::observer_emails),
-                       json::required("agencyEmails", &T::agency_emails)},
+            identity_and_users<T>(),
             from_version<V, 1>(json::required("enableDebugMode", &T::enable_debug_mode)),
             std::tuple{json::required("matchingIdFormat", &T::matching_id_format),
                        json::optional("hashMatchingIdWith", &T::hash_matching_id_with)},
@@ -224,14 +230,8 @@ constexpr auto describe(json::For<CreateLookalikeMediaDcrCompute<V>>) {
     return std::apply(
         [](auto... fields) { return json::record<T>(create_names[V], fields...); },
         std::tuple_cat(
-            std::tuple{json::required("id", &T::id), json::required("name", &T::name),
-                       json::required("mainPublisherEmail", &T::main_publisher_email),
-                       json::required("mainAdvertiserEmail", &T::main_advertiser_email),
-                       json::required("publisherEmails", &T::publisher_emails),
-                       json::required("advertiserEmails", &T::advertiser_emails),
-                       json::required("observerEmails", &T::observer_emails),
-                       json::required("agencyEmails", &T::agency_emails),
-                       json::required("enableAuditLogRetrieval", &T::enable_audit_log_retrieval),
+            identity_and_users<T>(),
+            std::tuple{json::required("enableAuditLogRetrieval", &T::enable_audit_log_retrieval),
                        json::required("enableDevComputations", &T::enable_dev_computations)},
             from_version<V, 1>(json::required("enableDebugMode", &T::enable_debug_mode)),
             // Absent gives none, in the array form too (an array may end before it).

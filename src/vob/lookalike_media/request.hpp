@@ -12,23 +12,11 @@
 
 namespace vob::lookalike_media::compiler {
 
-// A share of the audience as a 32-bit float: any JSON number reads, rounded to the nearest float
-// (an infinity beyond the float range, written back as null).
-struct Reach {
-    float value = 0;
-    friend bool operator==(const Reach&, const Reach&) = default;
-};
-
-json::Converted<Reach> read_reach(const json::Value& value);
-void write_reach(json::Writer& w, const Reach& reach);
-
-constexpr auto describe(json::For<Reach>) { return json::custom<Reach>(&read_reach, &write_reach); }
-
 // The audience whose users getLookalikeAudience asks for; the room's scripts read it as the
 // parameter "requested_audience.json".
 struct RequestedAudiencePayload {
     std::string audience_type;
-    Reach reach;
+    media::Reach reach;
     friend bool operator==(const RequestedAudiencePayload&, const RequestedAudiencePayload&) = default;
 };
 
