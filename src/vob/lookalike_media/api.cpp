@@ -37,12 +37,12 @@ error::Result<std::string> get_lookalike_media_data_room_consumed_datasets_seria
 
 error::Result<std::string> compile_lookalike_media_request_serialized(std::string_view input,
                                                                       std::string_view user_auth_serialized) {
-    return media::compile_request<LookalikeMediaFamily>(input, user_auth_serialized);
+    return compile_request(input, user_auth_serialized);
 }
 
 error::Result<std::string> decompile_lookalike_media_response_serialized(std::string_view input,
                                                                          std::string_view gcg_response_serialized) {
-    return media::decompile_response<LookalikeMediaFamily>(input, gcg_response_serialized);
+    return decompile_response(input, gcg_response_serialized);
 }
 
 error::Result<feature::Requirements> read_requirements(std::string_view input) {

@@ -17,82 +17,10 @@ RequirementFlag dataset_flag(std::string name) {
     return {std::move(name), KnownOrUnknownRequirementFlagValue::known(RequirementFlagValue::dataset())};
 }
 
-// The required flags of every room: the two datasets it cannot do without and the form of the
-// matching ids.
-error::Result<std::vector<RequirementFlag>> required_flags(format_types::v0::FormatType matching_id_format,
-                                                           std::optional<format_types::v0::HashingAlgorithm> hash_with) {
-    auto format = RequirementFlag::from_matching_id_format(matching_id_format);
-    if (!format) return std::unexpected(std::move(format.error()));
-    return std::vector<RequirementFlag>{dataset_flag("MATCHING_DATA"), dataset_flag("SEGMENTS_DATA"), std::move(*format),
-                                        RequirementFlag::from_matching_id_hashing_algorithm(hash_with)};
-}
-
-// A version 3 room's parts made of the creation input of compute version V.
-template <unsigned V>
-error::Result<records::Created<V>> create_compute(records::CreateLookalikeMediaDcrCompute<V> r) {
-    std::vector<std::string> features;
-    const auto add_if = [&](bool condition, std::string_view flag) {
-        if (condition) features.emplace_back(flag);
-    };
-    add_if(r.enable_audit_log_retrieval, "ENABLE_AUDIT_LOG_RETRIEVAL");
-    add_if(r.enable_dev_computations, "ENABLE_DEV_COMPUTATIONS");
-    add_if(r.enable_rate_limiting_on_publish_dataset.value_or(true), "ENABLE_RATE_LIMITING_ON_PUBLISH_DATASET");
-    add_if(V >= 1, "ENABLE_TIMER_REPORT");
-    add_if(V >= 1 && r.model_evaluation.has_value(), "ENABLE_MODEL_PERFORMANCE_EVALUATION");
-    add_if(V >= 1 && r.enable_debug_mode, "ENABLE_DEBUG_MODE");
-    add_if(true, GENERATE_INSIGHTS_COMPUTATION);
-    add_if(V == 3, "NOISY_OUTPUTS");
-
-    Requirements consumes{.optional = {dataset_flag("DEMOGRAPHICS_DATA"), dataset_flag("EMBEDDINGS_DATA")}, .required = {}};
-    if (V >= 1) consumes.optional.push_back(RequirementFlag::from_supported("MULTIPLE_MATCHING_ID"));
-    auto required = required_flags(r.matching_id_format, r.hash_matching_id_with);
-    if (!required) return std::unexpected(std::move(required.error()));
-    consumes.required = std::move(*required);
-
-    records::LookalikeMediaDcrCompute<V> compute{
-        std::move(r.id),
-        std::move(r.name),
-        std::move(r.main_publisher_email),
-        std::move(r.main_advertiser_email),
-        std::move(r.publisher_emails),
-        std::move(r.advertiser_emails),
-        std::move(r.observer_emails),
-        std::move(r.agency_emails),
-        r.enable_debug_mode,
-        r.matching_id_format,
-        r.hash_matching_id_with,
-        std::move(r.model_evaluation),
-        std::move(r.authentication_root_certificate_pem),
-        std::move(r.driver_enclave_specification),
-        std::move(r.python_enclave_specification),
-        r.rate_limit_publish_data_window_seconds.value_or(records::default_rate_limit_window_seconds),
-        r.rate_limit_publish_data_num_per_window.value_or(records::default_rate_limit_num_per_window)};
-    return records::Created<V>{std::move(features), std::move(consumes), std::move(compute)};
-}
-
 template <class Room>
 constexpr bool is_wrapper = std::is_same_v<std::remove_cvref_t<Room>, records::LookalikeMediaDcrWrapper>;
 
 }  // namespace
-
-error::Result<LookalikeMediaDataRoom> create(CreateLookalikeMediaDataRoom request) {
-    return version_frame::take_version(std::move(request), [&]<std::size_t I>(auto&& r) -> error::Result<LookalikeMediaDataRoom> {
-        if constexpr (!is_wrapper<records::RoomOf<version_frame::VersionAt<I, records::RoomVersions>>>) {
-            return LookalikeMediaDataRoom(std::in_place_index<I>, std::move(r));
-        } else {
-            return version_frame::take_version(std::move(r), [&]<std::size_t C>(auto&& input) -> error::Result<LookalikeMediaDataRoom> {
-                constexpr unsigned number = version_frame::VersionAt<C, records::ComputeVersions>::number;
-                auto created = create_compute<number>(std::move(input));
-                if (!created) return std::unexpected(std::move(created.error()));
-                return LookalikeMediaDataRoom(
-                    std::in_place_index<I>,
-                    records::LookalikeMediaDcrWrapper{
-                        std::move(created->features), std::move(created->consumes),
-                        records::ComputeOrUnknown::of(records::AnyCompute(std::in_place_index<C>, std::move(created->compute)))});
-            });
-        }
-    });
-}
 
 std::vector<std::string> get_features(const LookalikeMediaDataRoom& room) {
     return std::visit(
@@ -105,10 +33,11 @@ std::vector<std::string> get_features(const LookalikeMediaDataRoom& room) {
 
 error::Result<Requirements> legacy_consumer_list(format_types::v0::FormatType matching_id_format,
                                                  std::optional<format_types::v0::HashingAlgorithm> hash_with) {
-    auto required = required_flags(matching_id_format, hash_with);
-    if (!required) return std::unexpected(std::move(required.error()));
+    auto format = RequirementFlag::from_matching_id_format(matching_id_format);
+    if (!format) return std::unexpected(std::move(format.error()));
     return Requirements{.optional = {dataset_flag("DEMOGRAPHICS_DATA"), dataset_flag("EMBEDDINGS_DATA")},
-                        .required = std::move(*required)};
+                        .required = {dataset_flag("MATCHING_DATA"), dataset_flag("SEGMENTS_DATA"), std::move(*format),
+                                     RequirementFlag::from_matching_id_hashing_algorithm(hash_with)}};
 }
 
 error::Result<Requirements> get_requirements(const LookalikeMediaDataRoom& room) {
@@ -166,6 +95,9 @@ std::string write(const LookalikeMediaDataRoom& room) {
 }
 
 }  // namespace vob::lookalike_media::compiler
+
+VOB_JSON_INSTANTIATE(vob::lookalike_media::records::LookalikeMediaDcrWrapper);
+VOB_JSON_INSTANTIATE(vob::lookalike_media::compiler::LookalikeMediaDataRoom);
 
 namespace vob::lookalike_media::records {
 

@@ -56,3 +56,7 @@ error::Result<LookalikeMediaDataRoom> read(std::string_view text);
 std::string write(const LookalikeMediaDataRoom& room);
 
 }  // namespace vob::lookalike_media::compiler
+
+// Read and written in data_room.cpp and create.cpp only.
+VOB_JSON_EXTERN(vob::lookalike_media::compiler::LookalikeMediaDataRoom);
+VOB_JSON_EXTERN(vob::lookalike_media::compiler::CreateLookalikeMediaDataRoom);

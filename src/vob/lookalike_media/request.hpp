@@ -88,4 +88,14 @@ struct LookalikeMediaFamily {
     static std::string write_payload(const Payload& payload) { return compiler::write_payload(payload); }
 };
 
+// A lookalike-media request, read by the engine with the tables above.
+using LookalikeMediaRequest = media::Request<LookalikeMediaFamily>;
+
+// The engine's request compile and response decompile over the lookalike tables.
+error::Result<std::string> compile_request(std::string_view input, std::string_view user_auth_serialized);
+error::Result<std::string> decompile_response(std::string_view input, std::string_view gcg_response_serialized);
+
 }  // namespace vob::lookalike_media::compiler
+
+// Read in request.cpp only.
+VOB_JSON_EXTERN(vob::lookalike_media::compiler::LookalikeMediaRequest);

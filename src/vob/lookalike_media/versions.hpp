@@ -33,6 +33,7 @@
 #include "vob/lookalike_media/v3/compute/v3/version.hpp"
 #include "vob/proto/messages/data_room.hpp"
 #include "vob/version_frame/frame.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::lookalike_media::records {
 
@@ -169,3 +170,8 @@ namespace vob::lookalike_media::v3::compute {
 using LookalikeMediaDcrCompute = records::AnyCompute;
 using CreateLookalikeMediaDcrCompute = records::AnyCreateCompute;
 }  // namespace vob::lookalike_media::v3::compute
+
+// Read and written in records.cpp and data_room.cpp only.
+VOB_JSON_EXTERN(vob::lookalike_media::records::AnyCompute);
+VOB_JSON_EXTERN(vob::lookalike_media::records::AnyCreateCompute);
+VOB_JSON_EXTERN(vob::lookalike_media::records::LookalikeMediaDcrWrapper);
