@@ -575,20 +575,24 @@ def test_rate_limits(pb, version, activated_limited):
     assert elements["requested_audience.json"].computeNode.parameter.is_required
 
 
-def test_version_differences(pb):
-    """What differs between compute versions for one room: nothing but the policy's data."""
-    def elements(version, features=()):
-        return by_id(compile_room(pb, room_with(pb, list(features), version)))
+LIMITED = ["ENABLE_RATE_LIMITING_ON_PUBLISH_DATASET"]
 
-    def differing(a, b):
-        return sorted(name for name in a if a[name] != b[name])
 
-    one, two, three = elements(1), elements(2), elements(3)
-    assert differing(one, two) == []
-    assert differing(two, three) == ["consentless_overlap_insights_script.py", "modelled_audience_insights_script.py",
-                                     "qj_media_dcr"]
-    limited = ["ENABLE_RATE_LIMITING_ON_PUBLISH_DATASET"]
-    assert differing(elements(1, limited), elements(2, limited)) == ["activated_audiences.json"]
+# What differs between two compute versions compiling the same room: only the policy's data.
+@pytest.mark.parametrize("older, newer, features, differing", [
+    (1, 2, [], []),
+    (1, 2, ["ENABLE_DEBUG_MODE", "ENABLE_MODEL_PERFORMANCE_EVALUATION"], []),
+    (1, 2, LIMITED, ["activated_audiences.json"]),
+    (2, 3, LIMITED, ["consentless_overlap_insights_script.py", "modelled_audience_insights_script.py",
+                     "qj_media_dcr"]),
+    (1, 3, LIMITED, ["activated_audiences.json", "consentless_overlap_insights_script.py",
+                     "modelled_audience_insights_script.py", "qj_media_dcr"]),
+])
+def test_version_differences(pb, older, newer, features, differing):
+    a = by_id(compile_room(pb, room_with(pb, features, older)))
+    b = by_id(compile_room(pb, room_with(pb, features, newer)))
+    assert list(a) == list(b)
+    assert sorted(name for name in a if a[name] != b[name]) == differing
 
 
 # ---------------------------------------------------------------------------------------------
