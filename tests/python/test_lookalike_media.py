@@ -598,10 +598,6 @@ def test_version_differences(pb, older, newer, features, differing):
 # ---------------------------------------------------------------------------------------------
 # Compile errors
 
-def bad_spec(pb, spec_id, base64_text):
-    return {"id": spec_id, "attestationProtoBase64": base64_text, "workerProtocol": 1}
-
-
 @pytest.mark.parametrize("compute, message", [
     ({"mainAdvertiserEmail": "nobody", "mainPublisherEmail": "none", "advertiserEmails": []},
      "User nobody is set as the main advertiser, however is not listed in the advertiser list []"),
