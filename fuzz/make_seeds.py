@@ -75,6 +75,11 @@ WITH_RESPONSE = [
     "decompile_lookalike_media_response_serialized", "decompile_media_insights_response_serialized",
     "decompile_ab_media_response_serialized",
 ]
+LOOKALIKE_TYPES = [
+    "LookalikeMediaDataRoom", "CreateLookalikeMediaDataRoom", "LookalikeMediaDcrCompute",
+    "CreateLookalikeMediaDcrCompute", "LookalikeMediaDcrWrapper", "ModelEvaluationConfig",
+    "LookalikeMediaDataRoomV2", "RequirementList",
+]
 AUDIENCE = [
     "get_ab_media_parameter_payloads", "does_ab_media_audience_depend_on_lookalike_audience",
     "get_ab_media_audience_dependencies",
@@ -164,6 +169,49 @@ def oracle_messages(work):
     return out
 
 
+def lookalike_texts():
+    """Lookalike-media texts: creation requests and stored rooms of every room and compute
+    version (every switch on), their parts, an unknown computation and requests carrying a room."""
+    spec = {"id": "e", "attestationProtoBase64": "AA==", "workerProtocol": 1}
+    evaluation = {"preScopeMerge": ["ROC_CURVE", "JACCARD"], "postScopeMerge": ["DISTANCE_TO_EMBEDDING"]}
+    users = {"id": "r", "name": "R", "mainPublisherEmail": "p", "mainAdvertiserEmail": "a", "publisherEmails": ["p"],
+             "advertiserEmails": ["a"], "observerEmails": ["o"], "agencyEmails": ["g"]}
+    tail = {"authenticationRootCertificatePem": "PEM", "driverEnclaveSpecification": spec,
+            "pythonEnclaveSpecification": spec}
+    legacy = {**users, **dict.fromkeys(["enableDownloadByPublisher", "enableDownloadByAdvertiser",
+                                        "enableDownloadByAgency", "enableOverlapInsights", "enableAuditLogRetrieval",
+                                        "enableDevComputations"], True),
+              **tail, "matchingIdFormat": "EMAIL", "hashMatchingIdWith": "SHA256_HEX"}
+    flags = ["ENABLE_AUDIT_LOG_RETRIEVAL", "ENABLE_DEV_COMPUTATIONS", "ENABLE_RATE_LIMITING_ON_PUBLISH_DATASET",
+             "ENABLE_TIMER_REPORT", "ENABLE_MODEL_PERFORMANCE_EVALUATION", "ENABLE_DEBUG_MODE",
+             "GENERATE_INSIGHTS_COMPUTATION", "NOISY_OUTPUTS"]
+    consumes = {"optional": [{"name": "DEMOGRAPHICS_DATA", "details": {"type": "DATASET"}},
+                             {"name": "MULTIPLE_MATCHING_ID", "details": {"type": "SUPPORTED"}}],
+                "required": [{"name": "MATCHING_DATA_USER_ID_FORMAT", "details": {"type": "PROPERTY", "value": "EMAIL"}}]}
+    out = []
+    for version in range(4):
+        debug = {"enableDebugMode": True} if version else {}
+        evaluated = {"modelEvaluation": evaluation} if version else {}
+        create = {**users, "enableAuditLogRetrieval": True, "enableDevComputations": True, **debug, **evaluated,
+                  "enableRateLimitingOnPublishDataset": True, "rateLimitPublishDataWindowSeconds": 60,
+                  "rateLimitPublishDataNumPerWindow": 3, **tail, "matchingIdFormat": "STRING",
+                  "hashMatchingIdWith": None}
+        compute = {**users, **debug, "matchingIdFormat": "STRING", "hashMatchingIdWith": "SHA256_HEX", **evaluated,
+                   **tail, "rateLimitPublishDataWindowSeconds": 60, "rateLimitPublishDataNumPerWindow": 3}
+        out += [{"v3": {f"v{version}": create}}, {f"v{version}": create}, {f"v{version}": compute},
+                {"v3": {"features": flags, "consumes": consumes, "compute": {f"v{version}": compute}}},
+                [flags, consumes, {f"v{version}": list(compute.values())}]]
+        if version < 3:
+            out.append({f"v{version}": legacy})
+    out += [legacy, evaluation, {"optional": ["A"], "required": []},
+            {"v3": {"features": [], "consumes": consumes, "compute": {"v9": {}}}}]
+    room = {"v3": {"features": flags, "consumes": consumes, "compute": {"v3": compute}}}
+    out += [{"publishDataRoom": {"dataRoom": room, "showOrganizationLogo": True, "requirePassword": False}},
+            {"retrieveDataRoom": {"dataRoomIdHex": "0a"}},
+            {"getLookalikeAudience": {"dataRoomIdHex": "0a", "scopeIdHex": "", "requestedAudience": ["t", 0.5]}}]
+    return [json.dumps(text, separators=(",", ":")).encode() for text in out]
+
+
 def nested_groups(depth):
     """A DataRoom body of unknown field 15 as `depth` nested groups."""
     body = b"\x7b" * depth + b"\x7c" * depth
@@ -192,11 +240,14 @@ def pools(messages):
     p["proto_data_room"] += [nested_groups(99), nested_groups(100)]
     p["proto_messages"] = [name.encode() + b"\n" + data for name, datas in messages.items() for data in datas]
 
+    lookalike = lookalike_texts()
+    p["json_lookalike_media"] = [n.encode() + b"\n" + t for n in LOOKALIKE_TYPES for t in lookalike]
+
     user_auth = messages["gcg.UserAuth"]
     responses = messages["gcg.GcgResponse"]
     rooms = messages["data_room.DataRoom"]
     commits = messages["data_room.ConfigurationCommit"]
-    texts = family_texts[:40] + model_texts[:20]
+    texts = family_texts[:40] + model_texts[:20] + lookalike
     entry = [b"read_data_room\n" + room for room, _ in rooms_and_commits]
     entry += [b"read_commit\n" + commit for _, commit in rooms_and_commits[::8]]
     entry += [b"compile_commit\n" + room + SEP + commit + SEP + c for room, commit in rooms_and_commits[::4]

@@ -15,8 +15,8 @@ a room with a history of commits) it measures, per call and in the same process 
 and prints compile / (orjson + copy), the ratio the compiler aims to keep at or below 2, and
 verify / compile. Times are the median of several rounds of repeated calls.
 
-With --media it also times media-insights rooms (compile, and a publish request, which compiles
-the room as well) against orjson on the room JSON plus a copy of the output.
+With --media it also times media-insights and lookalike-media rooms (compile, and a publish
+request, which compiles the room as well) against orjson on the room JSON plus a copy of the output.
 
 With --data-lab it also times version 15 data labs (compile, and creation) against orjson on the
 data lab's JSON plus a copy of the output, with the matching dataset only, with all four datasets,
@@ -299,20 +299,45 @@ def media_insights_room(users):
     return _vob_py.create_media_insights_dcr_serialized(json.dumps(request))
 
 
+def lookalike_media_room(users):
+    """A lookalike-media room of compute version 3 with every feature and `users` users per role."""
+    spec = lambda spec_id, protocol: {"id": spec_id, "attestationProtoBase64": attestation_base64(protocol),
+                                      "workerProtocol": protocol}
+    request = {"v3": {"v3": {
+        "id": "lookalike-room", "name": "Lookalike room", "mainPublisherEmail": "publisher0@example.com",
+        "mainAdvertiserEmail": "advertiser0@example.com",
+        **{f"{role}Emails": [f"{role}{i}@example.com" for i in range(users)]
+           for role in ("publisher", "advertiser", "observer", "agency")},
+        "enableAuditLogRetrieval": True, "enableDevComputations": True, "enableDebugMode": True,
+        "modelEvaluation": {"preScopeMerge": ["ROC_CURVE"], "postScopeMerge": ["JACCARD"]},
+        "authenticationRootCertificatePem": "PEM" * 200, "driverEnclaveSpecification": spec("driver", 1),
+        "pythonEnclaveSpecification": spec("python", 2), "matchingIdFormat": "STRING"}}}
+    return _vob_py.create_lookalike_media_data_room_serialized(json.dumps(request))
+
+
 def measure_media(repeat):
-    """Media-insights compile and request compile against orjson on the room JSON plus a copy."""
+    """Media-insights and lookalike-media compile and request compile against orjson on the room
+    JSON plus a copy."""
     auth = delimited(b"\x0a\x05\x0a\x03pem")
-    for name, users, count in [("mi small", 1, repeat), ("mi users", 40, max(1, repeat // 4))]:
-        text = media_insights_room(users)
-        output = _vob_py.compile_media_insights_dcr_serialized(text)
-        request = json.dumps({"publishDataRoom": {"dataRoom": json.loads(text), "showOrganizationLogo": True,
-                                                  "requirePassword": False}})
-        compile_us = per_call(lambda: _vob_py.compile_media_insights_dcr_serialized(text), count)
-        request_us = per_call(lambda: _vob_py.compile_media_insights_request_serialized(request, auth), count)
-        orjson_us = per_call(lambda: orjson.dumps(orjson.loads(text.encode())), count)
-        copy_us = per_call(lambda: bytearray(output), count)
-        print(f"{name:12} output {len(output) / 1024:8.1f} KiB  compile {compile_us:8.1f} us  "
-              f"publish request {request_us:8.1f} us  compile/(orjson+copy) {compile_us / (orjson_us + copy_us):5.2f}")
+    families = [
+        ("mi", media_insights_room, _vob_py.compile_media_insights_dcr_serialized,
+         _vob_py.compile_media_insights_request_serialized),
+        ("lm", lookalike_media_room, _vob_py.compile_lookalike_media_data_room_serialized,
+         _vob_py.compile_lookalike_media_request_serialized),
+    ]
+    for family, make_room, compile_room, compile_request in families:
+        for size, users, count in [("small", 1, repeat), ("users", 40, max(1, repeat // 4))]:
+            name = f"{family} {size}"
+            text = make_room(users)
+            output = compile_room(text)
+            request = json.dumps({"publishDataRoom": {"dataRoom": json.loads(text), "showOrganizationLogo": True,
+                                                      "requirePassword": False}})
+            compile_us = per_call(lambda: compile_room(text), count)
+            request_us = per_call(lambda: compile_request(request, auth), count)
+            orjson_us = per_call(lambda: orjson.dumps(orjson.loads(text.encode())), count)
+            copy_us = per_call(lambda: bytearray(output), count)
+            print(f"{name:12} output {len(output) / 1024:8.1f} KiB  compile {compile_us:8.1f} us  "
+                  f"publish request {request_us:8.1f} us  compile/(orjson+copy) {compile_us / (orjson_us + copy_us):5.2f}")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -350,7 +375,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="fewer calls per round")
     parser.add_argument("--kinds", action="store_true", help="also the cost of one node of each kind")
-    parser.add_argument("--media", action="store_true", help="also media-insights rooms and publish requests")
+    parser.add_argument("--media", action="store_true", help="also media-insights and lookalike-media rooms and publish requests")
     parser.add_argument("--data-lab", action="store_true", help="also version 15 data labs")
     args = parser.parse_args()
     factor = 0.2 if args.quick else 1.0

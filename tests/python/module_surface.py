@@ -15,7 +15,6 @@ CLASSES = [
     "DataLabNode",
 ]
 
-LM = "lookalike-media rooms are not built yet"
 AB = "RA-vazev rooms are not built yet"
 
 # (name, [(argument, kind)], prefixes in the order the steps can fail, family message until
@@ -41,21 +40,21 @@ FUNCTIONS = [
     ("is_data_lab_compatible_with_lookalike_media_dcr_serialized",
      [("serialized_data_lab", TEXT), ("serialized_lm_dcr", TEXT)],
      ["Failed to perform compatibility check: "], None),
-    ("compile_lookalike_media_data_room_serialized", [("input", TEXT)], ["Failed to compile LAL DCR: "], LM),
-    ("create_lookalike_media_data_room_serialized", [("input", TEXT)], ["Failed to create LAL DCR: "], LM),
+    ("compile_lookalike_media_data_room_serialized", [("input", TEXT)], ["Failed to compile LAL DCR: "], None),
+    ("create_lookalike_media_data_room_serialized", [("input", TEXT)], ["Failed to create LAL DCR: "], None),
     ("get_lookalike_media_data_room_features_serialized", [("input", TEXT)],
-     ["Failed to get features for LMDCR: "], LM),
+     ["Failed to get features for LMDCR: "], None),
     ("update_data_lab_enclave_specifications_serialized",
      [("data_lab", TEXT), ("driver_spec", TEXT), ("python_spec", TEXT), ("root_certificate_pem", TEXT)],
      ["Failed to update DataLab: "], None),
     ("get_lookalike_media_data_room_consumed_datasets_serialized", [("lm_dcr_serialized", TEXT)],
-     ["Failed to get consumed datasets for LMDCR: "], LM),
+     ["Failed to get consumed datasets for LMDCR: "], None),
     ("get_lookalike_media_node_names_from_data_lab_data_type", [("input", TEXT)], [], None),
     ("compile_lookalike_media_request_serialized", [("input", TEXT), ("user_auth_serialized", BYTE_STRING)],
-     ["Failed to compile LMDCR request: "], LM),
+     ["Failed to compile LMDCR request: "], None),
     ("decompile_lookalike_media_response_serialized",
      [("input", TEXT), ("gcg_response_serialized", BYTE_STRING)],
-     ["Failed to decompile LMDCR response: "], LM),
+     ["Failed to decompile LMDCR response: "], None),
     ("compile_media_insights_dcr_serialized", [("input", TEXT)], ["Failed to compile Media Insights DCR: "], None),
     ("create_media_insights_dcr_serialized", [("input", TEXT)], ["Failed to create Media Insights DCR: "], None),
     ("is_data_lab_compatible_with_media_insights_dcr_serialized",

@@ -1,29 +1,54 @@
 #include "vob/lookalike_media/api.hpp"
 
+#include "vob/lookalike_media/data_room.hpp"
+#include "vob/lookalike_media/request.hpp"
+
 namespace vob::lookalike_media::compiler {
-namespace {
-constexpr const char* not_built = "lookalike-media rooms are not built yet";
-}  // namespace
 
-error::Result<std::string> create_lookalike_media_data_room_serialized(std::string_view) {
-    return error::fail(not_built);
-}
-error::Result<std::string> compile_lookalike_media_data_room_serialized(std::string_view) {
-    return error::fail(not_built);
-}
-error::Result<std::vector<std::string>> get_lookalike_media_data_room_features_serialized(std::string_view) {
-    return error::fail(not_built);
-}
-error::Result<std::string> get_lookalike_media_data_room_consumed_datasets_serialized(std::string_view) {
-    return error::fail(not_built);
-}
-error::Result<std::string> compile_lookalike_media_request_serialized(std::string_view, std::string_view) {
-    return error::fail(not_built);
-}
-error::Result<std::string> decompile_lookalike_media_response_serialized(std::string_view, std::string_view) {
-    return error::fail(not_built);
+error::Result<std::string> create_lookalike_media_data_room_serialized(std::string_view input) {
+    auto request = json::from_text<CreateLookalikeMediaDataRoom>(input);
+    if (!request) return std::unexpected(error::CompileError::from(request.error()));
+    auto room = create(std::move(*request));
+    if (!room) return std::unexpected(std::move(room.error()));
+    return write(*room);
 }
 
-error::Result<feature::Requirements> read_requirements(std::string_view) { return error::fail(not_built); }
+error::Result<std::string> compile_lookalike_media_data_room_serialized(std::string_view input) {
+    auto room = read(input);
+    if (!room) return std::unexpected(std::move(room.error()));
+    auto compiled = compile_lookalike_media_data_room(*room);
+    if (!compiled) return std::unexpected(std::move(compiled.error()));
+    return proto::data_room::encode_data_room(*compiled);
+}
+
+error::Result<std::vector<std::string>> get_lookalike_media_data_room_features_serialized(std::string_view input) {
+    auto room = read(input);
+    if (!room) return std::unexpected(std::move(room.error()));
+    return get_features(*room);
+}
+
+error::Result<std::string> get_lookalike_media_data_room_consumed_datasets_serialized(std::string_view input) {
+    auto room = read(input);
+    if (!room) return std::unexpected(std::move(room.error()));
+    auto consumed = get_consumed_datasets(*room);
+    if (!consumed) return std::unexpected(std::move(consumed.error()));
+    return json::to_text(*consumed);
+}
+
+error::Result<std::string> compile_lookalike_media_request_serialized(std::string_view input,
+                                                                      std::string_view user_auth_serialized) {
+    return compile_request(input, user_auth_serialized);
+}
+
+error::Result<std::string> decompile_lookalike_media_response_serialized(std::string_view input,
+                                                                         std::string_view gcg_response_serialized) {
+    return decompile_response(input, gcg_response_serialized);
+}
+
+error::Result<feature::Requirements> read_requirements(std::string_view input) {
+    auto room = read(input);
+    if (!room) return std::unexpected(std::move(room.error()));
+    return get_requirements(*room);
+}
 
 }  // namespace vob::lookalike_media::compiler

@@ -1,8 +1,6 @@
 // Entry points of the lookalike-media core used by the Python module. Each takes JSON text (and,
 // for requests and responses, the caller's length-delimited protobuf bytes) and returns JSON
 // text, length-delimited protobuf bytes or a list of texts.
-//
-// Lookalike-media rooms are not built yet: every operation fails with a message saying so.
 #pragma once
 
 #include <string>

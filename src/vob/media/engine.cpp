@@ -1,5 +1,7 @@
 #include "vob/media/engine.hpp"
 
+#include <cmath>
+
 #include "vob/base/hex.hpp"
 
 namespace vob::media {
@@ -14,6 +16,18 @@ error::Result<std::string> decode(std::string_view hex) {
 }
 
 }  // namespace
+
+json::Converted<Reach> read_reach(const json::Value& value) {
+    if (const auto* u = value.as_unsigned()) return Reach{static_cast<float>(*u)};
+    if (const auto* i = value.as_signed()) return Reach{static_cast<float>(*i)};
+    if (const auto* d = value.as_double()) return Reach{static_cast<float>(*d)};
+    return std::unexpected(json::messages::invalid_type(json::messages::found(value), "f32"));
+}
+
+void write_reach(json::Writer& w, const Reach& reach) {
+    if (std::isfinite(reach.value)) w.f32(reach.value);
+    else w.null();
+}
 
 std::string lower_hex(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";

@@ -67,6 +67,18 @@ struct DatasetHash {
     std::string_view member;
 };
 
+// A share of an audience in a requested-audience payload, as a 32-bit float: any JSON number
+// reads, rounded to the nearest float (an infinity beyond the float range, written as null).
+struct Reach {
+    float value = 0;
+    friend bool operator==(const Reach&, const Reach&) = default;
+};
+
+json::Converted<Reach> read_reach(const json::Value& value);
+void write_reach(json::Writer& w, const Reach& reach);
+
+constexpr auto describe(json::For<Reach>) { return json::custom<Reach>(&read_reach, &write_reach); }
+
 // Two lower-case hexadecimal digits per byte.
 std::string lower_hex(std::string_view bytes);
 

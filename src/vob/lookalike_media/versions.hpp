@@ -1,0 +1,177 @@
+// The versions of lookalike-media rooms on the version frame, in two lists:
+//
+//   room versions 0 to 3     "v0".."v2": the flat rooms; "v3": the envelope around a computation
+//   compute versions 0 to 3  the computation of a version 3 room, tagged "v0".."v3"
+//
+// A compute version is a struct naming its stored computation (Compute) and creation input
+// (Create) and giving compile:
+//
+//     struct Version {
+//         static constexpr unsigned number = N;
+//         using Compute = LookalikeMediaDcrComputeVN;
+//         using Create = CreateLookalikeMediaDcrComputeVN;
+//         static error::Result<DataRoom> compile(const Compute&, const features&, const Requirements&);
+//     };
+//
+// A room version names its room (Room) and creation request (Create) and gives compile; the
+// flat rooms are created unchanged and answer their features and requirements from the record.
+//
+// Everything is read, created, and asked for features, requirements and consumed datasets in
+// every version. Compiling rooms of versions 0 to 2 and computations of compute version 0 is
+// refused as not built yet until their compilers land (one entry each below).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vob/json/known_or_unknown.hpp"
+#include "vob/lookalike_media/records.hpp"
+#include "vob/lookalike_media/v3/compute/v1/version.hpp"
+#include "vob/lookalike_media/v3/compute/v2/version.hpp"
+#include "vob/lookalike_media/v3/compute/v3/version.hpp"
+#include "vob/proto/messages/data_room.hpp"
+#include "vob/version_frame/frame.hpp"
+#include "vob/version_frame/json_instances.hpp"
+
+namespace vob::lookalike_media::records {
+
+// The family's traits for the version frame: room versions and compute versions 0 to 3.
+struct RoomFamily {
+    static constexpr std::string_view name = "lookalike-media room";
+    static constexpr std::string_view upgraded = "Lookalike-media rooms";  // never upgraded
+    static constexpr unsigned oldest = 0;
+    static constexpr unsigned latest = 3;
+    static constexpr std::array<std::string_view, 4> tags{"v0", "v1", "v2", "v3"};
+};
+struct ComputeFamily {
+    static constexpr std::string_view name = "lookalike-media compute";
+    static constexpr std::string_view upgraded = "Lookalike-media computations";  // never upgraded
+    static constexpr unsigned oldest = 0;
+    static constexpr unsigned latest = 3;
+    static constexpr std::array<std::string_view, 4> tags{"v0", "v1", "v2", "v3"};
+};
+
+// A compute version whose compile is not built yet.
+template <unsigned N>
+struct UnbuiltComputeVersion {
+    static constexpr unsigned number = N;
+    using Compute = LookalikeMediaDcrCompute<N>;
+    using Create = CreateLookalikeMediaDcrCompute<N>;
+
+    static error::Result<proto::data_room::DataRoom> compile(const Compute&, const std::vector<std::string>&,
+                                                             const feature::Requirements&) {
+        return error::fail("Lookalike-media compute version v" + std::to_string(N) + " is not built yet");
+    }
+};
+
+}  // namespace vob::lookalike_media::records
+
+namespace vob::lookalike_media::v3::compute::v0 {
+using Version = records::UnbuiltComputeVersion<0>;
+}  // namespace vob::lookalike_media::v3::compute::v0
+
+namespace vob::lookalike_media::records {
+
+using ComputeVersions = version_frame::VersionList<ComputeFamily, v3::compute::v0::Version, v3::compute::v1::Version,
+                                                   v3::compute::v2::Version, v3::compute::v3::Version>;
+
+// The version-tagged values over the compute versions: a computation and a creation input of
+// any compute version, {"<tag>": <the version's record>}.
+template <class V>
+using ComputeOf = typename V::Compute;
+template <class V>
+using CreateComputeOf = typename V::Create;
+
+template <class List>
+constexpr auto describe(json::For<version_frame::Tagged<ComputeOf, List>>) {
+    return version_frame::tagged_json<version_frame::Tagged<ComputeOf, List>>("LookalikeMediaDcrCompute");
+}
+template <class List>
+constexpr auto describe(json::For<version_frame::Tagged<CreateComputeOf, List>>) {
+    return version_frame::tagged_json<version_frame::Tagged<CreateComputeOf, List>>("CreateLookalikeMediaDcrCompute");
+}
+
+using AnyCompute = version_frame::Tagged<ComputeOf, ComputeVersions>;
+using AnyCreateCompute = version_frame::Tagged<CreateComputeOf, ComputeVersions>;
+
+// The computation of a version 3 room: a computation of a known version, or Unknown (nothing of
+// the value kept; written back as null) when the value does not read as one.
+using ComputeOrUnknown = json::KnownOrUnknown<AnyCompute>;
+
+// Room version 3: the feature list and requirements decided at creation, and the computation.
+struct LookalikeMediaDcrWrapper {
+    std::vector<std::string> features;
+    feature::Requirements consumes;
+    ComputeOrUnknown compute;
+    friend bool operator==(const LookalikeMediaDcrWrapper&, const LookalikeMediaDcrWrapper&) = default;
+};
+
+constexpr auto describe(json::For<LookalikeMediaDcrWrapper>) {
+    using T = LookalikeMediaDcrWrapper;
+    return json::record<T>("LookalikeMediaDcrWrapper", json::required("features", &T::features),
+                           json::required("consumes", &T::consumes), json::required("compute", &T::compute));
+}
+
+// Room versions 0 to 2: the flat rooms, created as given; their compile is not built yet.
+template <unsigned N>
+struct LegacyRoomVersion {
+    static constexpr unsigned number = N;
+    using Room = LookalikeMediaDataRoomLegacy<N>;
+    using Create = LookalikeMediaDataRoomLegacy<N>;
+
+    static error::Result<proto::data_room::DataRoom> compile(const Room&) {
+        return error::fail("Lookalike-media room version v" + std::to_string(N) + " is not built yet");
+    }
+};
+
+// Room version 3: the envelope, created from a computation's creation input.
+struct WrapperRoomVersion {
+    static constexpr unsigned number = 3;
+    using Room = LookalikeMediaDcrWrapper;
+    using Create = AnyCreateCompute;
+
+    static error::Result<proto::data_room::DataRoom> compile(const Room& room);
+};
+
+}  // namespace vob::lookalike_media::records
+
+namespace vob::lookalike_media::v0 { using Version = records::LegacyRoomVersion<0>; }
+namespace vob::lookalike_media::v1 { using Version = records::LegacyRoomVersion<1>; }
+namespace vob::lookalike_media::v2 { using Version = records::LegacyRoomVersion<2>; }
+namespace vob::lookalike_media::v3 {
+using Version = records::WrapperRoomVersion;
+using records::LookalikeMediaDcrWrapper;
+using LookalikeMediaDcrComputeOrUnknown = records::ComputeOrUnknown;
+}  // namespace vob::lookalike_media::v3
+
+namespace vob::lookalike_media::records {
+
+using RoomVersions = version_frame::VersionList<RoomFamily, v0::Version, v1::Version, v2::Version, v3::Version>;
+
+template <class V>
+using RoomOf = typename V::Room;
+template <class V>
+using CreateRoomOf = typename V::Create;
+
+template <class List>
+constexpr auto describe(json::For<version_frame::Tagged<RoomOf, List>>) {
+    return version_frame::tagged_json<version_frame::Tagged<RoomOf, List>>("LookalikeMediaDataRoom");
+}
+template <class List>
+constexpr auto describe(json::For<version_frame::Tagged<CreateRoomOf, List>>) {
+    return version_frame::tagged_json<version_frame::Tagged<CreateRoomOf, List>>("CreateLookalikeMediaDataRoom");
+}
+
+}  // namespace vob::lookalike_media::records
+
+namespace vob::lookalike_media::v3::compute {
+using LookalikeMediaDcrCompute = records::AnyCompute;
+using CreateLookalikeMediaDcrCompute = records::AnyCreateCompute;
+}  // namespace vob::lookalike_media::v3::compute
+
+// Read and written in records.cpp and data_room.cpp only.
+VOB_JSON_EXTERN(vob::lookalike_media::records::AnyCompute);
+VOB_JSON_EXTERN(vob::lookalike_media::records::AnyCreateCompute);
+VOB_JSON_EXTERN(vob::lookalike_media::records::LookalikeMediaDcrWrapper);
