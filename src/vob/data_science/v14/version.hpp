@@ -1,0 +1,41 @@
+// Data-science version 14 as the core sees it: version 13's compile (v13/version.hpp) with
+//   - table leaves validated by validation generation 13 (qj_validation 0.1.7);
+//   - a Snowflake import compiled into nodes of its own (node_model/snowflake_import.hpp) and
+//     reached, by its dependents and in permissions, through "<id>_container";
+//   - a dataset sink selecting exactly one file of an archive storing it under the dataset's name;
+// and the upgrade of a version 13 room. Version 15 differs from it only in the validation
+// generation and in not looking up a table leaf's static-content specification.
+#pragma once
+
+#include <utility>
+
+#include "vob/data_science/node_model/snowflake_import.hpp"
+#include "vob/data_science/node_model/version.hpp"
+#include "vob/data_science/v13/version.hpp"
+#include "vob/data_science/v14/records.hpp"
+#include "vob/validation/v13/validation.hpp"
+
+namespace vob::data_science::v14 {
+
+namespace policies {
+inline constexpr node_model::NodeCompilerPolicy v14 = [] {
+    node_model::NodeCompilerPolicy policy = v13::policies::v13;
+    policy.validate_table = &node_model::validate_with_package<validation::v13::add_nodes_for_validation>;
+    policy.dependencies = {.snowflake_import_in_container = true};
+    policy.dataset_sink = {.name_single_file_after_dataset = true};
+    policy.compile_snowflake_import = &node_model::compile_snowflake_import;
+    policy.snowflake_import_refusal = {};
+    return policy;
+}();
+}  // namespace policies
+
+struct Version : node_model::NodeModelVersion<Version, 14, policies::v14> {
+    // Nothing is added, removed or checked; the commits keep their order.
+    static Room upgrade(v13::Version::Room room) { return node_model::data_room::convert_room<14>(std::move(room)); }
+};
+
+}  // namespace vob::data_science::v14
+
+// Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v14::Version::Room, vob::data_science::v14::Version::Commit,
+                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v14::Version, 14, vob::data_science::v14::policies::v14>);
