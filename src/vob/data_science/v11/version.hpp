@@ -8,11 +8,8 @@
 // version 10.
 #pragma once
 
-#include <utility>
-
 #include "vob/data_science/node_model/version.hpp"
 #include "vob/data_science/v10/version.hpp"
-#include "vob/data_science/v11/records.hpp"
 #include "vob/validation/v9/validation.hpp"
 
 namespace vob::data_science::v11 {
@@ -29,13 +26,11 @@ inline constexpr node_model::NodeCompilerPolicy v11{
 };
 }  // namespace policies
 
-struct Version : node_model::NodeModelVersion<Version, 11, policies::v11> {
-    // Nothing is added, removed or checked; the commits keep their order.
-    static Room upgrade(v10::Version::Room room) { return node_model::data_room::convert_room<11>(std::move(room)); }
-};
+struct Version : node_model::NodeModelVersionAfter<Version, 11, policies::v11, v10::Version> {};
 
 }  // namespace vob::data_science::v11
 
+DATA_SCIENCE_NODE_MODEL_RECORD_NAMES(11)
+
 // Compiled once, in version.cpp.
-DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v11::Version::Room, vob::data_science::v11::Version::Commit,
-                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v11::Version, 11, vob::data_science::v11::policies::v11>);
+DATA_SCIENCE_NUMBERED_NODE_MODEL_VERSION(extern, 11);

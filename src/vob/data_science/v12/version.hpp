@@ -3,11 +3,8 @@
 // naming version 12, and the upgrade of a version 11 room.
 #pragma once
 
-#include <utility>
-
 #include "vob/data_science/node_model/version.hpp"
 #include "vob/data_science/v11/version.hpp"
-#include "vob/data_science/v12/records.hpp"
 #include "vob/validation/v10/validation.hpp"
 
 namespace vob::data_science::v12 {
@@ -21,13 +18,11 @@ inline constexpr node_model::NodeCompilerPolicy v12 = [] {
 }();
 }  // namespace policies
 
-struct Version : node_model::NodeModelVersion<Version, 12, policies::v12> {
-    // Nothing is added, removed or checked; the commits keep their order.
-    static Room upgrade(v11::Version::Room room) { return node_model::data_room::convert_room<12>(std::move(room)); }
-};
+struct Version : node_model::NodeModelVersionAfter<Version, 12, policies::v12, v11::Version> {};
 
 }  // namespace vob::data_science::v12
 
+DATA_SCIENCE_NODE_MODEL_RECORD_NAMES(12)
+
 // Compiled once, in version.cpp.
-DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v12::Version::Room, vob::data_science::v12::Version::Commit,
-                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v12::Version, 12, vob::data_science::v12::policies::v12>);
+DATA_SCIENCE_NUMBERED_NODE_MODEL_VERSION(extern, 12);

@@ -6,11 +6,8 @@
 // and the upgrade of a version 12 room.
 #pragma once
 
-#include <utility>
-
 #include "vob/data_science/node_model/version.hpp"
 #include "vob/data_science/v12/version.hpp"
-#include "vob/data_science/v13/records.hpp"
 #include "vob/validation/v11/validation.hpp"
 
 namespace vob::data_science::v13 {
@@ -25,13 +22,11 @@ inline constexpr node_model::NodeCompilerPolicy v13 = [] {
 }();
 }  // namespace policies
 
-struct Version : node_model::NodeModelVersion<Version, 13, policies::v13> {
-    // Nothing is added, removed or checked; the commits keep their order.
-    static Room upgrade(v12::Version::Room room) { return node_model::data_room::convert_room<13>(std::move(room)); }
-};
+struct Version : node_model::NodeModelVersionAfter<Version, 13, policies::v13, v12::Version> {};
 
 }  // namespace vob::data_science::v13
 
+DATA_SCIENCE_NODE_MODEL_RECORD_NAMES(13)
+
 // Compiled once, in version.cpp.
-DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v13::Version::Room, vob::data_science::v13::Version::Commit,
-                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v13::Version, 13, vob::data_science::v13::policies::v13>);
+DATA_SCIENCE_NUMBERED_NODE_MODEL_VERSION(extern, 13);

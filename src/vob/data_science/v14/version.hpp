@@ -7,12 +7,9 @@
 // generation and in not looking up a table leaf's static-content specification.
 #pragma once
 
-#include <utility>
-
 #include "vob/data_science/node_model/snowflake_import.hpp"
 #include "vob/data_science/node_model/version.hpp"
 #include "vob/data_science/v13/version.hpp"
-#include "vob/data_science/v14/records.hpp"
 #include "vob/validation/v13/validation.hpp"
 
 namespace vob::data_science::v14 {
@@ -29,13 +26,11 @@ inline constexpr node_model::NodeCompilerPolicy v14 = [] {
 }();
 }  // namespace policies
 
-struct Version : node_model::NodeModelVersion<Version, 14, policies::v14> {
-    // Nothing is added, removed or checked; the commits keep their order.
-    static Room upgrade(v13::Version::Room room) { return node_model::data_room::convert_room<14>(std::move(room)); }
-};
+struct Version : node_model::NodeModelVersionAfter<Version, 14, policies::v14, v13::Version> {};
 
 }  // namespace vob::data_science::v14
 
+DATA_SCIENCE_NODE_MODEL_RECORD_NAMES(14)
+
 // Compiled once, in version.cpp.
-DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v14::Version::Room, vob::data_science::v14::Version::Commit,
-                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v14::Version, 14, vob::data_science::v14::policies::v14>);
+DATA_SCIENCE_NUMBERED_NODE_MODEL_VERSION(extern, 14);

@@ -3,8 +3,6 @@
 // room (the same values under version 15 names). The upgrade to version 16 belongs to version 16.
 #pragma once
 
-#include <utility>
-
 #include "vob/data_science/v14/version.hpp"
 #include "vob/data_science/v15/records.hpp"
 #include "vob/data_science/v15/node_compiler.hpp"
@@ -12,10 +10,7 @@
 
 namespace vob::data_science::v15 {
 
-struct Version : node_model::NodeModelVersion<Version, 15, policies::v15> {
-    // Nothing is added, removed or checked; the commits keep their order.
-    static Room upgrade(v14::Version::Room room) { return node_model::data_room::convert_room<15>(std::move(room)); }
-};
+struct Version : node_model::NodeModelVersionAfter<Version, 15, policies::v15, v14::Version> {};
 
 }  // namespace vob::data_science::v15
 
