@@ -10,12 +10,12 @@ import re
 import pytest
 
 import _vob_py
-from test_data_science_v16 import (BASE_NODES, COMPILE, PEOPLE, READER_CASES, SNOWFLAKE, branch, by_id, commit,
-                                   compile_failure, compile_room, configuration, dataset_sink, elements_of,
-                                   enclave_spec, environment, export_connector, image, import_connector,
-                                   interactive_room, match, modifications, mounts, next_pin, parse, pb,
-                                   permissions_of, preview, python_script, r_script, raw_leaf, s3_sink, sql, sqlite,
-                                   static_file, static_room, synthetic, table_leaf)
+from test_data_science_v16 import (BASE_NODES, COMPILE, FAILURES, HAZARDS, PEOPLE, READER_CASES, SNOWFLAKE, branch,
+                                   by_id, commit, compile_failure, compile_room, configuration, dataset_sink,
+                                   elements_of, enclave_spec, environment, export_connector, image, import_connector,
+                                   interactive_room, match, modifications, next_pin, parse, pb, permissions_of,
+                                   preview, python_script, r_script, raw_leaf, s3_sink, sql, sqlite, static_file,
+                                   static_room, synthetic, table_leaf)
 
 NEW = [11, 12, 13, 14]
 BUILT = list(range(9, 17))
@@ -171,6 +171,21 @@ def test_dropping_invalid_rows_is_accepted(pb, version):
     assert json.loads(static_file(pb, by_id(data_room)["t_validation_args"]))["should_drop_invalid_rows"] is True
 
 
+# The node failures of version 16 but the Snowflake one, which earlier versions report with their
+# refusal.
+@pytest.mark.parametrize("version", NEW)
+@pytest.mark.parametrize("nodes, message", [p for p in FAILURES if "snowflake" not in p.id])
+def test_node_failures_are_those_of_version_16(pb, version, nodes, message):
+    assert compile_failure(static_room(configuration(pb, BASE_NODES + nodes), version)) == COMPILE + message
+
+
+@pytest.mark.parametrize("version", NEW)
+@pytest.mark.parametrize("added, start", HAZARDS)
+def test_names_that_become_paths_or_hosts_are_checked(pb, version, added, start):
+    message = compile_failure(static_room(configuration(pb, BASE_NODES + [added]), version))
+    assert message.startswith(COMPILE + start), message
+
+
 # ---------------------------------------------------------------------------------------------
 # Commits
 
@@ -190,7 +205,8 @@ def test_commits_compile_verify_and_chain_their_pins(pb, version):
                                                          ("change", "participant_analyst@x")]
     # A table leaf added by a commit brings its own copies of the shared validation elements, of
     # the version's pin, and is validated without force-Spark.
-    in_commit = {m.add.element.id: m.add.element for m in compiled.modifications if m.WhichOneof("modification") == "add"}
+    in_commit = {m.add.element.id: m.add.element for m in compiled.modifications
+                 if m.WhichOneof("modification") == "add"}
     requirements = static_file(pb, in_commit["__validation_python_env_env_requirements"])
     assert requirements == next(pin for v, pin, _ in VALIDATION if v == version)
     assert json.loads(static_file(pb, in_commit["t2_validation_args"]))["force_spark_validation"] is False
@@ -207,7 +223,8 @@ def test_commits_compile_verify_and_chain_their_pins(pb, version):
         high = json.dumps({tag: room_commit})
         step = _vob_py.compile_data_science_commit(high, context)
         assert step.commit == expected
-        assert json.loads(_vob_py.verify_configuration_commit(step.commit, high.encode(), context)) == {tag: room_commit}
+        verified = _vob_py.verify_configuration_commit(step.commit, high.encode(), context)
+        assert json.loads(verified) == {tag: room_commit}
         context = step.commit_context
     assert compile_failure(json.dumps({tag: second}), _vob_py.compile_data_science_commit, context) == (
         COMPILE + "Merge conflict: Trying to add node that was added previously")
