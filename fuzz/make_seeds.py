@@ -132,7 +132,7 @@ def data_science_texts():
     ds = load_test("test_data_science_v9_v10.py")
     leaves = [n for n in ds.NODES if "leaf" in n["kind"]]
     out = []
-    for tag in ("v9", "v10", "v15", "v16"):
+    for tag in ("v9", "v10", "v11", "v12", "v13", "v14", "v15", "v16"):
         change = ds.commit("c1", ds.pin_hex([]), ds.sql("q1"), ["analyst@example.com"], tag=tag)
         commit_text = json.dumps({tag: change})
         out.append((ds.static_room(tag=tag), commit_text))

@@ -22,6 +22,9 @@ With --data-lab it also times version 15 data labs (compile, and creation) again
 data lab's JSON plus a copy of the output, with the matching dataset only, with all four datasets,
 and with 4 and 16 times as many embedding columns (the compile grows linearly with them).
 
+With --versions it also times the medium room under every data-science version from 11 on (its
+Snowflake imports made AWS imports, which versions before 14 refuse).
+
 With --kinds it also prints what one node of each kind adds to a compile (20 such nodes added to
 a small room, the small room's time subtracted), beside what orjson spends on the same JSON.
 """
@@ -158,15 +161,16 @@ def dataset_sink(i, node):
         "specificationId": "s3", "datasetImportId": None})
 
 
-def room(scale):
-    """A version 16 room of `scale` groups; each group holds 12 nodes of the usual kinds."""
+def room(scale, snowflake=True):
+    """A version 16 room of `scale` groups; each group holds 12 nodes of the usual kinds (without
+    `snowflake`, AWS imports in place of the Snowflake ones)."""
     nodes, participants = [raw_leaf(0)], []
     for g in range(scale):
         t0, t1 = f"table_{2 * g}", f"table_{2 * g + 1}"
         nodes += [table_leaf(2 * g), table_leaf(2 * g + 1), raw_leaf(g + 1), environment(g),
                   sql(g, [t0, t1]), sqlite(g, [t0, f"sql_{g}"]),
                   python_script(g, [t0, f"sql_{g}", f"raw_{g + 1}"], f"env_{g}" if g % 2 else None),
-                  match(g, t0, t1), synthetic(g, t1), imports(g), export(g, f"script_{g}"),
+                  match(g, t0, t1), synthetic(g, t1), imports(g if snowflake else 4 * g + 1), export(g, f"script_{g}"),
                   dataset_sink(g, f"sql_{g}")]
         participants += [
             {"user": f"owner{g}@example.com", "permissions": [{"dataOwner": {"nodeId": t0}},
@@ -261,6 +265,12 @@ KINDS = {
     "aws export": lambda i: export(100 + i, "script_0"),
     "dataset sink": lambda i: dataset_sink(100 + i, "sql_0"),
 }
+
+
+def measure_versions(repeat):
+    config = room(8, snowflake=False)
+    for version in range(11, 17):
+        measure(f"medium v{version}", json.dumps({f"v{version}": {"static": config}}), repeat)
 
 
 def measure_kinds(repeat):
@@ -375,6 +385,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="fewer calls per round")
     parser.add_argument("--kinds", action="store_true", help="also the cost of one node of each kind")
+    parser.add_argument("--versions", action="store_true", help="also the medium room under versions 11 to 16")
     parser.add_argument("--media", action="store_true", help="also media-insights and lookalike-media rooms and publish requests")
     parser.add_argument("--data-lab", action="store_true", help="also version 15 data labs")
     args = parser.parse_args()
@@ -387,6 +398,8 @@ def main():
     ]
     ratios = [measure(name, text, max(1, int(repeat * factor))) for name, text, repeat in cases]
     print(f"worst compile/(orjson+copy): {max(ratios):.2f} (aim: at most 2)")
+    if args.versions:
+        measure_versions(max(1, int(60 * factor)))
     if args.kinds:
         measure_kinds(max(1, int(40 * factor)))
     if args.media:

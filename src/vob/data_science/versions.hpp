@@ -6,6 +6,10 @@
 #pragma once
 
 #include "vob/data_science/v10/version.hpp"
+#include "vob/data_science/v11/version.hpp"
+#include "vob/data_science/v12/version.hpp"
+#include "vob/data_science/v13/version.hpp"
+#include "vob/data_science/v14/version.hpp"
 #include "vob/data_science/v15/version.hpp"
 #include "vob/data_science/v16/version.hpp"
 #include "vob/data_science/v9/version.hpp"
@@ -13,6 +17,7 @@
 
 namespace vob::data_science {
 
-using BuiltVersions = VersionList<v9::Version, v10::Version, v15::Version, v16::Version>;
+using BuiltVersions = VersionList<v9::Version, v10::Version, v11::Version, v12::Version, v13::Version, v14::Version,
+                                    v15::Version, v16::Version>;
 
 }  // namespace vob::data_science

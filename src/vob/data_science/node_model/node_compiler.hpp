@@ -15,8 +15,8 @@
 //
 // Versions 9 to 16 share this compiler; what differs between them is data, held by a
 // NodeCompilerPolicy: the validation generation of table leaves, whether a table may ask to drop
-// invalid rows, how dataset sinks name a single selected file, and how Snowflake imports are
-// compiled and reached. A caller that runs a scripting node behind the enclave's proxy passes
+// invalid rows, whether a table's static-content specification is looked up, how dataset sinks
+// name a single selected file, and how Snowflake imports are compiled (or refused) and reached. A caller that runs a scripting node behind the enclave's proxy passes
 // the proxy configuration with the node.
 //
 // Element ids formed from a user's node id are refused when they would take the id of a node the
@@ -78,6 +78,11 @@ struct NodeCompilerPolicy {
     // Null: Snowflake imports are refused with `snowflake_import_refusal`.
     SnowflakeImportCompiler compile_snowflake_import = nullptr;
     std::string_view snowflake_import_refusal;
+    // Whether a table leaf's static-content specification must be one of the room's (refused
+    // with "No driver enclave specification found for '<id>'" otherwise) and gives the driver
+    // side of its validation its own worker protocol. When false it is passed on unchecked, with
+    // the Python specification's protocol.
+    bool look_up_driver_specification = false;
 };
 
 // Table leaves validated by generation 6 (CSV output).

@@ -1,4 +1,4 @@
-// The Snowflake import of the node model from version 15 on: compiled into two nodes of its own,
+// The Snowflake import of the node model from version 14 on: compiled into two nodes of its own,
 // a Python environment with the Snowflake connector and a Python scripting node running the
 // embedded import script behind the enclave's proxy; its dependents reach it through
 // "<id>_container" (DependencyRule::snowflake_import_in_container).

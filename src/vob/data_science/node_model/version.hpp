@@ -6,7 +6,11 @@
 //
 // declares its instantiation extern in its version.hpp and compiles it in its version.cpp (see
 // DATA_SCIENCE_NODE_MODEL_VERSION below), and adds `upgrade` (of the previous version's room)
-// when its predecessor is built.
+// when its predecessor is built. A version whose upgrade only renames derives from
+// NodeModelVersionAfter instead and declares its record names with
+// DATA_SCIENCE_NODE_MODEL_RECORD_NAMES:
+//
+//     struct Version : node_model::NodeModelVersionAfter<Version, 12, policies::v12, v11::Version> {};
 #pragma once
 
 #include <utility>
@@ -41,7 +45,31 @@ error::Result<CompiledCommit<V>> NodeModelVersion<V, N, policy>::compile(Commit 
     return commit::compile_commit<V>(std::move(commit), std::move(context), policy);
 }
 
+// A node-model version whose rooms are those of version `Previous` under its own names: its
+// `upgrade` converts a room of `Previous` member for member (nothing added, removed or checked;
+// the commits keep their order).
+template <class V, unsigned N, const node_model::NodeCompilerPolicy& policy, class Previous>
+struct NodeModelVersionAfter : NodeModelVersion<V, N, policy> {
+    static data_room::DataScienceDataRoom<N> upgrade(typename Previous::Room room) {
+        return data_room::convert_room<N>(std::move(room));
+    }
+};
+
 }  // namespace vob::data_science::node_model
+
+// The record names of version N in its own namespaces: vN::commit::DataScienceCommitVN and
+// CommitCompileContextVN, vN::data_room::DataScienceDataRoomVN, DataScienceDataRoomConfigurationVN
+// and InteractiveDataScienceDataRoomVN.
+#define DATA_SCIENCE_NODE_MODEL_RECORD_NAMES(N)                                                              \
+    namespace vob::data_science::v##N::commit {                                                              \
+    using CommitCompileContextV##N = node_model::commit::CommitCompileContext<N>;                            \
+    using DataScienceCommitV##N = node_model::commit::DataScienceCommit<N>;                                  \
+    }                                                                                                        \
+    namespace vob::data_science::v##N::data_room {                                                           \
+    using DataScienceDataRoomConfigurationV##N = node_model::data_room::DataScienceDataRoomConfiguration<N>; \
+    using DataScienceDataRoomV##N = node_model::data_room::DataScienceDataRoom<N>;                           \
+    using InteractiveDataScienceDataRoomV##N = node_model::data_room::InteractiveDataScienceDataRoom<N>;     \
+    }
 
 // The instantiations of one node-model version, compiled in the version's own source file:
 // `extern` in its version.hpp, nothing in its version.cpp. `Room` and `Commit` are single names
@@ -50,3 +78,11 @@ error::Result<CompiledCommit<V>> NodeModelVersion<V, N, policy>::compile(Commit 
     prefix template struct __VA_ARGS__;                             \
     VOB_JSON_INSTANTIATIONS_(prefix, Room);                         \
     VOB_JSON_INSTANTIATIONS_(prefix, Commit)
+
+// The same for version N declared as vob::data_science::vN::Version under the node compiler policy
+// vob::data_science::vN::policies::vN.
+#define DATA_SCIENCE_NUMBERED_NODE_MODEL_VERSION(prefix, N)                                             \
+    DATA_SCIENCE_NODE_MODEL_VERSION(prefix, vob::data_science::v##N::Version::Room,                      \
+                                    vob::data_science::v##N::Version::Commit,                            \
+                                    vob::data_science::node_model::NodeModelVersion<                     \
+                                        vob::data_science::v##N::Version, N, vob::data_science::v##N::policies::v##N>)

@@ -1,0 +1,4 @@
+// Data-science version 13: its compile and its records' JSON, compiled here and nowhere else.
+#include "vob/data_science/v13/version.hpp"
+
+DATA_SCIENCE_NUMBERED_NODE_MODEL_VERSION(, 13);
