@@ -615,6 +615,38 @@ def test_compatibility_ignores_the_computes(pb):
     assert _vob_py.is_data_lab_compatible_with_media_insights_dcr_serialized(unknown_details, empty) is False
 
 
+def lookalike_room(pb, compute_version):
+    from test_lookalike_media import create as create_lookalike
+    return create_lookalike(pb, compute_version)
+
+
+@pytest.mark.parametrize("lab_version, lab, compute_version, compatible", [
+    # Lookalike rooms require the matching and segments datasets, and name the demographics and
+    # embeddings ones as optional.
+    (15, {}, 3, False),
+    (15, {"hasEmbeddings": True, "hasDemographics": True}, 3, False),
+    (15, {"hasSegments": True}, 1, True),
+    (15, {"hasSegments": True}, 2, True),
+    (15, {"hasSegments": True}, 3, True),
+    # The version 15 data lab requires MULTIPLE_MATCHING_ID, which lookalike computes accept from
+    # version 1 on ...
+    (15, {"hasSegments": True}, 0, False),
+    # ... and DROP_INVALID_ROWS when it drops invalid rows, which none names.
+    (15, {"hasSegments": True, "dropInvalidRows": True}, 3, False),
+    # A version 0 data lab provides matching and segments and requires nothing.
+    (0, {}, 0, True),
+    (0, {}, 3, True),
+])
+def test_compatibility_with_lookalike_rooms(pb, lab_version, lab, compute_version, compatible):
+    assert _vob_py.is_data_lab_compatible_with_lookalike_media_dcr_serialized(
+        create(pb, lab_version, **lab), lookalike_room(pb, compute_version)) is compatible
+
+
+def test_compatibility_reports_a_malformed_lookalike_room(pb):
+    assert (failure(_vob_py.is_data_lab_compatible_with_lookalike_media_dcr_serialized, create(pb, 15), '{"v3":{}}')
+            == CHECK + "missing field `features` at line 1 column 8")
+
+
 @pytest.mark.parametrize("function", [
     _vob_py.is_data_lab_compatible_with_lookalike_media_dcr_serialized,
     _vob_py.is_data_lab_compatible_with_media_insights_dcr_serialized,
