@@ -43,3 +43,6 @@ std::string write(const AbMediaDcr& room) {
 }
 
 }  // namespace vob::ab_media::data_room
+
+VOB_JSON_INSTANTIATE(vob::ab_media::data_room::AbMediaDcr);
+VOB_JSON_INSTANTIATE(vob::ab_media::data_room::CreateAbMediaDcr);

@@ -21,6 +21,7 @@
 #include "vob/json/known_or_unknown.hpp"
 #include "vob/models/consumer_requirements.hpp"
 #include "vob/proto/messages/data_room.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::ab_media::data_room {
 
@@ -79,3 +80,7 @@ error::Result<AbMediaDcr> read(std::string_view text);
 std::string write(const AbMediaDcr& room);
 
 }  // namespace vob::ab_media::data_room
+
+// The envelopes' JSON is compiled once, in data_room.cpp.
+VOB_JSON_EXTERN(vob::ab_media::data_room::AbMediaDcr);
+VOB_JSON_EXTERN(vob::ab_media::data_room::CreateAbMediaDcr);

@@ -311,3 +311,21 @@ namespace vob::ab_media::v7 {
 using AbMediaComputeV7 = records::AbMediaComputeRecord<7>;
 using CreateAbMediaV7 = records::CreateAbMediaRecord<7>;
 }  // namespace vob::ab_media::v7
+
+// Each version's records are read and written by code compiled once, in records/vN.cpp.
+VOB_JSON_EXTERN(vob::ab_media::v0::AbMediaComputeV0);
+VOB_JSON_EXTERN(vob::ab_media::v0::CreateAbMediaV0);
+VOB_JSON_EXTERN(vob::ab_media::v1::AbMediaComputeV1);
+VOB_JSON_EXTERN(vob::ab_media::v1::CreateAbMediaV1);
+VOB_JSON_EXTERN(vob::ab_media::v2::AbMediaComputeV2);
+VOB_JSON_EXTERN(vob::ab_media::v2::CreateAbMediaV2);
+VOB_JSON_EXTERN(vob::ab_media::v3::AbMediaComputeV3);
+VOB_JSON_EXTERN(vob::ab_media::v3::CreateAbMediaV3);
+VOB_JSON_EXTERN(vob::ab_media::v4::AbMediaComputeV4);
+VOB_JSON_EXTERN(vob::ab_media::v4::CreateAbMediaV4);
+VOB_JSON_EXTERN(vob::ab_media::v5::AbMediaComputeV5);
+VOB_JSON_EXTERN(vob::ab_media::v5::CreateAbMediaV5);
+VOB_JSON_EXTERN(vob::ab_media::v6::AbMediaComputeV6);
+VOB_JSON_EXTERN(vob::ab_media::v6::CreateAbMediaV6);
+VOB_JSON_EXTERN(vob::ab_media::v7::AbMediaComputeV7);
+VOB_JSON_EXTERN(vob::ab_media::v7::CreateAbMediaV7);

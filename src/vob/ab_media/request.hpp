@@ -12,6 +12,7 @@
 #include "vob/ab_media/audience/payloads.hpp"
 #include "vob/ab_media/data_room.hpp"
 #include "vob/media/engine.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::ab_media::request {
 
@@ -110,3 +111,6 @@ struct AbMediaFamily {
 using AbMediaRequest = media::Request<AbMediaFamily>;
 
 }  // namespace vob::ab_media::request
+
+// The request's JSON is compiled once, in request_json.cpp.
+VOB_JSON_EXTERN(vob::ab_media::request::AbMediaRequest);

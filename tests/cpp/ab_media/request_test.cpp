@@ -411,3 +411,19 @@ TEST(AbMediaResponses, RetrievedRoomIsRecompiledAndCompared) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AbMediaResponses, StoredRoomWithBrokenUtf8IsRefused) {
+    using R = gcg::GcgResponse;
+    const std::string stored = "{\"v0\":{\"features\":[\"\xff\"],\"consumes\":{\"optional\":[],\"required\":null},\"compute\":null}}";
+    auto answer = ab_media::response::decompile_serialized(
+        request_of("retrieveDataRoom"),
+        response(R::Response(std::in_place_index<R::retrieve_data_room>,
+                             gcg::RetrieveDataRoomResponse{.data_room = proto::data_room::DataRoom{},
+                                                           .high_level_representation = stored})));
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().message.rfind("invalid unicode code point", 0), 0u) << answer.error().message;
+}
+
+}  // namespace
