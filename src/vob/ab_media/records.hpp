@@ -114,9 +114,10 @@ constexpr auto describe(json::For<AbMediaComputeRecord<V>>) {
                         detail::num_default));
 }
 
-// The next version's compute definition: all 17 members carried over unchanged.
-template <unsigned V>
-AbMediaComputeRecord<V + 1> next_version(AbMediaComputeRecord<V> c) {
+// The compute definition of version V with the 17 members of `c` (a compute definition or a
+// creation request: they share the names) moved over, and the given rate limits.
+template <unsigned V, class From>
+AbMediaComputeRecord<V> with_members_of(From& c, std::uint32_t window_seconds, std::uint32_t num_per_window) {
     return {std::move(c.id),
             std::move(c.name),
             std::move(c.main_publisher_email),
@@ -132,8 +133,14 @@ AbMediaComputeRecord<V + 1> next_version(AbMediaComputeRecord<V> c) {
             std::move(c.authentication_root_certificate_pem),
             std::move(c.driver_enclave_specification),
             std::move(c.python_enclave_specification),
-            c.rate_limit_publish_data_window_seconds,
-            c.rate_limit_publish_data_num_per_window};
+            window_seconds,
+            num_per_window};
+}
+
+// The next version's compute definition: all 17 members carried over unchanged.
+template <unsigned V>
+AbMediaComputeRecord<V + 1> next_version(AbMediaComputeRecord<V> c) {
+    return with_members_of<V + 1>(c, c.rate_limit_publish_data_window_seconds, c.rate_limit_publish_data_num_per_window);
 }
 
 // The creation request of version V; only read. `enable_drop_invalid_rows` exists from version 2
@@ -223,23 +230,8 @@ constexpr auto describe(json::For<CreateAbMediaRecord<V>>) {
 // The creation of every version builds its compute definition with it.
 template <unsigned V>
 AbMediaComputeRecord<V> compute_of(CreateAbMediaRecord<V>& r) {
-    return {std::move(r.id),
-            std::move(r.name),
-            std::move(r.main_publisher_email),
-            std::move(r.main_advertiser_email),
-            std::move(r.publisher_emails),
-            std::move(r.advertiser_emails),
-            std::move(r.observer_emails),
-            std::move(r.agency_emails),
-            std::move(r.data_partner_emails),
-            r.matching_id_format,
-            r.hash_matching_id_with,
-            std::move(r.model_evaluation),
-            std::move(r.authentication_root_certificate_pem),
-            std::move(r.driver_enclave_specification),
-            std::move(r.python_enclave_specification),
-            r.rate_limit_publish_data_window_seconds.value_or(default_rate_limit_window_seconds),
-            r.rate_limit_publish_data_num_per_window.value_or(default_rate_limit_num_per_window)};
+    return with_members_of<V>(r, r.rate_limit_publish_data_window_seconds.value_or(default_rate_limit_window_seconds),
+                              r.rate_limit_publish_data_num_per_window.value_or(default_rate_limit_num_per_window));
 }
 
 // A version on the version frame: its records and the upgrade from the previous version. What a

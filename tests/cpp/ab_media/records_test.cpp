@@ -277,3 +277,34 @@ TEST(AbMediaRoomQueries, FeaturesAndRequirementsWhateverTheCompute) {
 }
 
 }  // namespace
+
+namespace {
+
+// What every version's creation keeps of its request: the 17 shared members, the rate limits
+// filled with their defaults when the request has none.
+TEST(AbMediaCreateRecords, ComputeOfARequest) {
+    const std::string limits = R"(,"rateLimitPublishDataWindowSeconds":60,"rateLimitPublishDataNumPerWindow":0)";
+    const std::string partners = R"(,"dataPartnerEmails":["d"],"hashMatchingIdWith":"SHA256_HEX")";
+    struct Case {
+        std::string extra;
+        std::string written;  // the compute, written
+    };
+    const auto swapped = [](std::string text, const std::vector<std::pair<std::string, std::string>>& swaps) {
+        for (const auto& [from, to] : swaps) text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::string defaults = swapped(compute_v(7), {{R"("matchingIdFormat":"STRING")", R"("matchingIdFormat":"EMAIL")"}});
+    const std::string given = swapped(defaults, {{"604800,", "60,"},
+                                                 {R"("rateLimitPublishDataNumPerWindow":10)", R"("rateLimitPublishDataNumPerWindow":0)"},
+                                                 {R"("dataPartnerEmails":null)", R"("dataPartnerEmails":["d"])"},
+                                                 {R"("hashMatchingIdWith":null)", R"("hashMatchingIdWith":"SHA256_HEX")"}});
+    for (const Case& c : std::vector<Case>{{"", defaults}, {limits + partners, given}}) {
+        auto request = json::from_text<dr::CreateAbMediaDcr>(create_v(7, c.extra));
+        ASSERT_TRUE(request) << request.error().message;
+        auto room = dr::room_of<7>({"F"}, {}, ab_media::records::compute_of(std::get<7>(*request)));
+        EXPECT_EQ(dr::write(room), R"({"v0":{"features":["F"],"consumes":{"optional":[],"required":null},"compute":)" +
+                                       c.written + "}}");
+    }
+}
+
+}  // namespace
