@@ -3,7 +3,8 @@
 // length-delimited protobuf bytes); the audience operations take the target audience's id and
 // the audiences read from the caller's texts.
 //
-// RA-vazev rooms are not built yet: every room operation fails with a message saying so.
+// Creation and compile go to the compute version's compiler (versions.hpp); a version without
+// one refuses them, naming the version.
 #pragma once
 
 #include <span>
@@ -13,6 +14,7 @@
 
 #include "vob/ab_media/audience/audience.hpp"
 #include "vob/ab_media/audience/graph.hpp"
+#include "vob/ab_media/data_room.hpp"
 #include "vob/base/error.hpp"
 #include "vob/models/consumer_requirements.hpp"
 
@@ -23,8 +25,9 @@ error::Result<std::string> create_serialized(std::string_view input);
 error::Result<std::string> compile_serialized(std::string_view input);
 error::Result<std::vector<std::string>> get_features_serialized(std::string_view input);
 error::Result<std::string> get_requirements_serialized(std::string_view input);
-// Reads an AbMediaDcr, converts it to the latest compute version and writes it back.
-error::Result<std::string> upgrade_to_latest_serialized(std::string_view input);
+// The upgrade is three steps: read_for_upgrade, convert_any_to_latest and write (data_room.hpp).
+// Its reading step: a reading failure is the reader's error in its debug form.
+error::Result<AbMediaDcr> read_for_upgrade(std::string_view input);
 // Reads an AbMediaDcr (whole text) and returns its "consumes"; the data-lab compatibility check
 // calls it. A reading failure is the reader's display text.
 error::Result<feature::ConsumerRequirements> read_consumer_requirements(std::string_view input);
