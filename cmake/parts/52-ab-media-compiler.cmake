@@ -1,4 +1,3 @@
 # The compiler of RA-vazev rooms of compute versions 6 and 7 (src/vob/ab_media/compiler, built into
 # vob_ab_media with the family core) and its tests.
-target_link_libraries(vob_ab_media PUBLIC vob_json vob_proto vob_validation vob_resources)
 vob_test(ab_media_compiler DEPENDS ab_media)
