@@ -17,7 +17,8 @@ RequirementFlag dataset(std::string name) {
 
 }  // namespace
 
-error::Result<Creation> create(const CreationSwitches& r) {
+template <unsigned V>
+error::Result<Creation> create(const records::CreateAbMediaRecord<V>& r) {
     std::vector<std::string> features;
     const auto add_if = [&](bool condition, std::string_view flag) {
         if (condition) features.emplace_back(flag);
@@ -27,7 +28,7 @@ error::Result<Creation> create(const CreationSwitches& r) {
     add_if(r.enable_remarketing, "ENABLE_REMARKETING");
     add_if(r.enable_rate_limiting_on_publish_dataset.value_or(true), "ENABLE_RATE_LIMITING_ON_PUBLISH_DATASET");
     add_if(r.enable_hide_absolute_values_from_insights, "ENABLE_HIDE_ABSOLUTE_AUDIENCE_SIZES");
-    add_if(r.model_evaluation, "ENABLE_MODEL_PERFORMANCE_EVALUATION");
+    add_if(r.model_evaluation.has_value(), "ENABLE_MODEL_PERFORMANCE_EVALUATION");
     add_if(r.enable_debug_mode, "ENABLE_DEBUG_MODE");
     add_if(r.enable_data_partner, "ENABLE_DATA_PARTNER");
     add_if(true, "ENABLE_TIMER_REPORT");
@@ -58,5 +59,8 @@ error::Result<Creation> create(const CreationSwitches& r) {
                     feature::ConsumerRequirements{.optional = std::move(optional),
                                                   .required = RequirementOp::all_of(std::move(required))}};
 }
+
+template error::Result<Creation> create<6>(const records::CreateAbMediaRecord<6>&);
+template error::Result<Creation> create<7>(const records::CreateAbMediaRecord<7>&);
 
 }  // namespace vob::ab_media::compiler

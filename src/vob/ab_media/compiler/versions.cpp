@@ -12,19 +12,7 @@ namespace {
 
 template <unsigned V>
 error::Result<data_room::AbMediaDcr> create_room(records::CreateAbMediaRecord<V> r) {
-    auto created = compiler::create({.enable_debug_mode = r.enable_debug_mode,
-                                     .enable_insights = r.enable_insights,
-                                     .enable_lookalike_audiences = r.enable_lookalike_audiences,
-                                     .enable_remarketing = r.enable_remarketing,
-                                     .enable_data_partner = r.enable_data_partner,
-                                     .enable_hide_absolute_values_from_insights = r.enable_hide_absolute_values_from_insights,
-                                     .enable_rule_based_audiences = r.enable_rule_based_audiences,
-                                     .enable_drop_invalid_rows = r.enable_drop_invalid_rows,
-                                     .model_evaluation = r.model_evaluation.has_value(),
-                                     .enable_rate_limiting_on_publish_dataset = r.enable_rate_limiting_on_publish_dataset,
-                                     .enable_advertiser_audience_download = r.enable_advertiser_audience_download,
-                                     .matching_id_format = r.matching_id_format,
-                                     .hash_matching_id_with = r.hash_matching_id_with});
+    auto created = compiler::create(r);
     if (!created) return std::unexpected(std::move(created.error()));
     return data_room::room_of<V>(std::move(created->features), std::move(created->consumes), records::compute_of(r));
 }
