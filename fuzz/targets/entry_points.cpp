@@ -40,6 +40,15 @@ vob::error::Result<std::string> upgrade_media_insights(std::string_view input) {
     return mi::data_room::write(*latest);
 }
 
+// The RA-vazev upgrade as the module runs it: read, convert, write.
+vob::error::Result<std::string> upgrade_ab_media(std::string_view input) {
+    auto room = ab::data_room::read_for_upgrade(input);
+    if (!room) return std::unexpected(room.error());
+    auto latest = ab::data_room::convert_any_to_latest(std::move(*room));
+    if (!latest) return std::unexpected(latest.error());
+    return ab::data_room::write(*latest);
+}
+
 // Every part after the first `skip`, as owned texts (the list arguments).
 std::vector<std::string> rest_of(std::string_view input, std::size_t skip) {
     std::vector<std::string> out;
@@ -226,7 +235,7 @@ constexpr Entry entries[] = {
     {"compile_ab_media_dcr_serialized", one<&ab::data_room::compile_serialized>},
     {"get_ab_media_dcr_features_serialized", one<&ab::data_room::get_features_serialized>},
     {"get_ab_media_data_room_requirements_serialized", one<&ab::data_room::get_requirements_serialized>},
-    {"upgrade_ab_media_dcr_to_latest", one<&ab::data_room::upgrade_to_latest_serialized>},
+    {"upgrade_ab_media_dcr_to_latest", one<&upgrade_ab_media>},
     {"compile_ab_media_request_serialized", two<&ab::request::compile_serialized>},
     {"decompile_ab_media_response_serialized", two<&ab::response::decompile_serialized>},
     {"get_ab_media_parameter_payloads", audience<&ab::audience::get_parameter_payloads_serialized>},

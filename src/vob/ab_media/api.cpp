@@ -6,10 +6,6 @@
 #include "vob/proto/messages/data_room.hpp"
 
 namespace vob::ab_media {
-namespace {
-constexpr const char* rooms_not_built = "RA-vazev rooms are not built yet";
-}  // namespace
-
 namespace data_room {
 error::Result<std::string> create_serialized(std::string_view input) {
     auto request = json::from_text<CreateAbMediaDcr>(input);
@@ -51,18 +47,6 @@ error::Result<feature::ConsumerRequirements> read_consumer_requirements(std::str
     return std::move(room->inner().consumes);
 }
 }  // namespace data_room
-
-namespace request {
-error::Result<std::string> compile_serialized(std::string_view, std::string_view) {
-    return error::fail(rooms_not_built);
-}
-}  // namespace request
-
-namespace response {
-error::Result<std::string> decompile_serialized(std::string_view, std::string_view) {
-    return error::fail(rooms_not_built);
-}
-}  // namespace response
 
 namespace audience {
 error::Result<std::string> get_parameter_payloads_serialized(std::string_view target_ref,

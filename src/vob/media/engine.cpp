@@ -71,6 +71,9 @@ error::Result<gcg::GcgRequest::Request> driver_request(const RequestMembers& m) 
                                                .compute_node_ids = {std::string(m.kind.node)},
                                                .scope_id = std::move(*scope)};
             if (!m.kind.parameter.empty()) request.parameters.emplace(std::string(m.kind.parameter), m.payload);
+            if (!m.kind.second_parameter.empty()) {
+                request.parameters.emplace(std::string(m.kind.second_parameter), m.second_payload);
+            }
             return request;
         }
         default: {

@@ -10,6 +10,9 @@
 //   struct MediaInsightsFamily {
 //       using Room = data_room::MediaInsightsDcr;                 // the room of publishDataRoom
 //       using Payload = RequestedAudiencePayload;                 // the parameter of user lists
+//       // optional: the keys of the payload members (default "requestedAudience"; the second
+//       // is read by kinds that name a second parameter file)
+//       static constexpr std::array<std::string_view, 2> payload_members{"generateAudience", "lalAudience"};
 //       static constexpr std::string_view request_name = "MediaInsightsRequest";
 //       static constexpr std::array kinds = {RequestKind{...}, ...};   // JSON order
 //       static constexpr std::int32_t room_type = 4;              // DataRoomMetadata field 4
@@ -59,6 +62,7 @@ struct RequestKind {
     Driver driver;
     std::string_view node{};       // the leaf (publish, remove) or compute node (execute) addressed
     std::string_view parameter{};  // execute: the parameter file holding the written payload
+    std::string_view second_parameter{};  // execute: the parameter file of the second payload, if any
 };
 
 // A published dataset's leaf and the response member that reports its hash.
@@ -79,6 +83,13 @@ std::string flatten_validation_error(const proto::gcg::DataRoomValidationError& 
 void add_field(std::string& out, std::string_view label, const std::optional<std::string>& value);
 
 namespace detail {
+
+// The keys of a family's payload members: its own, or "requestedAudience" (one payload).
+template <class F>
+constexpr std::array<std::string_view, 2> payload_members() {
+    if constexpr (requires { F::payload_members; }) return F::payload_members;
+    else return {"requestedAudience", ""};
+}
 
 // "variant <Union>::<Record>", kept for the life of the program.
 template <class F, std::size_t K>
@@ -113,6 +124,7 @@ struct RequestRecord {
     std::string encryption_key_hex;
     std::string scope_id_hex;
     typename F::Payload requested_audience{};
+    typename F::Payload second_payload{};
 };
 
 template <class F, std::size_t K>
@@ -129,9 +141,14 @@ constexpr auto describe(json::For<RequestRecord<F, K>>) {
         return json::record<T>(name, room_id, json::required("datasetHashHex", &T::dataset_hash_hex),
                                json::required("encryptionKeyHex", &T::encryption_key_hex),
                                json::required("scopeIdHex", &T::scope_id_hex));
+    } else if constexpr (kind.driver == Driver::ExecuteCompute && !kind.second_parameter.empty()) {
+        constexpr auto keys = detail::payload_members<F>();
+        return json::record<T>(name, room_id, json::required("scopeIdHex", &T::scope_id_hex),
+                               json::required(keys[0], &T::requested_audience),
+                               json::required(keys[1], &T::second_payload));
     } else if constexpr (kind.driver == Driver::ExecuteCompute && !kind.parameter.empty()) {
         return json::record<T>(name, room_id, json::required("scopeIdHex", &T::scope_id_hex),
-                               json::required("requestedAudience", &T::requested_audience));
+                               json::required(detail::payload_members<F>()[0], &T::requested_audience));
     } else if constexpr (kind.driver == Driver::ExecuteCompute) {
         return json::record<T>(name, room_id, json::required("scopeIdHex", &T::scope_id_hex));
     } else {
@@ -172,6 +189,7 @@ struct RequestMembers {
     std::string_view encryption_key_hex;
     std::string_view scope_id_hex;
     std::string payload;  // execute with a parameter: the written payload
+    std::string second_payload{};  // execute with a second parameter: the second written payload
 };
 
 // The driver request of every kind but CreateDataRoom. Hexadecimal members are decoded in the
@@ -218,9 +236,12 @@ error::Result<std::string> compile_request(std::string_view input, std::string_v
                                                 record.show_organization_logo, record.require_password, F::room_type);
             } else {
                 RequestMembers members{kind, record.data_room_id_hex, record.dataset_hash_hex,
-                                       record.encryption_key_hex, record.scope_id_hex, {}};
+                                       record.encryption_key_hex, record.scope_id_hex, {}, {}};
                 if constexpr (kind.driver == Driver::ExecuteCompute && !kind.parameter.empty()) {
                     members.payload = F::write_payload(record.requested_audience);
+                }
+                if constexpr (kind.driver == Driver::ExecuteCompute && !kind.second_parameter.empty()) {
+                    members.second_payload = F::write_payload(record.second_payload);
                 }
                 return driver_request(members);
             }
