@@ -7,7 +7,7 @@
 
 #include "vob/ab_media/compiler/grants.hpp"
 #include "vob/base/base64.hpp"
-#include "vob/json/write.hpp"
+#include "vob/ab_media/v0/config.hpp"
 #include "vob/proto/debug.hpp"
 #include "vob/proto/messages/attestation.hpp"
 #include "vob/proto/messages/container_worker.hpp"
@@ -50,9 +50,11 @@ validation_config::ValidationConfig advertiser_validation_config(FormatType matc
 
 class Compiler {
 public:
-    Compiler(const CompilerPolicy& policy, const RoomDefinition& room, const Features& features)
+    Compiler(const CompilerPolicy& policy, const RoomDefinition& room, const std::vector<std::string>& feature_list,
+             const Features& features)
         : policy_(policy),
           room_(room),
+          feature_list_(feature_list),
           features_(features),
           driver_id_("attestation_specification-" + room.driver_enclave_specification->id),
           python_id_("attestation_specification-" + room.python_enclave_specification->id),
@@ -105,26 +107,9 @@ public:
     const std::array<std::vector<dr::Permission>, ROLE_COUNT>& permissions() const { return permissions_; }
 
 private:
-    // The room settings the scripts read: compact JSON, members in this order.
+    // The room settings the scripts read.
     std::string config_document() const {
-        std::string out;
-        json::Writer w(out);
-        w.raw("{\"modelEvaluation\":");
-        w.raw(room_.model_evaluation_json);
-        const auto flag = [&](std::string_view key, std::string_view feature) {
-            w.raw(',');
-            w.string(key);
-            w.raw(':');
-            w.boolean(features_.has(feature));
-        };
-        flag("enableDebugMode", ENABLE_DEBUG_MODE);
-        flag("enableRemarketing", ENABLE_REMARKETING);
-        flag("enableInsights", ENABLE_INSIGHTS);
-        flag("enableLookalikeAudiences", ENABLE_LOOKALIKE_AUDIENCES);
-        flag("enableHideAbsoluteAudienceSizes", ENABLE_HIDE_ABSOLUTE_AUDIENCE_SIZES);
-        flag("enableRuleBasedAudiences", ENABLE_RULE_BASED_AUDIENCES);
-        w.raw('}');
-        return out;
+        return v0::write_config(v0::config_of(room_.model_evaluation, feature_list_));
     }
 
     void add_static_node(std::string_view id, std::string_view content) {
@@ -234,6 +219,7 @@ private:
 
     const CompilerPolicy& policy_;
     const RoomDefinition& room_;
+    const std::vector<std::string>& feature_list_;
     const Features& features_;
     std::string driver_id_;
     std::string python_id_;
@@ -285,9 +271,9 @@ error::Result<void> check_roles(const RoomDefinition& room) {
 }  // namespace
 
 error::Result<dr::DataRoom> compile(const CompilerPolicy& policy, const RoomDefinition& room,
-                                    std::span<const std::string> feature_list) {
+                                    const std::vector<std::string>& feature_list) {
     const Features features(feature_list);
-    Compiler compiler(policy, room, features);
+    Compiler compiler(policy, room, feature_list, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
     if (auto r = check_roles(room); !r) return std::unexpected(std::move(r.error()));
 

@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "vob/ab_media/compiler/nodes.hpp"
+#include "vob/ab_media/records.hpp"
 #include "vob/base/error.hpp"
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/format_types.hpp"
@@ -49,7 +51,7 @@ struct RoomDefinition {
     const std::vector<std::string>* data_partner_emails = nullptr;  // null when absent
     format_types::v0::FormatType matching_id_format = format_types::v0::FormatType::String;
     bool hash_matching_id = false;                 // hashMatchingIdWith is present (SHA256_HEX)
-    std::string model_evaluation_json = "null";    // modelEvaluation as JSON, "null" when absent
+    std::optional<v0::ModelEvaluationConfig> model_evaluation{};
     std::string_view authentication_root_certificate_pem;
     const lookalike_media::v0::EnclaveSpecificationV0* driver_enclave_specification = nullptr;
     const lookalike_media::v0::EnclaveSpecificationV0* python_enclave_specification = nullptr;
@@ -60,6 +62,6 @@ struct RoomDefinition {
 // The DataRoom of a room: the node graph, then the role checks, then one user-permission element
 // per participant and role.
 error::Result<proto::data_room::DataRoom> compile(const CompilerPolicy& policy, const RoomDefinition& room,
-                                                  std::span<const std::string> features);
+                                                  const std::vector<std::string>& features);
 
 }  // namespace vob::ab_media::compiler

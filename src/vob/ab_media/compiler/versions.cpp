@@ -5,7 +5,6 @@
 #include "vob/ab_media/compiler/creation.hpp"
 #include "vob/ab_media/compiler/policies.hpp"
 #include "vob/ab_media/versions.hpp"
-#include "vob/json/write.hpp"
 
 namespace vob::ab_media {
 namespace {
@@ -21,9 +20,6 @@ template <unsigned V>
 error::Result<proto::data_room::DataRoom> compile_room(const compiler::CompilerPolicy& policy,
                                                        const records::AbMediaComputeRecord<V>& c,
                                                        const std::vector<std::string>& features) {
-    std::string model_evaluation;
-    json::Writer writer(model_evaluation);
-    json::write(writer, c.model_evaluation);
     return compiler::compile(policy,
                              {.id = c.id,
                               .name = c.name,
@@ -36,7 +32,7 @@ error::Result<proto::data_room::DataRoom> compile_room(const compiler::CompilerP
                               .data_partner_emails = c.data_partner_emails ? &*c.data_partner_emails : nullptr,
                               .matching_id_format = c.matching_id_format,
                               .hash_matching_id = c.hash_matching_id_with.has_value(),
-                              .model_evaluation_json = std::move(model_evaluation),
+                              .model_evaluation = c.model_evaluation,
                               .authentication_root_certificate_pem = c.authentication_root_certificate_pem,
                               .driver_enclave_specification = &c.driver_enclave_specification,
                               .python_enclave_specification = &c.python_enclave_specification,
