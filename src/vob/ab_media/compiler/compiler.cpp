@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "vob/ab_media/compiler/grants.hpp"
-#include "vob/base/base64.hpp"
 #include "vob/ab_media/v0/config.hpp"
+#include "vob/base/base64.hpp"
 #include "vob/proto/debug.hpp"
 #include "vob/proto/messages/attestation.hpp"
 #include "vob/proto/messages/container_worker.hpp"
