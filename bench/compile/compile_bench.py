@@ -16,7 +16,8 @@ and prints compile / (orjson + copy), the ratio the compiler aims to keep at or 
 verify / compile. Times are the median of several rounds of repeated calls.
 
 With --media it also times media-insights and lookalike-media rooms (compile, and a publish
-request, which compiles the room as well) against orjson on the room JSON plus a copy of the output.
+request, which compiles the room as well) and RA-vazev version 7 rooms (compile) against orjson on
+the room JSON plus a copy of the output.
 
 With --data-lab it also times version 15 data labs (compile, and creation) against orjson on the
 data lab's JSON plus a copy of the output, with the matching dataset only, with all four datasets,
@@ -291,22 +292,26 @@ def measure_kinds(repeat):
 # ---------------------------------------------------------------------------------------------
 # Media-insights rooms and requests
 
-def media_insights_room(users):
-    """A version 5 media-insights room with every feature and `users` users per role."""
+def media_request(tag, users, switches):
+    """A creation request of a media family's compute version `tag` with `users` users per role."""
     spec = lambda spec_id, protocol: {"id": spec_id, "attestationProtoBase64": attestation_base64(protocol),
                                       "workerProtocol": protocol}
-    request = {"v5": {
+    return json.dumps({tag: {
         "id": "media-room", "name": "Media room", "mainPublisherEmail": "publisher0@example.com",
         "mainAdvertiserEmail": "advertiser0@example.com",
         **{f"{role}Emails": [f"{role}{i}@example.com" for i in range(users)]
            for role in ("publisher", "advertiser", "observer", "agency", "dataPartner")},
-        "enableDebugMode": True, "enableInsights": True, "enableLookalike": True, "enableRetargeting": True,
-        "enableDataPartner": False, "hideAbsoluteValuesFromInsights": False, "enableExclusionTargeting": True,
-        "modelEvaluation": {"preScopeMerge": ["ROC_CURVE"], "postScopeMerge": ["JACCARD"]},
+        **switches, "modelEvaluation": {"preScopeMerge": ["ROC_CURVE"], "postScopeMerge": ["JACCARD"]},
         "enableAdvertiserAudienceDownload": True, "authenticationRootCertificatePem": "PEM" * 200,
         "driverEnclaveSpecification": spec("driver", 1), "pythonEnclaveSpecification": spec("python", 2),
-        "matchingIdFormat": "STRING"}}
-    return _vob_py.create_media_insights_dcr_serialized(json.dumps(request))
+        "matchingIdFormat": "STRING"}})
+
+
+def media_insights_room(users):
+    """A version 5 media-insights room with every feature and `users` users per role."""
+    return _vob_py.create_media_insights_dcr_serialized(media_request("v5", users, {
+        "enableDebugMode": True, "enableInsights": True, "enableLookalike": True, "enableRetargeting": True,
+        "enableDataPartner": False, "hideAbsoluteValuesFromInsights": False, "enableExclusionTargeting": True}))
 
 
 def lookalike_media_room(users):
@@ -381,12 +386,32 @@ def measure_data_lab(repeat):
               f"create {create_us:7.1f} us  compile/(orjson+copy) {compile_us / (orjson_us + copy_us):5.2f}")
 
 
+def ab_media_room(users):
+    """A version 7 RA-vazev room with every feature and `users` users per role."""
+    return _vob_py.create_ab_media_dcr_serialized(media_request("v7", users, {
+        "enableDebugMode": True, "enableInsights": True, "enableLookalikeAudiences": True, "enableRemarketing": True,
+        "enableDataPartner": True, "enableHideAbsoluteValuesFromInsights": False, "enableRuleBasedAudiences": True}))
+
+
+def measure_ab_media(repeat):
+    """RA-vazev compile against orjson on the room JSON plus a copy of the output."""
+    for name, users, count in [("ab small", 1, repeat), ("ab users", 40, max(1, repeat // 4))]:
+        text = ab_media_room(users)
+        output = _vob_py.compile_ab_media_dcr_serialized(text)
+        compile_us = per_call(lambda: _vob_py.compile_ab_media_dcr_serialized(text), count)
+        orjson_us = per_call(lambda: orjson.dumps(orjson.loads(text.encode())), count)
+        copy_us = per_call(lambda: bytearray(output), count)
+        print(f"{name:12} output {len(output) / 1024:8.1f} KiB  compile {compile_us:8.1f} us  "
+              f"compile/(orjson+copy) {compile_us / (orjson_us + copy_us):5.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="fewer calls per round")
     parser.add_argument("--kinds", action="store_true", help="also the cost of one node of each kind")
     parser.add_argument("--versions", action="store_true", help="also the medium room under versions 11 to 16")
-    parser.add_argument("--media", action="store_true", help="also media-insights and lookalike-media rooms and publish requests")
+    parser.add_argument("--media", action="store_true",
+                        help="also media-insights, lookalike-media and RA-vazev rooms, and publish requests")
     parser.add_argument("--data-lab", action="store_true", help="also version 15 data labs")
     args = parser.parse_args()
     factor = 0.2 if args.quick else 1.0
@@ -404,6 +429,7 @@ def main():
         measure_kinds(max(1, int(40 * factor)))
     if args.media:
         measure_media(max(1, int(200 * factor)))
+        measure_ab_media(max(1, int(200 * factor)))
     if args.data_lab:
         measure_data_lab(max(1, int(200 * factor)))
 

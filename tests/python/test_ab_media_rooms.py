@@ -65,7 +65,7 @@ def compact(value):
 # ---------------------------------------------------------------------------------------------
 # Creation
 
-@pytest.mark.parametrize("version", range(8))
+@pytest.mark.parametrize("version", range(6))
 def test_every_version_reads_its_creation_request_and_refuses_without_compiler(version):
     assert (failure(_vob_py.create_ab_media_dcr_serialized, json.dumps({f"v{version}": CREATION}))
             == CREATE + f"RA-vazev compute version v{version} is not built yet")
@@ -111,8 +111,11 @@ def test_creation_errors_name_their_place(request_, message, anchor):
 @pytest.mark.parametrize("version", [0, 7])
 def test_creation_array_form(version):
     values = CREATION_ARRAY if version < 2 else [*CREATION_ARRAY[:16], True, *CREATION_ARRAY[16:]]
-    assert (failure(_vob_py.create_ab_media_dcr_serialized, json.dumps({f"v{version}": values}))
-            == CREATE + f"RA-vazev compute version v{version} is not built yet")
+    text = json.dumps({f"v{version}": values})
+    if version >= 6:  # built: the request is read and creates its room
+        assert json.loads(_vob_py.create_ab_media_dcr_serialized(text))["v0"]["compute"][f"v{version}"]["id"] == values[0]
+        return
+    assert failure(_vob_py.create_ab_media_dcr_serialized, text) == CREATE + f"RA-vazev compute version v{version} is not built yet"
 
 
 def test_creation_extra_keys_and_bare_tags():
@@ -144,7 +147,7 @@ def test_features_and_requirements_whatever_the_compute(compute):
     ({"v8": COMPUTE}, "Unknown media insights computation definition"),
     ({"v7": {k: v for k, v in COMPUTE.items() if k != "matchingIdFormat"}},
      "Unknown media insights computation definition"),
-    *[({f"v{v}": COMPUTE}, f"RA-vazev compute version v{v} is not built yet") for v in range(8)],
+    *[({f"v{v}": COMPUTE}, f"RA-vazev compute version v{v} is not built yet") for v in range(6)],
 ])
 def test_compile_refusals(compute, message):
     assert failure(_vob_py.compile_ab_media_dcr_serialized, json.dumps(room(compute))) == COMPILE + message
@@ -272,8 +275,8 @@ def test_retrieve_kinds(pb):
      "Invalid character 'y' at position 1", None),
     ({"computeInsights": {"dataRoomIdHex": "", "scopeIdHex": 1}},
      "invalid type: integer `1`, expected a string", '"scopeIdHex": 1'),
-    ({"publishDataRoom": {"dataRoom": room({"v7": COMPUTE}), "showOrganizationLogo": False, "requirePassword": False}},
-     "RA-vazev compute version v7 is not built yet", None),
+    ({"publishDataRoom": {"dataRoom": room({"v5": COMPUTE}), "showOrganizationLogo": False, "requirePassword": False}},
+     "RA-vazev compute version v5 is not built yet", None),
     ({"publishDataRoom": {"dataRoom": room(None), "showOrganizationLogo": "true", "requirePassword": False}},
      "invalid type: string \"true\", expected a boolean", '"showOrganizationLogo": "true"'),
     ({"publishDataRoom": {"dataRoom": room(None), "showOrganizationLogo": True, "requirePassword": False}},

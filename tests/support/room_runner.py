@@ -86,16 +86,19 @@ class _Node:
 class RoomRunner:
     """The nodes of one compiled room. `static_content` and `container` are the enclave
     specification ids of the platform's static-content worker and of its container worker;
-    `site` lists further stand-in packages (directories) for the container's "/site"; `task_env`
-    adds to the environment every container task sees (the platform's RESULT_HASH_HASH, say)."""
+    `site` lists further stand-in packages (directories) for the container's "/site"; `image` lists
+    stand-in packages installed among the image's own packages, which the Python environments
+    that rooms build see as well; `task_env` adds to the environment every container task sees
+    (the platform's RESULT_HASH_HASH, say)."""
 
     def __init__(self, data_room: bytes, workdir: Path, *, static_content=("driver",), container=("python",),
-                 site=(), task_env=None):
+                 site=(), image=(), task_env=None):
         pb = oracle()
         self._task_env = {**PIP_ENV, **(task_env or {})}
         room = parse(pb.data_room.DataRoom, data_room)
         self.workdir = workdir
         self._site = [Path(p) for p in site]
+        self._image = [Path(p) for p in image]
         self._enclave: Enclave | None = None
         self.nodes: dict[str, _Node] = {}
         for element in room.initial_configuration.elements:
@@ -203,6 +206,8 @@ class RoomRunner:
             enclave.bind(build_validation_wheels(self.workdir / "wheels"), "/wheels")
             for package in self._site:
                 shutil.copytree(package, enclave.root / "site" / package.name, dirs_exist_ok=True)
+            for package in self._image:
+                shutil.copytree(package, enclave.image_site / package.name, dirs_exist_ok=True)
             self._enclave = enclave
         return self._enclave
 

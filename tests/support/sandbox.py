@@ -175,6 +175,8 @@ class Sandbox:
         self.python = self._view(python.executable)
         # The test interpreter's packages, in place of the base interpreter's own.
         site_links = root / HOST_VIEW.strip("/") / "python-site"
+        # The image's own site-packages: what the tests import, and what a test installs there.
+        self.image_site = site_links
         empty = root / HOST_VIEW.strip("/") / "empty"
         site_links.mkdir(parents=True, exist_ok=True)
         empty.mkdir(exist_ok=True)

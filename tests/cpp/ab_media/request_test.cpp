@@ -192,9 +192,11 @@ TEST(AbMediaRequests, PublishDataRoomSendsTheRoomItsRepresentationAndMetadata) {
     // Through the family's own compile: the version's refusal, and an Unknown compute.
     const std::string request = R"({"publishDataRoom":{"dataRoom":)" + written +
                                 R"(,"showOrganizationLogo":false,"requirePassword":false}})";
-    auto refused = ab_media::request::compile_serialized(request, empty_auth);
+    std::string unbuilt = request;
+    unbuilt.replace(unbuilt.find(R"({"v7")"), 5, R"({"v5")");
+    auto refused = ab_media::request::compile_serialized(unbuilt, empty_auth);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, ab_media::not_built(7));
+    EXPECT_EQ(refused.error().message, ab_media::not_built(5));
     std::string unknown = request;
     unknown.replace(unknown.find(R"({"v7")"), 5, R"({"v8")");
     refused = ab_media::request::compile_serialized(unknown, empty_auth);

@@ -1,0 +1,57 @@
+// Compiling stored RA-vazev rooms (the JSON text that compile_ab_media_dcr_serialized takes). A room
+// that compiles gives the same bytes every time, decodes exactly, and is a closed graph: every
+// dependency and mount of a node, and every node a permission names, is an element of the room.
+// fuzz-links: vob_ab_media
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "support/check.hpp"
+#include "vob/ab_media/api.hpp"
+#include "vob/proto/messages/container_worker.hpp"
+#include "vob/proto/messages/data_room.hpp"
+
+namespace {
+
+namespace dr = vob::proto::data_room;
+
+std::string_view named_node(const dr::Permission& permission) {
+    if (const auto* p = std::get_if<dr::ExecuteComputePermission>(&permission.permission)) return p->compute_node_id;
+    if (const auto* p = std::get_if<dr::RetrieveComputeResultPermission>(&permission.permission)) return p->compute_node_id;
+    if (const auto* p = std::get_if<dr::LeafCrudPermission>(&permission.permission)) return p->leaf_node_id;
+    return {};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input = vob::fuzz::as_text(data, size);
+    auto first = vob::ab_media::data_room::compile_serialized(input);
+    auto second = vob::ab_media::data_room::compile_serialized(input);
+    VOB_FUZZ_CHECK(first.has_value() == second.has_value(), input);
+    if (!first) {
+        VOB_FUZZ_CHECK(first.error() == second.error(), input);
+        return 0;
+    }
+    VOB_FUZZ_CHECK(*first == *second, input);
+    auto room = dr::decode_data_room(*first);
+    VOB_FUZZ_CHECK(room.has_value() && room->exact(), input);
+    std::set<std::string_view> ids;
+    for (const auto& element : room->initial_configuration->elements) ids.insert(element.id);
+    for (const auto& element : room->initial_configuration->elements) {
+        if (const auto* node = std::get_if<dr::ComputeNode>(&element.element)) {
+            if (const auto* branch = std::get_if<dr::ComputeNodeBranch>(&node->node)) {
+                for (const auto& dependency : branch->dependencies) VOB_FUZZ_CHECK(ids.contains(dependency), dependency);
+            }
+        } else if (const auto* user = std::get_if<dr::UserPermission>(&element.element)) {
+            for (const auto& permission : user->permissions) {
+                const std::string_view node = named_node(permission);
+                VOB_FUZZ_CHECK(node.empty() || ids.contains(node), node);
+            }
+        }
+    }
+    return 0;
+}

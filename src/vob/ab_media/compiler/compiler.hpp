@@ -1,0 +1,67 @@
+// The compiler of RA-vazev rooms of compute versions 6 and 7: a stored compute definition and the
+// room's feature list become the platform's DataRoom. The graph is one for every version that
+// uses it; what differs between versions is data, held by a CompilerPolicy (which validation
+// generation checks the datasets, which package archive and node scripts the room carries).
+//
+// A version hands its compute definition over as a RoomDefinition, a view of the members the
+// compiler reads, so that the graph does not depend on any one version's record type.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vob/ab_media/compiler/nodes.hpp"
+#include "vob/ab_media/records.hpp"
+#include "vob/base/error.hpp"
+#include "vob/models/enclave_specification.hpp"
+#include "vob/models/format_types.hpp"
+#include "vob/proto/messages/data_room.hpp"
+#include "vob/validation/package_validation.hpp"
+
+namespace vob::ab_media::compiler {
+
+// The fixed address of the platform's service account. Every room grants it the report of the
+// room's Python environment (execute and retrieve); rooms that evaluate their lookalike model
+// also grant it the model-quality report and the right to retrieve the room and its published
+// datasets. It takes part in no role check.
+inline constexpr std::string_view service_account_email = "service-account@kelvarion.com";
+
+// What one compute version puts into its rooms besides the shared graph.
+struct CompilerPolicy {
+    validation::PackageValidationBuilder add_nodes_for_validation;  // the datasets' validation generation
+    std::string_view package_archive;                              // the static node "qj_media_dcr"
+    std::string_view requirements;                                 // the Python environment's pins
+    ScriptTable scripts;                                           // the script of every container node
+};
+
+// The members of a compute definition that compile reads, borrowed from the version's record.
+struct RoomDefinition {
+    std::string_view id;
+    std::string_view name;
+    std::string_view main_publisher_email;
+    std::string_view main_advertiser_email;
+    std::span<const std::string> publisher_emails;
+    std::span<const std::string> advertiser_emails;
+    std::span<const std::string> observer_emails;
+    std::span<const std::string> agency_emails;
+    const std::vector<std::string>* data_partner_emails = nullptr;  // null when absent
+    format_types::v0::FormatType matching_id_format = format_types::v0::FormatType::String;
+    bool hash_matching_id = false;                 // hashMatchingIdWith is present (SHA256_HEX)
+    std::optional<v0::ModelEvaluationConfig> model_evaluation{};
+    std::string_view authentication_root_certificate_pem;
+    const lookalike_media::v0::EnclaveSpecificationV0* driver_enclave_specification = nullptr;
+    const lookalike_media::v0::EnclaveSpecificationV0* python_enclave_specification = nullptr;
+    std::uint32_t rate_limit_publish_data_window_seconds = 0;
+    std::uint32_t rate_limit_publish_data_num_per_window = 0;
+};
+
+// The DataRoom of a room: the node graph, then the role checks, then one user-permission element
+// per participant and role.
+error::Result<proto::data_room::DataRoom> compile(const CompilerPolicy& policy, const RoomDefinition& room,
+                                                  const std::vector<std::string>& features);
+
+}  // namespace vob::ab_media::compiler

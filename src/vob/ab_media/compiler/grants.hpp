@@ -1,0 +1,144 @@
+// Who may do what in an RA-vazev room: the roles, and the grant lists the graph hands out. A grant
+// is one permission for a set of roles; a role's permission list receives the grants in the order
+// they are made, one entry per grant (a permission granted twice is listed twice).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vob/ab_media/compiler/nodes.hpp"
+#include "vob/proto/messages/data_room.hpp"
+
+namespace vob::ab_media::compiler {
+
+enum Role : std::uint8_t { ADVERTISER, PUBLISHER, OBSERVER, AGENCY, DATA_PARTNER, SERVICE_ACCOUNT, ROLE_COUNT };
+
+// One flag per role, in role order.
+using RoleMask = std::uint8_t;
+constexpr RoleMask mask(std::initializer_list<Role> roles) {
+    RoleMask m = 0;
+    for (Role role : roles) m = static_cast<RoleMask>(m | (1u << role));
+    return m;
+}
+inline constexpr RoleMask PARTICIPANTS = mask({ADVERTISER, PUBLISHER, OBSERVER, AGENCY, DATA_PARTNER});
+inline constexpr RoleMask ALL_ROLES = static_cast<RoleMask>(PARTICIPANTS | mask({SERVICE_ACCOUNT}));
+
+// The user-permission element id of a participant is the role's prefix followed by the address.
+inline constexpr std::array<std::string_view, ROLE_COUNT> role_prefixes{
+    "permission_advertiser_", "permission_publisher_",    "permission_observer_",
+    "permission_agency_",     "permission_data_partner_", "permission_kelvarion_"};
+
+// The permission kinds the graph grants; the first three name a node.
+enum class Right : std::uint8_t {
+    Execute,                    // ExecuteComputePermission on the node
+    Retrieve,                   // RetrieveComputeResultPermission on the node
+    Leaf,                       // LeafCrudPermission on the leaf
+    RetrieveDataRoom,
+    UpdateDataRoomStatus,
+    RetrievePublishedDatasets,
+    RetrieveAuditLog,
+    ExecuteDevelopment,
+};
+
+struct GrantRow {
+    Right right;
+    std::string_view node;  // empty for the rights that name none
+    RoleMask roles;
+};
+
+proto::data_room::Permission permission(Right right, std::string_view node);
+
+struct Grant {
+    proto::data_room::Permission permission;
+    RoleMask roles;
+};
+
+// The grant lists in the order the graph makes them. Lists whose roles depend on the features
+// (G5, G6, G12) and those made per node (G2, G3) are built by grant_list.
+enum class GrantList : std::uint8_t { G1, G2, G3, G4, G5, G6, G7, G8, G9, G10, G11, G12 };
+
+namespace grant_rows {
+using enum Right;
+inline constexpr RoleMask A = mask({ADVERTISER});
+inline constexpr RoleMask P = mask({PUBLISHER});
+inline constexpr RoleMask AG = mask({ADVERTISER, AGENCY});
+inline constexpr RoleMask AOG = mask({ADVERTISER, OBSERVER, AGENCY});
+inline constexpr RoleMask APG = mask({ADVERTISER, PUBLISHER, AGENCY});
+
+inline constexpr std::array<GrantRow, 18> g4{{
+    {RetrieveDataRoom, "", PARTICIPANTS},
+    {UpdateDataRoomStatus, "", APG},
+    {RetrievePublishedDatasets, "", PARTICIPANTS},
+    {Execute, "compute_overlap_statistics", PARTICIPANTS},
+    {Retrieve, "compute_overlap_statistics", PARTICIPANTS},
+    {Leaf, "matching", P},
+    {Execute, "matching_validation_report", P},
+    {Retrieve, "matching_validation_report", P},
+    {Leaf, "segments", P},
+    {Execute, "segments_validation_report", P},
+    {Retrieve, "segments_validation_report", P},
+    {Leaf, "demographics", P},
+    {Execute, "demographics_validation_report", P},
+    {Retrieve, "demographics_validation_report", P},
+    {Leaf, "embeddings", P},
+    {RetrieveAuditLog, "", PARTICIPANTS},
+    {Execute, "__validation_python_env_env_report", PARTICIPANTS},
+    {Retrieve, "__validation_python_env_env_report", PARTICIPANTS},
+}};
+
+inline constexpr std::array<GrantRow, 2> g7{{
+    {Execute, "compute_insights", PARTICIPANTS},
+    {Retrieve, "compute_insights", mask({ADVERTISER, PUBLISHER, OBSERVER, AGENCY})},
+}};
+
+inline constexpr std::array<GrantRow, 10> g8{{
+    {Execute, "run_create_audience_user_list_lal", AG},
+    {Retrieve, "run_create_audience_user_list_lal", AG},
+    {Execute, "estimate_audience_size_for_publisher_lal", P},
+    {Retrieve, "estimate_audience_size_for_publisher_lal", P},
+    {Execute, "estimate_audience_size_for_advertiser_lal", AOG},
+    {Retrieve, "estimate_audience_size_for_advertiser_lal", AOG},
+    {Execute, "get_audience_user_list_for_publisher_lal", P},
+    {Retrieve, "get_audience_user_list_for_publisher_lal", P},
+    {Execute, "get_lookalike_audience_statistics_id", APG},
+    {Retrieve, "get_lookalike_audience_statistics_id", APG},
+}};
+
+inline constexpr std::array<GrantRow, 2> g9{{
+    {Execute, "get_audience_user_list_for_advertiser_lal", AG},
+    {Retrieve, "get_audience_user_list_for_advertiser_lal", AG},
+}};
+
+inline constexpr std::array<GrantRow, 15> g10{{
+    {Execute, "get_audiences_for_publisher", P},
+    {Retrieve, "get_audiences_for_publisher", P},
+    {Execute, "get_audience_user_list_for_publisher", P},
+    {Retrieve, "get_audience_user_list_for_publisher", P},
+    {Execute, "estimate_audience_size_for_publisher", P},
+    {Retrieve, "estimate_audience_size_for_publisher", P},
+    {Execute, "get_audiences_for_advertiser", mask({ADVERTISER, OBSERVER, AGENCY, DATA_PARTNER})},
+    {Retrieve, "get_audiences_for_advertiser", AOG},
+    {Leaf, "audiences.json", AG},
+    {Execute, "run_create_audience_user_list", AG},
+    {Retrieve, "run_create_audience_user_list", AG},
+    {Execute, "estimate_audience_size_for_advertiser", AOG},
+    {Retrieve, "estimate_audience_size_for_advertiser", AOG},
+    {Execute, "get_data_attributes", AG},
+    {Retrieve, "get_data_attributes", AG},
+}};
+
+inline constexpr std::array<GrantRow, 2> g11{{
+    {Execute, "get_audience_user_list_for_advertiser", AG},
+    {Retrieve, "get_audience_user_list_for_advertiser", AG},
+}};
+}  // namespace grant_rows
+
+// The grants of one list for a room with these features; `containers` are the container nodes
+// whose debug companions G2 opens. Empty when the list's condition does not hold.
+std::vector<Grant> grant_list(GrantList list, const Features& features, std::span<const std::string> containers);
+
+}  // namespace vob::ab_media::compiler

@@ -1,0 +1,63 @@
+// Compute versions 6 and 7 on the family core's hooks: each creates and compiles through the
+// shared creation and compiler with its own policy.
+#include <utility>
+
+#include "vob/ab_media/compiler/creation.hpp"
+#include "vob/ab_media/compiler/policies.hpp"
+#include "vob/ab_media/versions.hpp"
+
+namespace vob::ab_media {
+namespace {
+
+template <unsigned V>
+error::Result<data_room::AbMediaDcr> create_room(records::CreateAbMediaRecord<V> r) {
+    auto created = compiler::create(r);
+    if (!created) return std::unexpected(std::move(created.error()));
+    return data_room::room_of<V>(std::move(created->features), std::move(created->consumes), records::compute_of(r));
+}
+
+template <unsigned V>
+error::Result<proto::data_room::DataRoom> compile_room(const compiler::CompilerPolicy& policy,
+                                                       const records::AbMediaComputeRecord<V>& c,
+                                                       const std::vector<std::string>& features) {
+    return compiler::compile(policy,
+                             {.id = c.id,
+                              .name = c.name,
+                              .main_publisher_email = c.main_publisher_email,
+                              .main_advertiser_email = c.main_advertiser_email,
+                              .publisher_emails = c.publisher_emails,
+                              .advertiser_emails = c.advertiser_emails,
+                              .observer_emails = c.observer_emails,
+                              .agency_emails = c.agency_emails,
+                              .data_partner_emails = c.data_partner_emails ? &*c.data_partner_emails : nullptr,
+                              .matching_id_format = c.matching_id_format,
+                              .hash_matching_id = c.hash_matching_id_with.has_value(),
+                              .model_evaluation = c.model_evaluation,
+                              .authentication_root_certificate_pem = c.authentication_root_certificate_pem,
+                              .driver_enclave_specification = &c.driver_enclave_specification,
+                              .python_enclave_specification = &c.python_enclave_specification,
+                              .rate_limit_publish_data_window_seconds = c.rate_limit_publish_data_window_seconds,
+                              .rate_limit_publish_data_num_per_window = c.rate_limit_publish_data_num_per_window},
+                             features);
+}
+
+}  // namespace
+
+// The consumer requirements are not consulted by these versions.
+namespace v6 {
+error::Result<data_room::AbMediaDcr> create_wrapper(CreateAbMediaV6 request) { return create_room(std::move(request)); }
+error::Result<proto::data_room::DataRoom> compile(const AbMediaComputeV6& compute, const std::vector<std::string>& features,
+                                                  const feature::ConsumerRequirements&) {
+    return compile_room(compiler::v6_policy, compute, features);
+}
+}  // namespace v6
+
+namespace v7 {
+error::Result<data_room::AbMediaDcr> create_wrapper(CreateAbMediaV7 request) { return create_room(std::move(request)); }
+error::Result<proto::data_room::DataRoom> compile(const AbMediaComputeV7& compute, const std::vector<std::string>& features,
+                                                  const feature::ConsumerRequirements&) {
+    return compile_room(compiler::v7_policy, compute, features);
+}
+}  // namespace v7
+
+}  // namespace vob::ab_media
