@@ -139,18 +139,24 @@ error::Result<void> compile_table_leaf(const NodeV9& node, const LeafNodeV2& lea
     auto python = find_specification(c.specifications, validation_node.python_specification_id,
                                      "No python enclave specification found for '");
     if (!python) return std::unexpected(python.error());
-    // Both sides of the pipeline carry the Python specification's worker protocol; the
-    // static-content specification is not looked up.
     const validation_config::ValidationConfig config = validation_config::v0::ValidationConfigV0{
         .columns = shared::collect_column_validations(table.columns),
         .table = validation_node.validation,
     };
+    // Unless the policy looks the static-content specification up, both sides of the pipeline
+    // carry the Python specification's worker protocol.
+    Enclave driver{validation_node.static_content_specification_id, python->protocol};
+    if (c.policy.look_up_driver_specification) {
+        auto found = find_specification(c.specifications, validation_node.static_content_specification_id,
+                                        "No driver enclave specification found for '");
+        if (!found) return std::unexpected(found.error());
+        driver = *found;
+    }
     return c.policy.validate_table(c.elements, TableValidation{
                                                    .leaf_id = node.id,
                                                    .upload_id = upload_id,
                                                    .config = config,
-                                                   .driver = {validation_node.static_content_specification_id,
-                                                              python->protocol},
+                                                   .driver = driver,
                                                    .python = *python,
                                                    .force_spark = c.force_spark_validation,
                                                    .drop_invalid_rows = drop_invalid_rows,
