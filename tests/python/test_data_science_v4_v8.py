@@ -3,23 +3,17 @@ length-delimited protobuf out, decoded by the independent oracle (tests/proto/or
 differences between the versions as a table, commits and their pins, verification, the upgrade
 road and the JSON errors of the old records."""
 
-import hashlib
 import json
 import re
 
 import pytest
 
 import _vob_py
-from test_proto_oracle import modules, read_varint  # noqa: F401  (the oracle's compile fixture)
+from test_data_science_v9_v10 import (  # the helpers of the newer versions' tests, same room id
+    ROOM_ID, SPECS, commit, computation, decode, failure, pin_hex, unprefixed)
+from test_proto_oracle import modules  # noqa: F401  (the oracle's compile fixture)
 
 OLD_VERSIONS = [4, 5, 6, 7, 8]
-SPECS = [
-    {"id": "driver", "attestationProtoBase64": "AA==", "workerProtocol": 2},
-    {"id": "python", "attestationProtoBase64": "AA==", "workerProtocol": 3},
-    {"id": "sql", "attestationProtoBase64": "AA==", "workerProtocol": 4},
-    {"id": "sink", "attestationProtoBase64": "AA==", "workerProtocol": 5},
-]
-ROOM_ID = "c0ffee"
 
 
 def leaf(node_id, name, table=False, driver="driver", drop=None):
@@ -34,10 +28,6 @@ def leaf(node_id, name, table=False, driver="driver", drop=None):
                          "validation": {"name": "id", "formatType": "INTEGER", "allowNull": False}}],
             "validationNode": validation_node}}
     return {"id": node_id, "name": name, "kind": {"leaf": {"isRequired": True, "kind": kind}}}
-
-
-def computation(node_id, name, kind, payload):
-    return {"id": node_id, "name": name, "kind": {"computation": {"kind": {kind: payload}}}}
 
 
 def scripting(node_id, dependencies, language="python"):
@@ -126,25 +116,6 @@ def configuration(version, nodes=None, participants=PARTICIPANTS, force_spark=Fa
 
 def static_room(version, **kwargs):
     return json.dumps({f"v{version}": {"static": configuration(version, **kwargs)}})
-
-
-def unprefixed(data):
-    length, pos = read_varint(data, 0)
-    assert pos + length == len(data)
-    return data[pos:]
-
-
-def decode(module, name, data):
-    message = getattr(module, name)()
-    message.ParseFromString(unprefixed(data))
-    return message
-
-
-def failure(function, *arguments):
-    with pytest.raises(OSError) as raised:
-        function(*arguments)
-    assert type(raised.value) is OSError
-    return raised.value.args[0]
 
 
 def compiled_elements(modules, room):
@@ -324,17 +295,6 @@ def test_exports_look_up_their_specification_first_and_list_the_node_once(module
     room = static_room(version, nodes=nodes[:2] + [export], participants=[])
     assert failure(_vob_py.compile_data_science_data_room, room) == \
         "Failed to compile: No enclave specification found for 'none'"
-
-
-def pin_hex(commits):
-    """The history pin after `commits` (plain ConfigurationCommit encodings) of the room."""
-    data = bytes.fromhex(ROOM_ID) + b"".join(hashlib.sha256(c).digest() for c in commits)
-    return hashlib.sha256(data).hexdigest()
-
-
-def commit(commit_id, pin, node, analysts):
-    return {"id": commit_id, "name": f"commit {commit_id}", "enclaveDataRoomId": ROOM_ID, "historyPin": pin,
-            "kind": {"addComputation": {"node": node, "analysts": analysts, "enclaveSpecifications": []}}}
 
 
 def interactive_room(version, commits):

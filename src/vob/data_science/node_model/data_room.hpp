@@ -107,14 +107,16 @@ using DataScienceDataRoomConfigurationV9 = DataScienceDataRoomConfiguration<9>;
 using InteractiveDataScienceDataRoomV9 = InteractiveDataScienceDataRoom<9>;
 using DataScienceDataRoomV9 = DataScienceDataRoom<9>;
 
-// The same configuration in version To, member for member.
-template <unsigned To, unsigned From>
-DataScienceDataRoomConfiguration<To> convert_configuration(DataScienceDataRoomConfiguration<From> c) {
+// The same configuration as another record with the same members (`To`), member for member, its
+// nodes through `convert_nodes` (older versions' configurations, which lack some of the flags,
+// have them false).
+template <class To, class From, class ConvertNodes>
+To convert_configuration_members(From c, ConvertNodes convert_nodes) {
     return {std::move(c.id),
             std::move(c.title),
             std::move(c.description),
             std::move(c.participants),
-            std::move(c.nodes),
+            convert_nodes(std::move(c.nodes)),
             c.enable_development,
             std::move(c.enclave_root_certificate_pem),
             std::move(c.enclave_specifications),
@@ -127,6 +129,13 @@ DataScienceDataRoomConfiguration<To> convert_configuration(DataScienceDataRoomCo
             c.enable_allow_empty_files_in_validation,
             c.enable_airlock,
             c.enable_force_spark_validation};
+}
+
+// The same configuration in version To, member for member.
+template <unsigned To, unsigned From>
+DataScienceDataRoomConfiguration<To> convert_configuration(DataScienceDataRoomConfiguration<From> c) {
+    return convert_configuration_members<DataScienceDataRoomConfiguration<To>>(std::move(c),
+                                                                                [](auto nodes) { return nodes; });
 }
 
 // The same room in version To: the configuration value for value, the commits one for one.

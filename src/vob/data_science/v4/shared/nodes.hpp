@@ -1,6 +1,7 @@
 // The node model of data-science versions 4 and 5: NodeV2, a dataset leaf or one of seven
-// computation kinds, and the "addComputation" commit kind that adds one. Reading and writing are
-// pure; the node compilers check ids and references.
+// computation kinds, and the "addComputation" commit kind that adds one; the node and commit
+// records of the version 6 node model share their templates. Reading and writing are pure; the
+// node compilers check ids and references.
 #pragma once
 
 #include <string>
@@ -43,63 +44,97 @@ constexpr auto describe(json::For<ComputationNodeKindV2>) {
         json::newtype<MatchingComputationNode>("match"), json::newtype<PostComputationNode>("post"));
 }
 
-struct ComputationNodeV2 {
-    ComputationNodeKindV2 kind;
-    friend bool operator==(const ComputationNodeV2&, const ComputationNodeV2&) = default;
+// The record names of node model M in the readers' messages ("NodeV2", "ComputationNodeV6", ...).
+template <unsigned M>
+struct NodeRecordNames {
+    static constexpr auto computation_name = node_model::commit::detail::versioned_name<M>("ComputationNodeV");
+    static constexpr auto kind_name = node_model::commit::detail::versioned_name<M>("NodeKindV");
+    static constexpr auto node_name = node_model::commit::detail::versioned_name<M>("NodeV");
+    static constexpr auto add_name = node_model::commit::detail::versioned_name<M>("AddComputationCommitV");
+    static constexpr auto commit_kind_name = node_model::commit::detail::versioned_name<M>("DataScienceCommitKindV");
+    static constexpr std::string_view computation = computation_name.view();
+    static constexpr std::string_view kind = kind_name.view();
+    static constexpr std::string_view node = node_name.view();
+    static constexpr std::string_view add = add_name.view();
+    static constexpr std::string_view commit_kind = commit_kind_name.view();
 };
 
-constexpr auto describe(json::For<ComputationNodeV2>) {
-    return json::record<ComputationNodeV2>("ComputationNodeV2", json::required("kind", &ComputationNodeV2::kind));
+// The nodes of node model M (2: versions 4 and 5, 6: versions 6 to 8), which differ only in their
+// computation kinds `Kind` and their record names.
+template <unsigned M, class Kind>
+struct ComputationNodeOf {
+    Kind kind;
+    friend bool operator==(const ComputationNodeOf&, const ComputationNodeOf&) = default;
+};
+
+template <unsigned M, class Kind>
+constexpr auto describe(json::For<ComputationNodeOf<M, Kind>>) {
+    using T = ComputationNodeOf<M, Kind>;
+    return json::record<T>(NodeRecordNames<M>::computation, json::required("kind", &T::kind));
 }
 
 // {"leaf":{...}} or {"computation":{"kind":{...}}}.
-struct NodeKindV2 : std::variant<LeafNodeV2, ComputationNodeV2> {
-    using variant::variant;
+template <unsigned M, class Kind>
+struct NodeKindOf : std::variant<LeafNodeV2, ComputationNodeOf<M, Kind>> {
+    using std::variant<LeafNodeV2, ComputationNodeOf<M, Kind>>::variant;
 };
 
-constexpr auto describe(json::For<NodeKindV2>) {
-    return json::tagged<NodeKindV2>("NodeKindV2", json::newtype<LeafNodeV2>("leaf"),
-                                    json::newtype<ComputationNodeV2>("computation"));
+template <unsigned M, class Kind>
+constexpr auto describe(json::For<NodeKindOf<M, Kind>>) {
+    return json::tagged<NodeKindOf<M, Kind>>(NodeRecordNames<M>::kind, json::newtype<LeafNodeV2>("leaf"),
+                                             json::newtype<ComputationNodeOf<M, Kind>>("computation"));
 }
 
-struct NodeV2 {
+template <unsigned M, class Kind>
+struct NodeOf {
     std::string id;
     std::string name;
-    NodeKindV2 kind;
-    friend bool operator==(const NodeV2&, const NodeV2&) = default;
+    NodeKindOf<M, Kind> kind;
+    friend bool operator==(const NodeOf&, const NodeOf&) = default;
 };
 
-constexpr auto describe(json::For<NodeV2>) {
-    using T = NodeV2;
-    return json::record<T>("NodeV2", json::required("id", &T::id), json::required("name", &T::name),
+template <unsigned M, class Kind>
+constexpr auto describe(json::For<NodeOf<M, Kind>>) {
+    using T = NodeOf<M, Kind>;
+    return json::record<T>(NodeRecordNames<M>::node, json::required("id", &T::id), json::required("name", &T::name),
                            json::required("kind", &T::kind));
 }
 
-// A commit of versions 4 and 5: one node, the users who become its analysts, and the enclave
+// A commit of the node model: one node, the users who become its analysts, and the enclave
 // specifications it brings.
-struct AddComputationCommitV2 {
-    NodeV2 node;
+template <unsigned M, class Node>
+struct AddComputationCommitOf {
+    Node node;
     std::vector<std::string> analysts;
     std::vector<EnclaveSpecification> enclave_specifications;
-    friend bool operator==(const AddComputationCommitV2&, const AddComputationCommitV2&) = default;
+    friend bool operator==(const AddComputationCommitOf&, const AddComputationCommitOf&) = default;
 };
 
-constexpr auto describe(json::For<AddComputationCommitV2>) {
-    using T = AddComputationCommitV2;
-    return json::record<T>("AddComputationCommitV2", json::required("node", &T::node),
+template <unsigned M, class Node>
+constexpr auto describe(json::For<AddComputationCommitOf<M, Node>>) {
+    using T = AddComputationCommitOf<M, Node>;
+    return json::record<T>(NodeRecordNames<M>::add, json::required("node", &T::node),
                            json::required("analysts", &T::analysts),
                            json::required("enclaveSpecifications", &T::enclave_specifications));
 }
 
 // {"addComputation":{...}}.
-struct DataScienceCommitKindV2 : std::variant<AddComputationCommitV2> {
-    using variant::variant;
+template <unsigned M, class Node>
+struct CommitKindOf : std::variant<AddComputationCommitOf<M, Node>> {
+    using std::variant<AddComputationCommitOf<M, Node>>::variant;
 };
 
-constexpr auto describe(json::For<DataScienceCommitKindV2>) {
-    return json::tagged<DataScienceCommitKindV2>("DataScienceCommitKindV2",
-                                                 json::newtype<AddComputationCommitV2>("addComputation"));
+template <unsigned M, class Node>
+constexpr auto describe(json::For<CommitKindOf<M, Node>>) {
+    return json::tagged<CommitKindOf<M, Node>>(NodeRecordNames<M>::commit_kind,
+                                               json::newtype<AddComputationCommitOf<M, Node>>("addComputation"));
 }
+
+using ComputationNodeV2 = ComputationNodeOf<2, ComputationNodeKindV2>;
+using NodeKindV2 = NodeKindOf<2, ComputationNodeKindV2>;
+using NodeV2 = NodeOf<2, ComputationNodeKindV2>;
+using AddComputationCommitV2 = AddComputationCommitOf<2, NodeV2>;
+using DataScienceCommitKindV2 = CommitKindOf<2, NodeV2>;
 
 // Conversion into the version 9 node model, which compiles the nodes of every version and which
 // version 9 rooms hold. Payloads keep their values: the plain "python" language becomes
@@ -128,15 +163,15 @@ Payload to_v9_payload(Payload payload) {
     return payload;
 }
 
-// A node of this or a later old node model ({id, name, kind: leaf or computation}) as a NodeV9.
-template <class Node>
-node_model::NodeV9 convert_node_to_v9(Node node) {
+// A node of an old node model as a NodeV9.
+template <unsigned M, class Kind>
+node_model::NodeV9 convert_node_to_v9(NodeOf<M, Kind> node) {
     if (auto* leaf = std::get_if<LeafNodeV2>(&node.kind)) {
         return {std::move(node.id), std::move(node.name), std::move(*leaf)};
     }
     auto kind = std::visit(
         [](auto& payload) { return node_model::ComputationNodeKindV9(to_v9_payload(std::move(payload))); },
-        std::get<1>(node.kind).kind);
+        std::get<ComputationNodeOf<M, Kind>>(node.kind).kind);
     return {std::move(node.id), std::move(node.name), node_model::ComputationNodeV9{std::move(kind)}};
 }
 
@@ -148,16 +183,11 @@ std::vector<node_model::NodeV9> convert_nodes_to_v9(std::vector<Node> nodes) {
     return converted;
 }
 
-// The added computation of an old commit kind ({"addComputation":{node, analysts,
-// enclaveSpecifications}}) with its node as a NodeV9.
-template <class Kind>
-node_model::commit::AddComputationCommitV9 add_computation_to_v9(Kind kind) {
+// The added computation of a commit of an old node model, with its node as a NodeV9.
+template <unsigned M, class Node>
+node_model::commit::AddComputationCommitV9 as_add_computation_v9(CommitKindOf<M, Node> kind) {
     auto& add = std::get<0>(kind);
     return {convert_node_to_v9(std::move(add.node)), std::move(add.analysts), std::move(add.enclave_specifications)};
-}
-
-inline node_model::commit::AddComputationCommitV9 as_add_computation_v9(DataScienceCommitKindV2 kind) {
-    return add_computation_to_v9(std::move(kind));
 }
 
 }  // namespace vob::data_science::v4::shared

@@ -146,63 +146,45 @@ struct Records {
 // The configuration as the version 9 node model compiles it.
 template <unsigned N, class Model>
 node_model::data_room::DataScienceDataRoomConfigurationV9 as_configuration_v9(Configuration<N, Model> c) {
-    return {std::move(c.id),
-            std::move(c.title),
-            std::move(c.description),
-            std::move(c.participants),
-            convert_nodes_to_v9(std::move(c.nodes)),
-            c.enable_development,
-            std::move(c.enclave_root_certificate_pem),
-            std::move(c.enclave_specifications),
-            std::move(c.dcr_secret_id_base64),
-            c.enable_serverside_wasm_validation,
-            c.enable_test_datasets,
-            c.enable_post_worker,
-            c.enable_sqlite_worker,
-            c.enable_safe_python_worker_stacktrace,
-            c.enable_allow_empty_files_in_validation,
-            c.enable_airlock,
-            c.enable_force_spark_validation};
+    return node_model::data_room::convert_configuration_members<node_model::data_room::DataScienceDataRoomConfigurationV9>(
+        std::move(c), [](auto nodes) { return convert_nodes_to_v9(std::move(nodes)); });
 }
 
-// The room in version To over the node model `ToModel`: every member kept, the nodes (of the
-// configuration and of each commit) through `convert_node` and `convert_kind`, and the members
-// the target has that the source lacks, or that `reset` names, set by `reset`.
-template <unsigned To, class ToModel, unsigned From, class FromModel, class ConvertNodes, class ConvertKind,
-          class Reset>
-Room<To, ToModel> convert_room(Room<From, FromModel> room, ConvertNodes convert_nodes, ConvertKind convert_kind,
-                               Reset reset) {
-    const auto configuration = [&](Configuration<From, FromModel> c) {
-        Configuration<To, ToModel> to{std::move(c.id),
-                                      std::move(c.title),
-                                      std::move(c.description),
-                                      std::move(c.participants),
-                                      convert_nodes(std::move(c.nodes)),
-                                      c.enable_development,
-                                      std::move(c.enclave_root_certificate_pem),
-                                      std::move(c.enclave_specifications),
-                                      std::move(c.dcr_secret_id_base64),
-                                      c.enable_serverside_wasm_validation,
-                                      c.enable_test_datasets,
-                                      c.enable_post_worker,
-                                      c.enable_sqlite_worker,
-                                      c.enable_safe_python_worker_stacktrace,
-                                      c.enable_allow_empty_files_in_validation,
-                                      c.enable_airlock,
-                                      c.enable_force_spark_validation};
-        reset(to);
-        return to;
-    };
-    if (auto* fixed = std::get_if<0>(&room)) return configuration(std::move(*fixed));
+// A room in another version (`ToRoom`, with configuration `ToConfiguration` and commit `ToCommit`):
+// the configuration by `convert_configuration`, each commit with its kind through `convert_kind`,
+// every other member kept.
+template <class ToRoom, class ToConfiguration, class ToCommit, class FromRoom, class ConvertConfiguration,
+          class ConvertKind>
+ToRoom convert_room_with(FromRoom room, ConvertConfiguration convert_configuration, ConvertKind convert_kind) {
+    if (auto* fixed = std::get_if<0>(&room)) return ToConfiguration(convert_configuration(std::move(*fixed)));
     auto& interactive = std::get<1>(room);
-    std::vector<Commit<To, ToModel>> commits;
+    std::vector<ToCommit> commits;
     commits.reserve(interactive.commits.size());
     for (auto& commit : interactive.commits) {
         commits.push_back({std::move(commit.id), std::move(commit.name), std::move(commit.enclave_data_room_id),
                            std::move(commit.history_pin), convert_kind(std::move(commit.kind))});
     }
-    return InteractiveRoom<To, ToModel>{configuration(std::move(interactive.initial_configuration)),
-                                        std::move(commits), interactive.enable_automerge_feature};
+    using ToInteractive = std::variant_alternative_t<1, typename ToRoom::variant>;
+    return ToInteractive{convert_configuration(std::move(interactive.initial_configuration)), std::move(commits),
+                         interactive.enable_automerge_feature};
+}
+
+// The room in version To over the node model `ToModel`: every member kept, the nodes of the
+// configuration through `convert_nodes` and the commit kinds through `convert_kind`, then `reset`
+// applied to the configuration (the members the target has that the source lacks are false).
+template <unsigned To, class ToModel, unsigned From, class FromModel, class ConvertNodes, class ConvertKind,
+          class Reset>
+Room<To, ToModel> convert_room(Room<From, FromModel> room, ConvertNodes convert_nodes, ConvertKind convert_kind,
+                               Reset reset) {
+    using ToConfiguration = Configuration<To, ToModel>;
+    return convert_room_with<Room<To, ToModel>, ToConfiguration, Commit<To, ToModel>>(
+        std::move(room),
+        [&](Configuration<From, FromModel> c) {
+            auto to = node_model::data_room::convert_configuration_members<ToConfiguration>(std::move(c), convert_nodes);
+            reset(to);
+            return to;
+        },
+        convert_kind);
 }
 
 // The room in version To of the version 9 node model: the configuration as `as_configuration_v9`
@@ -210,22 +192,16 @@ Room<To, ToModel> convert_room(Room<From, FromModel> room, ConvertNodes convert_
 // "enableForceSparkValidation" false whatever the room held.
 template <unsigned To, unsigned From, class Model>
 node_model::data_room::DataScienceDataRoom<To> convert_room_to_node_model(Room<From, Model> room) {
-    const auto configuration = [](Configuration<From, Model> c) {
-        auto converted = as_configuration_v9(std::move(c));
-        converted.enable_force_spark_validation = false;
-        return node_model::data_room::convert_configuration<To>(std::move(converted));
-    };
-    if (auto* fixed = std::get_if<0>(&room)) return configuration(std::move(*fixed));
-    auto& interactive = std::get<1>(room);
-    std::vector<node_model::commit::DataScienceCommit<To>> commits;
-    commits.reserve(interactive.commits.size());
-    for (auto& commit : interactive.commits) {
-        commits.push_back({std::move(commit.id), std::move(commit.name), std::move(commit.enclave_data_room_id),
-                           std::move(commit.history_pin), as_add_computation_v9(std::move(commit.kind))});
-    }
-    return node_model::data_room::InteractiveDataScienceDataRoom<To>{
-        configuration(std::move(interactive.initial_configuration)), std::move(commits),
-        interactive.enable_automerge_feature};
+    namespace nm = node_model::data_room;
+    return convert_room_with<nm::DataScienceDataRoom<To>, nm::DataScienceDataRoomConfiguration<To>,
+                             node_model::commit::DataScienceCommit<To>>(
+        std::move(room),
+        [](Configuration<From, Model> c) {
+            auto converted = as_configuration_v9(std::move(c));
+            converted.enable_force_spark_validation = false;
+            return nm::convert_configuration<To>(std::move(converted));
+        },
+        [](auto kind) { return as_add_computation_v9(std::move(kind)); });
 }
 
 }  // namespace vob::data_science::v4::shared

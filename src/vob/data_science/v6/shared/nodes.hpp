@@ -96,63 +96,11 @@ constexpr auto describe(json::For<ComputationNodeKindV6>) {
         json::newtype<DatasetSinkComputationNode>("datasetSink"));
 }
 
-struct ComputationNodeV6 {
-    ComputationNodeKindV6 kind;
-    friend bool operator==(const ComputationNodeV6&, const ComputationNodeV6&) = default;
-};
-
-constexpr auto describe(json::For<ComputationNodeV6>) {
-    return json::record<ComputationNodeV6>("ComputationNodeV6", json::required("kind", &ComputationNodeV6::kind));
-}
-
-// {"leaf":{...}} or {"computation":{"kind":{...}}}.
-struct NodeKindV6 : std::variant<LeafNodeV2, ComputationNodeV6> {
-    using variant::variant;
-};
-
-constexpr auto describe(json::For<NodeKindV6>) {
-    return json::tagged<NodeKindV6>("NodeKindV6", json::newtype<LeafNodeV2>("leaf"),
-                                    json::newtype<ComputationNodeV6>("computation"));
-}
-
-struct NodeV6 {
-    std::string id;
-    std::string name;
-    NodeKindV6 kind;
-    friend bool operator==(const NodeV6&, const NodeV6&) = default;
-};
-
-constexpr auto describe(json::For<NodeV6>) {
-    using T = NodeV6;
-    return json::record<T>("NodeV6", json::required("id", &T::id), json::required("name", &T::name),
-                           json::required("kind", &T::kind));
-}
-
-// A commit of versions 6 to 8: one node, the users who become its analysts, and the enclave
-// specifications it brings.
-struct AddComputationCommitV6 {
-    NodeV6 node;
-    std::vector<std::string> analysts;
-    std::vector<EnclaveSpecification> enclave_specifications;
-    friend bool operator==(const AddComputationCommitV6&, const AddComputationCommitV6&) = default;
-};
-
-constexpr auto describe(json::For<AddComputationCommitV6>) {
-    using T = AddComputationCommitV6;
-    return json::record<T>("AddComputationCommitV6", json::required("node", &T::node),
-                           json::required("analysts", &T::analysts),
-                           json::required("enclaveSpecifications", &T::enclave_specifications));
-}
-
-// {"addComputation":{...}}.
-struct DataScienceCommitKindV6 : std::variant<AddComputationCommitV6> {
-    using variant::variant;
-};
-
-constexpr auto describe(json::For<DataScienceCommitKindV6>) {
-    return json::tagged<DataScienceCommitKindV6>("DataScienceCommitKindV6",
-                                                 json::newtype<AddComputationCommitV6>("addComputation"));
-}
+using ComputationNodeV6 = v4::shared::ComputationNodeOf<6, ComputationNodeKindV6>;
+using NodeKindV6 = v4::shared::NodeKindOf<6, ComputationNodeKindV6>;
+using NodeV6 = v4::shared::NodeOf<6, ComputationNodeKindV6>;
+using AddComputationCommitV6 = v4::shared::AddComputationCommitOf<6, NodeV6>;
+using DataScienceCommitKindV6 = v4::shared::CommitKindOf<6, NodeV6>;
 
 // A version 4 node in this node model: the same id, name and payload.
 NodeV6 convert_node_v2_to_v6(v4::shared::NodeV2 node);
@@ -167,10 +115,6 @@ node_model::ExportConnectorNodeV9 to_v9_payload(ExportConnectorNode node);
 
 using v4::shared::convert_node_to_v9;
 using v4::shared::convert_nodes_to_v9;
-
-inline node_model::commit::AddComputationCommitV9 as_add_computation_v9(DataScienceCommitKindV6 kind) {
-    return v4::shared::add_computation_to_v9(std::move(kind));
-}
 
 }  // namespace vob::data_science::v6::shared
 
