@@ -146,7 +146,8 @@ struct Records {
 // The configuration as the version 9 node model compiles it.
 template <unsigned N, class Model>
 node_model::data_room::DataScienceDataRoomConfigurationV9 as_configuration_v9(Configuration<N, Model> c) {
-    return node_model::data_room::convert_configuration_members<node_model::data_room::DataScienceDataRoomConfigurationV9>(
+    using V9 = node_model::data_room::DataScienceDataRoomConfigurationV9;
+    return node_model::data_room::convert_configuration_members<V9>(
         std::move(c), [](auto nodes) { return convert_nodes_to_v9(std::move(nodes)); });
 }
 
@@ -180,7 +181,8 @@ Room<To, ToModel> convert_room(Room<From, FromModel> room, ConvertNodes convert_
     return convert_room_with<Room<To, ToModel>, ToConfiguration, Commit<To, ToModel>>(
         std::move(room),
         [&](Configuration<From, FromModel> c) {
-            auto to = node_model::data_room::convert_configuration_members<ToConfiguration>(std::move(c), convert_nodes);
+            auto to =
+                node_model::data_room::convert_configuration_members<ToConfiguration>(std::move(c), convert_nodes);
             reset(to);
             return to;
         },
