@@ -373,27 +373,53 @@ def built_versions():
     return [int(tag) for tag in re.findall(r"`v(\d+)`", message)]
 
 
-def test_old_rooms_upgrade_step_by_step_as_far_as_the_versions_are_built():
+def as_version_9(version, config):
+    """The version 9 room that the upgrades make of an old room's configuration."""
+    config = dict(config, enableAllowEmptyFilesInValidation=config.get("enableAllowEmptyFilesInValidation", False)
+                  and version >= 6, enableAirlock=config.get("enableAirlock", False),
+                  enableForceSparkValidation=False)
+    nodes = []
+    for node in config["nodes"]:
+        payload = node["kind"].get("computation", {}).get("kind", {})
+        if "scripting" in payload:
+            language = payload["scripting"]["scriptingLanguage"]
+            if language == "python":
+                language = {"python": {"customVirtualEnvironmentId": None}}
+            node = computation(node["id"], node["name"], "scripting",
+                               dict(payload["scripting"], scriptingLanguage=language))
+        if "exportConnector" in payload:
+            export = payload["exportConnector"]
+            node = computation(node["id"], node["name"], "exportConnector",
+                               dict(export, credentialsDependency={"user": export["credentialsDependency"]}))
+        nodes.append(node)
+    return json.dumps({"v9": {"static": dict(config, nodes=nodes)}})
+
+
+def upgrade(room):
+    try:
+        return _vob_py.upgrade_data_science_data_room_to_latest(room)
+    except OSError as error:
+        return error.args[0]
+
+
+def test_old_rooms_upgrade_as_the_equivalent_version_9_room_does():
     built = built_versions()
     assert all(version in built for version in OLD_VERSIONS + [9])
-    reach = 4
+    reach = 9
     while reach + 1 in built:
         reach += 1
     for version in OLD_VERSIONS:
-        room = static_room(version, nodes=NODES_V4)
-        if reach == 16:
-            upgraded = json.loads(_vob_py.upgrade_data_science_data_room_to_latest(room))
-            expected = configuration(8, nodes=NODES_V4)
-            for node in expected["nodes"]:
-                payload = node["kind"].get("computation", {}).get("kind", {}).get("scripting")
-                if payload and payload["scriptingLanguage"] == "python":
-                    payload["scriptingLanguage"] = {"python": {"customVirtualEnvironmentId": None}}
-            expected["enableAirlock"] = version >= 6
-            assert list(upgraded) == ["v16"] and upgraded["v16"]["static"] == expected
+        config = configuration(version, force_spark=True)
+        if version >= 5:
+            config["enableAllowEmptyFilesInValidation"] = True  # reset by the upgrade to version 6
+        upgraded = upgrade(json.dumps({f"v{version}": {"static": config}}))
+        _vob_py.compile_data_science_data_room(as_version_9(version, config))
+        assert upgraded == upgrade(as_version_9(version, config))
+        if reach < 16:
+            assert upgraded == (f"Failed to decode input: Data-science rooms of version v{reach} cannot be "
+                                f"upgraded yet: version v{reach + 1} is not built")
         else:
-            assert failure(_vob_py.upgrade_data_science_data_room_to_latest, room) == (
-                f"Failed to decode input: Data-science rooms of version v{reach} cannot be upgraded yet: "
-                f"version v{reach + 1} is not built")
+            assert upgraded.startswith('{"v16":')
 
 
 # JSON errors of the old records name the version's records, and the position at which the reader
