@@ -26,6 +26,9 @@ and with 4 and 16 times as many embedding columns (the compile grows linearly wi
 With --versions it also times the medium room under every data-science version from 11 on (its
 Snowflake imports made AWS imports, which versions before 14 refuse).
 
+With --old it also times the medium room as a room of version 8 and of version 4 (the kinds those
+versions have, in their node models).
+
 With --kinds it also prints what one node of each kind adds to a compile (20 such nodes added to
 a small room, the small room's time subtracted), beside what orjson spends on the same JSON.
 """
@@ -405,6 +408,42 @@ def measure_ab_media(repeat):
               f"compile/(orjson+copy) {compile_us / (orjson_us + copy_us):5.2f}")
 
 
+def old_room(version, scale):
+    """The room of `scale` groups as a version `version` (4 to 8) room: the kinds that version has,
+    scripts in the plain "python" of the old node models, AWS imports, exports credited to a node."""
+    config = room(scale)
+    kept = {"sql", "sqlite", "scripting", "syntheticData", "s3Sink", "match", "post"}
+    if version >= 6:
+        kept |= {"preview", "importConnector", "exportConnector", "datasetSink"}
+    nodes = []
+    for node in config["nodes"]:
+        kind = node["kind"].get("computation", {}).get("kind", {})
+        (name, payload), = kind.items() if kind else (("leaf", None),)
+        if name != "leaf" and name not in kept:
+            continue
+        if name == "importConnector" and "aws" not in payload["kind"]:
+            continue
+        if name == "scripting":
+            payload = dict(payload, scriptingLanguage="python")
+        if name == "exportConnector":
+            payload = dict(payload, credentialsDependency=payload["credentialsDependency"]["user"])
+        nodes.append(node if payload is None else computation(node["id"], node["name"], name, payload))
+    known = {node["id"] for node in nodes}
+    for node in nodes:
+        scripting = node["kind"].get("computation", {}).get("kind", {}).get("scripting")
+        if scripting:
+            scripting["dependencies"] = [d for d in scripting["dependencies"] if d in known]
+    config["nodes"] = nodes
+    del config["enableForceSparkValidation"]
+    if version < 6:
+        del config["enableAirlock"]
+    if version < 5:
+        del config["enableAllowEmptyFilesInValidation"]
+    if version == 8:
+        config["enableForceSparkValidation"] = False
+    return json.dumps({f"v{version}": {"static": config}})
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="fewer calls per round")
@@ -413,6 +452,7 @@ def main():
     parser.add_argument("--media", action="store_true",
                         help="also media-insights, lookalike-media and RA-vazev rooms, and publish requests")
     parser.add_argument("--data-lab", action="store_true", help="also version 15 data labs")
+    parser.add_argument("--old", action="store_true", help="also the medium room in versions 8 and 4")
     args = parser.parse_args()
     factor = 0.2 if args.quick else 1.0
     cases = [
@@ -421,6 +461,8 @@ def main():
         ("large", json.dumps({"v16": {"static": room(40)}}), 10),
         ("interactive", interactive(8, 20), 30),
     ]
+    if args.old:
+        cases += [("medium v8", old_room(8, 8), 60), ("medium v4", old_room(4, 8), 60)]
     ratios = [measure(name, text, max(1, int(repeat * factor))) for name, text, repeat in cases]
     print(f"worst compile/(orjson+copy): {max(ratios):.2f} (aim: at most 2)")
     if args.versions:

@@ -12,12 +12,18 @@
 #include "vob/data_science/v14/version.hpp"
 #include "vob/data_science/v15/version.hpp"
 #include "vob/data_science/v16/version.hpp"
+#include "vob/data_science/v4/version.hpp"
+#include "vob/data_science/v5/version.hpp"
+#include "vob/data_science/v6/version.hpp"
+#include "vob/data_science/v7/version.hpp"
+#include "vob/data_science/v8/version.hpp"
 #include "vob/data_science/v9/version.hpp"
 #include "vob/data_science/version.hpp"
 
 namespace vob::data_science {
 
-using BuiltVersions = VersionList<v9::Version, v10::Version, v11::Version, v12::Version, v13::Version, v14::Version,
-                                    v15::Version, v16::Version>;
+using BuiltVersions = VersionList<v4::Version, v5::Version, v6::Version, v7::Version, v8::Version, v9::Version,
+                                  v10::Version, v11::Version, v12::Version, v13::Version, v14::Version, v15::Version,
+                                  v16::Version>;
 
 }  // namespace vob::data_science

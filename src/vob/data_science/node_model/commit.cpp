@@ -47,7 +47,7 @@ error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, s
     const auto add_element = [&](Participant participant, std::vector<dr::ConfigurationElement>& into) {
         return node_model::add_participant_permission_configuration_elements(
             std::move(participant), shared::get_basic_permissions(state.enable_development, state.interactive),
-            into, state.nodes, policy.dependencies);
+            into, state.nodes, policy.dependencies, policy.validation_report_permissions_last);
     };
     for (const auto& analyst : add.analysts) {
         const auto current = std::ranges::find(state.participants, analyst, &Participant::user);

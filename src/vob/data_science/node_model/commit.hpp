@@ -128,10 +128,11 @@ struct RoomState {
     friend bool operator==(const RoomState&, const RoomState&) = default;
 };
 
-// The state one compile hands to the compile of the room's next commit.
-template <unsigned N>
-struct CommitCompileContext : RoomState {
-    shared::CommitHistory<DataScienceCommit<N>> history;
+// The state one compile hands to the compile of the room's next commit, whose history holds
+// commits of the record type `Commit`.
+template <class Commit>
+struct CommitCompileContextOf : RoomState {
+    shared::CommitHistory<Commit> history;
 
     // The initial pin (SHA-256 of the identifier), then the pin of every commit, oldest first.
     std::vector<std::string> all_pins(std::string_view data_room_id) const { return history.all_pins(data_room_id); }
@@ -159,6 +160,12 @@ struct CommitCompileContext : RoomState {
         return std::optional<Participant>{found->second};
     }
 
+    friend bool operator==(const CommitCompileContextOf&, const CommitCompileContextOf&) = default;
+};
+
+// The context of version N of the node model.
+template <unsigned N>
+struct CommitCompileContext : CommitCompileContextOf<DataScienceCommit<N>> {
     friend bool operator==(const CommitCompileContext&, const CommitCompileContext&) = default;
 };
 
@@ -178,20 +185,25 @@ error::Result<proto::data_room::ConfigurationCommit> compile_add_computation(
     std::string id, std::string name, AddComputationCommitV9 add, const shared::CommitBase& base,
     RoomState& state, const ParticipantAtBase& participant_at_base, const node_model::NodeCompilerPolicy& policy);
 
-// Compiles `commit` against `context` for the version `V` whose commit is DataScienceCommit<V::number>:
-// the commit unchanged, its ConfigurationCommit and the context grown by one history entry.
+// The added computation of a commit kind, with its node in the version 9 node model. Commit
+// kinds of other node models provide their own overload beside their records.
+inline AddComputationCommitV9 as_add_computation_v9(DataScienceCommitKindV9 kind) {
+    return std::get<AddComputationCommitV9>(std::move(kind));
+}
+
+// Compiles `commit` against `context` for the version `V` (its commit and context types): the
+// commit unchanged, its ConfigurationCommit and the context grown by one history entry.
 template <class V>
-error::Result<CompiledCommit<V>> compile_commit(DataScienceCommit<V::number> commit,
-                                                CommitCompileContext<V::number> context,
+error::Result<CompiledCommit<V>> compile_commit(typename V::Commit commit, typename V::Context context,
                                                 const node_model::NodeCompilerPolicy& policy) {
-    DataScienceCommit<V::number> kept = commit;
+    typename V::Commit kept = commit;
     auto base = context.history.locate(commit.enclave_data_room_id, commit.history_pin);
     if (!base) return std::unexpected(std::move(base.error()));
     const ParticipantAtBase participant_at_base = [&](const std::string& user) {
         return context.participant_at_history_pin(base->data_room_id, base->history_pin, user);
     };
     auto configuration_commit = compile_add_computation(std::move(commit.id), std::move(commit.name),
-                                                        std::get<AddComputationCommitV9>(std::move(commit.kind)),
+                                                        as_add_computation_v9(std::move(commit.kind)),
                                                         *base, context, participant_at_base, policy);
     if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
     std::string pin = context.history.pin_after(base->data_room_id, *configuration_commit);

@@ -52,7 +52,8 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
     for (const auto& participant : configuration.participants) {
         if (auto granted = node_model::add_participant_permission_configuration_elements(
                 participant, shared::get_basic_permissions(state.enable_development, interactive),
-                elements, state.nodes, policy.dependencies);
+                elements, state.nodes, policy.dependencies,
+                policy.validation_report_permissions_last);
             !granted) {
             return std::unexpected(std::move(granted.error()));
         }

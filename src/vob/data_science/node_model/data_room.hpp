@@ -107,14 +107,16 @@ using DataScienceDataRoomConfigurationV9 = DataScienceDataRoomConfiguration<9>;
 using InteractiveDataScienceDataRoomV9 = InteractiveDataScienceDataRoom<9>;
 using DataScienceDataRoomV9 = DataScienceDataRoom<9>;
 
-// The same configuration in version To, member for member.
-template <unsigned To, unsigned From>
-DataScienceDataRoomConfiguration<To> convert_configuration(DataScienceDataRoomConfiguration<From> c) {
+// The same configuration as another record with the same members (`To`), member for member, its
+// nodes through `convert_nodes` (older versions' configurations, which lack some of the flags,
+// have them false).
+template <class To, class From, class ConvertNodes>
+To convert_configuration_members(From c, ConvertNodes convert_nodes) {
     return {std::move(c.id),
             std::move(c.title),
             std::move(c.description),
             std::move(c.participants),
-            std::move(c.nodes),
+            convert_nodes(std::move(c.nodes)),
             c.enable_development,
             std::move(c.enclave_root_certificate_pem),
             std::move(c.enclave_specifications),
@@ -127,6 +129,13 @@ DataScienceDataRoomConfiguration<To> convert_configuration(DataScienceDataRoomCo
             c.enable_allow_empty_files_in_validation,
             c.enable_airlock,
             c.enable_force_spark_validation};
+}
+
+// The same configuration in version To, member for member.
+template <unsigned To, unsigned From>
+DataScienceDataRoomConfiguration<To> convert_configuration(DataScienceDataRoomConfiguration<From> c) {
+    return convert_configuration_members<DataScienceDataRoomConfiguration<To>>(std::move(c),
+                                                                                [](auto nodes) { return nodes; });
 }
 
 // The same room in version To: the configuration value for value, the commits one for one.
@@ -142,6 +151,13 @@ DataScienceDataRoom<To> convert_room(DataScienceDataRoom<From> room) {
         interactive.enable_automerge_feature};
 }
 
+// The configuration as version 9 compiles it. Configurations of other node models provide their
+// own overload beside their records.
+template <unsigned N>
+DataScienceDataRoomConfigurationV9 as_configuration_v9(DataScienceDataRoomConfiguration<N> configuration) {
+    return convert_configuration<9>(std::move(configuration));
+}
+
 // A compiled configuration: its DataRoom and the state of the room before any commit.
 struct CompiledConfiguration {
     proto::data_room::DataRoom data_room;
@@ -152,15 +168,15 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
                                                            bool interactive, const node_model::NodeCompilerPolicy& policy);
 
 // The room's DataRoom, its commits' ConfigurationCommits, the room itself and the context after
-// its last commit, for the version `V` whose room is DataScienceDataRoom<V::number>.
+// its last commit, for the version `V` (its room, commit and context types). A room is its static
+// configuration or an interactive room with an initial configuration and commits.
 template <class V>
-error::Result<CompiledRoom<V>> compile_room(DataScienceDataRoom<V::number> room, const node_model::NodeCompilerPolicy& policy) {
-    constexpr unsigned N = V::number;
+error::Result<CompiledRoom<V>> compile_room(typename V::Room room, const node_model::NodeCompilerPolicy& policy) {
     const bool interactive = room.index() == 1;
     auto configuration = interactive ? std::get<1>(room).initial_configuration : std::get<0>(room);
-    auto compiled = compile_configuration(convert_configuration<9>(std::move(configuration)), interactive, policy);
+    auto compiled = compile_configuration(as_configuration_v9(std::move(configuration)), interactive, policy);
     if (!compiled) return std::unexpected(std::move(compiled.error()));
-    CommitCompileContext<N> context;
+    typename V::Context context;
     static_cast<commit::RoomState&>(context) = std::move(compiled->state);
     std::vector<proto::data_room::ConfigurationCommit> commits;
     if (interactive) {

@@ -69,8 +69,22 @@ using SnowflakeImportCompiler = error::Result<void> (*)(const NodeV9& node, cons
                                                         const std::string& credentials_id,
                                                         const NodeCompilation& compilation);
 
+// How export connectors of a version reach their nodes.
+struct ExportRule {
+    // The enclave specification is looked up before the exported node (so a missing
+    // specification is reported first), not after it.
+    bool specification_before_exported_node = false;
+    // An AWS export of the whole output (raw or every zip file) lists the exported node's ids a
+    // second time.
+    bool aws_whole_output_lists_node_twice = true;
+};
+
 struct NodeCompilerPolicy {
     ValidationBuilder validate_table = nullptr;
+    // Table leaves also look up their static-content specification ("No driver enclave
+    // specification found for '<id>'", after the Python one) and give the pipeline's static nodes
+    // its worker protocol; otherwise it is passed on unchecked with the Python protocol.
+    bool look_up_driver_specification = false;
     // When not empty, a table leaf asking to drop invalid rows is refused with this text.
     std::string_view drop_invalid_rows_refusal;
     DependencyRule dependencies;
@@ -78,11 +92,10 @@ struct NodeCompilerPolicy {
     // Null: Snowflake imports are refused with `snowflake_import_refusal`.
     SnowflakeImportCompiler compile_snowflake_import = nullptr;
     std::string_view snowflake_import_refusal;
-    // Whether a table leaf's static-content specification must be one of the room's (refused
-    // with "No driver enclave specification found for '<id>'" otherwise) and gives the driver
-    // side of its validation its own worker protocol. When false it is passed on unchecked, with
-    // the Python specification's protocol.
-    bool look_up_driver_specification = false;
+    ExportRule exports{};
+    // Data owners' permissions on their tables' validation check and report nodes follow the
+    // permissions of all the participant's roles instead of the data-owner role itself.
+    bool validation_report_permissions_last = false;
 };
 
 // Table leaves validated by generation 6 (CSV output).

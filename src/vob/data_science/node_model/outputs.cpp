@@ -241,12 +241,23 @@ error::Result<void> compile_export_connector(const NodeV9& node, const ExportCon
         if (!credentials) return std::unexpected(credentials.error());
         credentials_id = std::move(*credentials).add_to_dependencies(dependencies);
     }
+    std::optional<Enclave> enclave;
+    const auto find_enclave = [&]() -> error::Result<void> {
+        auto found = find_specification(c.specifications, export_node.specification_id);
+        if (!found) return std::unexpected(found.error());
+        enclave = *found;
+        return {};
+    };
+    if (c.policy.exports.specification_before_exported_node) {
+        if (auto found = find_enclave(); !found) return found;
+    }
     const std::string& exported = export_node.dependency.name;
     auto exported_ids = resolve(exported, c);
     if (!exported_ids) return std::unexpected(exported_ids.error());
     const std::string exported_id = std::move(*exported_ids).add_to_dependencies(dependencies);
-    auto enclave = find_specification(c.specifications, export_node.specification_id);
-    if (!enclave) return std::unexpected(enclave.error());
+    if (!enclave) {
+        if (auto found = find_enclave(); !found) return found;
+    }
 
     const auto& export_type = export_node.dependency.export_type;
     const auto* single_file = std::get_if<std::string>(&export_type);
@@ -279,7 +290,7 @@ error::Result<void> compile_export_connector(const NodeV9& node, const ExportCon
             object.format = s3::S3ZipFormat{s3::S3SingleFile{std::move(*object_key_text), *single_file}};
         } else {
             // An AWS upload of the whole output lists the exported node's ids a second time.
-            if (aws) {
+            if (aws && c.policy.exports.aws_whole_output_lists_node_twice) {
                 get_enclave_dependency_node_id_from_node(c.nodes.at(exported), c.policy.dependencies)
                     .add_to_dependencies(dependencies);
             }

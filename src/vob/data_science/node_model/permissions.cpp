@@ -1,5 +1,6 @@
 #include "vob/data_science/node_model/permissions.hpp"
 
+#include <iterator>
 #include <utility>
 #include <variant>
 
@@ -31,8 +32,10 @@ std::string get_enclave_dependency_node_id_from_node_permissions(const NodeV9& n
 error::Result<void> add_participant_permission_configuration_elements(Participant participant,
                                                                       std::vector<dr::Permission> basic_permissions,
                                                                       std::vector<dr::ConfigurationElement>& elements,
-                                                                      const NodeMap& nodes, DependencyRule rule) {
+                                                                      const NodeMap& nodes, DependencyRule rule,
+                                                                      bool validation_reports_last) {
     std::vector<dr::Permission> permissions = std::move(basic_permissions);
+    std::vector<dr::Permission> validation_reports;
     for (const auto& role : participant.permissions) {
         if (const auto* owner = std::get_if<shared::DataOwnerPermission>(&role)) {
             auto leaf_id = get_enclave_leaf_node_id(owner->node_id, nodes);
@@ -42,8 +45,9 @@ error::Result<void> add_participant_permission_configuration_elements(Participan
             execute_and_retrieve(permissions, get_enclave_dependency_node_id_from_node_permissions(node, rule));
             const auto& leaf = std::get<LeafNodeV2>(node.kind);
             if (std::holds_alternative<TableLeafNodeV2>(leaf.kind)) {
-                retrieve_and_execute(permissions, owner->node_id + "_validation_check");
-                retrieve_and_execute(permissions, owner->node_id + "_validation_report");
+                auto& into = validation_reports_last ? validation_reports : permissions;
+                retrieve_and_execute(into, owner->node_id + "_validation_check");
+                retrieve_and_execute(into, owner->node_id + "_validation_report");
             }
         } else if (const auto* analyst = std::get_if<shared::AnalystPermission>(&role)) {
             const auto found = nodes.find(analyst->node_id);
@@ -56,6 +60,8 @@ error::Result<void> add_participant_permission_configuration_elements(Participan
             permissions.push_back({dr::UpdateDataRoomStatusPermission{}});
         }
     }
+    permissions.insert(permissions.end(), std::make_move_iterator(validation_reports.begin()),
+                       std::make_move_iterator(validation_reports.end()));
     elements.push_back({"participant_" + participant.user,
                         dr::UserPermission{.email = participant.user,
                                            .permissions = std::move(permissions),

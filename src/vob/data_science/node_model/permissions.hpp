@@ -27,7 +27,8 @@ std::string get_enclave_dependency_node_id_from_node_permissions(const NodeV9& n
 // Appends "participant_<user>": the basic permissions, then per role in order
 //   dataOwner of a leaf: LeafCrud on its upload node, Execute and Retrieve on its dependency node,
 //                        and for a table also Retrieve/Execute on "_validation_check" and
-//                        "_validation_report";
+//                        "_validation_report" (with `validation_reports_last`, those four come
+//                        after the permissions of every role instead, in role order);
 //   analyst of a node:   Execute and Retrieve on its node (and on "_env_report" of an environment);
 //   manager:             UpdateDataRoomStatus.
 // "No node found for '<id>'" for a role on an unknown node or a data owner of a computation;
@@ -35,6 +36,6 @@ std::string get_enclave_dependency_node_id_from_node_permissions(const NodeV9& n
 error::Result<void> add_participant_permission_configuration_elements(
     Participant participant, std::vector<proto::data_room::Permission> basic_permissions,
     std::vector<proto::data_room::ConfigurationElement>& elements, const NodeMap& nodes,
-    DependencyRule rule = v9_dependency_rule);
+    DependencyRule rule = v9_dependency_rule, bool validation_reports_last = false);
 
 }  // namespace vob::data_science::node_model

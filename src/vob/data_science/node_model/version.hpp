@@ -24,24 +24,35 @@
 
 namespace vob::data_science::node_model {
 
-template <class V, unsigned N, const node_model::NodeCompilerPolicy& policy>
-struct NodeModelVersion {
-    static constexpr unsigned number = N;
+// The records of version N of the version 9 node model.
+template <unsigned N>
+struct NodeModelRecords {
     using Room = data_room::DataScienceDataRoom<N>;
     using Commit = commit::DataScienceCommit<N>;
     using Context = commit::CommitCompileContext<N>;
+};
+
+// `Records` names the version's room, commit and context; older node models bring records of
+// their own, whose configurations and commit kinds convert to this model's (`as_configuration_v9`,
+// `as_add_computation_v9`).
+template <class V, unsigned N, const node_model::NodeCompilerPolicy& policy, class Records = NodeModelRecords<N>>
+struct NodeModelVersion {
+    static constexpr unsigned number = N;
+    using Room = typename Records::Room;
+    using Commit = typename Records::Commit;
+    using Context = typename Records::Context;
 
     static error::Result<CompiledRoom<V>> compile(Room room);
     static error::Result<CompiledCommit<V>> compile(Commit commit, Context context);
 };
 
-template <class V, unsigned N, const node_model::NodeCompilerPolicy& policy>
-error::Result<CompiledRoom<V>> NodeModelVersion<V, N, policy>::compile(Room room) {
+template <class V, unsigned N, const node_model::NodeCompilerPolicy& policy, class Records>
+error::Result<CompiledRoom<V>> NodeModelVersion<V, N, policy, Records>::compile(Room room) {
     return data_room::compile_room<V>(std::move(room), policy);
 }
 
-template <class V, unsigned N, const node_model::NodeCompilerPolicy& policy>
-error::Result<CompiledCommit<V>> NodeModelVersion<V, N, policy>::compile(Commit commit, Context context) {
+template <class V, unsigned N, const node_model::NodeCompilerPolicy& policy, class Records>
+error::Result<CompiledCommit<V>> NodeModelVersion<V, N, policy, Records>::compile(Commit commit, Context context) {
     return commit::compile_commit<V>(std::move(commit), std::move(context), policy);
 }
 

@@ -22,7 +22,6 @@ inline constexpr node_model::NodeCompilerPolicy v11{
     .dataset_sink = {},
     .compile_snowflake_import = nullptr,
     .snowflake_import_refusal = "Snowflake import connector nodes are not supported in v11",
-    .look_up_driver_specification = false,
 };
 }  // namespace policies
 

@@ -1,0 +1,34 @@
+#include "vob/data_science/v6/shared/nodes.hpp"
+
+namespace vob::data_science::v6::shared {
+
+NodeV6 convert_node_v2_to_v6(v4::shared::NodeV2 node) {
+    if (auto* leaf = std::get_if<LeafNodeV2>(&node.kind)) {
+        return {std::move(node.id), std::move(node.name), std::move(*leaf)};
+    }
+    auto kind = std::visit([](auto& payload) { return ComputationNodeKindV6(std::move(payload)); },
+                           std::get<v4::shared::ComputationNodeV2>(node.kind).kind);
+    return {std::move(node.id), std::move(node.name), ComputationNodeV6{std::move(kind)}};
+}
+
+DataScienceCommitKindV6 convert_commit_kind_v2_to_v6(v4::shared::DataScienceCommitKindV2 kind) {
+    auto& add = std::get<v4::shared::AddComputationCommitV2>(kind);
+    return AddComputationCommitV6{convert_node_v2_to_v6(std::move(add.node)), std::move(add.analysts),
+                                  std::move(add.enclave_specifications)};
+}
+
+node_model::ImportConnectorNodeV9 to_v9_payload(ImportConnectorNode node) {
+    return {node_model::ImportConnectorKind(std::get<AwsConfig>(std::move(node.kind))),
+            std::move(node.credentials_dependency), std::move(node.specification_id)};
+}
+
+node_model::ExportConnectorNodeV9 to_v9_payload(ExportConnectorNode node) {
+    return {node_model::ExportConnectorKind(std::get<AwsConfig>(std::move(node.kind))),
+            node_model::CredentialsDependencyV9(std::move(node.credentials_dependency)),
+            std::move(node.specification_id), std::move(node.dependency)};
+}
+
+}  // namespace vob::data_science::v6::shared
+
+VOB_JSON_INSTANTIATE(vob::data_science::v6::shared::NodeV6);
+VOB_JSON_INSTANTIATE(vob::data_science::v6::shared::DataScienceCommitKindV6);

@@ -1,0 +1,123 @@
+// The node model of data-science versions 6 to 8: NodeV6, the seven computation kinds of versions
+// 4 and 5 and four more (preview, import and export connectors, dataset sink), with the
+// "addComputation" commit kind that adds one, and the conversions from the version 4 node model
+// and into the version 9 one. Reading and writing are pure; the node compilers check ids and
+// references.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "vob/data_science/node_model/connectors.hpp"
+#include "vob/data_science/v4/shared/nodes.hpp"
+#include "vob/data_science/v6/shared/records.hpp"
+#include "vob/json/json.hpp"
+#include "vob/version_frame/json_instances.hpp"
+
+namespace vob::data_science::v6::shared {
+
+using data_science::shared::EnclaveSpecification;
+using data_science::shared::MatchingComputationNode;
+using data_science::shared::S3SinkComputationNode;
+using data_science::shared::ScriptingComputationNode;
+using data_science::shared::SqlComputationNode;
+using data_science::shared::SyntheticDataComputationNode;
+using v4::shared::LeafNodeV2;
+using v4::shared::PostComputationNode;
+using v4::shared::SqliteComputationNode;
+
+// The import and export connectors of this node model reach AWS S3 only: {"aws":{...}}.
+struct ImportConnectorKind : std::variant<AwsConfig> {
+    using variant::variant;
+};
+
+constexpr auto describe(json::For<ImportConnectorKind>) {
+    return json::tagged<ImportConnectorKind>("ImportConnectorKind", json::newtype<AwsConfig>("aws"));
+}
+
+struct ExportConnectorKind : std::variant<AwsConfig> {
+    using variant::variant;
+};
+
+constexpr auto describe(json::For<ExportConnectorKind>) {
+    return json::tagged<ExportConnectorKind>("ExportConnectorKind", json::newtype<AwsConfig>("aws"));
+}
+
+// Fetches one object of a bucket into the room with the credentials another node provides.
+struct ImportConnectorNode {
+    ImportConnectorKind kind;
+    std::string credentials_dependency;  // a node id
+    std::string specification_id;
+    friend bool operator==(const ImportConnectorNode&, const ImportConnectorNode&) = default;
+};
+
+constexpr auto describe(json::For<ImportConnectorNode>) {
+    using T = ImportConnectorNode;
+    return json::record<T>("ImportConnectorNode", json::required("kind", &T::kind),
+                           json::required("credentialsDependency", &T::credentials_dependency),
+                           json::required("specificationId", &T::specification_id));
+}
+
+// Uploads a node's output to a bucket with the credentials another node provides.
+struct ExportConnectorNode {
+    ExportConnectorKind kind;
+    std::string credentials_dependency;  // a node id
+    std::string specification_id;
+    ExportNodeDependency dependency;
+    friend bool operator==(const ExportConnectorNode&, const ExportConnectorNode&) = default;
+};
+
+constexpr auto describe(json::For<ExportConnectorNode>) {
+    using T = ExportConnectorNode;
+    return json::record<T>("ExportConnectorNode", json::required("kind", &T::kind),
+                           json::required("credentialsDependency", &T::credentials_dependency),
+                           json::required("specificationId", &T::specification_id),
+                           json::required("dependency", &T::dependency));
+}
+
+// The eleven computation kinds, in their JSON order.
+struct ComputationNodeKindV6
+    : std::variant<SqlComputationNode, SqliteComputationNode, ScriptingComputationNode, SyntheticDataComputationNode,
+                   S3SinkComputationNode, MatchingComputationNode, PostComputationNode, PreviewComputationNode,
+                   ImportConnectorNode, ExportConnectorNode, DatasetSinkComputationNode> {
+    using variant::variant;
+};
+
+constexpr auto describe(json::For<ComputationNodeKindV6>) {
+    return json::tagged<ComputationNodeKindV6>(
+        "ComputationNodeKindV6", json::newtype<SqlComputationNode>("sql"),
+        json::newtype<SqliteComputationNode>("sqlite"), json::newtype<ScriptingComputationNode>("scripting"),
+        json::newtype<SyntheticDataComputationNode>("syntheticData"), json::newtype<S3SinkComputationNode>("s3Sink"),
+        json::newtype<MatchingComputationNode>("match"), json::newtype<PostComputationNode>("post"),
+        json::newtype<PreviewComputationNode>("preview"), json::newtype<ImportConnectorNode>("importConnector"),
+        json::newtype<ExportConnectorNode>("exportConnector"),
+        json::newtype<DatasetSinkComputationNode>("datasetSink"));
+}
+
+using ComputationNodeV6 = v4::shared::ComputationNodeOf<6, ComputationNodeKindV6>;
+using NodeKindV6 = v4::shared::NodeKindOf<6, ComputationNodeKindV6>;
+using NodeV6 = v4::shared::NodeOf<6, ComputationNodeKindV6>;
+using AddComputationCommitV6 = v4::shared::AddComputationCommitOf<6, NodeV6>;
+using DataScienceCommitKindV6 = v4::shared::CommitKindOf<6, NodeV6>;
+
+// A version 4 node in this node model: the same id, name and payload.
+NodeV6 convert_node_v2_to_v6(v4::shared::NodeV2 node);
+
+// The commit kind of versions 4 and 5 in this node model, its node converted.
+DataScienceCommitKindV6 convert_commit_kind_v2_to_v6(v4::shared::DataScienceCommitKindV2 kind);
+
+// The connectors in the version 9 node model: the same AWS location; an export's credentials
+// node becomes {"user":"<node id>"}.
+node_model::ImportConnectorNodeV9 to_v9_payload(ImportConnectorNode node);
+node_model::ExportConnectorNodeV9 to_v9_payload(ExportConnectorNode node);
+
+using v4::shared::convert_node_to_v9;
+using v4::shared::convert_nodes_to_v9;
+
+}  // namespace vob::data_science::v6::shared
+
+// Compiled once, in nodes.cpp.
+VOB_JSON_EXTERN(vob::data_science::v6::shared::NodeV6);
+VOB_JSON_EXTERN(vob::data_science::v6::shared::DataScienceCommitKindV6);

@@ -1,0 +1,49 @@
+// Data-science version 6 as the core sees it: rooms and commits of the version 6 node model
+// (NodeV6), with the configuration member "enableAirlock" (carried), compiled through the version
+// 9 node model with table leaves validated by validation generation 3 after both of their
+// specifications are looked up; and the upgrade of a version 5 room (nodes and commits into the
+// version 6 node model, "enableAllowEmptyFilesInValidation" and "enableAirlock" false). The
+// upgrade to version 7 belongs to version 7.
+#pragma once
+
+#include <utility>
+
+#include "vob/data_science/v5/version.hpp"
+#include "vob/data_science/v6/shared/nodes.hpp"
+#include "vob/validation/v3/validation.hpp"
+
+namespace vob::data_science::v6 {
+
+struct Model {
+    using Node = shared::NodeV6;
+    using CommitKind = shared::DataScienceCommitKindV6;
+};
+
+namespace policies {
+inline constexpr node_model::NodeCompilerPolicy v6 =
+    v4::shared::policy(&v4::shared::validate_with_script<validation::v3::add_nodes_for_validation>, true);
+}  // namespace policies
+
+struct Version : node_model::NodeModelVersion<Version, 6, policies::v6, v4::shared::Records<6, Model>> {
+    static Room upgrade(v5::Version::Room room) {
+        return v4::shared::convert_room<6, Model>(
+            std::move(room),
+            [](std::vector<v4::shared::NodeV2> nodes) {
+                std::vector<shared::NodeV6> converted;
+                converted.reserve(nodes.size());
+                for (auto& node : nodes) converted.push_back(shared::convert_node_v2_to_v6(std::move(node)));
+                return converted;
+            },
+            &shared::convert_commit_kind_v2_to_v6,
+            [](auto& configuration) {
+                configuration.enable_allow_empty_files_in_validation = false;
+                configuration.enable_airlock = false;
+            });
+    }
+};
+
+}  // namespace vob::data_science::v6
+
+// Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v6::Version::Room, vob::data_science::v6::Version::Commit,
+                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v6::Version, 6, vob::data_science::v6::policies::v6, vob::data_science::v4::shared::Records<6, vob::data_science::v6::Model>>);
