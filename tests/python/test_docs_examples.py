@@ -33,7 +33,7 @@ def test_readme_example_prints_its_results():
 
 
 def test_guide_examples_run_in_order():
-    errors, room, commit, verification, upgrade, names = run_python_blocks(ROOT / "docs" / "guide.md")
+    errors, room, commit, verification, upgrade, names, media, labs = run_python_blocks(ROOT / "docs" / "guide.md")
     assert errors == 'Failed to decode input: Error("unknown variant `v3`, expected\n'
     size, commits, stored = room.split(" ", 2)
     assert int(size) > 0 and commits == "[]" and stored.startswith("b'{\"v16\":{\"interactive\"")
@@ -42,6 +42,9 @@ def test_guide_examples_run_in_order():
     assert verification == "True\nTrue\n"
     assert upgrade == "['v16']\n"
     assert len(names.split()) == 3
+    assert media == ('True True True\n'
+                     '{"optional":["DEMOGRAPHICS_DATA","EMBEDDINGS_DATA"],"required":["MATCHING_DATA","SEGMENTS_DATA"]}\n')
+    assert labs == "True True True True\n"
 
 
 @pytest.mark.parametrize("document", ["README.md", "docs/guide.md"])
