@@ -19,7 +19,6 @@ import _vob_py
 import ab_world as world
 from ab_enclave import STANDINS
 
-from support import room_runner
 from support.room_runner import RoomRunner
 from support.standins import build_wheel
 
@@ -52,10 +51,7 @@ def csv_bytes(columns: dict) -> bytes:
     return out.getvalue().encode()
 
 
-def test_uploads_flow_through_validation_into_overlap_attributes_and_insights(tmp_path, monkeypatch):
-    # One thread per process and a 2 GiB Spark heap on a shared machine.
-    monkeypatch.setattr(room_runner, "PIP_ENV", {**room_runner.PIP_ENV, "OMP_NUM_THREADS": "1",
-                                                 "SPARK_LOCAL_IP": "127.0.0.1", "SPARK_MEMORY": str(2 * 1024**3)})
+def test_uploads_flow_through_validation_into_overlap_attributes_and_insights(tmp_path):
     # The room's Python environment pins the Howso Engine, which the main road never imports: an
     # empty stand-in of that version lets pip build the environment from the worker's wheels.
     howso = tmp_path / "howso-source"
@@ -64,8 +60,11 @@ def test_uploads_flow_through_validation_into_overlap_attributes_and_insights(tm
     (tmp_path / "wheels").mkdir()
     build_wheel(howso, "howso_engine", "30.0.8", tmp_path / "wheels")
 
+    # One thread per process and a 2 GiB Spark heap on a shared machine.
     runner = RoomRunner(compile_room(), tmp_path, static_content=(DRIVER,), container=(PYTHON,),
-                        image=(STANDINS / "kelvarion_util",))
+                        image=(STANDINS / "kelvarion_util",),
+                        task_env={"OMP_NUM_THREADS": "1", "SPARK_LOCAL_IP": "127.0.0.1",
+                                  "SPARK_MEMORY": str(2 * 1024**3)})
     run = runner.run(["compute_overlap_statistics", "get_data_attributes", "compute_insights"], uploads={
         "audiences": csv_bytes(world.audiences()), "matching": csv_bytes(world.matching()),
         "segments": csv_bytes(world.segments()), "demographics": csv_bytes(world.demographics()),

@@ -15,7 +15,6 @@ import _vob_py
 import world
 from lm_enclave import STANDINS, read_json
 
-from support import room_runner
 from support.room_runner import RoomRunner
 
 DRIVER, PYTHON = "attestation_specification-driver", "attestation_specification-python"
@@ -48,13 +47,12 @@ def query(path, statement):
         connection.close()
 
 
-def test_uploads_flow_through_ingestion_into_overlap_and_insights(tmp_path, monkeypatch, namespaces):
+def test_uploads_flow_through_ingestion_into_overlap_and_insights(tmp_path, namespaces):
     # The platform gives every task the hash its noise is seeded from; one thread per process on a
     # shared machine.
-    monkeypatch.setattr(room_runner, "PIP_ENV", {**room_runner.PIP_ENV, "RESULT_HASH_HASH": HASH,
-                                                 "OMP_NUM_THREADS": "1"})
     runner = RoomRunner(compile_room(), tmp_path, static_content=(DRIVER,), container=(PYTHON,),
-                        site=(STANDINS / "kelvarion_util",))
+                        site=(STANDINS / "kelvarion_util",),
+                        task_env={"RESULT_HASH_HASH": HASH, "OMP_NUM_THREADS": "1"})
     run = runner.run(["overlap_basic", "consentless_overlap_insights"], uploads={
         "audiences": world.audiences_csv(), "matching": world.matching_csv(), "segments": world.segments_csv(),
         "demographics": world.demographics_csv(), "embeddings": b"",
