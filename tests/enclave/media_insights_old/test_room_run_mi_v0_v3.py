@@ -1,11 +1,13 @@
-"""A version 3 media-insights room created and compiled by the module and run as the platform runs
-it: the advertiser's audiences through their validation, the publisher's datasets through
+"""Media-insights rooms of versions 0 to 3 created and compiled by the module and run as the platform
+runs them: the advertiser's audiences through their validation, the publisher's datasets through
 ingestion, then overlap, insights, the lookalike model, the available audiences, the advertiser's
 view and a user list, each container node with exactly the mounts, scripts, package archive and
 configuration document that the compiler placed into the room."""
 
 import base64
 import json
+
+import pytest
 
 import _vob_py
 import mio_world as world
@@ -21,7 +23,7 @@ def enclave_spec(spec_id, protocol):
     return {"id": spec_id, "attestationProtoBase64": base64.b64encode(b"\x00").decode(), "workerProtocol": protocol}
 
 
-def compile_room() -> bytes:
+def compile_room(version: int) -> bytes:
     request = {
         "id": "mi-room", "name": "Media insights", "mainPublisherEmail": "pub@x", "mainAdvertiserEmail": "adv@x",
         "publisherEmails": ["pub@x"], "advertiserEmails": ["adv@x"], "observerEmails": [], "agencyEmails": [],
@@ -35,7 +37,7 @@ def compile_room() -> bytes:
         "authenticationRootCertificatePem": "PEM", "driverEnclaveSpecification": enclave_spec("driver", 1),
         "pythonEnclaveSpecification": enclave_spec("python", 2), "matchingIdFormat": "STRING",
     }
-    stored = _vob_py.create_media_insights_dcr_serialized(json.dumps({"v3": request}))
+    stored = _vob_py.create_media_insights_dcr_serialized(json.dumps({f"v{version}": request}))
     return _vob_py.compile_media_insights_dcr_serialized(stored)
 
 
@@ -47,16 +49,24 @@ ACTIVATED = {"advertiser_manifest_hash": None, "activated_audiences": [
 ]}
 
 
-def test_a_version_3_room_runs_its_main_road(tmp_path, monkeypatch, namespaces):
+def activated(version):
+    """The leaf: exclusion targeting from version 3 on."""
+    return {**ACTIVATED, "activated_audiences": [entry for entry in ACTIVATED["activated_audiences"]
+                                                 if version >= 3 or entry["activation_type"] != "exclusion_targeting"]}
+
+
+@pytest.mark.parametrize("version", [3, 2, 1, 0])
+def test_a_room_runs_its_main_road(tmp_path, monkeypatch, namespaces, version):
     monkeypatch.setattr(room_runner, "PIP_ENV", {**room_runner.PIP_ENV, "RESULT_HASH_HASH": world.SEED_HEX,
                                                  "OMP_NUM_THREADS": "1"})
-    runner = RoomRunner(compile_room(), tmp_path, static_content=(DRIVER,), container=(PYTHON,))
+    runner = RoomRunner(compile_room(version), tmp_path, static_content=(DRIVER,), container=(PYTHON,))
     uploads = {"audiences": world.AUDIENCES, "matching": world.MATCHING, "segments": world.SEGMENTS,
                "demographics": world.DEMOGRAPHICS, "embeddings": b"",
-               "activated_audiences.json": json.dumps(ACTIVATED)}
+               "activated_audiences.json": json.dumps(activated(version))}
     # The parameter of the user's request.
     requested = tmp_path / "requested_audience.json"
-    requested.write_text(json.dumps({"audience_type": "A", "activation_type": "exclusion_targeting", "reach": None}))
+    kind = "exclusion_targeting" if version >= 3 else "retarget"
+    requested.write_text(json.dumps({"audience_type": "A", "activation_type": kind, "reach": None}))
     run = runner.run(["compute_overlap_statistics", "compute_insights", "get_audience_user_list",
                       "retrieve_model_quality_report", "get_audiences_for_publisher"], uploads=uploads,
                      supplied={"requested_audience.json": requested}, timeout=900)
@@ -68,10 +78,14 @@ def test_a_version_3_room_runs_its_main_road(tmp_path, monkeypatch, namespaces):
                                {"audience_type": world.B, "advertiser_size": b_size, "overlap_size": 0}]}
     segments = json.loads((run.output("compute_insights") / "segments.json").read_text())
     assert [row[0] for row in segments["audiences"][0]["aggregations"][0]["rows"]] == ["sports"]
-    # The published exclusion audience "A": the matchable users outside it, those not following sports.
+    # Version 3: the published exclusion audience "A", the matchable users outside it (those not
+    # following sports); before: the retarget audience "A", the matchable sports users.
     users = (run.output("get_audience_user_list") / "audience_users.csv").read_text().split()
-    assert users == sorted({world.user(i) for i in range(world.MATCHABLE) if i % 4})
+    assert users == sorted({world.user(i) for i in range(world.MATCHABLE) if bool(i % 4) is (version >= 3)})
     quality = json.loads((run.output("retrieve_model_quality_report") / "model_quality.json").read_text())
-    assert [group["model_name"] for group in quality["reports_by_model"]] == ["XGB", "LOGIT", "KNN"]
+    if version >= 3:
+        assert [group["model_name"] for group in quality["reports_by_model"]] == ["XGB", "LOGIT", "KNN"]
+    else:
+        assert [report["audience_type"] for report in quality["reports"]] == ["A"]
     view = json.loads((run.output("get_audiences_for_publisher") / "activated_audiences.json").read_text())
-    assert view == ACTIVATED
+    assert view == activated(version)
