@@ -70,3 +70,18 @@ def config(version: int, evaluation=None, **switches) -> str:
 EVERYTHING = {"enableRetargeting": True, "enableInsights": True, "enableLookalike": True,
               "enableExclusionTargeting": True}
 EVALUATION = {"preScopeMerge": ["ROC_CURVE"], "postScopeMerge": ["ROC_CURVE", "JACCARD"]}
+
+# Embeddings in two scopes (the second with a name made to break SQL text): every user in the
+# first, the even users in the second; the sports users point one way, the others another.
+SCOPES = ["news_site", "app'; DROP TABLE embeddings; --"]
+
+
+def embeddings_csv() -> str:
+    rows = []
+    for scope in SCOPES:
+        for i in range(USERS):
+            if scope != SCOPES[0] and i % 2:
+                continue
+            values = [1.0 if i % 4 == 0 else -1.0, 0.5 * (i % 7) / 7, 0.25 if scope == SCOPES[0] else -0.25]
+            rows.append((user(i), scope, *(f"{value:.4f}" for value in values)))
+    return _csv(rows)

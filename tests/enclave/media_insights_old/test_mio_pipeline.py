@@ -169,3 +169,30 @@ def test_failures_the_scripts_report(room, tmp_path):
                                                      "segments or embeddings information")):
         run = other.run(node)
         assert run.status == 1 and f"Error: {message}" in run.log, run.log
+
+
+def test_embeddings_in_several_scopes(tmp_path, namespaces):
+    evaluation = {"preScopeMerge": ["ROC_CURVE", "DISTANCE_TO_EMBEDDING"], "postScopeMerge": ["ROC_CURVE"]}
+    room = MediaInsightsRoom(tmp_path, 3, world.config(3, evaluation, enableLookalike=True), world.SEED_HEX)
+    for leaf, content in (("audiences", world.AUDIENCES), ("matching", world.MATCHING), ("segments", world.SEGMENTS),
+                          ("embeddings", world.embeddings_csv())):
+        room.upload(leaf, content)
+    for node in ("ingest_audiences", "ingest_matching", "ingest_segments", "ingest_embeddings",
+                 "compute_relevant_users", "overlap_basic", "prepare_training_data"):
+        room.run_ok(node)
+    scopes = read_json(room.output("prepare_training_data") / "scopes.json")
+    assert scopes["total_num_users_across_scopes"] == 1050
+    assert list(scopes["scopes"]) == sorted(world.SCOPES)
+    for number, scope in enumerate(sorted(world.SCOPES)):
+        info = scopes["scopes"][scope]
+        assert info["file"] == f"training_data_scope_{number}.csv" and info["columns"][-3:] == ["e0", "e1", "e2"]
+        lines = csv_lines(room.output("prepare_training_data") / info["file"])
+        assert len(lines) == (525 if scope != world.SCOPES[0] else 1050)
+    (result,) = read_json(room.run_ok("score_users") / "scored_users.json")["scored_users"][0]["results"]
+    quality = result["model_quality"]
+    # Each scope holds out a tenth of its matchable users (80 and 40); a user held out by either counts.
+    assert sorted(entry["scope"] for entry in quality["pre_merge"]["distance_to_embedding"]) == sorted(world.SCOPES)
+    assert 80 <= quality["post_merge"]["roc_curve"]["data"]["test_set_size"] <= 120
+    # The best-scored users are the sports users.
+    top = [line.split(",")[0] for line in csv_lines(room.output("score_users") / result["path"])[:200]]
+    assert len(set(top) & world.SPORTS) >= 190
