@@ -212,6 +212,12 @@ def test_available_audiences_of_version_3(packages, tmp_path, databases):
     # At reach 25 %: tpr 0.5, fpr 0.25; distance 0.559 against the best 0.5: (1 - 0.559) / 0.5.
     assert reaches[24] == {"audience_type": "A", "reach": 25, "size": 250,
                            "quality": {"roc_curve": {"tpr": 0.5, "fpr": 0.25, "score": 0.88}}}
+    # Without a post-merge ROC curve every quality is null.
+    qj.compute_available_audiences(output_dir=str(tmp_path), scored_users_dir=scored(tmp_path, 3, [result(350, 100, 1000)]),
+                                   enable_lookalike=True)
+    (lookalike,) = json.loads((tmp_path / "available_audiences.json").read_text())["available_audiences"]["lookalike"]
+    assert lookalike["quality"] is None
+    assert {entry["quality"]["roc_curve"] for entry in lookalike["filtered_audiences"]} == {None}
 
 
 def test_available_audiences_errors(packages, tmp_path):
