@@ -1,19 +1,23 @@
 """Media-insights rooms of compute versions 0 to 3 through the module: creation (features,
 consumer requirements, compute definition, reading errors with their positions), compile (the
-role and enclave checks, then the refusal that names the enclave resource the version does not
-embed yet), the upgrade of each version to 5, and requests against the old rooms. The graphs
-themselves, with stand-in resources, are tested in tests/cpp/media_insights/old_versions_test.cpp.
+role and enclave checks, then the room carrying the version's own scripts, package archive and
+configuration document), the upgrade of each version to 5, and requests against the old rooms. The
+graphs themselves are tested in tests/cpp/media_insights/old_versions_test.cpp, the scripts and
+archives in tests/enclave/media_insights_old.
 """
 
 import json
+from pathlib import Path
 
 import pytest
 
 import _vob_py
-from test_media_insights import (COMPILE, CREATE, SWITCHES_OFF, compile_room, create_request, failure, pb,  # noqa: F401
-                                 permission_names)
+from test_media_insights import (COMPILE, CREATE, SWITCHES_OFF, by_id, compile_room, create_request,  # noqa: F401
+                                 failure, pb, permission_names, static_content)
+from support.oracle import payload_of
 from test_media_insights_requests import user_auth
 
+SCRIPTS = Path(__file__).resolve().parents[2] / "resources" / "scripts" / "media_insights"
 ONLY_FROM = {"hideAbsoluteValuesFromInsights": 1, "dataPartnerEmails": 2, "enableDataPartner": 2,
              "enableAdvertiserAudienceDownload": 2, "enableExclusionTargeting": 3}
 
@@ -33,11 +37,6 @@ def room_with(pb, version, features, **compute):
     room["v0"]["features"] = list(features)
     room["v0"]["compute"][f"v{version}"].update(compute)
     return json.dumps(room)
-
-
-def missing(version):
-    return (COMPILE + f"Media-insights compute version v{version} cannot be compiled yet: its enclave resource "
-            f"scripts/media_insights/v{version}/qj_media_dcr.tar.gz is not embedded")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -128,10 +127,38 @@ def test_members_of_other_versions(pb):
 # ---------------------------------------------------------------------------------------------
 # Compile
 
+ALL_FEATURES = ["ENABLE_LOOKALIKE", "ENABLE_INSIGHTS", "ENABLE_RETARGETING", "ENABLE_DEBUG_MODE",
+                "ENABLE_MODEL_PERFORMANCE_EVALUATION", "ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD",
+                "HIDE_ABSOLUTE_VALUES_FROM_INSIGHTS", "ENABLE_EXCLUSION_TARGETING"]
+# The scripts each version's room carries besides the five ingestion scripts.
+SCRIPT_NODES = {
+    0: ["compute_relevant_users", "overlap_basic", "compute_overlap_statistics", "prepare_training_data",
+        "score_users", "persist_lookalike_audience_users", "compute_insights", "get_audiences_for_advertiser",
+        "get_audiences_for_publisher", "compute_available_audiences", "get_audience_user_list",
+        "retrieve_model_quality_report"],
+}
+SCRIPT_NODES[1] = SCRIPT_NODES[0]
+SCRIPT_NODES[2] = SCRIPT_NODES[1] + ["get_audience_user_list_for_advertiser"]
+SCRIPT_NODES[3] = SCRIPT_NODES[2] + ["score_users_for_model_evaluation"]
+INGESTION = ["ingest_demographics", "ingest_segments", "ingest_embeddings", "ingest_audiences", "ingest_matching"]
+# The switches of "lm_dcr_config.json", as the version's package reads them.
+CONFIG_MEMBERS = ["modelEvaluation", "enableDebugMode", "enableRetargeting", "enableInsights", "enableLookalike"]
+
+
 @pytest.mark.parametrize("version", range(4))
-def test_compile_refuses_until_the_versions_resources_are_embedded(pb, version):
-    for features in ([], ["ENABLE_LOOKALIKE", "ENABLE_INSIGHTS", "ENABLE_RETARGETING", "ENABLE_DEBUG_MODE"]):
-        assert failure(_vob_py.compile_media_insights_dcr_serialized, room_with(pb, version, features)) == missing(version)
+def test_compiled_room_carries_the_versions_scripts_and_archive(pb, version):
+    elements = by_id(compile_room(pb, room_with(pb, version, ALL_FEATURES, dataPartnerEmails=[])))
+    directory = SCRIPTS / f"v{version}"
+    assert static_content(pb, elements["qj_media_dcr"]) == (directory / "qj_media_dcr.tar.gz").read_bytes()
+    scripts = {i.removesuffix(".py").removesuffix("_script"): e for i, e in elements.items()
+               if i.endswith(("_script", "_script.py")) and not i.startswith("__")}
+    assert sorted(scripts) == sorted(INGESTION + SCRIPT_NODES[version])
+    for node, element in scripts.items():
+        assert static_content(pb, element) == (directory / f"{node}.py").read_bytes(), node
+    config = json.loads(static_content(pb, elements["lm_dcr_config.json"]))
+    members = CONFIG_MEMBERS + ["hideAbsoluteValuesFromInsights"] * (version >= 1) + [
+        "enableExclusionTargeting"] * (version >= 3)
+    assert list(config) == members and all(config[m] is True for m in members[1:])
 
 
 @pytest.mark.parametrize("version, features, compute, message", [
@@ -156,10 +183,11 @@ def test_compile_checks_come_before_the_missing_resources(pb, version, features,
 
 
 def test_switches_a_version_does_not_know_are_ignored(pb):
-    # Without data partners in versions 0 and 1, their flag asks for no list.
+    # Without data partners in versions 0 and 1, their flag asks for no list and grants nothing.
     for version in (0, 1):
-        room = room_with(pb, version, ["ENABLE_DATA_PARTNER"])
-        assert failure(_vob_py.compile_media_insights_dcr_serialized, room) == missing(version)
+        room = compile_room(pb, room_with(pb, version, ["ENABLE_DATA_PARTNER", "ENABLE_EXCLUSION_TARGETING"]))
+        assert not [e.id for e in room.initial_configuration.elements
+                    if "data_partner" in e.id or "exclusion" in e.id or e.id.endswith("_for_advertiser")]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -181,9 +209,10 @@ def test_each_old_version_upgrades_to_five_and_compiles(pb, version):
 
 
 @pytest.mark.parametrize("version", range(4))
-def test_publishing_an_old_room_waits_for_its_resources(pb, version):
+def test_publishing_an_old_room_sends_its_compiled_room(pb, version):
     # The requests that name a node do not depend on the room's version; publishing compiles the room.
-    publish = {"publishDataRoom": {"dataRoom": json.loads(create(pb, version)), "showOrganizationLogo": False,
-                                   "requirePassword": False}}
-    message = failure(_vob_py.compile_media_insights_request_serialized, json.dumps(publish), user_auth(pb))
-    assert message == "Failed to compile MIDCR request: " + missing(version)[len(COMPILE):]
+    stored = json.loads(create(pb, version))
+    publish = {"publishDataRoom": {"dataRoom": stored, "showOrganizationLogo": False, "requirePassword": False}}
+    request = _vob_py.compile_media_insights_request_serialized(json.dumps(publish), user_auth(pb))
+    compiled = _vob_py.compile_media_insights_dcr_serialized(json.dumps(stored))
+    assert payload_of(compiled) in request

@@ -497,11 +497,9 @@ TEST(MediaInsightsOldVersions, MissingResourcesAreNamedAfterTheRoleChecks) {
     EXPECT_EQ(compile<2>({"ENABLE_LOOKALIKE"}, conflicting, policy).room.error().message,
               "User adv cannot have multiple roles");
 
-    // Without stand-ins the embedded resources are looked up under the version's directory.
-    const auto embedded = graph::compile<0>(media_insights::v0::policy, compute<0>(), {}, {});
-    ASSERT_FALSE(embedded);
-    EXPECT_EQ(embedded.error().message, "Media-insights compute version v0 cannot be compiled yet: its enclave resource "
-                                        "scripts/media_insights/v0/qj_media_dcr.tar.gz is not embedded");
+    // Without stand-ins the embedded resources are looked up under the version's directory, where
+    // every version now has them.
+    EXPECT_TRUE(graph::compile<0>(media_insights::v0::policy, compute<0>(), {}, {}));
 }
 
 TEST(MediaInsightsOldVersions, DataPartnersNeedTheirListFromVersionTwoOn) {

@@ -1,0 +1,41 @@
+"""The room's settings "lm_dcr_config.json" as the scripts of version-0 rooms read them: the four
+feature switches and the optional model evaluation (absolute values are never hidden). The
+package's behaviour that differs between room versions follows `VERSION`."""
+
+import json
+import os
+from dataclasses import dataclass
+
+from .error import MediaDcrError
+from .logger import DEBUG_MODE_VARIABLE, get_logger
+from .model_quality import ModelEvaluationConfig
+
+VERSION = 0
+
+
+@dataclass
+class Config:
+    enable_debug_mode: bool
+    enable_insights: bool
+    enable_retargeting: bool
+    enable_lookalike: bool
+    model_evaluation: ModelEvaluationConfig | None
+    hide_absolute_values_from_insights: bool = False
+    enable_exclusion_targeting: bool = False
+
+
+def load_config(path):
+    """Reads the settings (the four switches required) and sets the debug-mode variable."""
+    if not os.path.exists(path):
+        raise MediaDcrError.from_safe(f"Cannot load config from path '{path}' as it does not exist")
+    with open(path) as source:
+        document = json.load(source)
+    get_logger().info("Config:\n" + json.dumps(document, indent=2))
+    evaluation = document.get("modelEvaluation")
+    names = ("enable_debug_mode", "enable_insights", "enable_retargeting", "enable_lookalike")
+    members = ("enableDebugMode", "enableInsights", "enableRetargeting", "enableLookalike")
+    config = Config(**{name: bool(document[member]) for name, member in zip(names, members)},
+                    model_evaluation=None if evaluation is None else ModelEvaluationConfig.with_stringified_types(
+                        evaluation.get("preScopeMerge"), evaluation.get("postScopeMerge")))
+    os.environ[DEBUG_MODE_VARIABLE] = "true" if config.enable_debug_mode else "false"
+    return config

@@ -1,0 +1,20 @@
+"""Ingests the advertiser's validated audiences into "audiences.db" and the report "report.json"."""
+
+import os
+import sys
+import tarfile
+
+os.makedirs("/tmp/qj-media-dcr", exist_ok=True)
+with tarfile.open("/input/qj_media_dcr.tar.gz") as archive:
+    archive.extractall("/tmp/qj-media-dcr", **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
+sys.path.append("/tmp/qj-media-dcr")
+
+import qj_media_dcr as qj  # noqa: E402
+from kelvarion_util.error import catch_safe_error  # noqa: E402
+
+CONFIG = "/input/lm_dcr_config.json"
+
+if __name__ == "__main__":
+    with catch_safe_error():
+        qj.load_config(CONFIG)
+        qj.ingest_audiences(output_dir="/output", csv_path="/input/audiences/dataset.csv")

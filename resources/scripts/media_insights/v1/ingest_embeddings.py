@@ -1,0 +1,24 @@
+"""Ingests the publisher's embeddings into "embeddings.db" when the dataset was provided and is not empty.
+
+The embeddings are not validated in the room (their width is not known there): the data lab
+that produced them has validated them."""
+
+import os
+import sys
+import tarfile
+
+os.makedirs("/tmp/qj-media-dcr", exist_ok=True)
+with tarfile.open("/input/qj_media_dcr.tar.gz") as archive:
+    archive.extractall("/tmp/qj-media-dcr", **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
+sys.path.append("/tmp/qj-media-dcr")
+
+import qj_media_dcr as qj  # noqa: E402
+from kelvarion_util.error import catch_safe_error  # noqa: E402
+
+CONFIG = "/input/lm_dcr_config.json"
+
+if __name__ == "__main__":
+    if os.path.exists("/input/embeddings") and os.path.getsize("/input/embeddings") > 0:
+        with catch_safe_error():
+            qj.load_config(CONFIG)
+            qj.ingest_embeddings(output_dir="/output", csv_path="/input/embeddings")

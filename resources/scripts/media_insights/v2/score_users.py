@@ -1,0 +1,21 @@
+"""Scores the publisher's users per advertiser audience with the lookalike model."""
+
+import os
+import sys
+import tarfile
+
+os.makedirs("/tmp/qj-media-dcr", exist_ok=True)
+with tarfile.open("/input/qj_media_dcr.tar.gz") as archive:
+    archive.extractall("/tmp/qj-media-dcr", **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
+sys.path.append("/tmp/qj-media-dcr")
+
+import qj_media_dcr as qj  # noqa: E402
+from kelvarion_util.error import catch_safe_error  # noqa: E402
+
+CONFIG = "/input/lm_dcr_config.json"
+
+if __name__ == "__main__":
+    with catch_safe_error():
+        config = qj.load_config(CONFIG)
+        qj.score_users(output_dir="/output", training_data_dir_path="/input/prepare_training_data",
+                       model_evaluation_config=config.model_evaluation)

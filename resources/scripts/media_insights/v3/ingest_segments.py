@@ -1,0 +1,21 @@
+"""Ingests the publisher's segments into "segments.db" when the dataset was provided and is not empty."""
+
+import os
+import sys
+import tarfile
+
+os.makedirs("/tmp/qj-media-dcr", exist_ok=True)
+with tarfile.open("/input/qj_media_dcr.tar.gz") as archive:
+    archive.extractall("/tmp/qj-media-dcr", **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
+sys.path.append("/tmp/qj-media-dcr")
+
+import qj_media_dcr as qj  # noqa: E402
+from kelvarion_util.error import catch_safe_error  # noqa: E402
+
+CONFIG = "/input/lm_dcr_config.json"
+
+if __name__ == "__main__":
+    if os.path.exists("/input/segments") and os.path.getsize("/input/segments") > 0:
+        with catch_safe_error():
+            qj.load_config(CONFIG)
+            qj.ingest_segments(output_dir="/output", csv_path="/input/segments")
