@@ -41,6 +41,19 @@ def test_empty_matching_dataset(builds, spark, tmp_path, build):
     assert statistics["segments"]["num_users_matched"] == (0 if build == "v15" else None)
 
 
+@pytest.mark.parametrize("build", BUILDS)
+def test_dataset_written_as_a_directory_of_parts(builds, spark, tmp_path, build):
+    # A Spark validation leaves "dataset.parquet" as a directory of part files.
+    config = write_datasets(tmp_path / "input", ())
+    path = Path(config["dataset_users"]["path"])
+    path.unlink()
+    path.mkdir()
+    table = DATASETS["users"]
+    pq.write_table(table.slice(0, 2), path / "part-00000.parquet")
+    pq.write_table(table.slice(2), path / "part-00001.parquet")
+    assert run(builds[build], spark, tmp_path, config) == expected(build, ())
+
+
 def _without_column(path, column):
     pq.write_table(pq.read_table(path).drop_columns([column]), path)
 
