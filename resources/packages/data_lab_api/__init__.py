@@ -18,9 +18,15 @@ import json
 from pydantic import BaseModel, ConfigDict, ValidationError
 
 __all__ = [
-    "ConfigurationError", "DataLabConfig", "DataLabStatistics", "DatasetConfig", "DemographicsStatistics",
-    "EmbeddingsStatistics", "SegmentsStatistics", "UsersStatistics", "ValueCount",
+    "DATASET_LABELS", "ConfigurationError", "DataLabConfig", "DataLabStatistics", "DatasetConfig",
+    "DemographicsStatistics", "EmbeddingsStatistics", "SegmentsStatistics", "UsersStatistics", "ValueCount",
 ]
+
+
+# Dataset name in the configuration and the statistics -> the name the publisher knows it by (the
+# dataset's node in the data lab).
+DATASET_LABELS = {"users": "matching", "segments": "segments", "demographics": "demographics",
+                  "embeddings": "embeddings"}
 
 
 class ConfigurationError(ValueError):

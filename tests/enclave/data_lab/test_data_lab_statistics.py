@@ -54,6 +54,17 @@ def test_dataset_written_as_a_directory_of_parts(builds, spark, tmp_path, build)
     assert run(builds[build], spark, tmp_path, config) == expected(build, ())
 
 
+@pytest.mark.parametrize("build", BUILDS)
+def test_missing_matching_dataset_is_named_as_the_publisher_knows_it(builds, spark, tmp_path, build):
+    config = write_datasets(tmp_path / "input", ())
+    path = config["dataset_users"]["path"]
+    Path(path).unlink()
+    package = builds[build]
+    with pytest.raises(package.error.MediaDcrError) as raised:
+        run(package, spark, tmp_path, config)
+    assert raised.value.safe_str() == f"The matching dataset does not exist at '{path}'"
+
+
 def _without_column(path, column):
     pq.write_table(pq.read_table(path).drop_columns([column]), path)
 

@@ -12,7 +12,7 @@ are null.
 import os
 import re
 
-from qj_media_dcr_api import (DataLabConfig, DataLabStatistics, DemographicsStatistics,
+from qj_media_dcr_api import (DATASET_LABELS, DataLabConfig, DataLabStatistics, DemographicsStatistics,
                               EmbeddingsStatistics, SegmentsStatistics, UsersStatistics)
 
 from ..error import MediaDcrError
@@ -51,8 +51,9 @@ def compute_statistics(output_dir, ss, config: DataLabConfig, timer_ref=None) ->
 
     statistics = {}
     for name, path in config.datasets().items():
+        label = DATASET_LABELS[name]
         if not os.path.exists(path):
-            raise MediaDcrError.from_safe(f"The {name} dataset does not exist at '{path}'")
+            raise MediaDcrError.from_safe(f"The {label} dataset does not exist at '{path}'")
         record, query = QUERIES[name]
         with timer_ref.nested(name):
             try:
@@ -60,8 +61,8 @@ def compute_statistics(output_dir, ss, config: DataLabConfig, timer_ref=None) ->
                 frame.createOrReplaceTempView(name)
                 values = ss.sql(query).first().asDict()
             except (PySparkException, Py4JError) as error:
-                raise MediaDcrError(f"The {name} dataset at '{path}' cannot be read as Parquet or lacks a column "
-                                    "its statistics need", str(error)) from None
+                raise MediaDcrError(f"The {label} dataset at '{path}' cannot be read as Parquet or lacks a column its "
+                                    "statistics need", str(error)) from None
         if name == "embeddings":
             values["num_embeddings"] = sum(1 for column in frame.columns if EMBEDDING_COLUMN.fullmatch(column))
         statistics[name] = record(**values)

@@ -12,7 +12,7 @@ by users, most first, then by value, the missing value last.
 import os
 import re
 
-from qj_media_dcr_api import (DataLabConfig, DataLabStatistics, DemographicsStatistics,
+from qj_media_dcr_api import (DATASET_LABELS, DataLabConfig, DataLabStatistics, DemographicsStatistics,
                               EmbeddingsStatistics, SegmentsStatistics, UsersStatistics, ValueCount)
 
 from .. import utils
@@ -43,19 +43,21 @@ class Config(DataLabConfig):
 
 
 def read_dataset(ss, name: str, path: str):
-    """The dataset `name` ("users", ...) at `path`, checked for its columns."""
+    """The dataset `name` ("users", ...) at `path`, checked for its columns; failures name it as
+    the publisher knows it ("matching", ...)."""
     from py4j.protocol import Py4JError
     from pyspark.errors import PySparkException
 
+    label = DATASET_LABELS[name]
     if not os.path.exists(path):
-        raise MediaDcrError.from_safe(f"The {name} dataset does not exist at '{path}'")
+        raise MediaDcrError.from_safe(f"The {label} dataset does not exist at '{path}'")
     try:
         frame = ss.read.parquet(path)
     except (PySparkException, Py4JError) as error:
-        raise MediaDcrError(f"The {name} dataset at '{path}' cannot be read as Parquet", str(error)) from None
+        raise MediaDcrError(f"The {label} dataset at '{path}' cannot be read as Parquet", str(error)) from None
     missing = [column for column in COLUMNS[name] if column not in frame.columns]
     if missing:
-        raise MediaDcrError.from_safe(f"The {name} dataset lacks the columns {', '.join(missing)}")
+        raise MediaDcrError.from_safe(f"The {label} dataset lacks the columns {', '.join(missing)}")
     return frame
 
 
