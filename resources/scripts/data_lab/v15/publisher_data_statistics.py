@@ -1,1 +1,37 @@
-# placeholder for the statistics bootstrap script; replaced by the real file at merge
+"""Statistics of the publisher's validated datasets: unpacks the lab's package and its API
+module, reads the lab's configuration and writes the statistics as JSON (by default
+"/output/statistics.json")."""
+
+import json
+import logging
+import os
+import sys
+import tarfile
+
+
+def unpack(archive: str, directory: str) -> None:
+    """Extracts the room's own package archive (with the data filter where Python has it) and
+    makes it importable."""
+    os.makedirs(directory, exist_ok=True)
+    with tarfile.open(archive) as opened:
+        opened.extractall(directory, **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
+    sys.path.append(directory)
+
+
+unpack("/input/qj_media_dcr.tar.gz", "/tmp/qj-media-dcr")
+unpack("/input/qj_media_dcr_api.tar.gz", "/tmp/qj-media-dcr-api")
+
+import qj_media_dcr  # noqa: E402
+from kelvarion_util.error import catch_safe_error  # noqa: E402
+
+CONFIG_PATH = os.environ.get("PDS_CONFIG_PATH", "/input/datalab_config.json")
+RESULT_PATH = os.environ.get("PDS_RESULT_PATH", "/output/statistics.json")
+
+if __name__ == "__main__":
+    with catch_safe_error():
+        logging.getLogger("qj-media-dcr").setLevel(logging.DEBUG)
+        config = qj_media_dcr.data_lab.Config.load(CONFIG_PATH)
+        with qj_media_dcr.spark_session() as session:
+            statistics = qj_media_dcr.data_lab.compute_statistics("/output", session, config)
+        with open(RESULT_PATH, "w") as result:
+            result.write(json.dumps(statistics))

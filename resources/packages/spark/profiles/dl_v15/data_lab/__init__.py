@@ -1,0 +1,128 @@
+"""Statistics of a data lab's validated datasets, for the publisher who owns them.
+
+`Config.load` reads "datalab_config.json" (see `qj_media_dcr_api.DataLabConfig`);
+`compute_statistics` reads the Parquet dataset of every dataset the lab has and returns the
+`qj_media_dcr_api.DataLabStatistics` document as plain JSON values: for each dataset its rows,
+users and distinct values, how many of its users the matching dataset has, and the users per
+segment, per age and gender value and per embeddings scope. Users are distinct "user_id" values;
+a null or empty age or gender counts as a missing value (listed as null). Value lists are ordered
+by users, most first, then by value, the missing value last.
+"""
+
+import os
+import re
+
+from qj_media_dcr_api import (DATASET_LABELS, DataLabConfig, DataLabStatistics, DemographicsStatistics,
+                              EmbeddingsStatistics, SegmentsStatistics, UsersStatistics, ValueCount)
+
+from .. import utils
+from ..error import MediaDcrError
+from ..logger import get_logger
+from ..timing import timed, with_timer_report
+
+__all__ = ["Config", "compute_statistics"]
+
+logger = get_logger()
+
+# The columns every dataset must have; the embeddings dataset also has "e0", "e1", ...
+COLUMNS = {
+    "users": ("user_id", "matching_id"),
+    "segments": ("user_id", "segment"),
+    "demographics": ("user_id", "age", "gender"),
+    "embeddings": ("user_id", "scope"),
+}
+EMBEDDING_COLUMN = re.compile(r"e\d+")
+
+
+class Config(DataLabConfig):
+    """"datalab_config.json"; a file that cannot be used is a safe error naming the problem."""
+
+    @classmethod
+    def load(cls, path: str) -> "Config":
+        return cls.read(path, MediaDcrError.from_safe)
+
+
+def read_dataset(ss, name: str, path: str):
+    """The dataset `name` ("users", ...) at `path`, checked for its columns; failures name it as
+    the publisher knows it ("matching", ...)."""
+    from py4j.protocol import Py4JError
+    from pyspark.errors import PySparkException
+
+    label = DATASET_LABELS[name]
+    if not os.path.exists(path):
+        raise MediaDcrError.from_safe(f"The {label} dataset does not exist at '{path}'")
+    try:
+        frame = ss.read.parquet(path)
+    except (PySparkException, Py4JError) as error:
+        raise MediaDcrError(f"The {label} dataset at '{path}' cannot be read as Parquet", str(error)) from None
+    missing = [column for column in COLUMNS[name] if column not in frame.columns]
+    if missing:
+        raise MediaDcrError.from_safe(f"The {label} dataset lacks the columns {', '.join(missing)}")
+    return frame
+
+
+def _order(count: ValueCount):
+    return -count.num_users, count.value is None, count.value or ""
+
+
+def _users_per_value(frame, column) -> list[ValueCount]:
+    from pyspark.sql import functions as F
+
+    rows = frame.groupBy(column).agg(F.countDistinct("user_id")).collect()
+    return sorted((ValueCount(value=row[0], num_users=row[1]) for row in rows), key=_order)
+
+
+def _blank_as_null(frame, columns):
+    from pyspark.sql import functions as F
+
+    return frame.select(*[F.when(frame[name] != "", frame[name]).alias(name) if name in columns else frame[name]
+                          for name in frame.columns])
+
+
+def _sizes(frame, **distinct) -> dict:
+    """"num_rows", "num_users" and, for each keyword, the distinct values of the column it names."""
+    from pyspark.sql import functions as F
+
+    columns = {"num_users": "user_id", **distinct}
+    row = frame.agg(F.count(F.lit(1)).alias("num_rows"),
+                    *[F.countDistinct(column).alias(name) for name, column in columns.items()]).first()
+    return row.asDict()
+
+
+def _matched(frame, matching_users) -> int:
+    return frame.select("user_id").distinct().join(matching_users, "user_id", "inner").count()
+
+
+@with_timer_report
+@timed("compute_statistics")
+def compute_statistics(output_dir, ss, config: DataLabConfig, timer_ref=None) -> dict:
+    """The statistics document of the lab's datasets; leaves "timer_report.csv" in `output_dir`."""
+    frames = {name: read_dataset(ss, name, path) for name, path in config.datasets().items()}
+    users = frames["users"]
+    with timer_ref.nested("users"):
+        statistics = {"users": UsersStatistics(**_sizes(users, num_matching_ids="matching_id"))}
+    matching_users = utils.persist(users.select("user_id").distinct())
+    if "segments" in frames:
+        with timer_ref.nested("segments"):
+            segments = frames["segments"]
+            statistics["segments"] = SegmentsStatistics(
+                **_sizes(segments, num_segments="segment"), num_users_matched=_matched(segments, matching_users),
+                users_per_segment=_users_per_value(segments, "segment"))
+    if "demographics" in frames:
+        with timer_ref.nested("demographics"):
+            demographics = _blank_as_null(frames["demographics"], ("age", "gender"))
+            statistics["demographics"] = DemographicsStatistics(
+                **_sizes(demographics), num_users_matched=_matched(demographics, matching_users),
+                users_per_age=_users_per_value(demographics, "age"),
+                users_per_gender=_users_per_value(demographics, "gender"))
+    if "embeddings" in frames:
+        with timer_ref.nested("embeddings"):
+            embeddings = frames["embeddings"]
+            statistics["embeddings"] = EmbeddingsStatistics(
+                **_sizes(embeddings, num_scopes="scope"),
+                num_embeddings=sum(1 for name in embeddings.columns if EMBEDDING_COLUMN.fullmatch(name)),
+                num_users_matched=_matched(embeddings, matching_users),
+                users_per_scope=_users_per_value(embeddings, "scope"))
+    matching_users.unpersist()
+    logger.info(f"Statistics of the datasets: {', '.join(statistics)}")
+    return DataLabStatistics(**statistics).model_dump()

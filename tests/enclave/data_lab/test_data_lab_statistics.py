@@ -1,0 +1,98 @@
+"""`data_lab.compute_statistics` of both package builds on the small datasets of `dl_world`, for
+every combination of the datasets a lab may have besides the matching one, with the statistics
+counted by hand; datasets that are missing or lack a column are safe errors."""
+
+import itertools
+import json
+from pathlib import Path
+
+import pyarrow.parquet as pq
+import pytest
+
+from dl_world import DATASETS, expected, write_config, write_datasets
+
+BUILDS = ("v15", "v13")
+OPTIONAL = ("segments", "demographics", "embeddings")
+COMBINATIONS = [combination for size in range(len(OPTIONAL) + 1) for combination in itertools.combinations(OPTIONAL, size)]
+
+
+def run(package, spark, tmp_path, config_document):
+    config = package.data_lab.Config.load(str(write_config(tmp_path / "datalab_config.json", config_document)))
+    return package.data_lab.compute_statistics(str(tmp_path / "output"), spark, config)
+
+
+@pytest.mark.parametrize("build", BUILDS)
+@pytest.mark.parametrize("datasets", COMBINATIONS, ids=lambda names: "+".join(("users", *names)))
+def test_statistics_of_each_dataset_combination(builds, spark, tmp_path, build, datasets):
+    statistics = run(builds[build], spark, tmp_path, write_datasets(tmp_path / "input", datasets))
+    assert statistics == expected(build, datasets)
+    # The document is plain JSON, and the computation leaves its timer report.
+    assert json.loads(json.dumps(statistics)) == statistics
+    assert (tmp_path / "output" / "timer_report.csv").read_text().startswith("scope,")
+
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_empty_matching_dataset(builds, spark, tmp_path, build):
+    config = write_datasets(tmp_path / "input", ("segments",))
+    pq.write_table(DATASETS["users"].slice(0, 0), config["dataset_users"]["path"])
+    statistics = run(builds[build], spark, tmp_path, config)
+    assert statistics["users"] == {"num_rows": 0, "num_users": 0, "num_matching_ids": 0}
+    assert statistics["segments"]["num_users"] == 4
+    assert statistics["segments"]["num_users_matched"] == (0 if build == "v15" else None)
+
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_dataset_written_as_a_directory_of_parts(builds, spark, tmp_path, build):
+    # A Spark validation leaves "dataset.parquet" as a directory of part files.
+    config = write_datasets(tmp_path / "input", ())
+    path = Path(config["dataset_users"]["path"])
+    path.unlink()
+    path.mkdir()
+    table = DATASETS["users"]
+    pq.write_table(table.slice(0, 2), path / "part-00000.parquet")
+    pq.write_table(table.slice(2), path / "part-00001.parquet")
+    assert run(builds[build], spark, tmp_path, config) == expected(build, ())
+
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_missing_matching_dataset_is_named_as_the_publisher_knows_it(builds, spark, tmp_path, build):
+    config = write_datasets(tmp_path / "input", ())
+    path = config["dataset_users"]["path"]
+    Path(path).unlink()
+    package = builds[build]
+    with pytest.raises(package.error.MediaDcrError) as raised:
+        run(package, spark, tmp_path, config)
+    assert raised.value.safe_str() == f"The matching dataset does not exist at '{path}'"
+
+
+def _without_column(path, column):
+    pq.write_table(pq.read_table(path).drop_columns([column]), path)
+
+
+UNUSABLE = "The segments dataset at '{path}' cannot be read as Parquet"
+# Case -> (how the segments dataset is spoiled, the safe text of each build).
+FAILURES = {
+    "configured but not there": (
+        lambda path: path.unlink(),
+        {"v15": "The segments dataset does not exist at '{path}'", "v13": "The segments dataset does not exist at '{path}'"}),
+    "not Parquet": (
+        lambda path: path.write_text("user_id,segment\n"),
+        {"v15": UNUSABLE, "v13": UNUSABLE + " or lacks a column its statistics need"}),
+    "lacks a column": (
+        lambda path: _without_column(path, "segment"),
+        {"v15": "The segments dataset lacks the columns segment",
+         "v13": UNUSABLE + " or lacks a column its statistics need"}),
+}
+
+
+@pytest.mark.parametrize("build", BUILDS)
+@pytest.mark.parametrize("case", FAILURES)
+def test_unusable_dataset_is_a_safe_error(builds, spark, tmp_path, build, case):
+    spoil, messages = FAILURES[case]
+    config = write_datasets(tmp_path / "input", ("segments",))
+    path = config["dataset_segments"]["path"]
+    spoil(Path(path))
+    package = builds[build]
+    with pytest.raises(package.error.MediaDcrError) as raised:
+        run(package, spark, tmp_path, config)
+    assert raised.value.safe_str() == messages[build].format(path=path)
