@@ -51,22 +51,23 @@ bool provided(const feature::Requirements& provides, Dataset d) {
     return provides.contains_optional(flag) || provides.contains_required(flag);
 }
 
+validation_config::v0::ColumnValidationV0 column(std::string name, format_types::v0::FormatType format,
+                                                 bool allow_null) {
+    validation_config::v0::ColumnValidationV0 c;
+    c.name = std::move(name);
+    c.format_type = format;
+    c.allow_null = allow_null;
+    return c;
+}
+
 // user_id STRING, matching_id; user ids unique and matching ids unique, each by itself.
 ValidationConfig users_each_column_unique_config(format_types::v0::FormatType matching_id_format,
                                                  std::optional<format_types::v0::HashingAlgorithm> hashing) {
     using format_types::v0::FormatType;
     using validation_config::v0::ColumnTuple;
-    using validation_config::v0::ColumnValidationV0;
-    const auto column = [](std::string name, FormatType format) {
-        ColumnValidationV0 c;
-        c.name = std::move(name);
-        c.format_type = format;
-        c.allow_null = false;
-        return c;
-    };
     validation_config::v0::ValidationConfigV0 config;
-    config.columns.push_back(column("user_id", FormatType::String));
-    config.columns.push_back(column("matching_id", hashing ? FormatType::HashSha256Hex : matching_id_format));
+    config.columns.push_back(column("user_id", FormatType::String, false));
+    config.columns.push_back(column("matching_id", hashing ? FormatType::HashSha256Hex : matching_id_format, false));
     validation_config::v0::TableValidationV0 table;
     table.uniqueness = validation_config::v0::UniquenessValidationRule{{ColumnTuple{{0}}, ColumnTuple{{1}}}};
     config.table = std::move(table);
@@ -293,14 +294,6 @@ private:
 
 validation_config::ValidationConfig embeddings_validation_config(std::uint64_t num_embeddings) {
     using format_types::v0::FormatType;
-    using validation_config::v0::ColumnValidationV0;
-    const auto column = [](std::string name, FormatType format, bool allow_null) {
-        ColumnValidationV0 c;
-        c.name = std::move(name);
-        c.format_type = format;
-        c.allow_null = allow_null;
-        return c;
-    };
     validation_config::v0::ValidationConfigV0 config;
     config.columns.reserve(num_embeddings + 2);
     config.columns.push_back(column("user_id", FormatType::String, false));
