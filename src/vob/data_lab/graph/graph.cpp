@@ -21,7 +21,6 @@ namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
 using feature::RequirementFlag;
 using feature::RequirementFlagValue;
-using validation::Enclave;
 using validation_config::ValidationConfig;
 
 constexpr std::string_view PYTHON_ENV = "__data_lab_python_env";
@@ -37,7 +36,9 @@ constexpr std::string_view DROP_INVALID_ROWS = "DROP_INVALID_ROWS";
 
 // The datasets a data lab may hold, in the order of the room.
 enum Dataset : std::size_t { MATCHING, SEGMENTS, DEMOGRAPHICS, EMBEDDINGS, DATASETS };
-constexpr std::array<std::string_view, DATASETS> dataset_ids{"matching", "segments", "demographics", "embeddings"};
+constexpr std::array<std::string_view, DATASETS> media_names{"matching", "segments", "demographics", "embeddings"};
+constexpr std::array<std::string_view, DATASETS> dataset_names{"dataset_users", "dataset_segments",
+                                                               "dataset_demographics", "dataset_embeddings"};
 // The flag that says a dataset is provided (the matching dataset always is).
 constexpr std::array<std::string_view, DATASETS> dataset_flags{"", "SEGMENTS_DATA", "DEMOGRAPHICS_DATA",
                                                                "EMBEDDINGS_DATA"};
@@ -50,7 +51,28 @@ bool provided(const feature::Requirements& provides, Dataset d) {
     return provides.contains_optional(flag) || provides.contains_required(flag);
 }
 
-std::string dataset_path(Dataset d) { return "/input/" + std::string(dataset_ids[d]) + "/dataset.parquet"; }
+validation_config::v0::ColumnValidationV0 column(std::string name, format_types::v0::FormatType format,
+                                                 bool allow_null) {
+    validation_config::v0::ColumnValidationV0 c;
+    c.name = std::move(name);
+    c.format_type = format;
+    c.allow_null = allow_null;
+    return c;
+}
+
+// user_id STRING, matching_id; user ids unique and matching ids unique, each by itself.
+ValidationConfig users_each_column_unique_config(format_types::v0::FormatType matching_id_format,
+                                                 std::optional<format_types::v0::HashingAlgorithm> hashing) {
+    using format_types::v0::FormatType;
+    using validation_config::v0::ColumnTuple;
+    validation_config::v0::ValidationConfigV0 config;
+    config.columns.push_back(column("user_id", FormatType::String, false));
+    config.columns.push_back(column("matching_id", hashing ? FormatType::HashSha256Hex : matching_id_format, false));
+    validation_config::v0::TableValidationV0 table;
+    table.uniqueness = validation_config::v0::UniquenessValidationRule{{ColumnTuple{{0}}, ColumnTuple{{1}}}};
+    config.table = std::move(table);
+    return config;
+}
 
 template <unsigned V>
 class Compiler {
@@ -67,23 +89,30 @@ public:
           python_{python_id_, compute.python_enclave_specification.worker_protocol} {}
 
     error::Result<dr::DataRoom> compile() && {
-        auto env = validation::add_python_env_creation(PYTHON_ENV, elements_, PYTHON_ENV_REQUIREMENTS,
-                                                       driver_.specification_id, driver_.protocol,
-                                                       python_.specification_id, python_.protocol, std::nullopt,
-                                                       std::nullopt);
-        if (!env) return std::unexpected(std::move(env.error()));
-        if (auto r = validation::add_python_env_activation(PYTHON_ENV, elements_, driver_.specification_id,
-                                                           driver_.protocol);
-            !r) {
-            return std::unexpected(std::move(r.error()));
+        if (environment()) {
+            auto env = validation::add_python_env_creation(PYTHON_ENV, elements_, PYTHON_ENV_REQUIREMENTS,
+                                                           driver_.specification_id, driver_.protocol,
+                                                           python_.specification_id, python_.protocol, std::nullopt,
+                                                           std::nullopt);
+            if (!env) return std::unexpected(std::move(env.error()));
+            if (auto r = validation::add_python_env_activation(PYTHON_ENV, elements_, driver_.specification_id,
+                                                               driver_.protocol);
+                !r) {
+                return std::unexpected(std::move(r.error()));
+            }
         }
-        add_static_node(PACKAGE, policy_.package_archive);
-        add_static_node(PACKAGE_API, resources::scripts_data_lab_v15_qj_media_dcr_api_tar_gz);
+        if (policy_.statistics != Statistics::Script) add_resource_node(PACKAGE, policy_.package);
+        if (environment()) add_resource_node(PACKAGE_API, policy_.package_api);
         if (auto r = add_common_nodes(); !r) return std::unexpected(std::move(r.error()));
 
         elements_.push_back({"permission_publisher_" + compute_.publisher_email,
                              dr::UserPermission{compute_.publisher_email, std::move(permissions_),
                                                 std::string(AUTHENTICATION_METHOD)}});
+        if (missing_) {
+            return error::fail("Data-lab compute version v" + std::to_string(V) +
+                               " cannot be compiled yet: its enclave resource " + std::string(*missing_) +
+                               " is not embedded");
+        }
         return dr::DataRoom{.id = compute_.id,
                             .name = compute_.name,
                             .description = compute_.name,
@@ -93,6 +122,28 @@ public:
 
 private:
     bool has(std::string_view feature) const { return features_.contains(feature); }
+    bool environment() const { return policy_.statistics == Statistics::Environment; }
+
+    std::string_view name(Dataset d) const {
+        return policy_.names == DatasetNames::Media ? media_names[d] : dataset_names[d];
+    }
+    bool present(Dataset d) const { return (d == SEGMENTS && policy_.segments_always) || provided(provides_, d); }
+
+    // The script of versions 0 to 2 reads the validated dataset's directory; the packages read
+    // its Parquet file.
+    std::string dataset_path(Dataset d) const {
+        std::string path = "/input/" + std::string(name(d));
+        if (policy_.statistics != Statistics::Script) path += "/dataset.parquet";
+        return path;
+    }
+
+    // A static node holding the resource at `path`; the first resource that is not embedded is
+    // remembered (its node then holds nothing) and refuses the compile at its end.
+    void add_resource_node(std::string_view id, std::string_view path) {
+        std::optional<std::string_view> bytes = policy_.resource(path);
+        if (!bytes && !missing_) missing_ = path;
+        add_static_node(id, bytes.value_or(std::string_view{}));
+    }
 
     void add_static_node(std::string_view id, std::string_view content) {
         elements_.push_back(validation::static_content_node(id, content, driver_));
@@ -100,6 +151,9 @@ private:
 
     void add_permissions(std::initializer_list<dr::Permission> permissions) {
         permissions_.insert(permissions_.end(), permissions);
+    }
+    void add_pair(std::string_view node) {
+        add_permissions({statistics::P::execute_compute(node), statistics::P::retrieve_compute_result(node)});
     }
 
     error::Result<void> add_attestation(const std::string& id, std::string_view base64) {
@@ -111,22 +165,44 @@ private:
         return {};
     }
 
-    // The rules of every provided dataset, built before any dataset node is appended.
+    // The rules of every present dataset, built before any dataset node is appended.
     error::Result<std::array<std::optional<ValidationConfig>, DATASETS>> dataset_configs() const {
         std::array<std::optional<ValidationConfig>, DATASETS> configs;
-        configs[MATCHING] =
-            data_lab::v6::matching_validation_config(compute_.matching_id_format, compute_.matching_id_hashing_algorithm);
-        if (provided(provides_, SEGMENTS)) configs[SEGMENTS] = data_lab::v6::segments_validation_config();
-        if (provided(provides_, DEMOGRAPHICS)) configs[DEMOGRAPHICS] = data_lab::v6::demographics_validation_config();
-        if (provided(provides_, EMBEDDINGS)) {
+        configs[MATCHING] = policy_.users_keys == UsersKeys::Pair
+                                ? data_lab::v6::matching_validation_config(compute_.matching_id_format,
+                                                                           compute_.matching_id_hashing_algorithm)
+                                : users_each_column_unique_config(compute_.matching_id_format,
+                                                                  compute_.matching_id_hashing_algorithm);
+        if (present(SEGMENTS)) configs[SEGMENTS] = data_lab::v6::segments_validation_config();
+        if (present(DEMOGRAPHICS)) configs[DEMOGRAPHICS] = data_lab::v6::demographics_validation_config();
+        if (present(EMBEDDINGS)) {
             if (compute_.num_embeddings > max_num_embeddings) {
                 return error::fail("Cannot compile a data lab with " + std::to_string(compute_.num_embeddings) +
                                    " embedding columns (numEmbeddings): at most " +
                                    std::to_string(max_num_embeddings) + " are supported");
             }
-            configs[EMBEDDINGS] = embeddings_validation_config(compute_.num_embeddings);
+            configs[EMBEDDINGS] = policy_.embeddings_scope == EmbeddingsScope::Nullable
+                                      ? data_lab::v6::embeddings_validation_config(compute_.num_embeddings)
+                                      : embeddings_validation_config(compute_.num_embeddings);
         }
         return configs;
+    }
+
+    std::string config_json() const {
+        const auto path_if = [&](Dataset d) -> std::optional<statistics::DataLabDatasetConfigV0> {
+            if (!present(d)) return std::nullopt;
+            return statistics::DataLabDatasetConfigV0{dataset_path(d)};
+        };
+        if (policy_.absent == AbsentDataset::LeftOut) {
+            return statistics::write_config(statistics::DataLabConfigV0{.dataset_users = {dataset_path(MATCHING)},
+                                                                        .dataset_segments = path_if(SEGMENTS),
+                                                                        .dataset_demographics = path_if(DEMOGRAPHICS),
+                                                                        .dataset_embeddings = path_if(EMBEDDINGS)});
+        }
+        return statistics::write_config(statistics::DataLabConfigV1{.dataset_users = {dataset_path(MATCHING)},
+                                                                    .dataset_segments = path_if(SEGMENTS),
+                                                                    .dataset_demographics = path_if(DEMOGRAPHICS),
+                                                                    .dataset_embeddings = path_if(EMBEDDINGS)});
     }
 
     error::Result<void> add_common_nodes() {
@@ -141,50 +217,47 @@ private:
         auto configs = dataset_configs();
         if (!configs) return std::unexpected(std::move(configs.error()));
 
-        const std::string validation_env_report = validation::get_validation_env_report_id();
         std::vector<std::string> validated;
         validated.reserve(DATASETS);
-        for (std::size_t d = 0; d < DATASETS; ++d) {
+        for (std::size_t i = 0; i < DATASETS; ++i) {
+            const auto d = static_cast<Dataset>(i);
             if (!(*configs)[d]) continue;
-            const std::string id(dataset_ids[d]);
+            const std::string id(name(d));
             elements_.push_back({id, dr::ComputeNode{.node_name = id, .node = dr::ComputeNodeLeaf{true}}});
-            if (auto r = policy_.add_nodes_for_validation(elements_, id, id, *(*configs)[d], driver_.specification_id,
-                                                          driver_.protocol, python_.specification_id, python_.protocol,
-                                                          true, force_spark, d != EMBEDDINGS && drop_invalid_rows);
+            if (auto r = policy_.validate(elements_, id, *(*configs)[d], driver_, python_, force_spark,
+                                          d != EMBEDDINGS && drop_invalid_rows);
                 !r) {
                 return r;
             }
             validated.push_back(id);
-            add_permissions({{dr::LeafCrudPermission{id}},
-                             statistics::P::execute_compute(id),
-                             statistics::P::execute_compute(validation_env_report),
-                             statistics::P::retrieve_compute_result(validation_env_report),
-                             statistics::P::execute_compute(id + "_validation_check"),
-                             statistics::P::retrieve_compute_result(id + "_validation_check"),
-                             statistics::P::execute_compute(id + "_validation_report"),
-                             statistics::P::retrieve_compute_result(id + "_validation_report"),
-                             statistics::P::execute_compute(id + "_validation_log"),
-                             statistics::P::retrieve_compute_result(id + "_validation_log")});
+            add_permissions({{dr::LeafCrudPermission{id}}, statistics::P::execute_compute(id)});
+            if (policy_.environment_report) add_pair(policy_.environment_report(id));
+            add_pair(id + "_validation_check");
+            add_pair(id + "_validation_report");
+            if (policy_.log_grants) add_pair(id + "_validation_log");
         }
 
-        add_static_node(STATISTICS_SCRIPT, resources::scripts_data_lab_v15_publisher_data_statistics_py);
-        const auto path_if = [&](Dataset d) -> std::optional<statistics::DataLabDatasetConfigV0> {
-            if (!provided(provides_, d)) return std::nullopt;
-            return statistics::DataLabDatasetConfigV0{dataset_path(d)};
-        };
-        add_static_node(CONFIG, statistics::write_config({.dataset_users = {dataset_path(MATCHING)},
-                                                          .dataset_segments = path_if(SEGMENTS),
-                                                          .dataset_demographics = path_if(DEMOGRAPHICS),
-                                                          .dataset_embeddings = path_if(EMBEDDINGS)}));
+        add_resource_node(STATISTICS_SCRIPT, policy_.script);
+        add_static_node(CONFIG, config_json());
 
         std::vector<cc::MountPoint> mounts{{"publisher_data_statistics.py", std::string(STATISTICS_SCRIPT)},
-                                           {"datalab_config.json", std::string(CONFIG)},
-                                           {"qj_media_dcr.tar.gz", std::string(PACKAGE)},
-                                           {"qj_media_dcr_api.tar.gz", std::string(PACKAGE_API)}};
+                                           {"datalab_config.json", std::string(CONFIG)}};
+        if (policy_.statistics != Statistics::Script) mounts.push_back({"qj_media_dcr.tar.gz", std::string(PACKAGE)});
+        if (environment()) mounts.push_back({"qj_media_dcr_api.tar.gz", std::string(PACKAGE_API)});
         for (auto& mount : statistics::validated_dataset_mount_points(validated)) mounts.push_back(std::move(mount));
-        std::vector<std::string> command =
-            validation::get_python_command(PYTHON_ENV, PYTHON_ENV, "publisher_data_statistics.py", mounts);
-        std::vector<std::string> dependencies = validation::mounted_nodes(mounts);
+
+        std::vector<std::string> command;
+        std::vector<std::string> dependencies;
+        if (environment()) {
+            command = validation::get_python_command(PYTHON_ENV, PYTHON_ENV, "publisher_data_statistics.py", mounts);
+            dependencies = validation::mounted_nodes(mounts);
+        } else {
+            command = {"python3", "/input/publisher_data_statistics.py"};
+            dependencies = {std::string(CONFIG), std::string(STATISTICS_SCRIPT)};
+            if (policy_.statistics == Statistics::Package) dependencies.emplace_back(PACKAGE);
+            for (const std::string& id : validated) dependencies.push_back(id + "_validation");
+            for (const std::string& id : validated) dependencies.push_back(id + "_validation_check");
+        }
         elements_.push_back(validation::container_node(STATISTICS,
                                                        cc::StaticImage{.command = std::move(command),
                                                                        .mount_points = std::move(mounts),
@@ -192,9 +265,8 @@ private:
                                                                        .enable_logs_on_success = true},
                                                        std::move(dependencies), python_));
 
-        const std::string env_report = validation::get_env_report_id(PYTHON_ENV);
-        add_permissions({statistics::P::execute_compute(STATISTICS), statistics::P::retrieve_compute_result(STATISTICS)});
-        add_permissions({statistics::P::execute_compute(env_report), statistics::P::retrieve_compute_result(env_report)});
+        add_pair(STATISTICS);
+        if (environment()) add_pair(validation::get_env_report_id(PYTHON_ENV));
         add_permissions({{dr::UpdateDataRoomStatusPermission{}},
                          {dr::RetrieveDataRoomPermission{}},
                          {dr::RetrieveAuditLogPermission{}}});
@@ -215,20 +287,13 @@ private:
     Enclave python_;
     std::vector<dr::ConfigurationElement> elements_;
     std::vector<dr::Permission> permissions_;
+    std::optional<std::string_view> missing_;
 };
 
 }  // namespace
 
 validation_config::ValidationConfig embeddings_validation_config(std::uint64_t num_embeddings) {
     using format_types::v0::FormatType;
-    using validation_config::v0::ColumnValidationV0;
-    const auto column = [](std::string name, FormatType format, bool allow_null) {
-        ColumnValidationV0 c;
-        c.name = std::move(name);
-        c.format_type = format;
-        c.allow_null = allow_null;
-        return c;
-    };
     validation_config::v0::ValidationConfigV0 config;
     config.columns.reserve(num_embeddings + 2);
     config.columns.push_back(column("user_id", FormatType::String, false));
@@ -248,6 +313,39 @@ error::Result<dr::DataRoom> compile(const StatisticsPolicy& policy, const record
     return Compiler<V>(policy, compute, std::move(features), provides).compile();
 }
 
+std::optional<std::string_view> embedded_resource(std::string_view path) {
+    for (const auto& resource : resources::all) {
+        if (resource.path == path) return resource.bytes;
+    }
+    return std::nullopt;
+}
+
+template error::Result<dr::DataRoom> compile<0>(const StatisticsPolicy&, const records::DataLabCompute<0>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<1>(const StatisticsPolicy&, const records::DataLabCompute<1>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<2>(const StatisticsPolicy&, const records::DataLabCompute<2>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<3>(const StatisticsPolicy&, const records::DataLabCompute<3>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<4>(const StatisticsPolicy&, const records::DataLabCompute<4>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<5>(const StatisticsPolicy&, const records::DataLabCompute<5>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<6>(const StatisticsPolicy&, const records::DataLabCompute<6>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<7>(const StatisticsPolicy&, const records::DataLabCompute<7>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<8>(const StatisticsPolicy&, const records::DataLabCompute<8>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<9>(const StatisticsPolicy&, const records::DataLabCompute<9>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<10>(const StatisticsPolicy&, const records::DataLabCompute<10>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<11>(const StatisticsPolicy&, const records::DataLabCompute<11>&, FeatureSet,
+                                                 const feature::Requirements&);
+template error::Result<dr::DataRoom> compile<12>(const StatisticsPolicy&, const records::DataLabCompute<12>&, FeatureSet,
+                                                 const feature::Requirements&);
 template error::Result<dr::DataRoom> compile<13>(const StatisticsPolicy&, const records::DataLabCompute<13>&, FeatureSet,
                                                  const feature::Requirements&);
 template error::Result<dr::DataRoom> compile<14>(const StatisticsPolicy&, const records::DataLabCompute<14>&, FeatureSet,

@@ -1,18 +1,20 @@
-// The data lab of compute versions 13 to 15: each dataset the lab provides (matching always;
-// segments, demographics and embeddings when provided) as a leaf validated in the enclave, and a
-// statistics container that runs the bootstrap script over the validated datasets in the data
-// lab's own Python environment, with the enclave-side package qj_media_dcr. The publisher gets
-// one permission element holding every right on these nodes.
+// The data lab of every compute version: each dataset the lab provides as a leaf validated in
+// the enclave, and a statistics container that runs the version's statistics code over the
+// validated datasets. The publisher gets one permission element holding every right on these
+// nodes. Elements, in order:
 //
-//   __data_lab_python_env_*       the Python environment (pydantic) of the statistics script
-//   qj_media_dcr, qj_media_dcr_api static: the package archive and its API archive
+//   __data_lab_python_env_*       versions 13 to 15: the Python environment of the statistics script
+//   qj_media_dcr                  versions 3 and later: static, the statistics package archive
+//   qj_media_dcr_api              versions 13 to 15: static, its API archive
 //   attestation_specification-*   the driver and Python enclaves
 //   D, D_validation...            per dataset D: the leaf and its validation nodes
 //   publisher_data_statistics_script, data_lab_config, publisher_data_statistics
 //   authentication_method, permission_publisher_<e-mail>
 //
-// The three versions differ only in data, held by a StatisticsPolicy: the validation generation
-// and the package archive.
+// The versions differ only in data, held by a StatisticsPolicy (one per version): the dataset
+// names, whether segments are always there, the unique keys of the users dataset, the
+// validation generation, the rights per dataset, how the statistics code is carried, the form
+// of the configuration file and the enclave resources.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +22,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <optional>
 
 #include "vob/base/error.hpp"
 #include "vob/data_lab/records.hpp"
 #include "vob/models/feature.hpp"
 #include "vob/models/validation_config.hpp"
 #include "vob/proto/messages/data_room.hpp"
+#include "vob/validation/nodes.hpp"
 #include "vob/validation/package_validation.hpp"
 
 namespace vob::data_lab {
@@ -37,9 +42,93 @@ using FeatureSet = std::set<std::string, std::less<>>;
 
 namespace vob::data_lab::graph {
 
+// How the statistics code is carried:
+//   Script       versions 0 to 2: one script reading the validated dataset directories
+//   Package      versions 3 to 12: a bootstrap script and the package archive, the archive first
+//                in the room; the container also depends on each dataset's validation check
+//   Environment  versions 13 to 15: the package and its API archive, run in the data lab's own
+//                Python environment, whose report the publisher may read
+enum class Statistics : std::uint8_t { Script, Package, Environment };
+
+// The names of the dataset nodes: "dataset_users", "dataset_segments", ... (versions 0 to 6) or
+// "matching", "segments", ... (versions 7 and later).
+enum class DatasetNames : std::uint8_t { Dataset, Media };
+
+// The unique keys of the users dataset: user ids and matching ids each unique (version 0), or
+// the pair unique.
+enum class UsersKeys : std::uint8_t { EachColumn, Pair };
+
+// The schema of the embeddings dataset: the "scope" column nullable (versions 0 to 12) or not.
+enum class EmbeddingsScope : std::uint8_t { Nullable, Required };
+
+// How datalab_config.json writes a dataset the lab does not provide: left out (versions 0 to 2)
+// or null.
+enum class AbsentDataset : std::uint8_t { LeftOut, Null };
+
+using validation::Elements;
+using validation::Enclave;
+
+// One dataset's validation nodes: the list, the dataset's id, its rules, the static and Python
+// enclaves, force-Spark and drop-invalid-rows (a generation that takes no such option drops it).
+using DatasetValidation = error::Result<void> (*)(Elements&, std::string_view dataset,
+                                                  const validation_config::ValidationConfig&, Enclave driver,
+                                                  Enclave python, bool force_spark, bool drop_invalid_rows);
+
+// The validation of generation `builder` (one of validation::vN::add_nodes_for_validation),
+// writing the validated dataset as Parquet where the generation can.
+template <const auto& builder>
+error::Result<void> validate_with(Elements& elements, std::string_view dataset,
+                                  const validation_config::ValidationConfig& config, Enclave driver, Enclave python,
+                                  bool force_spark, bool drop_invalid_rows) {
+    using Builder = std::remove_cvref_t<decltype(builder)>;
+    using Config = const validation_config::ValidationConfig&;
+    using Id = std::string_view;
+    if constexpr (std::is_invocable_v<const Builder&, Elements&, Id, Id, Config, Id, std::uint32_t, Id, std::uint32_t,
+                                      bool, bool, bool>) {
+        return builder(elements, dataset, dataset, config, driver.specification_id, driver.protocol,
+                       python.specification_id, python.protocol, true, force_spark, drop_invalid_rows);
+    } else if constexpr (std::is_invocable_v<const Builder&, Elements&, Id, Id, Config, Id, std::uint32_t, Id,
+                                             std::uint32_t, bool, bool>) {
+        return builder(elements, dataset, dataset, config, driver.specification_id, driver.protocol,
+                       python.specification_id, python.protocol, true, force_spark);
+    } else if constexpr (std::is_invocable_v<const Builder&, Elements&, Id, Id, Config, Id, std::uint32_t, Id,
+                                             std::uint32_t, bool>) {
+        return builder(elements, dataset, dataset, config, driver.specification_id, driver.protocol,
+                       python.specification_id, python.protocol, true);
+    } else {
+        return builder(elements, dataset, dataset, config, driver.specification_id, driver.protocol,
+                       python.specification_id, python.protocol);
+    }
+}
+
+// The report node of the validation environment of `dataset`, whose two rights the publisher
+// gets with the dataset's; none where the generation builds no environment.
+using EnvironmentReport = std::string (*)(std::string_view dataset);
+
+// The report of the environment that every dataset's validation shares (generations 9 and later).
+inline std::string shared_environment_report(std::string_view) { return validation::get_validation_env_report_id(); }
+
+// The bytes of an enclave resource at `path` below resources/; none when it is not embedded.
+using ResourceLookup = std::optional<std::string_view> (*)(std::string_view path);
+
+std::optional<std::string_view> embedded_resource(std::string_view path);
+
 struct StatisticsPolicy {
-    validation::PackageValidationBuilder add_nodes_for_validation;  // for every dataset
-    std::string_view package_archive;                               // the static node "qj_media_dcr"
+    DatasetValidation validate = nullptr;
+    EnvironmentReport environment_report = nullptr;
+    Statistics statistics = Statistics::Environment;
+    DatasetNames names = DatasetNames::Media;
+    bool segments_always = false;      // versions 0 and 1 hold the segments dataset whatever is provided
+    UsersKeys users_keys = UsersKeys::Pair;
+    EmbeddingsScope embeddings_scope = EmbeddingsScope::Required;
+    bool log_grants = true;            // the rights on D_validation_log (versions 3 and later)
+    AbsentDataset absent = AbsentDataset::Null;
+    // The enclave resources, as paths below resources/: the statistics script and, from version
+    // 3 on, the package archive (and for versions 13 to 15 its API archive).
+    std::string_view script{};
+    std::string_view package{};
+    std::string_view package_api{};
+    ResourceLookup resource = embedded_resource;
 };
 
 // The most embedding columns a data lab compiles: the embeddings dataset is validated against
@@ -50,20 +139,32 @@ inline constexpr std::uint64_t max_num_embeddings = 65536;
 // user_id STRING, scope STRING, e0 ... e{n-1} FLOAT nullable; unique key (user_id, scope).
 validation_config::ValidationConfig embeddings_validation_config(std::uint64_t num_embeddings);
 
-// The DataRoom of a version 13 to 15 compute definition.
+// The DataRoom of a compute definition. A version whose enclave resources are not all embedded
+// is refused after every other check, naming the first missing one.
 template <unsigned V>
 error::Result<proto::data_room::DataRoom> compile(const StatisticsPolicy& policy, const records::DataLabCompute<V>& compute,
                                                   FeatureSet features, const feature::Requirements& provides);
 
-extern template error::Result<proto::data_room::DataRoom> compile<13>(const StatisticsPolicy&,
-                                                                      const records::DataLabCompute<13>&, FeatureSet,
-                                                                      const feature::Requirements&);
-extern template error::Result<proto::data_room::DataRoom> compile<14>(const StatisticsPolicy&,
-                                                                      const records::DataLabCompute<14>&, FeatureSet,
-                                                                      const feature::Requirements&);
-extern template error::Result<proto::data_room::DataRoom> compile<15>(const StatisticsPolicy&,
-                                                                      const records::DataLabCompute<15>&, FeatureSet,
-                                                                      const feature::Requirements&);
+#define VOB_DATA_LAB_COMPILE_(V)                                                                              \
+    extern template error::Result<proto::data_room::DataRoom> compile<V>(                                     \
+        const StatisticsPolicy&, const records::DataLabCompute<V>&, FeatureSet, const feature::Requirements&)
+VOB_DATA_LAB_COMPILE_(0);
+VOB_DATA_LAB_COMPILE_(1);
+VOB_DATA_LAB_COMPILE_(2);
+VOB_DATA_LAB_COMPILE_(3);
+VOB_DATA_LAB_COMPILE_(4);
+VOB_DATA_LAB_COMPILE_(5);
+VOB_DATA_LAB_COMPILE_(6);
+VOB_DATA_LAB_COMPILE_(7);
+VOB_DATA_LAB_COMPILE_(8);
+VOB_DATA_LAB_COMPILE_(9);
+VOB_DATA_LAB_COMPILE_(10);
+VOB_DATA_LAB_COMPILE_(11);
+VOB_DATA_LAB_COMPILE_(12);
+VOB_DATA_LAB_COMPILE_(13);
+VOB_DATA_LAB_COMPILE_(14);
+VOB_DATA_LAB_COMPILE_(15);
+#undef VOB_DATA_LAB_COMPILE_
 
 // A compute version built on this graph.
 template <unsigned N, const StatisticsPolicy& policy>

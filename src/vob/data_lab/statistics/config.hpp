@@ -3,7 +3,7 @@
 // datasets, and the two permissions on a compute node that the publisher receives.
 //
 // The statistics script reads "dataset_users" always and each other dataset only when its member
-// is not null; all four members are always written.
+// is present and not null; from version 3 on all four members are always written.
 #pragma once
 
 #include <optional>
@@ -46,8 +46,27 @@ constexpr auto describe(json::For<DataLabConfigV1>) {
                            json::optional("dataset_embeddings", &T::dataset_embeddings));
 }
 
+// The configuration of the statistics script of versions 0 to 2: a dataset the lab does not
+// provide is left out rather than written as null.
+struct DataLabConfigV0 {
+    DataLabDatasetConfigV0 dataset_users;
+    std::optional<DataLabDatasetConfigV0> dataset_segments{};
+    std::optional<DataLabDatasetConfigV0> dataset_demographics{};
+    std::optional<DataLabDatasetConfigV0> dataset_embeddings{};
+    friend bool operator==(const DataLabConfigV0&, const DataLabConfigV0&) = default;
+};
+
+constexpr auto describe(json::For<DataLabConfigV0>) {
+    using T = DataLabConfigV0;
+    return json::record<T>("DataLabConfigV0", json::required("dataset_users", &T::dataset_users),
+                           json::optional_omitted("dataset_segments", &T::dataset_segments),
+                           json::optional_omitted("dataset_demographics", &T::dataset_demographics),
+                           json::optional_omitted("dataset_embeddings", &T::dataset_embeddings));
+}
+
 // The compact JSON text of the configuration.
 std::string write_config(const DataLabConfigV1& config);
+std::string write_config(const DataLabConfigV0& config);
 
 // For each dataset N, in order, the mount of its validated copy: path N, dependency
 // N + "_validation".

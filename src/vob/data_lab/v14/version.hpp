@@ -1,16 +1,19 @@
 // Data-lab compute version 14: the statistics graph (graph/graph.hpp) with validation
-// generation 14 and the package archive of versions 13 and 14.
+// generation 14 and the package archive of versions 13 and 14, run in the data lab's own Python environment.
 #pragma once
 
 #include "vob/data_lab/graph/graph.hpp"
-#include "vob/resources/embedded.hpp"
 #include "vob/validation/v14/validation.hpp"
 
 namespace vob::data_lab::v14 {
 
 inline constexpr graph::StatisticsPolicy policy{
-    .add_nodes_for_validation = validation::v14::add_nodes_for_validation,
-    .package_archive = resources::scripts_data_lab_v13_qj_media_dcr_tar_gz,
+    .validate = graph::validate_with<validation::v14::add_nodes_for_validation>,
+    .environment_report = graph::shared_environment_report,
+    .statistics = graph::Statistics::Environment,
+    .script = "scripts/data_lab/v15/publisher_data_statistics.py",
+    .package = "scripts/data_lab/v13/qj_media_dcr.tar.gz",
+    .package_api = "scripts/data_lab/v15/qj_media_dcr_api.tar.gz",
 };
 
 using Version = graph::StatisticsVersion<14, policy>;

@@ -1,0 +1,130 @@
+// Data-lab compute versions 0 to 12: the statistics graph (graph.hpp) with one policy per
+// version. Side by side:
+//
+//   version  dataset names      segments     users keys   validation  rights per dataset   statistics code
+//   0        "dataset_users".. always       each column  2           6                    pandas script
+//   1        as 0              always       pair         2           6                    pandas script
+//   2        as 0              as provided  pair         2           6                    pandas script
+//   3, 4     as 0              as provided  pair         4, 5        8 (with the log)     bootstrap A, package of v3
+//   5, 6     as 0              as provided  pair         6           8                    bootstrap B, packages of
+//                                                                                          media insights v4, v5
+//   7        "matching"..      as provided  pair         8           10 (with env report) bootstrap B, package of
+//   8 to 10  as 7              as provided  pair         9 to 11     10 (shared env)      media insights v5
+//   11, 12   as 7              as provided  pair         12, 13      10 (shared env)      bootstrap C, package of
+//                                                                                          RA-vazev v7
+//
+// Versions 0 to 2 leave a dataset the lab does not provide out of datalab_config.json; later
+// versions write null. Where a data lab's package is a media room's, it carries that same build.
+#pragma once
+
+#include "vob/data_lab/graph/graph.hpp"
+#include "vob/validation/v10/validation.hpp"
+#include "vob/validation/v11/validation.hpp"
+#include "vob/validation/v12/validation.hpp"
+#include "vob/validation/v13/validation.hpp"
+#include "vob/validation/v2/validation.hpp"
+#include "vob/validation/v4/validation.hpp"
+#include "vob/validation/v5/validation.hpp"
+#include "vob/validation/v6/validation.hpp"
+#include "vob/validation/v8/validation.hpp"
+#include "vob/validation/v9/validation.hpp"
+
+namespace vob::data_lab::graph {
+
+// The pandas script of versions 0 to 2: validation generation 2, rights on the validation
+// check and report only, the validated directories read, absent datasets left out.
+inline constexpr StatisticsPolicy script_policy{
+    .validate = validate_with<validation::v2::add_nodes_for_validation>,
+    .statistics = Statistics::Script,
+    .names = DatasetNames::Dataset,
+    .embeddings_scope = EmbeddingsScope::Nullable,
+    .log_grants = false,
+    .absent = AbsentDataset::LeftOut,
+};
+
+// The packages of versions 3 to 12.
+inline constexpr StatisticsPolicy package_policy{
+    .statistics = Statistics::Package,
+    .names = DatasetNames::Dataset,
+    .embeddings_scope = EmbeddingsScope::Nullable,
+};
+
+inline std::string own_environment_report(std::string_view dataset) {
+    return validation::v8::get_validation_env_report_id(dataset);
+}
+
+inline constexpr std::string_view bootstrap_a = "scripts/data_lab/v3/publisher_data_statistics.py";
+inline constexpr std::string_view bootstrap_b = "scripts/data_lab/v5/publisher_data_statistics.py";
+inline constexpr std::string_view bootstrap_c = "scripts/data_lab/v11/publisher_data_statistics.py";
+inline constexpr std::string_view package_v3 = "scripts/data_lab/v3/qj_media_dcr.tar.gz";
+inline constexpr std::string_view media_insights_v4_package = "scripts/media_insights/v4/qj_media_dcr.tar.gz";
+inline constexpr std::string_view media_insights_v5_package = "scripts/media_insights/v5/qj_media_dcr.tar.gz";
+inline constexpr std::string_view ab_media_v7_package = "scripts/ab_media/v7/qj_media_dcr.tar.gz";
+
+template <const auto& builder>
+constexpr StatisticsPolicy package_version(std::string_view script, std::string_view package,
+                                           DatasetNames names = DatasetNames::Dataset,
+                                           EnvironmentReport environment_report = nullptr) {
+    StatisticsPolicy p = package_policy;
+    p.validate = validate_with<builder>;
+    p.script = script;
+    p.package = package;
+    p.names = names;
+    p.environment_report = environment_report;
+    return p;
+}
+
+}  // namespace vob::data_lab::graph
+
+#define VOB_DATA_LAB_OLDER_VERSION_(N, ...)                              \
+    namespace vob::data_lab::v##N {                                      \
+    inline constexpr graph::StatisticsPolicy policy = __VA_ARGS__;       \
+    using Version = graph::StatisticsVersion<N, policy>;                 \
+    }
+
+VOB_DATA_LAB_OLDER_VERSION_(0, [] {
+    graph::StatisticsPolicy p = graph::script_policy;
+    p.segments_always = true;
+    p.users_keys = graph::UsersKeys::EachColumn;
+    p.script = "scripts/data_lab/v0/publisher_data_statistics.py";
+    return p;
+}())
+VOB_DATA_LAB_OLDER_VERSION_(1, [] {
+    graph::StatisticsPolicy p = graph::script_policy;
+    p.segments_always = true;
+    p.script = "scripts/data_lab/v1/publisher_data_statistics.py";
+    return p;
+}())
+VOB_DATA_LAB_OLDER_VERSION_(2, [] {
+    graph::StatisticsPolicy p = graph::script_policy;
+    p.script = "scripts/data_lab/v2/publisher_data_statistics.py";
+    return p;
+}())
+VOB_DATA_LAB_OLDER_VERSION_(3, graph::package_version<validation::v4::add_nodes_for_validation>(graph::bootstrap_a,
+                                                                                                 graph::package_v3))
+VOB_DATA_LAB_OLDER_VERSION_(4, graph::package_version<validation::v5::add_nodes_for_validation>(graph::bootstrap_a,
+                                                                                                 graph::package_v3))
+VOB_DATA_LAB_OLDER_VERSION_(5, graph::package_version<validation::v6::add_nodes_for_validation>(
+                                   graph::bootstrap_b, graph::media_insights_v4_package))
+VOB_DATA_LAB_OLDER_VERSION_(6, graph::package_version<validation::v6::add_nodes_for_validation>(
+                                   graph::bootstrap_b, graph::media_insights_v5_package))
+VOB_DATA_LAB_OLDER_VERSION_(7, graph::package_version<validation::v8::add_nodes_for_validation>(
+                                   graph::bootstrap_b, graph::media_insights_v5_package, graph::DatasetNames::Media,
+                                   graph::own_environment_report))
+VOB_DATA_LAB_OLDER_VERSION_(8, graph::package_version<validation::v9::add_nodes_for_validation>(
+                                   graph::bootstrap_b, graph::media_insights_v5_package, graph::DatasetNames::Media,
+                                   graph::shared_environment_report))
+VOB_DATA_LAB_OLDER_VERSION_(9, graph::package_version<validation::v10::add_nodes_for_validation>(
+                                   graph::bootstrap_b, graph::media_insights_v5_package, graph::DatasetNames::Media,
+                                   graph::shared_environment_report))
+VOB_DATA_LAB_OLDER_VERSION_(10, graph::package_version<validation::v11::add_nodes_for_validation>(
+                                    graph::bootstrap_b, graph::media_insights_v5_package, graph::DatasetNames::Media,
+                                    graph::shared_environment_report))
+VOB_DATA_LAB_OLDER_VERSION_(11, graph::package_version<validation::v12::add_nodes_for_validation>(
+                                    graph::bootstrap_c, graph::ab_media_v7_package, graph::DatasetNames::Media,
+                                    graph::shared_environment_report))
+VOB_DATA_LAB_OLDER_VERSION_(12, graph::package_version<validation::v13::add_nodes_for_validation>(
+                                    graph::bootstrap_c, graph::ab_media_v7_package, graph::DatasetNames::Media,
+                                    graph::shared_environment_report))
+
+#undef VOB_DATA_LAB_OLDER_VERSION_
