@@ -18,7 +18,7 @@
 // its result unchanged; nothing else is needed to plug a version in.
 //
 // Versions whose compiler is not built define both functions with `not_built(N)`:
-//   - versions 0 to 5 in unbuilt_v0_v5.cpp,
+//   - versions 0 and 1 in unbuilt_v0_v1.cpp,
 //   - versions 6 and 7 in unbuilt_v6_v7.cpp.
 // A compiler for a version replaces its definitions there by its own (for versions 6 and 7:
 // delete unbuilt_v6_v7.cpp and define the four functions under compiler/). Every source file
