@@ -57,12 +57,14 @@ inline constexpr CompilerPolicy v5_policy{
     .scripts = sized_spark_scripts,
 };
 
-inline constexpr CompilerPolicy v4_policy = [] {
-    CompilerPolicy p = v5_policy;
-    p.version = 4;
-    p.add_nodes_for_validation = validation::v9::add_nodes_for_validation;
-    return p;
-}();
+// `policy` as an earlier version that validates its datasets with `validation`.
+constexpr CompilerPolicy earlier(CompilerPolicy policy, unsigned version, validation::PackageValidationBuilder validation) {
+    policy.version = version;
+    policy.add_nodes_for_validation = validation;
+    return policy;
+}
+
+inline constexpr CompilerPolicy v4_policy = earlier(v5_policy, 4, validation::v9::add_nodes_for_validation);
 
 inline constexpr CompilerPolicy v3_policy{
     .version = 3,
@@ -74,9 +76,7 @@ inline constexpr CompilerPolicy v3_policy{
 };
 
 inline constexpr CompilerPolicy v2_policy = [] {
-    CompilerPolicy p = v3_policy;
-    p.version = 2;
-    p.add_nodes_for_validation = validation::v8::add_nodes_for_validation;
+    CompilerPolicy p = earlier(v3_policy, 2, validation::v8::add_nodes_for_validation);
     p.report_grants.per_dataset_validation_environments = true;
     return p;
 }();
