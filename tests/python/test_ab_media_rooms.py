@@ -65,7 +65,7 @@ def compact(value):
 # ---------------------------------------------------------------------------------------------
 # Creation
 
-@pytest.mark.parametrize("version", range(6))
+@pytest.mark.parametrize("version", range(2))
 def test_every_version_reads_its_creation_request_and_refuses_without_compiler(version):
     assert (failure(_vob_py.create_ab_media_dcr_serialized, json.dumps({f"v{version}": CREATION}))
             == CREATE + f"RA-vazev compute version v{version} is not built yet")
@@ -147,7 +147,7 @@ def test_features_and_requirements_whatever_the_compute(compute):
     ({"v8": COMPUTE}, "Unknown media insights computation definition"),
     ({"v7": {k: v for k, v in COMPUTE.items() if k != "matchingIdFormat"}},
      "Unknown media insights computation definition"),
-    *[({f"v{v}": COMPUTE}, f"RA-vazev compute version v{v} is not built yet") for v in range(6)],
+    *[({f"v{v}": COMPUTE}, f"RA-vazev compute version v{v} is not built yet") for v in range(2)],
 ])
 def test_compile_refusals(compute, message):
     assert failure(_vob_py.compile_ab_media_dcr_serialized, json.dumps(room(compute))) == COMPILE + message
@@ -275,8 +275,8 @@ def test_retrieve_kinds(pb):
      "Invalid character 'y' at position 1", None),
     ({"computeInsights": {"dataRoomIdHex": "", "scopeIdHex": 1}},
      "invalid type: integer `1`, expected a string", '"scopeIdHex": 1'),
-    ({"publishDataRoom": {"dataRoom": room({"v5": COMPUTE}), "showOrganizationLogo": False, "requirePassword": False}},
-     "RA-vazev compute version v5 is not built yet", None),
+    ({"publishDataRoom": {"dataRoom": room({"v1": COMPUTE}), "showOrganizationLogo": False, "requirePassword": False}},
+     "RA-vazev compute version v1 is not built yet", None),
     ({"publishDataRoom": {"dataRoom": room(None), "showOrganizationLogo": "true", "requirePassword": False}},
      "invalid type: string \"true\", expected a boolean", '"showOrganizationLogo": "true"'),
     ({"publishDataRoom": {"dataRoom": room(None), "showOrganizationLogo": True, "requirePassword": False}},
@@ -333,8 +333,8 @@ def test_dataset_answers(pb):
         "data_room": {}, "high_level_representation": json.dumps(room({"v8": {}})).encode() + b"\n"}},
      "Unknown media insights computation definition"),
     ("retrieveDataRoom", {"retrieveDataRoomResponse": {
-        "data_room": {}, "high_level_representation": json.dumps(room({"v4": COMPUTE})).encode()}},
-     "RA-vazev compute version v4 is not built yet"),
+        "data_room": {}, "high_level_representation": json.dumps(room({"v1": COMPUTE})).encode()}},
+     "RA-vazev compute version v1 is not built yet"),
 ])
 def test_response_failures(pb, kind, variant, message):
     assert failure(_vob_py.decompile_ab_media_response_serialized, json.dumps({kind: MEMBERS}),

@@ -17,11 +17,9 @@
 // The core (data_room.cpp) calls the pair of the version a request or room holds and returns
 // its result unchanged; nothing else is needed to plug a version in.
 //
-// Versions whose compiler is not built define both functions with `not_built(N)`:
-//   - versions 0 to 5 in unbuilt_v0_v5.cpp,
-//   - versions 6 and 7 in unbuilt_v6_v7.cpp.
-// A compiler for a version replaces its definitions there by its own (for versions 6 and 7:
-// delete unbuilt_v6_v7.cpp and define the four functions under compiler/). Every source file
+// Versions 2 to 7 are defined by the shared compiler (compiler/versions.cpp). Versions whose
+// compiler is not built, 0 and 1, define both functions with `not_built(N)` in unbuilt_v0_v1.cpp;
+// a compiler for one of them replaces its line there by its own definitions. Every source file
 // under src/vob/ab_media is part of the library, so no build file needs to change.
 #pragma once
 

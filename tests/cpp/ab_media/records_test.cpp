@@ -216,7 +216,7 @@ TEST(AbMediaCreateRecords, ReadingErrors) {
 }
 
 TEST(AbMediaHooks, VersionsWithoutCompilerRefuseNamingTheVersion) {
-    for (int v = 0; v <= 5; ++v) {
+    for (int v = 0; v <= 1; ++v) {
         const std::string expected = "RA-vazev compute version v" + std::to_string(v) + " is not built yet";
         auto created = ab_media::data_room::create_serialized(create_v(v));
         ASSERT_FALSE(created);

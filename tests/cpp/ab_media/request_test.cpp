@@ -193,10 +193,10 @@ TEST(AbMediaRequests, PublishDataRoomSendsTheRoomItsRepresentationAndMetadata) {
     const std::string request = R"({"publishDataRoom":{"dataRoom":)" + written +
                                 R"(,"showOrganizationLogo":false,"requirePassword":false}})";
     std::string unbuilt = request;
-    unbuilt.replace(unbuilt.find(R"({"v7")"), 5, R"({"v5")");
+    unbuilt.replace(unbuilt.find(R"({"v7")"), 5, R"({"v1")");
     auto refused = ab_media::request::compile_serialized(unbuilt, empty_auth);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, ab_media::not_built(5));
+    EXPECT_EQ(refused.error().message, ab_media::not_built(1));
     std::string unknown = request;
     unknown.replace(unknown.find(R"({"v7")"), 5, R"({"v8")");
     refused = ab_media::request::compile_serialized(unknown, empty_auth);
@@ -379,7 +379,7 @@ TEST(AbMediaResponses, Failures) {
 TEST(AbMediaResponses, RetrievedRoomIsRecompiledAndCompared) {
     using R = gcg::GcgResponse;
     const std::string stored =
-        R"( {"v0":{"compute":{"v3":{"id":"room-id","name":"Room","mainPublisherEmail":"p","mainAdvertiserEmail":"a",)"
+        R"( {"v0":{"compute":{"v1":{"id":"room-id","name":"Room","mainPublisherEmail":"p","mainAdvertiserEmail":"a",)"
         R"("publisherEmails":[],"advertiserEmails":[],"observerEmails":[],"agencyEmails":[],"matchingIdFormat":"STRING",)"
         R"("authenticationRootCertificatePem":"","driverEnclaveSpecification":["d","",1],"pythonEnclaveSpecification":["p","",2]}},)"
         R"("features":[],"consumes":{"optional":[],"required":null}}})" "\n";
@@ -391,7 +391,7 @@ TEST(AbMediaResponses, RetrievedRoomIsRecompiledAndCompared) {
                                                              retrieved({.id = "room-id", .name = "Room"}));
     ASSERT_TRUE(answer) << answer.error().message;
     EXPECT_EQ(*answer, R"({"retrieveDataRoom":{"dataRoom":{"v0":{"features":[],"consumes":{"optional":[],"required":null},)"
-                       R"("compute":{"v3":{"id":"room-id","name":"Room","mainPublisherEmail":"p","mainAdvertiserEmail":"a",)"
+                       R"("compute":{"v1":{"id":"room-id","name":"Room","mainPublisherEmail":"p","mainAdvertiserEmail":"a",)"
                        R"("publisherEmails":[],"advertiserEmails":[],"observerEmails":[],"agencyEmails":[],"dataPartnerEmails":null,)"
                        R"("matchingIdFormat":"STRING","hashMatchingIdWith":null,"modelEvaluation":null,"authenticationRootCertificatePem":"",)"
                        R"("driverEnclaveSpecification":{"id":"d","attestationProtoBase64":"","workerProtocol":1},)"
@@ -409,7 +409,7 @@ TEST(AbMediaResponses, RetrievedRoomIsRecompiledAndCompared) {
     auto refused = ab_media::response::decompile_serialized(request_of("retrieveDataRoom"),
                                                            retrieved({.id = "room-id", .name = "Room"}));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, ab_media::not_built(3));
+    EXPECT_EQ(refused.error().message, ab_media::not_built(1));
 }
 
 }  // namespace

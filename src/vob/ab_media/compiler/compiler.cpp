@@ -69,7 +69,7 @@ public:
             !r) {
             return std::unexpected(std::move(r.error()));
         }
-        add_static_node(PACKAGE, policy_.package_archive);
+        add_static_node(PACKAGE, policy_.package_archive.bytes.value_or(std::string_view{}));
         if (auto r = add_attestation(driver_id_, room_.driver_enclave_specification->attestation_proto_base64); !r) return r;
         if (auto r = add_attestation(python_id_, room_.python_enclave_specification->attestation_proto_base64); !r) return r;
         if (auto r = add_validated_leaves(); !r) return r;
@@ -94,7 +94,7 @@ public:
             }
         }
         for (std::uint8_t list = 0; list <= static_cast<std::uint8_t>(GrantList::G12); ++list) {
-            add_permissions(grant_list(static_cast<GrantList>(list), features_, containers));
+            add_permissions(grant_list(static_cast<GrantList>(list), features_, containers, policy_.report_grants));
         }
 
         dr::AuthenticationMethod method;
@@ -296,6 +296,12 @@ error::Result<dr::DataRoom> compile(const CompilerPolicy& policy, const RoomDefi
     if (!permissions[SERVICE_ACCOUNT].empty()) {
         const std::string service_account(service_account_email);
         add_users(SERVICE_ACCOUNT, std::span(&service_account, 1));
+    }
+
+    if (!policy.package_archive.bytes) {
+        return error::fail("RA-vazev compute version v" + std::to_string(policy.version) +
+                           " cannot be compiled yet: its enclave resource " + std::string(policy.package_archive.path) +
+                           " is not embedded");
     }
 
     return dr::DataRoom{.id = std::string(room.id),

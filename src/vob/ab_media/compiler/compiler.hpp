@@ -1,7 +1,8 @@
-// The compiler of RA-vazev rooms of compute versions 6 and 7: a stored compute definition and the
+// The compiler of RA-vazev rooms of compute versions 2 to 7: a stored compute definition and the
 // room's feature list become the platform's DataRoom. The graph is one for every version that
 // uses it; what differs between versions is data, held by a CompilerPolicy (which validation
-// generation checks the datasets, which package archive and node scripts the room carries).
+// generation checks the datasets, which report rows its grants name, which package archive and
+// node scripts the room carries).
 //
 // A version hands its compute definition over as a RoomDefinition, a view of the members the
 // compiler reads, so that the graph does not depend on any one version's record type.
@@ -14,12 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "vob/ab_media/compiler/grants.hpp"
 #include "vob/ab_media/compiler/nodes.hpp"
 #include "vob/ab_media/records.hpp"
 #include "vob/base/error.hpp"
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/format_types.hpp"
 #include "vob/proto/messages/data_room.hpp"
+#include "vob/resources/embedded.hpp"
 #include "vob/validation/package_validation.hpp"
 
 namespace vob::ab_media::compiler {
@@ -30,10 +33,28 @@ namespace vob::ab_media::compiler {
 // datasets. It takes part in no role check.
 inline constexpr std::string_view service_account_email = "service-account@kelvarion.com";
 
+// An enclave resource of a version: its path below resources/ and its bytes, none while the
+// library does not embed it.
+struct Resource {
+    std::string_view path;
+    std::optional<std::string_view> bytes;
+
+    friend constexpr bool operator==(const Resource&, const Resource&) = default;
+};
+
+consteval Resource embedded(std::string_view path) {
+    for (const auto& resource : resources::all) {
+        if (resource.path == path) return {path, resource.bytes};
+    }
+    return {path, std::nullopt};
+}
+
 // What one compute version puts into its rooms besides the shared graph.
 struct CompilerPolicy {
+    unsigned version = 0;                                          // named when the room is refused
     validation::PackageValidationBuilder add_nodes_for_validation;  // the datasets' validation generation
-    std::string_view package_archive;                              // the static node "qj_media_dcr"
+    ReportGrants report_grants{};                                  // which report nodes the grants name
+    Resource package_archive;                                      // the static node "qj_media_dcr"
     std::string_view requirements;                                 // the Python environment's pins
     ScriptTable scripts;                                           // the script of every container node
 };
@@ -60,7 +81,8 @@ struct RoomDefinition {
 };
 
 // The DataRoom of a room: the node graph, then the role checks, then one user-permission element
-// per participant and role.
+// per participant and role. A room whose package archive is not embedded is refused after every
+// other check, naming the missing file.
 error::Result<proto::data_room::DataRoom> compile(const CompilerPolicy& policy, const RoomDefinition& room,
                                                   const std::vector<std::string>& features);
 

@@ -37,8 +37,9 @@ error::Result<Creation> create(const records::CreateAbMediaRecord<V>& r) {
     add_if(r.enable_rule_based_audiences, "ENABLE_RULE_BASED_AUDIENCES");
     add_if(r.enable_drop_invalid_rows, "ENABLE_DROP_INVALID_ROWS");
     add_if(true, "ENABLE_PUBLISHER_DATASET_VALIDATION");
-    add_if(true, "FIXED_VALIDATION_DROP_DUPLICATES_BUG");
-    add_if(true, "FIXED_VALIDATION_DROP_DUPLICATES_BUG_PANDAS");
+    // The flags of the validation fixes that a version's rooms carry.
+    add_if(V >= 3, "FIXED_VALIDATION_DROP_DUPLICATES_BUG");
+    add_if(V >= 5, "FIXED_VALIDATION_DROP_DUPLICATES_BUG_PANDAS");
 
     std::vector<RequirementFlag> optional{RequirementFlag::from_supported("DROP_INVALID_ROWS"),
                                           dataset("DEMOGRAPHICS_DATA"), dataset("EMBEDDINGS_DATA"),
@@ -60,6 +61,10 @@ error::Result<Creation> create(const records::CreateAbMediaRecord<V>& r) {
                                                   .required = RequirementOp::all_of(std::move(required))}};
 }
 
+template error::Result<Creation> create<2>(const records::CreateAbMediaRecord<2>&);
+template error::Result<Creation> create<3>(const records::CreateAbMediaRecord<3>&);
+template error::Result<Creation> create<4>(const records::CreateAbMediaRecord<4>&);
+template error::Result<Creation> create<5>(const records::CreateAbMediaRecord<5>&);
 template error::Result<Creation> create<6>(const records::CreateAbMediaRecord<6>&);
 template error::Result<Creation> create<7>(const records::CreateAbMediaRecord<7>&);
 

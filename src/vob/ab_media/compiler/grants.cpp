@@ -11,6 +11,10 @@ using enum Right;
 // The validated datasets whose validation and log nodes G3 opens in debug mode.
 constexpr std::array<std::string_view, 4> validated_leaves{"audiences", "matching", "segments", "demographics"};
 
+// The validation environment that the datasets share, and the suffix of a validation report.
+constexpr std::string_view validation_env_id = "__validation_python_env";
+constexpr std::string_view validation_report_suffix = "_validation_report";
+
 void append(std::vector<Grant>& out, std::span<const GrantRow> rows) {
     for (const GrantRow& row : rows) out.push_back({permission(row.right, row.node), row.roles});
 }
@@ -39,7 +43,8 @@ dr::Permission permission(Right right, std::string_view node) {
     return {};
 }
 
-std::vector<Grant> grant_list(GrantList list, const Features& features, std::span<const std::string> containers) {
+std::vector<Grant> grant_list(GrantList list, const Features& features, std::span<const std::string> containers,
+                              ReportGrants reports) {
     using namespace grant_rows;
     std::vector<Grant> out;
     switch (list) {
@@ -60,12 +65,27 @@ std::vector<Grant> grant_list(GrantList list, const Features& features, std::spa
                                      PARTICIPANTS);
             }
             break;
-        case GrantList::G4: append(out, g4); break;
+        case GrantList::G4: {
+            const std::string shared_report = validation::get_env_report_id(validation_env_id);
+            for (const GrantRow& row : g4) {
+                if (reports.per_dataset_validation_environments && row.node == shared_report) continue;
+                out.push_back({permission(row.right, row.node), row.roles});
+                if (reports.per_dataset_validation_environments && row.right == Retrieve &&
+                    row.node.ends_with(validation_report_suffix)) {
+                    const std::string_view leaf = row.node.substr(0, row.node.size() - validation_report_suffix.size());
+                    execute_and_retrieve(out, {std::string(leaf) + "_validation_env_report"}, row.roles);
+                }
+            }
+            break;
+        }
         case GrantList::G5:
             out.push_back({permission(ExecuteDevelopment, ""), features.enable_advertiser_audience_download() ? APG : P});
             break;
         case GrantList::G6: {
             const RoleMask owner = features.enable_data_partner() ? mask({DATA_PARTNER}) : A;
+            if (reports.ingest_audiences_report && features.enable_data_partner()) {
+                execute_and_retrieve(out, {"ingest_audiences_report"}, owner);
+            }
             execute_and_retrieve(out, {"audiences_validation_report"}, owner);
             out.push_back({permission(Leaf, "audiences"), owner});
             break;

@@ -57,6 +57,17 @@ struct Grant {
     RoleMask roles;
 };
 
+// Which report nodes a version's grants name besides those of every version.
+struct ReportGrants {
+    // G4: each validated publisher dataset has its own validation environment, whose report the
+    // publisher may run after the dataset's validation report; otherwise G4 ends with the report
+    // of the one validation environment that all datasets share.
+    bool per_dataset_validation_environments = false;
+    // G6: the owner of "audiences" may also run "ingest_audiences_report" when data partners own
+    // it (a node these graphs do not add; the rows are granted all the same).
+    bool ingest_audiences_report = false;
+};
+
 // The grant lists in the order the graph makes them. Lists whose roles depend on the features
 // (G5, G6, G12) and those made per node (G2, G3) are built by grant_list.
 enum class GrantList : std::uint8_t { G1, G2, G3, G4, G5, G6, G7, G8, G9, G10, G11, G12 };
@@ -139,6 +150,7 @@ inline constexpr std::array<GrantRow, 2> g11{{
 
 // The grants of one list for a room with these features; `containers` are the container nodes
 // whose debug companions G2 opens. Empty when the list's condition does not hold.
-std::vector<Grant> grant_list(GrantList list, const Features& features, std::span<const std::string> containers);
+std::vector<Grant> grant_list(GrantList list, const Features& features, std::span<const std::string> containers,
+                              ReportGrants reports = {});
 
 }  // namespace vob::ab_media::compiler

@@ -1,28 +1,84 @@
-// The two compute versions of the shared RA-vazev compiler. They build the same graph; version 6
-// validates its datasets with validation generation 11 and carries its own package archive and
-// its own scripts for the nodes whose Spark sessions are sized from their input files (the other
-// scripts are those of version 7).
+// The compute versions of the shared RA-vazev compiler. They build the same graph and differ in
+//   - the validation generation of the datasets (version 2: 8, versions 3 and 4: 9, version 5:
+//     10, version 6: 11, version 7: 12) and, with generation 8, the report rows of the per-dataset
+//     validation environments in the grants;
+//   - the grants of versions 2 and 3 on "ingest_audiences_report" for data partners;
+//   - the package archive: one shared by versions 2 and 3, one by versions 4 and 5, and one each
+//     for versions 6 and 7;
+//   - the scripts: version 7 has its own; versions 2 to 6 size the Spark sessions of some nodes from
+//     their input files (the scripts under v6/, the others those of version 7).
+// Every version installs the same requirements in the room's Python environment.
 #pragma once
 
 #include "vob/ab_media/compiler/compiler.hpp"
 #include "vob/resources/embedded.hpp"
+#include "vob/validation/v10/validation.hpp"
 #include "vob/validation/v11/validation.hpp"
 #include "vob/validation/v12/validation.hpp"
+#include "vob/validation/v8/validation.hpp"
+#include "vob/validation/v9/validation.hpp"
 
 namespace vob::ab_media::compiler {
 
+// Whether every container row of node_table has its script in `scripts`.
+consteval bool every_script_found(const ScriptTable& scripts) {
+    for (std::size_t i = 0; i < node_table.size(); ++i) {
+        if (node_table[i].kind == NodeKind::Container && scripts[i].empty()) return false;
+    }
+    return true;
+}
+
+inline constexpr ScriptTable sized_spark_scripts = script_table({"scripts/ab_media/v6/", "scripts/ab_media/v7/"});
+static_assert(every_script_found(sized_spark_scripts));
+
 inline constexpr CompilerPolicy v7_policy{
+    .version = 7,
     .add_nodes_for_validation = validation::v12::add_nodes_for_validation,
-    .package_archive = resources::scripts_ab_media_v7_qj_media_dcr_tar_gz,
+    .package_archive = embedded("scripts/ab_media/v7/qj_media_dcr.tar.gz"),
     .requirements = resources::scripts_ab_media_v7_requirements_txt,
     .scripts = script_table({"scripts/ab_media/v7/"}),
 };
+static_assert(every_script_found(v7_policy.scripts) && v7_policy.package_archive.bytes);
 
 inline constexpr CompilerPolicy v6_policy{
+    .version = 6,
     .add_nodes_for_validation = validation::v11::add_nodes_for_validation,
-    .package_archive = resources::scripts_ab_media_v6_qj_media_dcr_tar_gz,
+    .package_archive = embedded("scripts/ab_media/v6/qj_media_dcr.tar.gz"),
     .requirements = resources::scripts_ab_media_v7_requirements_txt,
-    .scripts = script_table({"scripts/ab_media/v6/", "scripts/ab_media/v7/"}),
+    .scripts = sized_spark_scripts,
 };
+static_assert(v6_policy.package_archive.bytes);
+
+inline constexpr CompilerPolicy v5_policy{
+    .version = 5,
+    .add_nodes_for_validation = validation::v10::add_nodes_for_validation,
+    .package_archive = embedded("scripts/ab_media/v4/qj_media_dcr.tar.gz"),
+    .requirements = resources::scripts_ab_media_v7_requirements_txt,
+    .scripts = sized_spark_scripts,
+};
+
+// `policy` as an earlier version that validates its datasets with `validation`.
+constexpr CompilerPolicy earlier(CompilerPolicy policy, unsigned version, validation::PackageValidationBuilder validation) {
+    policy.version = version;
+    policy.add_nodes_for_validation = validation;
+    return policy;
+}
+
+inline constexpr CompilerPolicy v4_policy = earlier(v5_policy, 4, validation::v9::add_nodes_for_validation);
+
+inline constexpr CompilerPolicy v3_policy{
+    .version = 3,
+    .add_nodes_for_validation = validation::v9::add_nodes_for_validation,
+    .report_grants = {.ingest_audiences_report = true},
+    .package_archive = embedded("scripts/ab_media/v2/qj_media_dcr.tar.gz"),
+    .requirements = resources::scripts_ab_media_v7_requirements_txt,
+    .scripts = sized_spark_scripts,
+};
+
+inline constexpr CompilerPolicy v2_policy = [] {
+    CompilerPolicy p = earlier(v3_policy, 2, validation::v8::add_nodes_for_validation);
+    p.report_grants.per_dataset_validation_environments = true;
+    return p;
+}();
 
 }  // namespace vob::ab_media::compiler

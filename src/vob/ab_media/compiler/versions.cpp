@@ -1,4 +1,4 @@
-// Compute versions 6 and 7 on the family core's hooks: each creates and compiles through the
+// Compute versions 2 to 7 on the family core's hooks: each creates and compiles through the
 // shared creation and compiler with its own policy.
 #include <utility>
 
@@ -44,20 +44,25 @@ error::Result<proto::data_room::DataRoom> compile_room(const compiler::CompilerP
 }  // namespace
 
 // The consumer requirements are not consulted by these versions.
-namespace v6 {
-error::Result<data_room::AbMediaDcr> create_wrapper(CreateAbMediaV6 request) { return create_room(std::move(request)); }
-error::Result<proto::data_room::DataRoom> compile(const AbMediaComputeV6& compute, const std::vector<std::string>& features,
-                                                  const feature::ConsumerRequirements&) {
-    return compile_room(compiler::v6_policy, compute, features);
-}
-}  // namespace v6
+#define VOB_AB_MEDIA_COMPILED_VERSION(N)                                                                      \
+    namespace v##N {                                                                                          \
+    error::Result<data_room::AbMediaDcr> create_wrapper(CreateAbMediaV##N request) {                          \
+        return create_room(std::move(request));                                                               \
+    }                                                                                                         \
+    error::Result<proto::data_room::DataRoom> compile(const AbMediaComputeV##N& compute,                      \
+                                                      const std::vector<std::string>& features,               \
+                                                      const feature::ConsumerRequirements&) {                 \
+        return compile_room(compiler::v##N##_policy, compute, features);                                      \
+    }                                                                                                         \
+    }
 
-namespace v7 {
-error::Result<data_room::AbMediaDcr> create_wrapper(CreateAbMediaV7 request) { return create_room(std::move(request)); }
-error::Result<proto::data_room::DataRoom> compile(const AbMediaComputeV7& compute, const std::vector<std::string>& features,
-                                                  const feature::ConsumerRequirements&) {
-    return compile_room(compiler::v7_policy, compute, features);
-}
-}  // namespace v7
+VOB_AB_MEDIA_COMPILED_VERSION(2)
+VOB_AB_MEDIA_COMPILED_VERSION(3)
+VOB_AB_MEDIA_COMPILED_VERSION(4)
+VOB_AB_MEDIA_COMPILED_VERSION(5)
+VOB_AB_MEDIA_COMPILED_VERSION(6)
+VOB_AB_MEDIA_COMPILED_VERSION(7)
+
+#undef VOB_AB_MEDIA_COMPILED_VERSION
 
 }  // namespace vob::ab_media

@@ -1,0 +1,119 @@
+"""RA-vazev rooms of compute versions 2 to 5 through the module: creation (features, consumer
+requirements, compute definition), creation errors, the refusal to compile while a version's package
+archive is not embedded (after every other compile error), and the upgrade of each to version 7,
+which compiles. The compiled graphs themselves are tested in C++ with stand-in archives
+(tests/cpp/ab_media_compiler/old_versions_test.cpp).
+"""
+
+import json
+
+import pytest
+
+import _vob_py
+from test_ab_media_compile import (ALWAYS, COMPILE, CREATE, DP, DROP, INS, LAL, RATE, SCRIPTS, SWITCHES_OFF, compiled,
+                                   create, create_request, failure, ids, room_with)
+
+OLD = [2, 3, 4, 5]
+ARCHIVES = {2: "v2", 3: "v2", 4: "v4", 5: "v4"}
+# The validation-fix flags that close each version's feature list.
+FIXES = {2: [], 3: ALWAYS[3:4], 4: ALWAYS[3:4], 5: ALWAYS[3:5], 6: ALWAYS[3:5], 7: ALWAYS[3:5]}
+
+
+def archive(version):
+    return f"scripts/ab_media/{ARCHIVES[version]}/qj_media_dcr.tar.gz"
+
+
+def embedded(version):
+    return (SCRIPTS.parent.parent / archive(version)).exists()
+
+
+# ---------------------------------------------------------------------------------------------
+# Creation
+
+@pytest.mark.parametrize("version", [*OLD, 6, 7])
+@pytest.mark.parametrize("overrides, head", [
+    ({}, [RATE, *ALWAYS[:2], DROP, ALWAYS[2]]),
+    ({"enableRateLimitingOnPublishDataset": False, "enableDropInvalidRows": False}, ALWAYS[:3]),
+    ({"enableLookalikeAudiences": True, "enableInsights": True, "enableDataPartner": True,
+      "enableRateLimitingOnPublishDataset": False, "enableAdvertiserAudienceDownload": True},
+     [LAL, INS, DP, *ALWAYS[:2], "ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD", DROP, ALWAYS[2]]),
+])
+def test_creation_features_end_with_the_versions_validation_fixes(version, overrides, head):
+    room = create(version, **overrides)["v0"]
+    assert room["features"] == head + FIXES[version]
+    assert room["consumes"] == create(7, **overrides)["v0"]["consumes"]
+    stored = room["compute"][f"v{version}"]
+    assert list(room["compute"]) == [f"v{version}"]
+    assert stored == create(7, **overrides)["v0"]["compute"]["v7"]
+    assert (stored["rateLimitPublishDataWindowSeconds"], stored["rateLimitPublishDataNumPerWindow"]) == (604800, 10)
+
+
+@pytest.mark.parametrize("version", OLD)
+@pytest.mark.parametrize("request_, message", [
+    (1, "invalid type: integer `1`, expected struct CreateAbMediaV{v} at line 1 column 8"),
+    ({k: v for k, v in create_request().items() if k != "id"}, "missing field `id` at line 1 column "),
+    ({**create_request(), "enableDropInvalidRows": None}, "invalid type: null, expected a boolean at line 1 column "),
+    (json.dumps(create_request())[:-1] + ', "id": "again"}', "duplicate field `id` at line 1 column "),
+    ({**create_request(), "rateLimitPublishDataWindowSeconds": 4294967296},
+     "invalid value: integer `4294967296`, expected u32 at line 1 column "),
+    ({**create_request(), "matchingIdFormat": "EMAILS"}, "unknown variant `EMAILS`, expected one of "),
+])
+def test_creation_errors(version, request_, message):
+    text = f'{{"v{version}": {request_ if isinstance(request_, str) else json.dumps(request_)}}}'
+    found = failure(_vob_py.create_ab_media_dcr_serialized, text)
+    assert found.startswith(CREATE + message.format(v=version)), found
+
+
+@pytest.mark.parametrize("version", OLD)
+def test_creation_array_form_reads_like_the_object(version):
+    request = create_request(enableDropInvalidRows=False, modelEvaluation=None, enableRateLimitingOnPublishDataset=None,
+                             rateLimitPublishDataWindowSeconds=None, rateLimitPublishDataNumPerWindow=None,
+                             enableAdvertiserAudienceDownload=None, hashMatchingIdWith=None)
+    order = ["id", "name", "mainPublisherEmail", "mainAdvertiserEmail", "publisherEmails", "advertiserEmails",
+             "observerEmails", "agencyEmails", "dataPartnerEmails", *SWITCHES_OFF, "enableDropInvalidRows",
+             "modelEvaluation", "enableRateLimitingOnPublishDataset", "rateLimitPublishDataWindowSeconds",
+             "rateLimitPublishDataNumPerWindow", "enableAdvertiserAudienceDownload", "authenticationRootCertificatePem",
+             "driverEnclaveSpecification", "pythonEnclaveSpecification", "matchingIdFormat", "hashMatchingIdWith"]
+    as_array = _vob_py.create_ab_media_dcr_serialized(json.dumps({f"v{version}": [request[k] for k in order]}))
+    assert as_array == _vob_py.create_ab_media_dcr_serialized(json.dumps({f"v{version}": request}))
+    short = failure(_vob_py.create_ab_media_dcr_serialized,
+                    json.dumps({f"v{version}": [request[k] for k in order[:26]]}))
+    assert short.startswith(CREATE + f"invalid length 26, expected struct CreateAbMediaV{version} with 27 elements")
+
+
+# ---------------------------------------------------------------------------------------------
+# Compile: refused while the archive is missing, after every other error
+
+@pytest.mark.parametrize("version", OLD)
+def test_compile_is_refused_naming_the_missing_archive_after_every_other_error(version):
+    if embedded(version):
+        assert ids(compiled([INS], version))[-1].startswith("permission_kelvarion_")
+        return
+    refusal = (f"RA-vazev compute version v{version} cannot be compiled yet: its enclave resource "
+               f"{archive(version)} is not embedded")
+    assert failure(_vob_py.compile_ab_media_dcr_serialized, room_with([LAL, INS, DP], version)) == COMPILE + refusal
+    assert (failure(_vob_py.compile_ab_media_dcr_serialized, room_with([], version, observerEmails=["adv@x"]))
+            == COMPILE + "User adv@x cannot have multiple roles")
+    assert (failure(_vob_py.compile_ab_media_dcr_serialized, room_with([DP], version, dataPartnerEmails=None))
+            == COMPILE + "Data partner emails not provided")
+    bad = {"id": "p", "attestationProtoBase64": "!!", "workerProtocol": 2}
+    assert failure(_vob_py.compile_ab_media_dcr_serialized, room_with([], version, pythonEnclaveSpecification=bad)
+                   ).startswith(COMPILE + "Failed to decode attestation specification: ")
+
+
+# ---------------------------------------------------------------------------------------------
+# Upgrade to version 7
+
+@pytest.mark.parametrize("version", OLD)
+def test_upgrade_to_version_7_keeps_features_and_compiles(version):
+    room = create(version, enableLookalikeAudiences=True, enableInsights=True, hashMatchingIdWith="SHA256_HEX",
+                  rateLimitPublishDataNumPerWindow=0)
+    upgraded = json.loads(_vob_py.upgrade_ab_media_dcr_to_latest(json.dumps(room)))
+    assert upgraded["v0"]["features"] == room["v0"]["features"]
+    assert upgraded["v0"]["consumes"] == room["v0"]["consumes"]
+    assert upgraded["v0"]["compute"] == {"v7": room["v0"]["compute"][f"v{version}"]}
+    data_room = _vob_py.compile_ab_media_dcr_serialized(json.dumps(upgraded))
+    latest = create(7, enableLookalikeAudiences=True, enableInsights=True, hashMatchingIdWith="SHA256_HEX",
+                    rateLimitPublishDataNumPerWindow=0)
+    latest["v0"]["features"] = room["v0"]["features"]
+    assert data_room == _vob_py.compile_ab_media_dcr_serialized(json.dumps(latest))
