@@ -25,7 +25,7 @@ namespace records = lookalike_media::records;
 // Every resource stands in as its node's name.
 std::optional<std::string_view> named(std::string_view node) { return node; }
 
-graph::ComputePolicy with_named_resources(graph::ComputePolicy p) {
+graph::GraphPolicy with_named_resources(graph::GraphPolicy p) {
     p.resource = named;
     return p;
 }
@@ -77,7 +77,7 @@ void apply(T& r, const Input& in) {
 }
 
 template <unsigned N>
-error::Result<dr::DataRoom> compile_room(const Input& in, graph::ComputePolicy policy) {
+error::Result<dr::DataRoom> compile_room(const Input& in, graph::GraphPolicy policy) {
     records::LookalikeMediaDataRoomLegacy<N> r;
     apply(r, in);
     r.enable_audit_log_retrieval = in.audit;
@@ -87,7 +87,7 @@ error::Result<dr::DataRoom> compile_room(const Input& in, graph::ComputePolicy p
     return graph::compile_room<N>(policy, r);
 }
 
-error::Result<dr::DataRoom> compile_compute(const Input& in, graph::ComputePolicy policy) {
+error::Result<dr::DataRoom> compile_compute(const Input& in, graph::GraphPolicy policy) {
     records::LookalikeMediaDcrCompute<0> c;
     apply(c, in);
     c.rate_limit_publish_data_window_seconds = 60;
@@ -98,7 +98,7 @@ error::Result<dr::DataRoom> compile_compute(const Input& in, graph::ComputePolic
     return graph::compile_compute<0>(policy, c, features, {});
 }
 
-graph::ComputePolicy policy_of(unsigned v) {
+graph::GraphPolicy policy_of(unsigned v) {
     switch (v) {
         case ROOM0: return lookalike_media::v0::policy;
         case ROOM1: return lookalike_media::v1::policy;
@@ -107,7 +107,7 @@ graph::ComputePolicy policy_of(unsigned v) {
     }
 }
 
-error::Result<dr::DataRoom> compile_with(unsigned v, const Input& in, graph::ComputePolicy policy) {
+error::Result<dr::DataRoom> compile_with(unsigned v, const Input& in, graph::GraphPolicy policy) {
     switch (v) {
         case ROOM0: return compile_room<0>(in, policy);
         case ROOM1: return compile_room<1>(in, policy);
@@ -546,7 +546,7 @@ TEST(LookalikeMediaOldVersions, MissingResourcesAreRefusedLast) {
         EXPECT_EQ(roles.error().message, "User adv cannot have multiple roles");
     }
     // One stand-in missing: the package.
-    graph::ComputePolicy policy = with_named_resources(policy_of(ROOM1));
+    graph::GraphPolicy policy = with_named_resources(policy_of(ROOM1));
     policy.resource = [](std::string_view node) -> std::optional<std::string_view> {
         if (node == "qj_media_dcr") return std::nullopt;
         return node;

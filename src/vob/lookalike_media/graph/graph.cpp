@@ -85,7 +85,7 @@ std::array<Grant, 4> debug_node_permissions(std::string_view node) {
 
 // The rows every room has, in this order; the report rows where the audiences are ingested on
 // their own.
-std::vector<Grant> base_permissions(const ComputePolicy& policy) {
+std::vector<Grant> base_permissions(const GraphPolicy& policy) {
     const RoleMask advertiser = roles({ADVERTISER});
     const RoleMask publisher = roles({PUBLISHER});
     const RoleMask advertiser_agency = roles({ADVERTISER, AGENCY});
@@ -150,7 +150,7 @@ constexpr bool is_flat_room = requires(const Source& source) { source.enable_dow
 template <class Source>
 class Compiler {
 public:
-    Compiler(const ComputePolicy& policy, const Source& source, const std::vector<std::string>& features)
+    Compiler(const GraphPolicy& policy, const Source& source, const std::vector<std::string>& features)
         : policy_(policy),
           source_(source),
           features_(features),
@@ -498,7 +498,7 @@ private:
         }
     }
 
-    const ComputePolicy& policy_;
+    const GraphPolicy& policy_;
     const Source& source_;
     const std::vector<std::string>& features_;
     std::string driver_specification_id_;
@@ -554,7 +554,7 @@ error::Result<void> check_roles(const Source& source) {
 // The graph, the role checks, one user-permission element per user and role, then the refusal of
 // a version whose resources are not all embedded.
 template <class Source>
-error::Result<dr::DataRoom> compile_source(const ComputePolicy& policy, const Source& source,
+error::Result<dr::DataRoom> compile_source(const GraphPolicy& policy, const Source& source,
                                            const std::vector<std::string>& features) {
     Compiler<Source> compiler(policy, source, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
@@ -593,14 +593,14 @@ std::optional<std::string_view> shared_view_script(std::string_view node) {
 }
 
 template <unsigned V>
-error::Result<dr::DataRoom> compile_compute(const ComputePolicy& policy, const records::LookalikeMediaDcrCompute<V>& compute,
+error::Result<dr::DataRoom> compile_compute(const GraphPolicy& policy, const records::LookalikeMediaDcrCompute<V>& compute,
                                             const std::vector<std::string>& features, const feature::Requirements&) {
     return compile_source(policy, compute, features);
 }
 
 // The flat rooms' audit-log and development switches, as the features a computation carries.
 template <unsigned V>
-error::Result<dr::DataRoom> compile_room(const ComputePolicy& policy, const records::LookalikeMediaDataRoomLegacy<V>& room) {
+error::Result<dr::DataRoom> compile_room(const GraphPolicy& policy, const records::LookalikeMediaDataRoomLegacy<V>& room) {
     std::vector<std::string> features;
     if (room.enable_audit_log_retrieval) features.emplace_back(ENABLE_AUDIT_LOG_RETRIEVAL);
     if (room.enable_dev_computations) features.emplace_back(ENABLE_DEV_COMPUTATIONS);
@@ -608,15 +608,15 @@ error::Result<dr::DataRoom> compile_room(const ComputePolicy& policy, const reco
 }
 
 #define VOB_LOOKALIKE_GRAPH_COMPUTE(N)                                                                                   \
-    template error::Result<dr::DataRoom> compile_compute<N>(const ComputePolicy&, const records::LookalikeMediaDcrCompute<N>&, \
+    template error::Result<dr::DataRoom> compile_compute<N>(const GraphPolicy&, const records::LookalikeMediaDcrCompute<N>&, \
                                                             const std::vector<std::string>&, const feature::Requirements&);
 VOB_LOOKALIKE_GRAPH_COMPUTE(0)
 VOB_LOOKALIKE_GRAPH_COMPUTE(1)
 VOB_LOOKALIKE_GRAPH_COMPUTE(2)
 VOB_LOOKALIKE_GRAPH_COMPUTE(3)
 #undef VOB_LOOKALIKE_GRAPH_COMPUTE
-template error::Result<dr::DataRoom> compile_room<0>(const ComputePolicy&, const records::LookalikeMediaDataRoomLegacy<0>&);
-template error::Result<dr::DataRoom> compile_room<1>(const ComputePolicy&, const records::LookalikeMediaDataRoomLegacy<1>&);
-template error::Result<dr::DataRoom> compile_room<2>(const ComputePolicy&, const records::LookalikeMediaDataRoomLegacy<2>&);
+template error::Result<dr::DataRoom> compile_room<0>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<0>&);
+template error::Result<dr::DataRoom> compile_room<1>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<1>&);
+template error::Result<dr::DataRoom> compile_room<2>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<2>&);
 
 }  // namespace vob::lookalike_media::graph

@@ -50,7 +50,7 @@ enum class RoomConfig : std::uint8_t {
 // under the name of the node that runs it); none when it is not embedded.
 using ResourceLookup = std::optional<std::string_view> (*)(std::string_view node);
 
-struct ComputePolicy {
+struct GraphPolicy {
     std::string_view package_archive{};                      // the static node "qj_media_dcr"
     std::string_view consentless_overlap_insights_script{};  // "consentless_overlap_insights_script.py"
     std::string_view modelled_audience_insights_script{};    // "modelled_audience_insights_script.py"
@@ -80,34 +80,34 @@ std::optional<std::string_view> shared_view_script(std::string_view node);
 // A version lacking an enclave resource its graph needs is refused after every other check,
 // naming the resource.
 template <unsigned V>
-error::Result<proto::data_room::DataRoom> compile_compute(const ComputePolicy& policy,
+error::Result<proto::data_room::DataRoom> compile_compute(const GraphPolicy& policy,
                                                           const records::LookalikeMediaDcrCompute<V>& compute,
                                                           const std::vector<std::string>& features,
                                                           const feature::Requirements& requirements);
 
 // The DataRoom of a flat room of version 0, 1 or 2.
 template <unsigned V>
-error::Result<proto::data_room::DataRoom> compile_room(const ComputePolicy& policy,
+error::Result<proto::data_room::DataRoom> compile_room(const GraphPolicy& policy,
                                                        const records::LookalikeMediaDataRoomLegacy<V>& room);
 
 #define VOB_LOOKALIKE_GRAPH_EXTERN(N)                                                                             \
     extern template error::Result<proto::data_room::DataRoom> compile_compute<N>(                                 \
-        const ComputePolicy&, const records::LookalikeMediaDcrCompute<N>&, const std::vector<std::string>&,       \
+        const GraphPolicy&, const records::LookalikeMediaDcrCompute<N>&, const std::vector<std::string>&,       \
         const feature::Requirements&);
 VOB_LOOKALIKE_GRAPH_EXTERN(0)
 VOB_LOOKALIKE_GRAPH_EXTERN(1)
 VOB_LOOKALIKE_GRAPH_EXTERN(2)
 VOB_LOOKALIKE_GRAPH_EXTERN(3)
 #undef VOB_LOOKALIKE_GRAPH_EXTERN
-extern template error::Result<proto::data_room::DataRoom> compile_room<0>(const ComputePolicy&,
+extern template error::Result<proto::data_room::DataRoom> compile_room<0>(const GraphPolicy&,
                                                                           const records::LookalikeMediaDataRoomLegacy<0>&);
-extern template error::Result<proto::data_room::DataRoom> compile_room<1>(const ComputePolicy&,
+extern template error::Result<proto::data_room::DataRoom> compile_room<1>(const GraphPolicy&,
                                                                           const records::LookalikeMediaDataRoomLegacy<1>&);
-extern template error::Result<proto::data_room::DataRoom> compile_room<2>(const ComputePolicy&,
+extern template error::Result<proto::data_room::DataRoom> compile_room<2>(const GraphPolicy&,
                                                                           const records::LookalikeMediaDataRoomLegacy<2>&);
 
 // A compute version of this graph: its records and its policy's compile.
-template <unsigned N, const ComputePolicy& policy>
+template <unsigned N, const GraphPolicy& policy>
 struct GraphVersion {
     static constexpr unsigned number = N;
     using Compute = records::LookalikeMediaDcrCompute<N>;
@@ -120,7 +120,7 @@ struct GraphVersion {
 };
 
 // A flat room version of this graph: created as given, compiled with its policy.
-template <unsigned N, const ComputePolicy& policy>
+template <unsigned N, const GraphPolicy& policy>
 struct RoomGraphVersion {
     static constexpr unsigned number = N;
     using Room = records::LookalikeMediaDataRoomLegacy<N>;

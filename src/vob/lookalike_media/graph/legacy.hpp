@@ -10,9 +10,9 @@
 
 namespace vob::lookalike_media::graph {
 
-constexpr ComputePolicy legacy_policy(std::string_view name, std::string_view resource_dir,
+constexpr GraphPolicy legacy_policy(std::string_view name, std::string_view resource_dir,
                                       std::string_view package_mount, Ingestion ingestion) {
-    ComputePolicy policy{};
+    GraphPolicy policy{};
     policy.name = name;
     policy.resource_dir = resource_dir;
     policy.package_mount = package_mount;

@@ -7,8 +7,8 @@
 
 namespace vob::lookalike_media::v0 {
 
-inline constexpr graph::ComputePolicy policy = [] {
-    graph::ComputePolicy p = graph::legacy_policy("Lookalike-media room version v0", "scripts/lookalike_media/room/v0/",
+inline constexpr graph::GraphPolicy policy = [] {
+    graph::GraphPolicy p = graph::legacy_policy("Lookalike-media room version v0", "scripts/lookalike_media/room/v0/",
                                                   "qj_media_dcr-0.1.0.tar.gz", graph::Ingestion::MatchingInfo);
     p.early_permissions = true;
     return p;

@@ -6,7 +6,7 @@
 
 namespace vob::lookalike_media::v1 {
 
-inline constexpr graph::ComputePolicy policy = graph::legacy_policy(
+inline constexpr graph::GraphPolicy policy = graph::legacy_policy(
     "Lookalike-media room version v1", "scripts/lookalike_media/room/v1/", "qj_media_dcr-0.2.0.tar.gz",
     graph::Ingestion::MatchingInfo);
 

@@ -6,7 +6,7 @@
 
 namespace vob::lookalike_media::v2 {
 
-inline constexpr graph::ComputePolicy policy = graph::legacy_policy(
+inline constexpr graph::GraphPolicy policy = graph::legacy_policy(
     "Lookalike-media room version v2", "scripts/lookalike_media/room/v2/", "qj_media_dcr-0.3.0.tar.gz",
     graph::Ingestion::AudiencesAndMatching);
 

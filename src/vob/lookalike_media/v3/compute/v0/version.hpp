@@ -7,7 +7,7 @@
 
 namespace vob::lookalike_media::v3::compute::v0 {
 
-inline constexpr graph::ComputePolicy policy = graph::legacy_policy(
+inline constexpr graph::GraphPolicy policy = graph::legacy_policy(
     "Lookalike-media compute version v0", "scripts/lookalike_media/room/v2/", "qj_media_dcr-0.3.0.tar.gz",
     graph::Ingestion::AudiencesAndMatching);
 

@@ -8,7 +8,7 @@
 
 namespace vob::lookalike_media::v3::compute::v1 {
 
-inline constexpr graph::ComputePolicy policy{
+inline constexpr graph::GraphPolicy policy{
     .package_archive = resources::scripts_lookalike_media_compute_v1_qj_media_dcr_tar_gz,
     .consentless_overlap_insights_script = resources::scripts_lookalike_media_compute_v1_consentless_overlap_insights_py,
     .modelled_audience_insights_script = resources::scripts_lookalike_media_compute_v1_modelled_audience_insights_py,
