@@ -16,9 +16,9 @@
 // A room version names its room (Room) and creation request (Create) and gives compile; the
 // flat rooms are created unchanged and answer their features and requirements from the record.
 //
-// Everything is read, created, and asked for features, requirements and consumed datasets in
-// every version. Compiling rooms of versions 0 to 2 and computations of compute version 0 is
-// refused as not built yet until their compilers land (one entry each below).
+// Every version compiles on the one lookalike graph (graph/graph.hpp) with its own policy; a
+// version whose enclave resources are not all embedded yet is refused at compile, naming the
+// first missing one.
 #pragma once
 
 #include <array>
@@ -28,6 +28,10 @@
 
 #include "vob/json/known_or_unknown.hpp"
 #include "vob/lookalike_media/records.hpp"
+#include "vob/lookalike_media/v0/version.hpp"
+#include "vob/lookalike_media/v1/version.hpp"
+#include "vob/lookalike_media/v2/version.hpp"
+#include "vob/lookalike_media/v3/compute/v0/version.hpp"
 #include "vob/lookalike_media/v3/compute/v1/version.hpp"
 #include "vob/lookalike_media/v3/compute/v2/version.hpp"
 #include "vob/lookalike_media/v3/compute/v3/version.hpp"
@@ -53,26 +57,6 @@ struct ComputeFamily {
     static constexpr std::array<std::string_view, 4> tags{"v0", "v1", "v2", "v3"};
 };
 
-// A compute version whose compile is not built yet.
-template <unsigned N>
-struct UnbuiltComputeVersion {
-    static constexpr unsigned number = N;
-    using Compute = LookalikeMediaDcrCompute<N>;
-    using Create = CreateLookalikeMediaDcrCompute<N>;
-
-    static error::Result<proto::data_room::DataRoom> compile(const Compute&, const std::vector<std::string>&,
-                                                             const feature::Requirements&) {
-        return error::fail("Lookalike-media compute version v" + std::to_string(N) + " is not built yet");
-    }
-};
-
-}  // namespace vob::lookalike_media::records
-
-namespace vob::lookalike_media::v3::compute::v0 {
-using Version = records::UnbuiltComputeVersion<0>;
-}  // namespace vob::lookalike_media::v3::compute::v0
-
-namespace vob::lookalike_media::records {
 
 using ComputeVersions = version_frame::VersionList<ComputeFamily, v3::compute::v0::Version, v3::compute::v1::Version,
                                                    v3::compute::v2::Version, v3::compute::v3::Version>;
@@ -114,18 +98,6 @@ constexpr auto describe(json::For<LookalikeMediaDcrWrapper>) {
                            json::required("consumes", &T::consumes), json::required("compute", &T::compute));
 }
 
-// Room versions 0 to 2: the flat rooms, created as given; their compile is not built yet.
-template <unsigned N>
-struct LegacyRoomVersion {
-    static constexpr unsigned number = N;
-    using Room = LookalikeMediaDataRoomLegacy<N>;
-    using Create = LookalikeMediaDataRoomLegacy<N>;
-
-    static error::Result<proto::data_room::DataRoom> compile(const Room&) {
-        return error::fail("Lookalike-media room version v" + std::to_string(N) + " is not built yet");
-    }
-};
-
 // Room version 3: the envelope, created from a computation's creation input.
 struct WrapperRoomVersion {
     static constexpr unsigned number = 3;
@@ -137,9 +109,6 @@ struct WrapperRoomVersion {
 
 }  // namespace vob::lookalike_media::records
 
-namespace vob::lookalike_media::v0 { using Version = records::LegacyRoomVersion<0>; }
-namespace vob::lookalike_media::v1 { using Version = records::LegacyRoomVersion<1>; }
-namespace vob::lookalike_media::v2 { using Version = records::LegacyRoomVersion<2>; }
 namespace vob::lookalike_media::v3 {
 using Version = records::WrapperRoomVersion;
 using records::LookalikeMediaDcrWrapper;

@@ -1,4 +1,4 @@
-#include "vob/lookalike_media/v3/compute/graph.hpp"
+#include "vob/lookalike_media/graph/graph.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #include "vob/validation/nodes.hpp"
 #include "vob/validation/v2/validation.hpp"
 
-namespace vob::lookalike_media::v3::compute {
+namespace vob::lookalike_media::graph {
 namespace {
 
 namespace dr = proto::data_room;
@@ -29,6 +29,7 @@ constexpr std::string_view ENABLE_MODEL_PERFORMANCE_EVALUATION = "ENABLE_MODEL_P
 constexpr std::string_view ENABLE_DEBUG_MODE = "ENABLE_DEBUG_MODE";
 
 constexpr std::string_view CONFIG = "lm_dcr_config.json";
+constexpr std::string_view EMPTY_CONFIG = "media_data_room_config.json";
 constexpr std::string_view PACKAGE = "qj_media_dcr";
 constexpr std::string_view AUTHENTICATION_METHOD = "authentication_method";
 constexpr std::string_view REQUESTED_AUDIENCE = "requested_audience.json";
@@ -82,19 +83,24 @@ std::array<Grant, 4> debug_node_permissions(std::string_view node) {
             Grant{P::execute_compute(timer), ALL_ROLES}, Grant{P::retrieve_compute_result(timer), ALL_ROLES}};
 }
 
-// The rows every room has, in this order.
-std::vector<Grant> base_permissions() {
+// The rows every room has, in this order; the report rows where the audiences are ingested on
+// their own.
+std::vector<Grant> base_permissions(const GraphPolicy& policy) {
     const RoleMask advertiser = roles({ADVERTISER});
     const RoleMask publisher = roles({PUBLISHER});
     const RoleMask advertiser_agency = roles({ADVERTISER, AGENCY});
     const std::string report = validation::get_validation_report_id("audiences");
-    return {
+    // Room version 0 lets only the advertiser and the agency run the audience sizes, and only the
+    // advertiser write the activated audiences.
+    const RoleMask sizes = policy.early_permissions ? advertiser_agency : ALL_ROLES;
+    const RoleMask activated = policy.early_permissions ? advertiser : advertiser_agency;
+    std::vector<Grant> grants{
         {{dr::RetrieveDataRoomPermission{}}, ALL_ROLES},
         {{dr::RetrievePublishedDatasetsPermission{}}, ALL_ROLES},
         {{dr::UpdateDataRoomStatusPermission{}}, roles({ADVERTISER, PUBLISHER, AGENCY})},
         {P::execute_compute("consentless_overlap_insights"), ALL_ROLES},
         {P::retrieve_compute_result("consentless_overlap_insights"), ALL_ROLES},
-        {P::execute_compute("compute_audience_sizes"), ALL_ROLES},
+        {P::execute_compute("compute_audience_sizes"), sizes},
         {P::retrieve_compute_result("compute_audience_sizes"), advertiser_agency},
         {P::execute_compute("modelled_audience_insights"), advertiser_agency},
         {P::retrieve_compute_result("modelled_audience_insights"), advertiser_agency},
@@ -106,7 +112,7 @@ std::vector<Grant> base_permissions() {
         {P::retrieve_compute_result("get_lookalike_audience"), publisher},
         {P::execute_compute("view_published_activated_audiences"), publisher},
         {P::retrieve_compute_result("view_published_activated_audiences"), publisher},
-        {P::leaf_crud(ACTIVATED_AUDIENCES), advertiser_agency},
+        {P::leaf_crud(ACTIVATED_AUDIENCES), activated},
         {P::leaf_crud("audiences"), advertiser},
         {P::execute_compute(report), advertiser},
         {P::retrieve_compute_result(report), advertiser},
@@ -114,17 +120,18 @@ std::vector<Grant> base_permissions() {
         {P::leaf_crud("segments"), publisher},
         {P::leaf_crud("demographics"), publisher},
         {P::leaf_crud("embeddings"), publisher},
-        {P::execute_compute("ingest_audiences_report"), advertiser_agency},
-        {P::retrieve_compute_result("ingest_audiences_report"), advertiser_agency},
     };
+    if (policy.ingestion == Ingestion::AudiencesAndMatching) {
+        grants.push_back({P::execute_compute("ingest_audiences_report"), advertiser_agency});
+        grants.push_back({P::retrieve_compute_result("ingest_audiences_report"), advertiser_agency});
+    }
+    return grants;
 }
 
 // ----- nodes -------------------------------------------------------------------------------------
 
 cc::MountPoint mount(std::string_view path_and_node) { return {std::string(path_and_node), std::string(path_and_node)}; }
 cc::MountPoint mount(std::string_view path, std::string_view node) { return {std::string(path), std::string(node)}; }
-cc::MountPoint package_mount() { return mount("qj_media_dcr.tar.gz", PACKAGE); }
-cc::MountPoint config_mount() { return mount(CONFIG); }
 
 // A container running `python3 <command>` on the Python enclave.
 struct ContainerNode {
@@ -135,32 +142,38 @@ struct ContainerNode {
     bool without_memory_hints = false;
 };
 
-template <unsigned V>
+// What the graph reads of a computation or of a flat room.
+template <class Source>
+constexpr bool is_flat_room = requires(const Source& source) { source.enable_download_by_publisher; };
+
+// Compiles a computation of compute version 0 to 3 or a flat room of version 0 to 2 (Source).
+template <class Source>
 class Compiler {
 public:
-    Compiler(const ComputePolicy& policy, const records::LookalikeMediaDcrCompute<V>& compute,
-             const std::vector<std::string>& features)
+    Compiler(const GraphPolicy& policy, const Source& source, const std::vector<std::string>& features)
         : policy_(policy),
-          compute_(compute),
+          source_(source),
           features_(features),
-          driver_specification_id_("attestation_specification-" + compute.driver_enclave_specification.id),
-          python_specification_id_("attestation_specification-" + compute.python_enclave_specification.id),
-          driver_{driver_specification_id_, compute.driver_enclave_specification.worker_protocol},
-          python_{python_specification_id_, compute.python_enclave_specification.worker_protocol} {}
+          driver_specification_id_("attestation_specification-" + source.driver_enclave_specification.id),
+          python_specification_id_("attestation_specification-" + source.python_enclave_specification.id),
+          driver_{driver_specification_id_, source.driver_enclave_specification.worker_protocol},
+          python_{python_specification_id_, source.python_enclave_specification.worker_protocol} {}
 
     // Feature tests: an entry equal to the flag, byte for byte, anywhere in the list.
     bool has(std::string_view flag) const { return std::ranges::find(features_, flag) != features_.end(); }
     bool enable_audit_log_retrieval() const { return has(ENABLE_AUDIT_LOG_RETRIEVAL); }
-    bool enable_model_performance_evaluation() const { return has(ENABLE_MODEL_PERFORMANCE_EVALUATION); }
+    bool enable_model_performance_evaluation() const {
+        return policy_.model_quality_and_debug && has(ENABLE_MODEL_PERFORMANCE_EVALUATION);
+    }
     bool enable_dev_computations() const { return has(ENABLE_DEV_COMPUTATIONS); }
-    bool enable_debug_mode() const { return has(ENABLE_DEBUG_MODE); }
+    bool enable_debug_mode() const { return policy_.model_quality_and_debug && has(ENABLE_DEBUG_MODE); }
 
     error::Result<void> add_compute_nodes() {
-        if (auto r = add_attestation(driver_specification_id_, compute_.driver_enclave_specification); !r) return r;
-        if (auto r = add_attestation(python_specification_id_, compute_.python_enclave_specification); !r) return r;
+        if (auto r = add_attestation(driver_specification_id_, source_.driver_enclave_specification); !r) return r;
+        if (auto r = add_attestation(python_specification_id_, source_.python_enclave_specification); !r) return r;
 
         const auto config = advertiser_validation_config(
-            compute_.hash_matching_id_with ? format_types::v0::FormatType::HashSha256Hex : compute_.matching_id_format);
+            source_.hash_matching_id_with ? format_types::v0::FormatType::HashSha256Hex : source_.matching_id_format);
         add_leaf("audiences", true, true);
         if (auto r = validation::v2::add_nodes_for_validation(elements_, "audiences", "audiences", config,
                                                               driver_specification_id_, driver_.protocol,
@@ -174,19 +187,20 @@ public:
         add_leaf("embeddings", false, true);
         add_leaf(ACTIVATED_AUDIENCES, false, policy_.rate_limit_activated_audiences);
 
-        add_ingestion_node("ingest_demographics", res::scripts_lookalike_media_compute_v1_ingest_demographics_py,
-                           "demographics", false);
-        add_ingestion_node("ingest_segments", res::scripts_lookalike_media_compute_v1_ingest_segments_py, "segments",
-                           false);
-        add_ingestion_node("ingest_embeddings", res::scripts_lookalike_media_compute_v1_ingest_embeddings_py,
-                           "embeddings", false);
-        add_ingestion_node("ingest_audiences", res::scripts_lookalike_media_compute_v1_ingest_audiences_py, "audiences",
-                           true);
-        add_ingest_matching_node();
-        add_report_node();
+        add_ingestion_node("ingest_demographics", "demographics", false);
+        add_ingestion_node("ingest_segments", "segments", false);
+        add_ingestion_node("ingest_embeddings", "embeddings", false);
+        if (policy_.ingestion == Ingestion::MatchingInfo) {
+            add_matching_info_ingestion();
+        } else {
+            add_ingestion_node("ingest_audiences", "audiences", true);
+            add_ingest_matching_node();
+            add_report_node();
+        }
 
-        add_static_node(PACKAGE, policy_.package_archive);
-        add_static_node(CONFIG, config_document());
+        add_static_node(PACKAGE, resource(PACKAGE, policy_.package_archive));
+        if (policy_.config == RoomConfig::Settings) add_static_node(CONFIG, config_document());
+        else add_static_node(EMPTY_CONFIG, "{}");
         add_computations();
         add_modelled_audience_insight_nodes();
         add_activated_audiences_nodes();
@@ -204,7 +218,7 @@ public:
             }
             add_permissions(std::move(grants));
         }
-        add_permissions(base_permissions());
+        add_permissions(base_permissions(policy_));
         if (enable_model_performance_evaluation()) {
             add_permissions({{P::execute_compute("retrieve_model_quality_report"), ALL_ROLES},
                              {P::retrieve_compute_result("retrieve_model_quality_report"), ALL_ROLES}});
@@ -215,7 +229,7 @@ public:
         }
 
         dr::AuthenticationMethod method;
-        method.qj_pki = dr::PkiPolicy{compute_.authentication_root_certificate_pem};
+        method.qj_pki = dr::PkiPolicy{source_.authentication_root_certificate_pem};
         elements_.push_back({std::string(AUTHENTICATION_METHOD), std::move(method)});
         return {};
     }
@@ -223,17 +237,46 @@ public:
     std::vector<dr::ConfigurationElement>& elements() { return elements_; }
     const std::array<std::vector<dr::Permission>, ROLES>& permissions() const { return permissions_; }
 
+    // The first enclave resource the graph needed and the version does not embed.
+    const std::optional<std::string>& missing_resource() const { return missing_; }
+
 private:
     // {"modelEvaluation":...,"enableDebugMode":...} of the computation (not of the features).
     std::string config_document() const {
-        return json::to_text(records::LookalikeMediaDataRoomConfigV1{compute_.model_evaluation, compute_.enable_debug_mode});
+        if constexpr (is_flat_room<Source>) {
+            return "{}";
+        } else {
+            return json::to_text(records::LookalikeMediaDataRoomConfigV1{source_.model_evaluation, source_.enable_debug_mode});
+        }
     }
 
-    static validation_config::ValidationConfig advertiser_validation_config(format_types::v0::FormatType format) {
+    // The resource of `node` (the package or the script the node runs): `fixed` where the policy
+    // names its resources, else the version's embedded file. A resource the version does not
+    // embed is noted, and the compile refuses the room; the node is left empty meanwhile.
+    std::string_view resource(std::string_view node, std::string_view fixed) {
+        if (policy_.resource_dir.empty() && !policy_.resource) return fixed;
+        const std::string file = node == PACKAGE ? std::string(PACKAGE) + ".tar.gz" : std::string(node) + ".py";
+        std::optional<std::string_view> found = policy_.resource ? policy_.resource(node) : shared_view_script(node);
+        if (!found && !policy_.resource) {
+            const std::string path = std::string(policy_.resource_dir) + file;
+            for (const auto& embedded : res::all) {
+                if (embedded.path == path) found = embedded.bytes;
+            }
+        }
+        if (found) return *found;
+        if (!missing_) missing_ = std::string(policy_.resource_dir) + file;
+        return {};
+    }
+
+    validation_config::ValidationConfig advertiser_validation_config(format_types::v0::FormatType format) const {
         validation_config::v0::ValidationConfigV0 config;
         config.columns.push_back({"matching_id", format, false, std::nullopt, std::nullopt});
         config.columns.push_back({"audience_type", format_types::v0::FormatType::String, false, std::nullopt, std::nullopt});
         config.table = validation_config::v0::TableValidationV0{};
+        if (policy_.unique_audience_rows) {
+            config.table->uniqueness = validation_config::v0::UniquenessValidationRule{
+                .unique_keys = {validation_config::v0::ColumnTuple{.columns = {0, 1}}}};
+        }
         return config;
     }
 
@@ -248,9 +291,11 @@ private:
 
     void add_leaf(std::string_view name, bool is_required, bool rate_limited) {
         dr::ComputeNode node{.node_name = std::string(name), .node = dr::ComputeNodeLeaf{is_required}};
-        if (rate_limited && has(ENABLE_RATE_LIMITING)) {
-            node.rate_limiting = dr::RateLimitingConfig{dr::WindowRateLimitingConfig{
-                compute_.rate_limit_publish_data_window_seconds, compute_.rate_limit_publish_data_num_per_window}};
+        if constexpr (!is_flat_room<Source>) {
+            if (rate_limited && has(ENABLE_RATE_LIMITING)) {
+                node.rate_limiting = dr::RateLimitingConfig{dr::WindowRateLimitingConfig{
+                    source_.rate_limit_publish_data_window_seconds, source_.rate_limit_publish_data_num_per_window}};
+            }
         }
         elements_.push_back({std::string(name), std::move(node)});
     }
@@ -262,6 +307,17 @@ private:
 
     void add_static_node(std::string_view name, std::string_view content) {
         elements_.push_back(validation::static_content_node(name, content, driver_));
+    }
+
+    // The mounts of `nodes` (each under its own name), then the package when `package`, then the
+    // room's configuration file where the containers mount it.
+    std::vector<cc::MountPoint> inputs(std::initializer_list<std::string_view> nodes, bool package = true) const {
+        std::vector<cc::MountPoint> mounts;
+        mounts.reserve(nodes.size() + 2);
+        for (std::string_view node : nodes) mounts.push_back(mount(node));
+        if (package) mounts.push_back(mount(policy_.package_mount, PACKAGE));
+        if (policy_.config == RoomConfig::Settings) mounts.push_back(mount(CONFIG));
+        return mounts;
     }
 
     void add_container_node(ContainerNode node) {
@@ -290,23 +346,45 @@ private:
                                                        {std::string(upstream)}, python_));
     }
 
-    void add_ingestion_node(std::string_view name, std::string_view script, std::string_view dataset, bool validated) {
+    // The static node "<name>_script", then the container "<name>" running it on `dataset`, or on
+    // the dataset's validated table when `validated`.
+    void add_ingestion_node(std::string_view name, std::string_view dataset, bool validated) {
         const std::string script_node = std::string(name) + "_script";
-        add_static_node(script_node, script);
-        ContainerNode node{.name = std::string(name), .command = "/input/ingest.py"};
-        node.mount_points = {mount("ingest.py", script_node),
-                             mount(dataset, validated ? std::string(dataset) + "_validation" : std::string(dataset)),
-                             package_mount(), config_mount()};
+        add_static_node(script_node, resource(name, ingestion_scripts(name)));
+        std::vector<cc::MountPoint> mounts = inputs({});
+        mounts.insert(mounts.begin(), {mount("ingest.py", script_node),
+                                       mount(dataset, validated ? std::string(dataset) + "_validation" : std::string(dataset))});
+        ContainerNode node{.mount_points = std::move(mounts), .name = std::string(name), .command = "/input/ingest.py"};
         if (validated) node.extra_dependencies = {std::string(dataset) + "_validation_check"};
         add_container_node(std::move(node));
     }
 
-    void add_ingest_matching_node() {
-        add_static_node("ingest_matching_script", res::scripts_lookalike_media_compute_v1_ingest_matching_py);
-        add_container_node({.mount_points = {mount("ingest.py", "ingest_matching_script"), mount("ingest_audiences"),
-                                             mount("matching"), package_mount(), config_mount()},
-                            .name = "ingest_matching",
+    static std::string_view ingestion_scripts(std::string_view name) {
+        if (name == "ingest_demographics") return res::scripts_lookalike_media_compute_v1_ingest_demographics_py;
+        if (name == "ingest_segments") return res::scripts_lookalike_media_compute_v1_ingest_segments_py;
+        if (name == "ingest_embeddings") return res::scripts_lookalike_media_compute_v1_ingest_embeddings_py;
+        return res::scripts_lookalike_media_compute_v1_ingest_audiences_py;
+    }
+
+    // The matching table ingested against the validated audiences; the check of the validation
+    // and the matching leaf are listed again after the mounts.
+    void add_matching_info_ingestion() {
+        add_static_node("ingest_matching_info_script", resource("ingest_matching_info", {}));
+        std::vector<cc::MountPoint> mounts = inputs({"matching"});
+        mounts.insert(mounts.begin(), {mount("ingest.py", "ingest_matching_info_script"),
+                                       mount("audiences", "audiences_validation")});
+        add_container_node({.mount_points = std::move(mounts),
+                            .extra_dependencies = {"audiences_validation_check", "matching"},
+                            .name = "ingest_matching_info",
                             .command = "/input/ingest.py"});
+    }
+
+    void add_ingest_matching_node() {
+        add_static_node("ingest_matching_script",
+                        resource("ingest_matching", res::scripts_lookalike_media_compute_v1_ingest_matching_py));
+        std::vector<cc::MountPoint> mounts = inputs({"ingest_audiences", "matching"});
+        mounts.insert(mounts.begin(), mount("ingest.py", "ingest_matching_script"));
+        add_container_node({.mount_points = std::move(mounts), .name = "ingest_matching", .command = "/input/ingest.py"});
     }
 
     void add_report_node() {
@@ -330,7 +408,7 @@ private:
                          bool memory_hints, std::string_view script_mount = "run.py",
                          std::string_view command = "/input/run.py") {
         const std::string script_node = std::string(name) + "_script.py";
-        add_static_node(script_node, script);
+        add_static_node(script_node, resource(name, script));
         add_computation_container(name, script_node, std::move(inputs), memory_hints, script_mount, command);
     }
 
@@ -348,60 +426,67 @@ private:
     }
 
     void add_computations() {
+        const bool info = policy_.ingestion == Ingestion::MatchingInfo;
+        const std::string_view matching = info ? "ingest_matching_info" : "ingest_matching";
         add_computation("compute_relevant_users", res::scripts_lookalike_media_compute_v1_compute_relevant_users_py,
-                        {mount("ingest_embeddings"), mount("ingest_segments"), package_mount(), config_mount()}, true);
+                        inputs({"ingest_embeddings", "ingest_segments"}), true);
         add_computation("overlap_basic", res::scripts_lookalike_media_compute_v1_overlap_basic_py,
-                        {mount("ingest_matching"), mount("ingest_audiences"), mount("compute_relevant_users"),
-                         package_mount(), config_mount()},
+                        info ? inputs({matching, "compute_relevant_users"})
+                             : inputs({matching, "ingest_audiences", "compute_relevant_users"}),
                         true);
         add_computation("consentless_overlap_insights", policy_.consentless_overlap_insights_script,
-                        {mount("compute_relevant_users"), mount("ingest_audiences"), mount("ingest_matching"),
-                         mount("ingest_demographics"), mount("ingest_segments"), package_mount(), config_mount()},
+                        info ? inputs({"compute_relevant_users", matching, "ingest_demographics", "ingest_segments"})
+                             : inputs({"compute_relevant_users", "ingest_audiences", matching, "ingest_demographics",
+                                       "ingest_segments"}),
                         true);
-        add_computation("prepare_training_data", res::scripts_lookalike_media_compute_v1_prepare_training_data_py,
-                        {mount("ingest_demographics"), mount("ingest_segments"), mount("ingest_embeddings"),
-                         mount("compute_relevant_users"), mount("ingest_matching"), mount("overlap_basic"),
-                         package_mount(), config_mount()},
-                        true);
-        add_computation("score_users", res::scripts_lookalike_media_compute_v1_score_users_py,
-                        {mount("prepare_training_data"), package_mount(), config_mount()}, false);
+        // The training data: prepared by a node of their own, or read by the scoring itself.
+        auto training_inputs = inputs({"ingest_demographics", "ingest_segments", "ingest_embeddings",
+                                       "compute_relevant_users", matching, "overlap_basic"});
+        if (policy_.training_data_step) {
+            add_computation("prepare_training_data", res::scripts_lookalike_media_compute_v1_prepare_training_data_py,
+                            std::move(training_inputs), true);
+            add_computation("score_users", res::scripts_lookalike_media_compute_v1_score_users_py,
+                            inputs({"prepare_training_data"}), false);
+        } else {
+            add_computation("score_users", res::scripts_lookalike_media_compute_v1_score_users_py,
+                            std::move(training_inputs), false);
+        }
         add_computation("create_activated_audiences", res::scripts_lookalike_media_compute_v1_create_activated_audiences_py,
-                        {mount(ACTIVATED_AUDIENCES), mount("score_users"), package_mount(), config_mount()}, false);
+                        inputs({ACTIVATED_AUDIENCES, "score_users"}), false);
 
         // The parameter stands between the script node and the container that reads it.
         const std::string script_node = "get_lookalike_audience_script.py";
-        add_static_node(script_node, res::scripts_lookalike_media_compute_v1_get_lookalike_audience_py);
+        add_static_node(script_node,
+                        resource("get_lookalike_audience", res::scripts_lookalike_media_compute_v1_get_lookalike_audience_py));
         add_parameter(REQUESTED_AUDIENCE);
         add_computation_container("get_lookalike_audience", script_node,
-                                  {mount(ACTIVATED_AUDIENCES), mount(REQUESTED_AUDIENCE),
-                                   mount("create_activated_audiences"), package_mount(), config_mount()},
-                                  false);
+                                  inputs({ACTIVATED_AUDIENCES, REQUESTED_AUDIENCE, "create_activated_audiences"}), false);
     }
 
     void add_modelled_audience_insight_nodes() {
         add_computation("modelled_audience_insights", policy_.modelled_audience_insights_script,
-                        {mount("create_activated_audiences"), mount("ingest_segments"), mount("ingest_demographics"),
-                         mount("compute_relevant_users"), package_mount(), config_mount()},
+                        inputs({"create_activated_audiences", "ingest_segments", "ingest_demographics",
+                                "compute_relevant_users"}),
                         true);
         add_computation("modelled_audience_insights_view",
                         res::scripts_lookalike_media_compute_v1_modelled_audience_insights_view_py,
-                        {mount("modelled_audience_insights"), mount(ACTIVATED_AUDIENCES), config_mount()}, false);
+                        inputs({"modelled_audience_insights", ACTIVATED_AUDIENCES}, false), false);
     }
 
     void add_activated_audiences_nodes() {
         add_computation("view_activated_audiences", res::scripts_lookalike_media_compute_v1_view_activated_audiences_py,
-                        {mount(ACTIVATED_AUDIENCES), config_mount()}, false);
+                        inputs({ACTIVATED_AUDIENCES}, false), false);
         add_computation("view_published_activated_audiences",
                         res::scripts_lookalike_media_compute_v1_view_published_activated_audiences_py,
-                        {mount(ACTIVATED_AUDIENCES), config_mount()}, false, "view.py", "/input/view.py");
+                        inputs({ACTIVATED_AUDIENCES}, false), false, "view.py", "/input/view.py");
         add_computation("compute_audience_sizes", res::scripts_lookalike_media_compute_v1_compute_audience_sizes_py,
-                        {mount("score_users"), package_mount(), config_mount()}, false);
+                        inputs({"score_users"}), false);
     }
 
     void add_retrieve_model_quality_report() {
         add_computation("retrieve_model_quality_report",
                         res::scripts_lookalike_media_compute_v1_retrieve_model_quality_report_py,
-                        {mount("score_users"), package_mount(), config_mount()}, false);
+                        inputs({"score_users"}), false);
     }
 
     // Appends each grant's permission to the list of every role its mask names.
@@ -413,8 +498,8 @@ private:
         }
     }
 
-    const ComputePolicy& policy_;
-    const records::LookalikeMediaDcrCompute<V>& compute_;
+    const GraphPolicy& policy_;
+    const Source& source_;
     const std::vector<std::string>& features_;
     std::string driver_specification_id_;
     std::string python_specification_id_;
@@ -422,6 +507,7 @@ private:
     Enclave python_;
     std::vector<dr::ConfigurationElement> elements_;
     std::array<std::vector<dr::Permission>, ROLES> permissions_;
+    std::optional<std::string> missing_;
 };
 
 // ["a", "b"]: each entry quoted, with quotes, backslashes and control characters escaped.
@@ -436,23 +522,23 @@ std::string debug_list(const std::vector<std::string>& list) {
 }
 
 // The main users listed in their roles, and no user in two roles.
-template <unsigned V>
-error::Result<void> check_roles(const records::LookalikeMediaDcrCompute<V>& compute) {
+template <class Source>
+error::Result<void> check_roles(const Source& source) {
     const auto listed = [](const std::vector<std::string>& list, const std::string& user) {
         return std::ranges::find(list, user) != list.end();
     };
-    if (!listed(compute.advertiser_emails, compute.main_advertiser_email)) {
-        return error::fail("User " + compute.main_advertiser_email +
+    if (!listed(source.advertiser_emails, source.main_advertiser_email)) {
+        return error::fail("User " + source.main_advertiser_email +
                            " is set as the main advertiser, however is not listed in the advertiser list " +
-                           debug_list(compute.advertiser_emails));
+                           debug_list(source.advertiser_emails));
     }
-    if (!listed(compute.publisher_emails, compute.main_publisher_email)) {
-        return error::fail("User " + compute.main_publisher_email +
+    if (!listed(source.publisher_emails, source.main_publisher_email)) {
+        return error::fail("User " + source.main_publisher_email +
                            " is set as the main publisher, however is not listed in the publisher list " +
-                           debug_list(compute.publisher_emails));
+                           debug_list(source.publisher_emails));
     }
-    const std::array<const std::vector<std::string>*, ROLES> lists{&compute.advertiser_emails, &compute.publisher_emails,
-                                                                   &compute.observer_emails, &compute.agency_emails};
+    const std::array<const std::vector<std::string>*, ROLES> lists{&source.advertiser_emails, &source.publisher_emails,
+                                                                   &source.observer_emails, &source.agency_emails};
     std::array<std::set<std::string_view>, ROLES> sets;
     for (std::size_t i = 0; i < ROLES; ++i) sets[i] = {lists[i]->begin(), lists[i]->end()};
     for (std::size_t a = 0; a < ROLES; ++a) {
@@ -465,37 +551,72 @@ error::Result<void> check_roles(const records::LookalikeMediaDcrCompute<V>& comp
     return {};
 }
 
-}  // namespace
-
-template <unsigned V>
-error::Result<dr::DataRoom> compile_compute(const ComputePolicy& policy, const records::LookalikeMediaDcrCompute<V>& compute,
-                                            const std::vector<std::string>& features, const feature::Requirements&) {
-    Compiler<V> compiler(policy, compute, features);
+// The graph, the role checks, one user-permission element per user and role, then the refusal of
+// a version whose resources are not all embedded.
+template <class Source>
+error::Result<dr::DataRoom> compile_source(const GraphPolicy& policy, const Source& source,
+                                           const std::vector<std::string>& features) {
+    Compiler<Source> compiler(policy, source, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
-    if (auto r = check_roles(compute); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = check_roles(source); !r) return std::unexpected(std::move(r.error()));
+    if (const auto& missing = compiler.missing_resource()) {
+        return error::fail(std::string(policy.name) + " cannot be compiled yet: its enclave resource " + *missing +
+                           " is not embedded");
+    }
 
     auto& elements = compiler.elements();
     const auto& permissions = compiler.permissions();
-    const std::array<const std::vector<std::string>*, ROLES> users{&compute.advertiser_emails, &compute.publisher_emails,
-                                                                   &compute.observer_emails, &compute.agency_emails};
+    const std::array<const std::vector<std::string>*, ROLES> users{&source.advertiser_emails, &source.publisher_emails,
+                                                                   &source.observer_emails, &source.agency_emails};
     for (std::size_t role = 0; role < ROLES; ++role) {
         for (const std::string& user : *users[role]) {
             elements.push_back({std::string(role_prefixes[role]) + user,
                                 dr::UserPermission{user, permissions[role], std::string(AUTHENTICATION_METHOD)}});
         }
     }
-    return dr::DataRoom{.id = compute.id,
-                        .name = compute.name,
-                        .description = compute.name,
+    return dr::DataRoom{.id = source.id,
+                        .name = source.name,
+                        .description = source.name,
                         .governance_protocol = dr::GovernanceProtocol{dr::AffectedDataOwnersApprovePolicy{}},
                         .initial_configuration = dr::DataRoomConfiguration{std::move(elements)}};
 }
 
-template error::Result<dr::DataRoom> compile_compute<1>(const ComputePolicy&, const records::LookalikeMediaDcrCompute<1>&,
-                                                        const std::vector<std::string>&, const feature::Requirements&);
-template error::Result<dr::DataRoom> compile_compute<2>(const ComputePolicy&, const records::LookalikeMediaDcrCompute<2>&,
-                                                        const std::vector<std::string>&, const feature::Requirements&);
-template error::Result<dr::DataRoom> compile_compute<3>(const ComputePolicy&, const records::LookalikeMediaDcrCompute<3>&,
-                                                        const std::vector<std::string>&, const feature::Requirements&);
+}  // namespace
 
-}  // namespace vob::lookalike_media::v3::compute
+std::optional<std::string_view> shared_view_script(std::string_view node) {
+    if (node == "modelled_audience_insights_view") return res::scripts_lookalike_media_compute_v1_modelled_audience_insights_view_py;
+    if (node == "view_activated_audiences") return res::scripts_lookalike_media_compute_v1_view_activated_audiences_py;
+    if (node == "view_published_activated_audiences") {
+        return res::scripts_lookalike_media_compute_v1_view_published_activated_audiences_py;
+    }
+    return std::nullopt;
+}
+
+template <unsigned V>
+error::Result<dr::DataRoom> compile_compute(const GraphPolicy& policy, const records::LookalikeMediaDcrCompute<V>& compute,
+                                            const std::vector<std::string>& features, const feature::Requirements&) {
+    return compile_source(policy, compute, features);
+}
+
+// The flat rooms' audit-log and development switches, as the features a computation carries.
+template <unsigned V>
+error::Result<dr::DataRoom> compile_room(const GraphPolicy& policy, const records::LookalikeMediaDataRoomLegacy<V>& room) {
+    std::vector<std::string> features;
+    if (room.enable_audit_log_retrieval) features.emplace_back(ENABLE_AUDIT_LOG_RETRIEVAL);
+    if (room.enable_dev_computations) features.emplace_back(ENABLE_DEV_COMPUTATIONS);
+    return compile_source(policy, room, features);
+}
+
+#define VOB_LOOKALIKE_GRAPH_COMPUTE(N)                                                                                   \
+    template error::Result<dr::DataRoom> compile_compute<N>(const GraphPolicy&, const records::LookalikeMediaDcrCompute<N>&, \
+                                                            const std::vector<std::string>&, const feature::Requirements&);
+VOB_LOOKALIKE_GRAPH_COMPUTE(0)
+VOB_LOOKALIKE_GRAPH_COMPUTE(1)
+VOB_LOOKALIKE_GRAPH_COMPUTE(2)
+VOB_LOOKALIKE_GRAPH_COMPUTE(3)
+#undef VOB_LOOKALIKE_GRAPH_COMPUTE
+template error::Result<dr::DataRoom> compile_room<0>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<0>&);
+template error::Result<dr::DataRoom> compile_room<1>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<1>&);
+template error::Result<dr::DataRoom> compile_room<2>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<2>&);
+
+}  // namespace vob::lookalike_media::graph
