@@ -36,6 +36,9 @@ BUILD_ROOTS = {
     "v13": [SPARK / "common", SPARK / "profiles" / "ab_v7", SPARK / "profiles" / "dl_v13"],
 }
 API_ARCHIVE = SCRIPTS / "v15" / "qj_media_dcr_api.tar.gz"
+# Spark's settings for tiny tables (the package's session sets none of these), no web UI: the
+# "spark-defaults.conf" of the containers that run the statistics.
+SPARK_DEFAULTS = "spark.sql.shuffle.partitions 4\nspark.default.parallelism 4\nspark.ui.enabled false\n"
 SCRIPT = SCRIPTS / "v15" / "publisher_data_statistics.py"
 
 

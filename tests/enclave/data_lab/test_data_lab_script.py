@@ -9,11 +9,10 @@ import json
 
 import pytest
 
-from dl_world import API_ARCHIVE, NODE, SCRIPT, expected, package_archive, write_config, write_datasets
+from dl_world import (API_ARCHIVE, NODE, SCRIPT, SPARK_DEFAULTS, expected, package_archive, write_config,
+                      write_datasets)
 from support.sandbox import Enclave
 
-# Spark's settings for tiny tables (the package's session sets none of these), no web UI.
-SPARK_DEFAULTS = "spark.sql.shuffle.partitions 4\nspark.default.parallelism 4\nspark.ui.enabled false\n"
 ENV = {"OMP_NUM_THREADS": "1", "SPARK_LOCAL_IP": "127.0.0.1", "SPARK_CONF_DIR": "/site/spark-conf"}
 ALL = ("segments", "demographics", "embeddings")
 
