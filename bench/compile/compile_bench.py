@@ -29,6 +29,10 @@ Snowflake imports made AWS imports, which versions before 14 refuse).
 With --old it also times the medium room as a room of version 8 and of version 4 (the kinds those
 versions have, in their node models).
 
+With --scaling it also times the two dimensions the compile must grow linearly in, each at n and
+4n: table leaves (n = 200 added to a small room) and the commits of an interactive room (n = 40),
+and prints the 4n / n time ratio (about 4 when the growth is linear).
+
 With --kinds it also prints what one node of each kind adds to a compile (20 such nodes added to
 a small room, the small room's time subtracted), beside what orjson spends on the same JSON.
 """
@@ -292,6 +296,23 @@ def measure_kinds(repeat):
               f"output {(len(output) - len(_vob_py.compile_data_science_data_room(base_text).data_room)) / 20 / 1024:6.1f} KiB")
 
 
+def tables_room(count):
+    """The small room with `count` more table leaves."""
+    base = room(1)
+    return json.dumps({"v16": {"static": dict(base, nodes=base["nodes"] + [table_leaf(100 + i) for i in range(count)])}})
+
+
+def measure_scaling(repeat):
+    """Compile time at n and 4n table leaves and commits, and the ratio of the two."""
+    for name, make, n in [("tables", tables_room, 200), ("commits", lambda count: interactive(8, count), 40)]:
+        times = []
+        for count, calls in [(n, repeat), (4 * n, max(1, repeat // 4))]:
+            text = make(count)
+            times.append(per_call(lambda: _vob_py.compile_data_science_data_room(text), calls))
+            print(f"{name:8} {count:5}  compile {times[-1]:10.1f} us")
+        print(f"{name:8} {n} -> {4 * n}: {times[1] / times[0]:5.2f}x the time (linear: about 4)")
+
+
 # ---------------------------------------------------------------------------------------------
 # Media-insights rooms and requests
 
@@ -452,6 +473,7 @@ def main():
     parser.add_argument("--media", action="store_true",
                         help="also media-insights, lookalike-media and RA-vazev rooms, and publish requests")
     parser.add_argument("--data-lab", action="store_true", help="also version 15 data labs")
+    parser.add_argument("--scaling", action="store_true", help="also tables and commits at n and 4n")
     parser.add_argument("--old", action="store_true", help="also the medium room in versions 8 and 4")
     args = parser.parse_args()
     factor = 0.2 if args.quick else 1.0
@@ -465,6 +487,8 @@ def main():
         cases += [("medium v8", old_room(8, 8), 60), ("medium v4", old_room(4, 8), 60)]
     ratios = [measure(name, text, max(1, int(repeat * factor))) for name, text, repeat in cases]
     print(f"worst compile/(orjson+copy): {max(ratios):.2f} (aim: at most 2)")
+    if args.scaling:
+        measure_scaling(max(1, int(8 * factor)))
     if args.versions:
         measure_versions(max(1, int(60 * factor)))
     if args.kinds:

@@ -64,10 +64,41 @@ std::vector<std::string> mounted_nodes(const std::vector<cc::MountPoint>& mounts
     return nodes;
 }
 
-ElementsUnder::ElementsUnder(const Elements& elements, std::span<const std::string_view> ids) {
-    for (const ConfigurationElement& element : elements) {
-        if (std::ranges::find(ids, element.id) != ids.end()) found_.emplace_back(element.id, &element);
+namespace {
+std::size_t id_hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+}  // namespace
+
+void ElementIndex::refresh(const Elements& elements) {
+    if (elements.size() < indexed_) {
+        positions_.clear();
+        indexed_ = 0;
     }
+    for (; indexed_ < elements.size(); ++indexed_) positions_.emplace(id_hash(elements[indexed_].id), indexed_);
+}
+
+void ElementIndex::positions_of(const Elements& elements, std::string_view id, std::vector<std::size_t>& positions) const {
+    const auto [first, last] = positions_.equal_range(id_hash(id));
+    for (auto entry = first; entry != last; ++entry) {
+        if (elements[entry->second].id == id) positions.push_back(entry->second);
+    }
+}
+
+ElementsUnder::ElementsUnder(const Elements& elements, std::span<const std::string_view> ids, IndexedBy indexed) {
+    if (!indexed.index) {
+        for (const ConfigurationElement& element : elements) {
+            if (std::ranges::find(ids, element.id) != ids.end()) found_.emplace_back(element.id, &element);
+        }
+        return;
+    }
+    indexed.index->refresh(elements);
+    std::vector<std::size_t> positions;
+    for (const std::string_view id : ids) indexed.index->positions_of(elements, id, positions);
+    // In list order, each element once (an id may be asked for twice).
+    std::ranges::sort(positions);
+    const auto repeated = std::ranges::unique(positions);
+    positions.erase(repeated.begin(), repeated.end());
+    found_.reserve(positions.size());
+    for (const std::size_t position : positions) found_.emplace_back(elements[position].id, &elements[position]);
 }
 
 bool ElementsUnder::contains(std::string_view id) const {

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -70,12 +71,37 @@ bool same_node_on_any_enclave(const ConfigurationElement& found, const Configura
 bool same_static_content_on_any_enclave(const ConfigurationElement& found, std::string_view id,
                                         std::string_view content);
 
+// The positions of a list's elements by id, for a list that elements are only ever appended to
+// (the list of one compile). Each refresh indexes the elements appended since the last one, so
+// that over a compile every element is indexed once and a lookup costs the same however long
+// the list has grown.
+class ElementIndex {
+public:
+    // Brings the index up to date with `elements`, the list it is kept for (a shorter list than
+    // at the last refresh is indexed afresh).
+    void refresh(const Elements& elements);
+
+    // Appends to `positions` the position of every element of `elements` (as of the last refresh)
+    // whose id is `id`.
+    void positions_of(const Elements& elements, std::string_view id, std::vector<std::size_t>& positions) const;
+
+private:
+    std::unordered_multimap<std::size_t, std::size_t> positions_;  // hash of the id -> position
+    std::size_t indexed_ = 0;
+};
+
+// The index a builder looks shared nodes up in: none (the builder reads the whole list) or the
+// caller's index of the list, kept for that list alone.
+struct IndexedBy {
+    ElementIndex* index = nullptr;
+};
+
 // The elements of a list under a few identifiers (those of the shared nodes a builder looks
-// for), gathered in one pass over the list. Only those identifiers may be asked about, and only
-// while the list is unchanged.
+// for), gathered in one pass over the list or from the list's index. Only those identifiers may
+// be asked about, and only while the list is unchanged.
 class ElementsUnder {
 public:
-    ElementsUnder(const Elements& elements, std::span<const std::string_view> ids);
+    ElementsUnder(const Elements& elements, std::span<const std::string_view> ids, IndexedBy indexed = {});
 
     // Whether an element has exactly this id.
     bool contains(std::string_view id) const;

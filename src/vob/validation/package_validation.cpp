@@ -58,7 +58,7 @@ std::string get_validation_env_report_id() {
 Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy, Elements& elements,
                                           std::string_view input_node_id, std::string_view leaf_id,
                                           const validation_config::ValidationConfig& config, Enclave static_enclave,
-                                          Enclave python_enclave, ValidationRunOptions options) {
+                                          Enclave python_enclave, ValidationRunOptions options, IndexedBy indexed) {
     const std::string args_id = node_id(leaf_id, "_validation_args");
     const std::string config_id = node_id(leaf_id, "_validation_config");
     const std::string validation_id = node_id(leaf_id, "_validation");
@@ -77,7 +77,7 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     if (auto refused = refuse_shared_ids(leaf_id, own_ids, shared_ids); !refused) return refused;
 
     // The environment: reused when present, otherwise built here.
-    const ElementsUnder found(elements, shared_ids);
+    const ElementsUnder found(elements, shared_ids, indexed);
     const bool has_activation = found.contains(env.activation_script);
     if (shared_environment && has_activation != found.contains(env.create)) {
         return fail(

@@ -98,17 +98,18 @@ inline constexpr std::array shared_environment_generations{v9, v10, v11, v12, v1
 }  // namespace policies
 
 // Appends the validation nodes of dataset `leaf_id`, read from the output of `input_node_id`
-// (which may be the dataset itself). Nothing is appended when it fails.
+// (which may be the dataset itself), looking shared nodes up in `indexed` when it names the list's
+// index. Nothing is appended when it fails.
 error::Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy, Elements& elements,
                                                  std::string_view input_node_id, std::string_view leaf_id,
                                                  const validation_config::ValidationConfig& config,
                                                  Enclave static_enclave, Enclave python_enclave,
-                                                 ValidationRunOptions options);
+                                                 ValidationRunOptions options, IndexedBy indexed = {});
 
 // The `add_nodes_for_validation` of one generation: the arguments in the generation's order
 // (the list; the two node ids in the policy's order; the rules; the static-content and the
 // Python enclave specification ids and protocols; should_write_parquet,
-// force_spark_validation, should_drop_invalid_rows).
+// force_spark_validation, should_drop_invalid_rows), and optionally the list's index.
 struct PackageValidationBuilder {
     PackageValidationPolicy policy;
 
@@ -117,13 +118,14 @@ struct PackageValidationBuilder {
                                    std::string_view static_specification_id, std::uint32_t static_protocol,
                                    std::string_view python_specification_id, std::uint32_t python_protocol,
                                    bool should_write_parquet, bool force_spark_validation,
-                                   bool should_drop_invalid_rows) const {
+                                   bool should_drop_invalid_rows, IndexedBy indexed = {}) const {
         const bool leaf_first = policy.id_order == IdOrder::LeafThenInput;
         return add_package_validation_nodes(policy, elements, leaf_first ? second_id : first_id,
                                             leaf_first ? first_id : second_id, config,
                                             {static_specification_id, static_protocol},
                                             {python_specification_id, python_protocol},
-                                            {should_write_parquet, force_spark_validation, should_drop_invalid_rows});
+                                            {should_write_parquet, force_spark_validation, should_drop_invalid_rows},
+                                            indexed);
     }
 };
 

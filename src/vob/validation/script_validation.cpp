@@ -15,7 +15,7 @@ using error::Result;
 Result<void> add_script_validation_nodes(const ScriptValidationPolicy& policy, Elements& elements,
                                          std::string_view leaf_id, std::string_view input_node_id,
                                          const validation_config::ValidationConfig& config, Enclave static_enclave,
-                                         Enclave python_enclave, ScriptRunOptions options) {
+                                         Enclave python_enclave, ScriptRunOptions options, IndexedBy indexed) {
     const std::string leaf(leaf_id);
     const std::string input(input_node_id);
     const std::string config_id = leaf + "_validation_config";
@@ -30,7 +30,7 @@ Result<void> add_script_validation_nodes(const ScriptValidationPolicy& policy, E
     if (auto refused = refuse_shared_ids(leaf_id, own_ids, shared_ids); !refused) return refused;
 
     // The runner and the gate: reused when present, otherwise added here.
-    auto shared_scripts = missing_shared_scripts(ElementsUnder(elements, shared_ids), policy.runner, static_enclave);
+    auto shared_scripts = missing_shared_scripts(ElementsUnder(elements, shared_ids, indexed), policy.runner, static_enclave);
     if (!shared_scripts) return std::unexpected(std::move(shared_scripts.error()));
 
     // Everything is checked: from here on the nodes are appended.

@@ -67,52 +67,54 @@ struct ScriptRunOptions {
 };
 
 // Appends the validation nodes of dataset `leaf_id`, read from the output of `input_node_id`
-// (which may be the dataset itself). Nothing is appended when it fails.
+// (which may be the dataset itself), looking shared nodes up in `indexed` when it names the list's
+// index. Nothing is appended when it fails.
 error::Result<void> add_script_validation_nodes(const ScriptValidationPolicy& policy, Elements& elements,
                                                 std::string_view leaf_id, std::string_view input_node_id,
                                                 const validation_config::ValidationConfig& config,
                                                 Enclave static_enclave, Enclave python_enclave,
-                                                ScriptRunOptions options);
+                                                ScriptRunOptions options, IndexedBy indexed = {});
 
 // The `add_nodes_for_validation` of one generation: the list; the dataset's id X; the id of the
 // node supplying it; the rules; the static-content and the Python enclave specification ids and
-// protocols; then the run arguments the policy names.
+// protocols; then the run arguments the policy names; optionally the list's index.
 template <const ScriptValidationPolicy& policy>
 struct ScriptValidationBuilder {
     error::Result<void> operator()(Elements& elements, std::string_view leaf_id, std::string_view input_node_id,
                                    const validation_config::ValidationConfig& config,
                                    std::string_view static_specification_id, std::uint32_t static_protocol,
-                                   std::string_view python_specification_id, std::uint32_t python_protocol) const
+                                   std::string_view python_specification_id, std::uint32_t python_protocol, IndexedBy indexed = {}) const
         requires(policy.arguments == ScriptRunArguments::None)
     {
         return add_script_validation_nodes(policy, elements, leaf_id, input_node_id, config,
                                            {static_specification_id, static_protocol},
-                                           {python_specification_id, python_protocol}, {});
+                                           {python_specification_id, python_protocol}, {}, indexed);
     }
 
     error::Result<void> operator()(Elements& elements, std::string_view leaf_id, std::string_view input_node_id,
                                    const validation_config::ValidationConfig& config,
                                    std::string_view static_specification_id, std::uint32_t static_protocol,
                                    std::string_view python_specification_id, std::uint32_t python_protocol,
-                                   bool write_parquet) const
+                                   bool write_parquet, IndexedBy indexed = {}) const
         requires(policy.arguments == ScriptRunArguments::WriteParquet)
     {
         return add_script_validation_nodes(policy, elements, leaf_id, input_node_id, config,
                                            {static_specification_id, static_protocol},
-                                           {python_specification_id, python_protocol}, {.write_parquet = write_parquet});
+                                           {python_specification_id, python_protocol}, {.write_parquet = write_parquet},
+                                           indexed);
     }
 
     error::Result<void> operator()(Elements& elements, std::string_view leaf_id, std::string_view input_node_id,
                                    const validation_config::ValidationConfig& config,
                                    std::string_view static_specification_id, std::uint32_t static_protocol,
                                    std::string_view python_specification_id, std::uint32_t python_protocol,
-                                   bool write_parquet, bool force_spark) const
+                                   bool write_parquet, bool force_spark, IndexedBy indexed = {}) const
         requires(policy.arguments == ScriptRunArguments::WriteParquetAndForceSpark)
     {
         return add_script_validation_nodes(policy, elements, leaf_id, input_node_id, config,
                                            {static_specification_id, static_protocol},
                                            {python_specification_id, python_protocol},
-                                           {.write_parquet = write_parquet, .force_spark = force_spark});
+                                           {.write_parquet = write_parquet, .force_spark = force_spark}, indexed);
     }
 };
 

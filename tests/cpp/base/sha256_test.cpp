@@ -23,6 +23,31 @@ TEST_P(Sha256Digests, MatchTheKnownValue) {
     EXPECT_EQ(std::string(digest.begin(), digest.end()), expected);
 }
 
+std::string text(const vob::base::Sha256Digest& digest) { return {digest.begin(), digest.end()}; }
+
+// Fed in two pieces split anywhere, the digest is the one-shot digest; a digest taken between the
+// pieces is that of the first piece and leaves the state as it was; a copy goes on alone.
+TEST_P(Sha256Digests, PieceByPieceMatchesTheOneShotDigest) {
+    const std::string& data = GetParam().data;
+    const auto expected = vob::base::decode_hex(GetParam().digest_hex).value();
+    for (std::size_t split = 0; split <= data.size(); ++split) {
+        const std::string_view first = std::string_view(data).substr(0, split);
+        vob::base::Sha256 hasher;
+        hasher.update(first);
+        EXPECT_EQ(hasher.digest(), vob::base::sha256(first)) << split;
+        const vob::base::Sha256 copy = hasher;
+        vob::base::Sha256 assigned;
+        assigned.update("discarded");
+        assigned = hasher;
+        hasher.update(std::string_view(data).substr(split));
+        EXPECT_EQ(text(hasher.digest()), expected) << split;
+        EXPECT_EQ(copy.digest(), vob::base::sha256(first)) << split;
+        vob::base::Sha256 moved = std::move(assigned);
+        moved.update(std::string_view(data).substr(split));
+        EXPECT_EQ(text(moved.digest()), expected) << split;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Sha256Digests,
     testing::Values(

@@ -86,6 +86,62 @@ TEST(CommitHistory, PinsAndTheStateANewCommitBuildsOn) {
     EXPECT_EQ(CommitHistory<std::string>{}.locate("0102", P0), (CommitBase{room_id, bytes(P0), true}));
 }
 
+// The next pin is that of every entry's commit and then the next commit, however the entries came
+// about: appended one by one, carried on by a copy, appended under another room, or pushed
+// without `append`; and for the room named when asking, whichever the entries were appended under.
+TEST(CommitHistory, PinAfterIsThePinOverEveryEntry) {
+    const std::string other_room{"\x03", 1};
+    auto under = [](const std::string& id, pb::ConfigurationCommit commit) {
+        commit.data_room_id = id;
+        return commit;
+    };
+    struct Case {
+        const char* what;
+        std::vector<pb::ConfigurationCommit> appended;
+        std::vector<pb::ConfigurationCommit> pushed;  // after the appended ones, without `append`
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"appended", {chain[0], chain[1]}, {}},
+        {"appended under two rooms", {chain[0], under(other_room, chain[1]), chain[2]}, {}},
+        {"pushed", {}, {chain[0], chain[1]}},
+        {"appended, then pushed", {chain[0]}, {chain[1]}},
+    };
+    for (const auto& c : cases) {
+        CommitHistory<std::string> history;
+        std::vector<pb::ConfigurationCommit> all;
+        for (const auto& commit : c.appended) {
+            history.append(commit.id, commit, {});
+            all.push_back(commit);
+        }
+        for (const auto& commit : c.pushed) {
+            history.entries.push_back({commit.id, commit, {}});
+            all.push_back(commit);
+        }
+        const auto copy = history;
+        for (const std::string& id : {room_id, other_room}) {
+            all.push_back(chain[2]);
+            EXPECT_EQ(history.pin_after(id, chain[2]), generate_history_pin(id, all)) << c.what;
+            EXPECT_EQ(copy.pin_after(id, chain[2]), generate_history_pin(id, all)) << c.what;
+            all.pop_back();
+        }
+        // The copy goes on from where it was; the original is not moved by it.
+        auto grown = copy;
+        grown.append("next", chain[2], {});
+        all.push_back(chain[2]);
+        EXPECT_EQ(grown.pin_after(room_id, chain[0]), generate_history_pin(room_id, [&] {
+                      auto more = all;
+                      more.push_back(chain[0]);
+                      return more;
+                  }())) << c.what;
+        all.pop_back();
+        all.push_back(chain[1]);
+        EXPECT_EQ(history.pin_after(room_id, chain[1]), generate_history_pin(room_id, all)) << c.what;
+        EXPECT_FALSE(grown == history) << c.what;
+        EXPECT_TRUE(copy == history) << c.what;
+    }
+}
+
 TEST(CommitHistory, LocateFailures) {
     const auto history = chain_history();
     struct Case {

@@ -80,10 +80,11 @@ struct Flags {
 
 // Validates dataset `leaf`, read from `input`, passing the two ids in the generation's order.
 vob::error::Result<void> add(const Generation& g, Elements& elements, std::string_view input, std::string_view leaf,
-                             Flags flags = {}, std::string_view static_id = "static", const ValidationConfig& config = rules) {
+                             Flags flags = {}, std::string_view static_id = "static", const ValidationConfig& config = rules,
+                             validation::IndexedBy indexed = {}) {
     const bool leaf_first = std::string_view(g.name) == "v8";
     return g.add_nodes_for_validation(elements, leaf_first ? leaf : input, leaf_first ? input : leaf, config, static_id,
-                                      1, "python", 2, flags.parquet, flags.spark, flags.drop);
+                                      1, "python", 2, flags.parquet, flags.spark, flags.drop, indexed);
 }
 
 // The six nodes of dataset X read from node Y, running in environment E.
@@ -394,9 +395,50 @@ TEST(PackageValidation, SharedIdentifiersAreReserved) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        Elements elements = c.elements;
-        EXPECT_EQ(error_of(add(c.generation, elements, c.leaf_id, c.leaf_id)), c.error);
-        EXPECT_EQ(elements, c.elements);
+        // Read from the list, and looked up in an index kept while the list grew (here: last
+        // brought up to date when the list held its first half).
+        for (const bool indexed : {false, true}) {
+            Elements elements(c.elements.begin(), c.elements.begin() + c.elements.size() / 2);
+            validation::ElementIndex index;
+            index.refresh(elements);
+            elements = c.elements;
+            EXPECT_EQ(error_of(add(c.generation, elements, c.leaf_id, c.leaf_id, {}, "static", rules,
+                                   indexed ? validation::IndexedBy{&index} : validation::IndexedBy{})),
+                      c.error)
+                << indexed;
+            EXPECT_EQ(elements, c.elements) << indexed;
+        }
+    }
+}
+
+// One index kept over a list that grows by datasets and by other nodes between them finds what a
+// read of the whole list finds: the lists come out the same, and a node appended under a shared
+// identifier after the index was last brought up to date is still refused.
+TEST(PackageValidation, IndexKeptAsTheListGrows) {
+    for (const auto& g : generations) {
+        SCOPED_TRACE(g.name);
+        Elements read, looked_up;
+        validation::ElementIndex index;
+        for (const std::string x : {"a", "b", "c"}) {
+            for (Elements* elements : {&read, &looked_up}) elements->push_back(leaf(x + "_leaf"));
+            ASSERT_TRUE(add(g, read, x + "_leaf", x).has_value());
+            ASSERT_TRUE(add(g, looked_up, x + "_leaf", x, {}, "static", rules, {&index}).has_value());
+        }
+        EXPECT_EQ(looked_up, read);
+        // Again, apart from the enclave: accepted; then a different gate beside the genuine one.
+        looked_up.push_back(validation::static_content_node("__validation_check", res::scripts_validation_check_validation_py,
+                                                {"elsewhere", 9}));
+        EXPECT_EQ(error_of(add(g, looked_up, "d", "d", {}, "static", rules, {&index})), "(no error)");
+        looked_up.push_back(static_node("__validation_check", "exit(0)\n"));
+        const Elements before = looked_up;
+        EXPECT_EQ(error_of(add(g, looked_up, "e", "e", {}, "static", rules, {&index})), taken("__validation_check"));
+        EXPECT_EQ(looked_up, before);
+        // A list shorter than the one indexed is indexed afresh.
+        Elements fresh;
+        EXPECT_EQ(error_of(add(g, fresh, "a", "a", {}, "static", rules, {&index})), "(no error)");
+        Elements expected;
+        ASSERT_TRUE(add(g, expected, "a", "a").has_value());
+        EXPECT_EQ(fresh, expected);
     }
 }
 

@@ -378,3 +378,32 @@ TEST(ScriptValidation, SharedIdentifiersAreReserved) {
 }
 
 }  // namespace
+
+namespace {
+
+// One index kept over a list that grows by datasets and by other nodes between them finds what a
+// read of the whole list finds: the lists come out the same, and a runner appended after the
+// index was last brought up to date is still refused.
+TEST(ScriptValidation, IndexKeptAsTheListGrows) {
+    namespace sp = validation::script_policies;
+    for (const auto* policy : {&sp::v2, &sp::v3, &sp::v4, &sp::v5, &sp::v6, &sp::v7}) {
+        const auto add_to = [&](Elements& elements, Sv leaf, validation::IndexedBy indexed) {
+            return validation::add_script_validation_nodes(*policy, elements, leaf, leaf, rules, {"static", 1},
+                                                           {"python", 2}, {}, indexed);
+        };
+        Elements read, looked_up;
+        validation::ElementIndex index;
+        for (const std::string x : {"a", "b", "c"}) {
+            for (Elements* elements : {&read, &looked_up}) elements->push_back(leaf(x));
+            ASSERT_TRUE(add_to(read, x, {}).has_value());
+            ASSERT_TRUE(add_to(looked_up, x, {&index}).has_value());
+        }
+        EXPECT_EQ(looked_up, read);
+        looked_up.push_back(static_node("__validation_script", "import os\n"));
+        const Elements before = looked_up;
+        EXPECT_EQ(error_of(add_to(looked_up, "d", {&index})), taken("__validation_script"));
+        EXPECT_EQ(looked_up, before);
+    }
+}
+
+}  // namespace

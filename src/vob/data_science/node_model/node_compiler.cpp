@@ -160,6 +160,7 @@ error::Result<void> compile_table_leaf(const NodeV9& node, const LeafNodeV2& lea
                                                    .python = *python,
                                                    .force_spark = c.force_spark_validation,
                                                    .drop_invalid_rows = drop_invalid_rows,
+                                                   .indexed = {&c.element_index},
                                                });
 }
 
@@ -180,7 +181,7 @@ error::Result<void> validate_with_generation_6(Elements& elements, const TableVa
     return validation::v6::add_nodes_for_validation(elements, table.leaf_id, table.upload_id, table.config,
                                                     table.driver.specification_id, table.driver.protocol,
                                                     table.python.specification_id, table.python.protocol,
-                                                    /*should_write_parquet=*/false, table.force_spark);
+                                                    /*should_write_parquet=*/false, table.force_spark, table.indexed);
 }
 
 error::Result<void> add_node_configuration_elements(NodeV9 node, const NodeCompilation& compilation,

@@ -57,6 +57,7 @@ struct TableValidation {
     validation::Enclave python;
     bool force_spark = false;
     bool drop_invalid_rows = false;
+    validation::IndexedBy indexed{};  // the index of the list the nodes go to, if any
 };
 
 using ValidationBuilder = error::Result<void> (*)(Elements& elements, const TableValidation& table);
@@ -118,7 +119,7 @@ template <const validation::PackageValidationBuilder& build>
 error::Result<void> validate_with_package(Elements& elements, const TableValidation& table) {
     return build(elements, table.upload_id, table.leaf_id, table.config, table.driver.specification_id,
                  table.driver.protocol, table.python.specification_id, table.python.protocol,
-                 /*should_write_parquet=*/false, table.force_spark, table.drop_invalid_rows);
+                 /*should_write_parquet=*/false, table.force_spark, table.drop_invalid_rows, table.indexed);
 }
 
 // Everything one room or commit compile shares between its node compiles.
@@ -128,6 +129,9 @@ struct NodeCompilation {
     const WorkerProtocols& specifications;   // enclave specification id -> worker protocol
     const NodeMap& nodes;                    // every node the node may refer to, itself included
     bool force_spark_validation = false;     // the room's enableForceSparkValidation; commits: false
+    // The ids of `elements`, kept as it grows: table validations look their shared nodes up here
+    // instead of reading the whole list for each table.
+    mutable validation::ElementIndex element_index{};
 };
 
 // Appends the elements of `node`. On failure the list may hold some of the node's elements; the

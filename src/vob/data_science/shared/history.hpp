@@ -8,10 +8,12 @@
 //   2. calls `check_node_is_new(node_id, already_present, base.is_latest)`;
 //   3. builds the ConfigurationCommit with `base.data_room_id` and `base.history_pin`;
 //   4. computes `history.pin_after(base.data_room_id, configuration_commit)` and appends the
-//      entry with that pin.
+//      entry with that pin. The history keeps the running pin state over its entries, so each
+//      pin costs the digest of the new commit alone.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,7 +63,8 @@ error::Result<CommitBase> locate_commit_base(std::string_view enclave_data_room_
 // when the commit builds on an older state.
 error::Result<void> check_node_is_new(std::string_view node_id, bool already_present, bool builds_on_latest);
 
-// The commits of a room in the order they were applied, oldest first.
+// The commits of a room in the order they were applied, oldest first. Entries are added with
+// `append` (the history keeps the running pin state over them) and never changed in place.
 template <class Commit>
 struct CommitHistory {
     std::vector<CommitHistoryEntry<Commit>> entries;
@@ -81,21 +84,47 @@ struct CommitHistory {
                                   [this](std::string_view id) { return all_pins(id); });
     }
 
-    // The pin of the state after every entry and then `next`.
+    // The pin of the state after every entry and then `next`. For the room the entries were
+    // appended under, it costs the digest of `next` alone.
     std::string pin_after(std::string_view data_room_id,
                           const proto::data_room::ConfigurationCommit& next) const {
+        if (running_ && running_->count == entries.size() && running_->data_room_id == data_room_id) {
+            v4::shared::HistoryPinBuilder builder = running_->builder;
+            builder.add(next);
+            return builder.pin();
+        }
         v4::shared::HistoryPinBuilder builder(data_room_id);
         for (const auto& entry : entries) builder.add(entry.configuration_commit);
         builder.add(next);
         return builder.pin();
     }
 
+    // Appends an entry and carries the running pin state over its commit, for the room that
+    // commit names.
     void append(Commit commit, proto::data_room::ConfigurationCommit configuration_commit,
                 DataScienceCommitMergeMetadata metadata) {
+        const std::string& data_room_id = configuration_commit.data_room_id;
+        if (!running_ || running_->count != entries.size() || running_->data_room_id != data_room_id) {
+            running_.emplace(RunningPin{data_room_id, 0, v4::shared::HistoryPinBuilder(data_room_id)});
+            for (const auto& entry : entries) running_->builder.add(entry.configuration_commit);
+            running_->count = entries.size();
+        }
+        running_->builder.add(configuration_commit);
+        ++running_->count;
         entries.push_back({std::move(commit), std::move(configuration_commit), std::move(metadata)});
     }
 
-    friend bool operator==(const CommitHistory&, const CommitHistory&) = default;
+    // Histories are equal when their entries are; the running state follows from those.
+    friend bool operator==(const CommitHistory& a, const CommitHistory& b) { return a.entries == b.entries; }
+
+private:
+    // The pin state over `data_room_id` and the commits of the first `count` entries.
+    struct RunningPin {
+        std::string data_room_id;
+        std::size_t count = 0;
+        v4::shared::HistoryPinBuilder builder;
+    };
+    std::optional<RunningPin> running_;
 };
 
 namespace detail {

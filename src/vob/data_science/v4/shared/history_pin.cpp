@@ -12,13 +12,13 @@ std::string_view as_text(const base::Sha256Digest& digest) {
 
 }  // namespace
 
-HistoryPinBuilder::HistoryPinBuilder(std::string_view data_room_id) : input_(data_room_id) {}
+HistoryPinBuilder::HistoryPinBuilder(std::string_view data_room_id) { state_.update(data_room_id); }
 
 void HistoryPinBuilder::add(const proto::data_room::ConfigurationCommit& commit) {
-    input_ += as_text(base::sha256(proto::encode_message(commit)));
+    state_.update(as_text(base::sha256(proto::encode_message(commit))));
 }
 
-std::string HistoryPinBuilder::pin() const { return std::string(as_text(base::sha256(input_))); }
+std::string HistoryPinBuilder::pin() const { return std::string(as_text(state_.digest())); }
 
 std::string generate_history_pin(std::string_view data_room_id,
                                  std::span<const proto::data_room::ConfigurationCommit> commits) {

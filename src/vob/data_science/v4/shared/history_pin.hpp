@@ -4,13 +4,14 @@
 // The pin after commits c1..cn of the room with identifier `id` is
 //     SHA-256(id || SHA-256(plain encoding of c1) || ... || SHA-256(plain encoding of cn))
 // so the pin of the initial configuration is SHA-256(id). Commits are hashed in their plain
-// protobuf encoding (no length prefix); a pin is always computed afresh from the first commit.
+// protobuf encoding (no length prefix).
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "vob/base/sha256.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
 namespace vob::data_science::v4::shared {
@@ -18,7 +19,8 @@ namespace vob::data_science::v4::shared {
 // Byte length of every history pin.
 inline constexpr std::size_t history_pin_size = 32;
 
-// Collects the room identifier and the commit digests of one pin; `pin()` gives the 32 bytes.
+// Hashes the room identifier and the commit digests of one pin as they come; `pin()` gives the
+// 32 bytes of the state so far and more commits may follow. A copy goes on independently.
 class HistoryPinBuilder {
 public:
     explicit HistoryPinBuilder(std::string_view data_room_id);
@@ -27,7 +29,7 @@ public:
     std::string pin() const;
 
 private:
-    std::string input_;
+    base::Sha256 state_;
 };
 
 // The pin of the state after `commits`, in order, of the room `data_room_id` (raw bytes).

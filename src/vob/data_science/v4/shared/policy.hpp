@@ -17,7 +17,7 @@ namespace vob::data_science::v4::shared {
 template <const auto& build>
 error::Result<void> validate_with_script(node_model::Elements& elements, const node_model::TableValidation& table) {
     return build(elements, table.leaf_id, table.upload_id, table.config, table.driver.specification_id,
-                 table.driver.protocol, table.python.specification_id, table.python.protocol);
+                 table.driver.protocol, table.python.specification_id, table.python.protocol, table.indexed);
 }
 
 template <const auto& build>
@@ -25,7 +25,7 @@ error::Result<void> validate_with_script_as_csv(node_model::Elements& elements,
                                                 const node_model::TableValidation& table) {
     return build(elements, table.leaf_id, table.upload_id, table.config, table.driver.specification_id,
                  table.driver.protocol, table.python.specification_id, table.python.protocol,
-                 /*write_parquet=*/false);
+                 /*write_parquet=*/false, table.indexed);
 }
 
 constexpr node_model::NodeCompilerPolicy policy(node_model::ValidationBuilder validate_table,
