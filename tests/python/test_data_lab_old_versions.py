@@ -1,7 +1,8 @@
 """Data labs of compute versions 0 to 12 through the module. Their rooms are compiled on the one
 statistics graph; while a version's statistics script or package archive is not embedded its
-compile is refused, naming the first resource it lacks, after every other check. (The rooms
-themselves are checked in tests/cpp/data_lab/older_versions_test.cpp with stand-in resources.)
+compile is refused, naming the first resource it lacks, after every other check. Versions whose
+resources are all embedded compile, and their rooms carry those resources. (The rooms themselves
+are checked in tests/cpp/data_lab/older_versions_test.cpp with stand-in resources.)
 """
 
 import json
@@ -9,8 +10,10 @@ import json
 import pytest
 
 import _vob_py
-from test_data_lab import COMPILE, create, create_request
-from test_media_insights import failure, pb  # noqa: F401  (pb is a fixture)
+from test_data_lab import COMPILE, ROOT_SCRIPTS, compile_lab, create, create_request
+from test_media_insights import by_id, failure, pb, static_content  # noqa: F401  (pb is a fixture)
+
+SCRIPTS = ROOT_SCRIPTS.parent
 
 # The version, the first enclave resource it still lacks, and the resources it shares with a
 # media room's build (which are embedded).
@@ -26,8 +29,12 @@ REFUSALS = [
     (8, "scripts/data_lab/v5/publisher_data_statistics.py"),
     (9, "scripts/data_lab/v5/publisher_data_statistics.py"),
     (10, "scripts/data_lab/v5/publisher_data_statistics.py"),
-    (11, "scripts/data_lab/v11/publisher_data_statistics.py"),
-    (12, "scripts/data_lab/v11/publisher_data_statistics.py"),
+]
+# The version and the script and package archive its room carries (the package of a media room's
+# build where the lab's statistics are part of that package).
+COMPILED = [
+    (11, "data_lab/v11/publisher_data_statistics.py", "ab_media/v7/qj_media_dcr.tar.gz"),
+    (12, "data_lab/v11/publisher_data_statistics.py", "ab_media/v7/qj_media_dcr.tar.gz"),
 ]
 
 
@@ -38,11 +45,25 @@ def refusal(version, resource):
 
 @pytest.mark.parametrize("version, resource", REFUSALS)
 def test_missing_resources_are_named(pb, version, resource):
+    request = create_request(pb, version, **switched_on(version))
+    text = _vob_py.create_data_lab_serialized(json.dumps({f"v{version}": request}))
+    assert failure(_vob_py.compile_data_lab_serialized, text) == refusal(version, resource)
+
+
+def switched_on(version):
     switches = {"hasDemographics": True, "hasEmbeddings": True}
     if version >= 2:
         switches["hasSegments"] = True
-    text = _vob_py.create_data_lab_serialized(json.dumps({f"v{version}": create_request(pb, version, **switches)}))
-    assert failure(_vob_py.compile_data_lab_serialized, text) == refusal(version, resource)
+    return switches
+
+
+@pytest.mark.parametrize("version, script, package", COMPILED)
+def test_complete_versions_compile_with_their_resources(pb, version, script, package):
+    elements = by_id(compile_lab(pb, create(pb, version, **switched_on(version))))
+    assert static_content(pb, elements["publisher_data_statistics_script"]) == (SCRIPTS / script).read_bytes()
+    assert static_content(pb, elements["qj_media_dcr"]) == (SCRIPTS / package).read_bytes()
+    container = elements["publisher_data_statistics"].computeNode.branch
+    assert list(container.dependencies[:3]) == ["data_lab_config", "publisher_data_statistics_script", "qj_media_dcr"]
 
 
 @pytest.mark.parametrize("version", [0, 5, 12])
