@@ -23,16 +23,13 @@ REFUSALS = [
     (2, "scripts/data_lab/v2/publisher_data_statistics.py"),
     (3, "scripts/data_lab/v3/qj_media_dcr.tar.gz"),
     (4, "scripts/data_lab/v3/qj_media_dcr.tar.gz"),
-    (5, "scripts/data_lab/v5/publisher_data_statistics.py"),
-    (6, "scripts/data_lab/v5/publisher_data_statistics.py"),
-    (7, "scripts/data_lab/v5/publisher_data_statistics.py"),
-    (8, "scripts/data_lab/v5/publisher_data_statistics.py"),
-    (9, "scripts/data_lab/v5/publisher_data_statistics.py"),
-    (10, "scripts/data_lab/v5/publisher_data_statistics.py"),
 ]
 # The version and the script and package archive its room carries (the package of a media room's
 # build where the lab's statistics are part of that package).
 COMPILED = [
+    (5, "data_lab/v5/publisher_data_statistics.py", "media_insights/v4/qj_media_dcr.tar.gz"),
+    *[(version, "data_lab/v5/publisher_data_statistics.py", "media_insights/v5/qj_media_dcr.tar.gz")
+      for version in range(6, 11)],
     (11, "data_lab/v11/publisher_data_statistics.py", "ab_media/v7/qj_media_dcr.tar.gz"),
     (12, "data_lab/v11/publisher_data_statistics.py", "ab_media/v7/qj_media_dcr.tar.gz"),
 ]

@@ -15,6 +15,7 @@ SPARK_DEFAULTS = "spark.sql.shuffle.partitions 4\nspark.default.parallelism 4\ns
 ENV = {"OMP_NUM_THREADS": "1", "SPARK_LOCAL_IP": "127.0.0.1", "SPARK_CONF_DIR": "/site/spark-conf"}
 # Bootstrap -> the package its labs carry (the newest of the band) and the mount of each dataset.
 BANDS = {
+    "v5": ("v6", OLDER_NODE),
     "v11": ("v11", {kind: kind for kind in OLDER_NODE}),
 }
 
