@@ -21,12 +21,12 @@ REFUSALS = [
     (0, "scripts/data_lab/v0/publisher_data_statistics.py"),
     (1, "scripts/data_lab/v1/publisher_data_statistics.py"),
     (2, "scripts/data_lab/v2/publisher_data_statistics.py"),
-    (3, "scripts/data_lab/v3/qj_media_dcr.tar.gz"),
-    (4, "scripts/data_lab/v3/qj_media_dcr.tar.gz"),
 ]
 # The version and the script and package archive its room carries (the package of a media room's
 # build where the lab's statistics are part of that package).
 COMPILED = [
+    (3, "data_lab/v3/publisher_data_statistics.py", "data_lab/v3/qj_media_dcr.tar.gz"),
+    (4, "data_lab/v3/publisher_data_statistics.py", "data_lab/v3/qj_media_dcr.tar.gz"),
     (5, "data_lab/v5/publisher_data_statistics.py", "media_insights/v4/qj_media_dcr.tar.gz"),
     *[(version, "data_lab/v5/publisher_data_statistics.py", "media_insights/v5/qj_media_dcr.tar.gz")
       for version in range(6, 11)],

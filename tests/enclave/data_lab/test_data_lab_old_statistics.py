@@ -10,8 +10,8 @@ from old_world import (DATASETS, EMBEDDINGS_CONSIDERED, SEGMENTS_CONSIDERED, emb
                        write_datasets)
 
 NO_DISTRIBUTIONS = dict.fromkeys(SEGMENTS_CONSIDERED)
-# Band -> the package build of the labs of versions 5, 6-10 and 11-12.
-BANDS = ("v5", "v6", "v11")
+# Band -> the package build of the labs of versions 3-4, 5, 6-10 and 11-12.
+BANDS = ("v3", "v5", "v6", "v11")
 
 
 @pytest.fixture(scope="module")
