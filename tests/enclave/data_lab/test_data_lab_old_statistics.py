@@ -81,6 +81,10 @@ def _table(columns):
 
 TOO_MANY_DEMOGRAPHICS = {"user_id": [f"u{index}" for index in range(21)], "age": [str(age) for age in range(21)],
                          "gender": [f"g{index % 6}" for index in range(21)]}
+# 20 ages and 5 genders besides missing ones (null or empty), which are no values of their own.
+MISSING_DEMOGRAPHICS = {"user_id": [f"u{index}" for index in range(22)],
+                        "age": [str(age) for age in range(20)] + ["", None],
+                        "gender": [f"g{index % 5}" for index in range(20)] + [None, ""]}
 # Case -> (datasets, the errors of every build, the errors that only the builds of 11 and 12 add first).
 ERRORS = {
     "nine segments": (
@@ -93,6 +97,8 @@ ERRORS = {
         {"demographics": _table(TOO_MANY_DEMOGRAPHICS)},
         ["ERROR: At most 20 distinct age values are supported, found 21.",
          "ERROR: At most 5 distinct gender values are supported, found 6."], []),
+    "20 ages, 5 genders and missing values": (
+        {"demographics": _table(MISSING_DEMOGRAPHICS)}, [], []),
     "three embeddings": (
         {"embeddings": embeddings(["u1"], ["a"], width=3)},
         ["ERROR: At least 10 distinct embeddings are required, found 3."], []),

@@ -141,7 +141,9 @@ def _limit_errors(frames: dict) -> list[str]:
     if "matching" not in frames:
         errors.append("ERROR: Require Matching data.")
     if "demographics" in frames:
-        ages, genders = frames["demographics"].select(F.countDistinct("age"), F.countDistinct("gender")).first()
+        # A missing value ("n/a": null or empty) is no value of its own.
+        ages, genders = frames["demographics"].select(
+            *[F.countDistinct(F.when(F.col(column) != "", F.col(column))) for column in ("age", "gender")]).first()
         if ages > MAX_AGE_VALUES:
             errors.append(f"ERROR: At most {MAX_AGE_VALUES} distinct age values are supported, found {ages}.")
         if genders > MAX_GENDER_VALUES:
