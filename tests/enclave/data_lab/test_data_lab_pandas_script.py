@@ -1,8 +1,8 @@
 """The pandas statistics scripts of data labs of versions 0 to 2, run as the statistics container
 runs them (python3, the configuration and result paths from PDS_CONFIG_PATH and PDS_RESULT_PATH),
 on validated datasets laid out as the validation nodes leave them: a directory per dataset
-holding "dataset.csv" without a header row. The utility package's reader is not importable here,
-so the scripts read the file inside each directory."""
+holding "dataset.csv" without a header row. Without the utility package's reader the scripts
+read the file inside each directory; with it, what the reader gives."""
 
 import json
 import os
@@ -23,7 +23,26 @@ ROWS = {
 }
 
 
-def run_script(tmp_path, version, members, config=None):
+# A reader of the utility package: the validated file of a directory, its columns named by dataset.
+READER = '''
+import os
+import pandas as pd
+
+NAMES = {"dataset_users": ["user_id", "matching_id"], "dataset_segments": ["user_id", "segment"],
+         "dataset_demographics": ["user_id", "age", "gender"]}
+
+
+def read_tabular_data(path):
+    with open(os.path.join(os.path.dirname(__file__), "calls"), "a") as calls:
+        calls.write(os.path.basename(path) + "\\n")
+    frame = pd.read_csv(os.path.join(path, "dataset.csv"), header=None, dtype=str)
+    frame.columns = NAMES.get(os.path.basename(path)) or (
+        ["user_id", "scope"] + [f"e{index}" for index in range(len(frame.columns) - 2)])
+    return frame
+'''
+
+
+def run_script(tmp_path, version, members, config=None, reader=False):
     for member in members:
         directory = tmp_path / "input" / member
         directory.mkdir(parents=True, exist_ok=True)
@@ -36,6 +55,10 @@ def run_script(tmp_path, version, members, config=None):
     result_path.parent.mkdir(exist_ok=True)
     env = {**os.environ, "PDS_CONFIG_PATH": str(config_path), "PDS_RESULT_PATH": str(result_path)}
     env.pop("PYTHONPATH", None)
+    if reader:
+        (tmp_path / "site" / "kelvarion_util").mkdir(parents=True)
+        (tmp_path / "site" / "kelvarion_util" / "__init__.py").write_text(READER)
+        env["PYTHONPATH"] = str(tmp_path / "site")
     run = subprocess.run([sys.executable, str(SCRIPTS / f"v{version}" / "publisher_data_statistics.py")],
                          env=env, capture_output=True, text=True, cwd=tmp_path, timeout=120)
     return run, result_path
@@ -69,12 +92,16 @@ CASES = {
 }
 
 
+@pytest.mark.parametrize("reader", [False, True], ids=["csv", "reader"])
 @pytest.mark.parametrize("case", CASES)
-def test_statistics(tmp_path, case):
+def test_statistics(tmp_path, case, reader):
     versions, members, errors, original, filtered, distributions = CASES[case]
     for version in versions:
-        run, result_path = run_script(tmp_path / f"v{version}", version, members)
+        run, result_path = run_script(tmp_path / f"v{version}", version, members, reader=reader)
         assert run.returncode == 0, run.stderr
+        if reader:
+            calls = (tmp_path / f"v{version}" / "site" / "kelvarion_util" / "calls").read_text().split()
+            assert sorted(calls) == sorted(members)
         text = result_path.read_text()
         result = json.loads(text)
         assert text == json.dumps(result)  # the JSON writer's defaults
