@@ -455,12 +455,9 @@ def test_unknown_and_unbuilt_computes(pb):
         assert _vob_py.get_data_lab_features_serialized(text) == lab["v0"]["features"]
         spec = json.dumps(enclave_spec(pb, "d", 1))
         assert failure(_vob_py.update_data_lab_enclave_specifications_serialized, text, spec, spec, "") == UPDATE + UNKNOWN
-    for version, resource in ((0, "scripts/data_lab/v0/publisher_data_statistics.py"),
-                              (7, "scripts/data_lab/v5/publisher_data_statistics.py"),
-                              (12, "scripts/data_lab/v11/publisher_data_statistics.py")):
-        assert (failure(_vob_py.compile_data_lab_serialized, create(pb, version))
-                == COMPILE + f"Data-lab compute version v{version} cannot be compiled yet: "
-                f"its enclave resource {resource} is not embedded")
+    # Every older version's statistics resources are embedded: their computes are built.
+    for version in (0, 7, 12):
+        assert compile_lab(pb, create(pb, version)).id == "lab-id"
 
 
 @pytest.mark.parametrize("text, message", [

@@ -1,7 +1,7 @@
 """Data labs of compute versions 0 to 12 through the module. Their rooms are compiled on the one
-statistics graph; while a version's statistics script or package archive is not embedded its
-compile is refused, naming the first resource it lacks, after every other check. (The rooms
-themselves are checked in tests/cpp/data_lab/older_versions_test.cpp with stand-in resources.)
+statistics graph and carry the embedded statistics script and package archive of their version.
+(The rooms themselves, and the refusal of a version whose resource is not embedded, are checked in
+tests/cpp/data_lab/older_versions_test.cpp with stand-in resources.)
 """
 
 import json
@@ -9,40 +9,44 @@ import json
 import pytest
 
 import _vob_py
-from test_data_lab import COMPILE, create, create_request
-from test_media_insights import failure, pb  # noqa: F401  (pb is a fixture)
+from test_data_lab import COMPILE, ROOT_SCRIPTS, compile_lab, create
+from test_media_insights import by_id, failure, pb, static_content  # noqa: F401  (pb is a fixture)
 
-# The version, the first enclave resource it still lacks, and the resources it shares with a
-# media room's build (which are embedded).
-REFUSALS = [
-    (0, "scripts/data_lab/v0/publisher_data_statistics.py"),
-    (1, "scripts/data_lab/v1/publisher_data_statistics.py"),
-    (2, "scripts/data_lab/v2/publisher_data_statistics.py"),
-    (3, "scripts/data_lab/v3/qj_media_dcr.tar.gz"),
-    (4, "scripts/data_lab/v3/qj_media_dcr.tar.gz"),
-    (5, "scripts/data_lab/v5/publisher_data_statistics.py"),
-    (6, "scripts/data_lab/v5/publisher_data_statistics.py"),
-    (7, "scripts/data_lab/v5/publisher_data_statistics.py"),
-    (8, "scripts/data_lab/v5/publisher_data_statistics.py"),
-    (9, "scripts/data_lab/v5/publisher_data_statistics.py"),
-    (10, "scripts/data_lab/v5/publisher_data_statistics.py"),
-    (11, "scripts/data_lab/v11/publisher_data_statistics.py"),
-    (12, "scripts/data_lab/v11/publisher_data_statistics.py"),
+SCRIPTS = ROOT_SCRIPTS.parent
+
+# The version and the script and package archive its room carries (the package of a media room's
+# build where the lab's statistics are part of that package).
+COMPILED = [
+    *[(version, f"data_lab/v{version}/publisher_data_statistics.py", None) for version in (0, 1, 2)],
+    (3, "data_lab/v3/publisher_data_statistics.py", "data_lab/v3/qj_media_dcr.tar.gz"),
+    (4, "data_lab/v3/publisher_data_statistics.py", "data_lab/v3/qj_media_dcr.tar.gz"),
+    (5, "data_lab/v5/publisher_data_statistics.py", "media_insights/v4/qj_media_dcr.tar.gz"),
+    *[(version, "data_lab/v5/publisher_data_statistics.py", "media_insights/v5/qj_media_dcr.tar.gz")
+      for version in range(6, 11)],
+    (11, "data_lab/v11/publisher_data_statistics.py", "ab_media/v7/qj_media_dcr.tar.gz"),
+    (12, "data_lab/v11/publisher_data_statistics.py", "ab_media/v7/qj_media_dcr.tar.gz"),
 ]
 
 
-def refusal(version, resource):
-    return (COMPILE + f"Data-lab compute version v{version} cannot be compiled yet: "
-            f"its enclave resource {resource} is not embedded")
-
-
-@pytest.mark.parametrize("version, resource", REFUSALS)
-def test_missing_resources_are_named(pb, version, resource):
+def switched_on(version):
     switches = {"hasDemographics": True, "hasEmbeddings": True}
     if version >= 2:
         switches["hasSegments"] = True
-    text = _vob_py.create_data_lab_serialized(json.dumps({f"v{version}": create_request(pb, version, **switches)}))
-    assert failure(_vob_py.compile_data_lab_serialized, text) == refusal(version, resource)
+    return switches
+
+
+@pytest.mark.parametrize("version, script, package", COMPILED)
+def test_complete_versions_compile_with_their_resources(pb, version, script, package):
+    elements = by_id(compile_lab(pb, create(pb, version, **switched_on(version))))
+    assert static_content(pb, elements["publisher_data_statistics_script"]) == (SCRIPTS / script).read_bytes()
+    container = elements["publisher_data_statistics"].computeNode.branch
+    if package is None:  # the pandas script of versions 0 to 2 comes alone
+        assert "qj_media_dcr" not in elements
+        assert list(container.dependencies[:2]) == ["data_lab_config", "publisher_data_statistics_script"]
+    else:
+        assert static_content(pb, elements["qj_media_dcr"]) == (SCRIPTS / package).read_bytes()
+        assert list(container.dependencies[:3]) == ["data_lab_config", "publisher_data_statistics_script",
+                                                    "qj_media_dcr"]
 
 
 @pytest.mark.parametrize("version", [0, 5, 12])

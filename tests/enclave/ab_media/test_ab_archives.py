@@ -8,7 +8,8 @@ import pytest
 
 from ab_enclave import ARCHIVE_ROOTS, NODES, SCRIPTS, archive_path, pack_archive, script_path
 
-MODULES = {"__init__", "activation", "audience", "config", "data_attributes", "data_lab/__init__", "error",
+MODULES = {"__init__", "activation", "audience", "config", "data_attributes", "data_lab/__init__",
+           "data_lab/statistics", "error",
            "estimate_audience_size", "helper", "howso_model", "ingest", "insights", "insights_pandas", "logger",
            "lookalike_audience_statistics", "model_quality", "overlap", "relevant_users", "rounding",
            "score_users", "segmentation", "spark", "timing", "utils", "versions"}

@@ -12,7 +12,8 @@ pack_archive = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(pack_archive)
 
 BUILDS = {5: [PACKAGES / "common"], 4: [PACKAGES / "common", PACKAGES / "profiles" / "v4"]}
-PACKAGE_FILES = ["__init__.py", "activation.py", "config.py", "data_lab/__init__.py", "error.py",
+PACKAGE_FILES = ["__init__.py", "activation.py", "config.py", "data_lab/__init__.py", "data_lab/statistics.py",
+                 "error.py",
                  "exclusion_targeting.py", "helper.py", "ingest.py", "insights.py", "insights_pandas.py",
                  "logger.py", "model_quality.py", "overlap.py", "relevant_users.py", "retarget.py",
                  "score_users.py", "timing.py", "utils.py"]

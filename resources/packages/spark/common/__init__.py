@@ -2,7 +2,7 @@
 Spark: ingestion, relevant users, overlap, insights, lookalike scoring, model quality, available
 audiences and activation."""
 
-from . import utils
+from . import data_lab, utils
 from .activation import (RequestedAudience, compute_available_audiences, create_activated_audiences,
                          get_activated_audience)
 from .config import Config, load_config
