@@ -171,15 +171,11 @@ def test_flat_rooms_are_created_unchanged(pb, tag):
     assert _vob_py.get_lookalike_media_data_room_features_serialized(room) == ["GENERATE_INSIGHTS_COMPUTATION"]
     assert json.loads(_vob_py.get_lookalike_media_data_room_consumed_datasets_serialized(room)) == {
         "optional": ["DEMOGRAPHICS_DATA", "EMBEDDINGS_DATA"], "required": ["MATCHING_DATA", "SEGMENTS_DATA"]}
-    assert failure(_vob_py.compile_lookalike_media_data_room_serialized, room) == (
-        COMPILE + f"Lookalike-media room version {tag} cannot be compiled yet: its enclave resource "
-        f"scripts/lookalike_media/room/{tag}/ingest_demographics.py is not embedded")
+    assert compile_room(pb, room).id == "legacy"
 
 
-def test_compute_version_0_is_not_compiled_yet(pb):
-    assert failure(_vob_py.compile_lookalike_media_data_room_serialized, create(pb, 0)) == (
-        COMPILE + "Lookalike-media compute version v0 cannot be compiled yet: its enclave resource "
-        "scripts/lookalike_media/room/v2/ingest_demographics.py is not embedded")
+def test_compute_version_0_compiles(pb):
+    assert compile_room(pb, create(pb, 0)).id == "room-id"
 
 
 # Each creation error names its place in the request text.

@@ -1,22 +1,22 @@
-"""Lookalike-media rooms of versions 0 to 2 and compute version 0 through the module: their compile
-waits for the enclave resources of their package and says which one is missing, after every other
-compile error; a stored compute version 0 reads only with numeric rate limits; and data labs of
-version 1 or later are incompatible with the flat rooms. The compiled graphs themselves are tested
-in C++ with stand-in resources (tests/cpp/lookalike_media/old_versions_test.cpp).
+"""Lookalike-media rooms of versions 0 to 2 and compute version 0 through the module: each
+compiles into a room that carries its version's embedded enclave resources (decoded by the
+independent protobuf oracle in tests/proto/oracle), after the graph's and the role errors; a
+stored compute version 0 reads only with numeric rate limits; and data labs of version 1 or later
+are incompatible with the flat rooms. The compiled graphs themselves are tested in C++ with
+stand-in resources (tests/cpp/lookalike_media/old_versions_test.cpp), the resources in
+tests/enclave/lookalike_media_old.
 """
 
 import json
+from pathlib import Path
 
 import pytest
 
 import _vob_py
-from test_lookalike_media import COMPILE, UNKNOWN, create, legacy_room
-from test_media_insights import enclave_spec, failure, pb  # noqa: F401
+from test_lookalike_media import COMPILE, UNKNOWN, compile_room, create, legacy_room
+from test_media_insights import by_id, enclave_spec, failure, mounts, pb, static_content  # noqa: F401
 
-
-def waiting(version, directory):
-    return (COMPILE + f"Lookalike-media {version} cannot be compiled yet: its enclave resource "
-            f"scripts/lookalike_media/room/{directory}/ingest_demographics.py is not embedded")
+SCRIPTS = Path(__file__).resolve().parents[2] / "resources" / "scripts" / "lookalike_media"
 
 
 def stored(pb, version, **overrides):
@@ -28,19 +28,42 @@ def stored(pb, version, **overrides):
     return json.dumps({version: legacy_room(pb, **overrides)})
 
 
-VERSIONS = [("v0", "room version v0", "v0"), ("v1", "room version v1", "v1"), ("v2", "room version v2", "v2"),
-            # Compute version 0 carries the package and scripts of room version 2.
-            ("compute v0", "compute version v0", "v2")]
+# Version -> (the directory of its resources, its package version); compute version 0 carries the
+# package and scripts of room version 2.
+COMPILED = {"v0": ("v0", "0.1.0"), "v1": ("v1", "0.2.0"), "v2": ("v2", "0.3.0"), "compute v0": ("v2", "0.3.0")}
+_PUBLISHER = ["ingest_demographics", "ingest_segments", "ingest_embeddings"]
+INGESTION = {"v0": _PUBLISHER + ["ingest_matching_info"], "v1": _PUBLISHER + ["ingest_matching_info"],
+             "v2": _PUBLISHER + ["ingest_audiences", "ingest_matching"]}
+COMPUTATIONS = ["compute_relevant_users", "overlap_basic", "consentless_overlap_insights", "score_users",
+                "create_activated_audiences", "get_lookalike_audience", "modelled_audience_insights",
+                "compute_audience_sizes"]
+# The views are the scripts the later compute versions run too.
+VIEWS = ["modelled_audience_insights_view", "view_activated_audiences", "view_published_activated_audiences"]
 
 
-@pytest.mark.parametrize("version, name, directory", VERSIONS)
-def test_compile_waits_for_the_enclave_resources(pb, version, name, directory):
-    assert failure(_vob_py.compile_lookalike_media_data_room_serialized, stored(pb, version)) == waiting(name, directory)
+@pytest.mark.parametrize("version", sorted(COMPILED))
+def test_compiled_room_carries_its_enclave_resources(pb, version):
+    directory, package = COMPILED[version]
+    room = SCRIPTS / "room" / directory
+    elements = by_id(compile_room(pb, stored(pb, version)))
+    assert static_content(pb, elements["qj_media_dcr"]) == (room / "qj_media_dcr.tar.gz").read_bytes()
+    assert static_content(pb, elements["media_data_room_config.json"]) == b"{}"
+    for node in INGESTION[directory]:
+        assert static_content(pb, elements[node + "_script"]) == (room / f"{node}.py").read_bytes(), node
+        assert mounts(pb, elements[node])[0] == ("ingest.py", node + "_script")
+    for node in COMPUTATIONS:
+        assert static_content(pb, elements[node + "_script.py"]) == (room / f"{node}.py").read_bytes(), node
+        assert mounts(pb, elements[node])[-1] == (f"qj_media_dcr-{package}.tar.gz", "qj_media_dcr"), node
+    for node in VIEWS:
+        assert static_content(pb, elements[node + "_script.py"]) == (SCRIPTS / "compute" / "v1" / f"{node}.py").read_bytes()
+    # The room's files, and nothing else, are the version's resources.
+    assert {path.name for path in room.iterdir()} == {
+        "qj_media_dcr.tar.gz", *(f"{node}.py" for node in INGESTION[directory] + COMPUTATIONS)}
 
 
-@pytest.mark.parametrize("version", [v for v, _, _ in VERSIONS])
+@pytest.mark.parametrize("version", sorted(COMPILED))
 @pytest.mark.parametrize("overrides, message", [
-    # The graph's errors first, then the role checks in order; the missing resource only after them.
+    # The graph's errors first, then the role checks in order.
     ({"driverEnclaveSpecification": {"id": "d", "attestationProtoBase64": "!", "workerProtocol": 1},
       "advertiserEmails": []}, "Failed to decode attestation specification: "),
     ({"advertiserEmails": [], "publisherEmails": []},
@@ -49,7 +72,7 @@ def test_compile_waits_for_the_enclave_resources(pb, version, name, directory):
      'User pub@x is set as the main publisher, however is not listed in the publisher list ["Pub@x"]'),
     ({"observerEmails": ["pub@x"]}, "User pub@x cannot have multiple roles"),
 ])
-def test_compile_errors_come_before_the_missing_resource(pb, version, overrides, message):
+def test_compile_errors(pb, version, overrides, message):
     assert failure(_vob_py.compile_lookalike_media_data_room_serialized,
                    stored(pb, version, **overrides)).startswith(COMPILE + message)
 
@@ -59,8 +82,7 @@ def test_compute_version_0_reads_only_numeric_rate_limits(pb):
     room = json.loads(create(pb, 0))
     compute = room["v3"]["compute"]["v0"]
     del compute["rateLimitPublishDataWindowSeconds"], compute["rateLimitPublishDataNumPerWindow"]
-    assert (failure(_vob_py.compile_lookalike_media_data_room_serialized, json.dumps(room))
-            == waiting("compute version v0", "v2"))
+    assert by_id(compile_room(pb, json.dumps(room)))["qj_media_dcr"]
     # ... a null one is no number, so the computation is not one the compiler knows.
     for member in ["rateLimitPublishDataWindowSeconds", "rateLimitPublishDataNumPerWindow"]:
         assert (failure(_vob_py.compile_lookalike_media_data_room_serialized, stored(pb, "compute v0", **{member: None}))

@@ -147,9 +147,7 @@ def test_request_error_order(pb):
     assert failure(_vob_py.compile_lookalike_media_request_serialized, request, b"") == REQUEST + UNKNOWN
     legacy = json.dumps({"publishDataRoom": {"dataRoom": {"v1": legacy_room(pb)}, "showOrganizationLogo": False,
                                              "requirePassword": False}})
-    assert (failure(_vob_py.compile_lookalike_media_request_serialized, legacy, user_auth(pb))
-            == REQUEST + "Lookalike-media room version v1 cannot be compiled yet: its enclave resource "
-            "scripts/lookalike_media/room/v1/ingest_demographics.py is not embedded")
+    assert _vob_py.compile_lookalike_media_request_serialized(legacy, user_auth(pb))
     for auth in [b"", b"\x05\x0a"]:
         assert (failure(_vob_py.compile_lookalike_media_request_serialized,
                         json.dumps({"retrieveDataRoom": {"dataRoomIdHex": ""}}), auth)
@@ -303,6 +301,6 @@ def test_tampered_room_fails_verification(pb):
     unknown = json.loads(room)
     unknown["v3"]["compute"] = {"v7": {}}
     assert failure(retrieve, pb, data_room, json.dumps(unknown).encode()) == RESPONSE + UNKNOWN
-    assert failure(retrieve, pb, data_room, create(pb, 0).encode()) == (
-        RESPONSE + "Lookalike-media compute version v0 cannot be compiled yet: its enclave resource "
-        "scripts/lookalike_media/room/v2/ingest_demographics.py is not embedded")
+    # A room of another version compiles to another graph.
+    assert failure(retrieve, pb, data_room, create(pb, 0).encode()).startswith(
+        RESPONSE + "The recompiled Media DCR representation did not reproduce, verification failed\nGot:\n")

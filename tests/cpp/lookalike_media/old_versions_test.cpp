@@ -1,8 +1,8 @@
 // Lookalike-media room versions 0 to 2 and compute version 0 on the shared graph: the elements in
 // order, the permissions of every role over the switches, the differences between the versions,
 // the container settings, and the refusal of a room whose enclave resources are not embedded.
-// The resources are stood in for by their names, so the graph is seen whole while the package
-// archives and scripts of these versions are not embedded.
+// The resources are stood in for by their names, so the graph is seen whole whatever the package
+// archives and scripts of these versions hold.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -523,23 +523,12 @@ TEST(LookalikeMediaOldVersions, CompileErrorsInOrder) {
     }
 }
 
-// The versions' own resources are looked up below their directories; a missing one refuses the
-// compile after every other check, naming the first the graph needs.
+// The versions' own resources are looked up below their directories, where every version now
+// embeds them; a missing one refuses the compile after every other check (stood in for below).
 TEST(LookalikeMediaOldVersions, MissingResourcesAreRefusedLast) {
-    const std::vector<std::pair<unsigned, std::string>> cases{
-        {ROOM0, "Lookalike-media room version v0 cannot be compiled yet: its enclave resource "
-                "scripts/lookalike_media/room/v0/ingest_demographics.py is not embedded"},
-        {ROOM1, "Lookalike-media room version v1 cannot be compiled yet: its enclave resource "
-                "scripts/lookalike_media/room/v1/ingest_demographics.py is not embedded"},
-        {ROOM2, "Lookalike-media room version v2 cannot be compiled yet: its enclave resource "
-                "scripts/lookalike_media/room/v2/ingest_demographics.py is not embedded"},
-        {COMPUTE0, "Lookalike-media compute version v0 cannot be compiled yet: its enclave resource "
-                   "scripts/lookalike_media/room/v2/ingest_demographics.py is not embedded"},
-    };
-    for (const auto& [v, message] : cases) {
+    for (unsigned v : {ROOM0, ROOM1, ROOM2, COMPUTE0}) {
         const auto embedded = compile_with(v, {}, policy_of(v));
-        ASSERT_FALSE(embedded);
-        EXPECT_EQ(embedded.error().message, message);
+        EXPECT_TRUE(embedded) << label(v) << ": " << embedded.error().message;
         // Role errors come first.
         const auto roles = compile_with(v, {.observers = {"adv"}}, policy_of(v));
         ASSERT_FALSE(roles);

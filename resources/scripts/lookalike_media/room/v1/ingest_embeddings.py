@@ -1,0 +1,21 @@
+"""Ingest the publisher's embeddings; without an upload nothing is written. The embeddings are
+not validated in this room: the number of their columns is taken from the file."""
+
+import os
+import sys
+import tarfile
+
+PACKAGE = "qj_media_dcr-0.2.0"
+with tarfile.open("/input/" + PACKAGE + ".tar.gz") as archive:
+    archive.extractall("/tmp", **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
+sys.path.append("/tmp/" + PACKAGE)
+
+import qj_media_dcr as qj  # noqa: E402
+from kelvarion_util.error import catch_safe_error  # noqa: E402
+
+
+if __name__ == "__main__":
+    with catch_safe_error():
+        path = "/input/embeddings"
+        if os.path.exists(path) and os.path.getsize(path) > 0:
+            qj.ingest_embeddings(output_dir="/output", csv_path=path)

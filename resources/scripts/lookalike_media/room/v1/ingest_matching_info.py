@@ -1,0 +1,23 @@
+"""Ingest the advertiser's validated audiences together with the publisher's matching data into
+"matching.db"."""
+
+import os
+import sys
+import tarfile
+
+PACKAGE = "qj_media_dcr-0.2.0"
+with tarfile.open("/input/" + PACKAGE + ".tar.gz") as archive:
+    archive.extractall("/tmp", **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
+sys.path.append("/tmp/" + PACKAGE)
+
+import qj_media_dcr as qj  # noqa: E402
+from kelvarion_util.error import catch_safe_error  # noqa: E402
+
+
+if __name__ == "__main__":
+    with catch_safe_error():
+        qj.ingest_matching_info(
+            output_dir="/output",
+            audiences_csv_path="/input/audiences/dataset.csv",
+            matching_csv_path="/input/matching",
+        )
