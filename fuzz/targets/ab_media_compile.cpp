@@ -1,6 +1,8 @@
 // Compiling stored RA-vazev rooms (the JSON text that compile_ab_media_dcr_serialized takes). A room
 // that compiles gives the same bytes every time, decodes exactly, and is a closed graph: every
-// dependency and mount of a node, and every node a permission names, is an element of the room.
+// dependency and mount of a node, and every node a permission names, is an element of the room, but
+// for the grant of rooms of versions 2 and 3 to their data partners on "ingest_audiences_report",
+// a node those rooms do not have.
 // fuzz-links: vob_ab_media
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,14 @@ std::string_view named_node(const dr::Permission& permission) {
     if (const auto* p = std::get_if<dr::RetrieveComputeResultPermission>(&permission.permission)) return p->compute_node_id;
     if (const auto* p = std::get_if<dr::LeafCrudPermission>(&permission.permission)) return p->leaf_node_id;
     return {};
+}
+
+// Whether the room `input` (which compiled) is of compute version 2 or 3.
+bool grants_missing_audiences_report(std::string_view input) {
+    auto stored = vob::ab_media::data_room::read_for_upgrade(input);
+    if (!stored) return false;
+    const auto* compute = stored->inner().compute.get();
+    return compute && (compute->index() == 2 || compute->index() == 3);
 }
 
 }  // namespace
@@ -49,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (const auto* user = std::get_if<dr::UserPermission>(&element.element)) {
             for (const auto& permission : user->permissions) {
                 const std::string_view node = named_node(permission);
+                if (node == "ingest_audiences_report" && element.id.starts_with("permission_data_partner_") &&
+                    grants_missing_audiences_report(input)) {
+                    continue;
+                }
                 VOB_FUZZ_CHECK(node.empty() || ids.contains(node), node);
             }
         }

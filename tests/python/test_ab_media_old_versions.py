@@ -1,8 +1,8 @@
 """RA-vazev rooms of compute versions 2 to 5 through the module: creation (features, consumer
-requirements, compute definition), creation errors, the refusal to compile while a version's package
-archive is not embedded (after every other compile error), and the upgrade of each to version 7,
-which compiles. The compiled graphs themselves are tested in C++ with stand-in archives
-(tests/cpp/ab_media_compiler/old_versions_test.cpp).
+requirements, compute definition), creation errors, compile decoded by the protobuf oracle (the graph
+of version 6 carrying the version's own package archive; refused while that archive is not embedded,
+after every other compile error), and the upgrade of each to version 7, which compiles. The graphs'
+differences are tested in C++ with stand-in archives (tests/cpp/ab_media_compiler/old_versions_test.cpp).
 """
 
 import json
@@ -10,8 +10,9 @@ import json
 import pytest
 
 import _vob_py
-from test_ab_media_compile import (ALWAYS, COMPILE, CREATE, DP, DROP, INS, LAL, RATE, SCRIPTS, SWITCHES_OFF, compiled,
-                                   create, create_request, failure, ids, room_with)
+from test_ab_media_compile import (ALWAYS, COMPILE, CREATE, DEBUG, DL, DP, DROP, INS, LAL, MPE, RATE, REM, RULE, SCRIPTS,
+                                   SWITCHES_OFF, by_id, compiled, create, create_request, failure, graph_ids, ids,
+                                   room_with, static_content)
 
 OLD = [2, 3, 4, 5]
 ARCHIVES = {2: "v2", 3: "v2", 4: "v4", 5: "v4"}
@@ -82,16 +83,14 @@ def test_creation_array_form_reads_like_the_object(version):
 
 
 # ---------------------------------------------------------------------------------------------
-# Compile: refused while the archive is missing, after every other error
+# Compile: the graph of version 6 with the version's archive, refused while that is not embedded
 
 @pytest.mark.parametrize("version", OLD)
-def test_compile_is_refused_naming_the_missing_archive_after_every_other_error(version):
-    if embedded(version):
-        assert ids(compiled([INS], version))[-1].startswith("permission_kelvarion_")
-        return
-    refusal = (f"RA-vazev compute version v{version} cannot be compiled yet: its enclave resource "
-               f"{archive(version)} is not embedded")
-    assert failure(_vob_py.compile_ab_media_dcr_serialized, room_with([LAL, INS, DP], version)) == COMPILE + refusal
+def test_compile_errors_come_first_and_a_missing_archive_is_refused(version):
+    if not embedded(version):
+        refusal = (f"RA-vazev compute version v{version} cannot be compiled yet: its enclave resource "
+                   f"{archive(version)} is not embedded")
+        assert failure(_vob_py.compile_ab_media_dcr_serialized, room_with([LAL, INS, DP], version)) == COMPILE + refusal
     assert (failure(_vob_py.compile_ab_media_dcr_serialized, room_with([], version, observerEmails=["adv@x"]))
             == COMPILE + "User adv@x cannot have multiple roles")
     assert (failure(_vob_py.compile_ab_media_dcr_serialized, room_with([DP], version, dataPartnerEmails=None))
@@ -99,6 +98,20 @@ def test_compile_is_refused_naming_the_missing_archive_after_every_other_error(v
     bad = {"id": "p", "attestationProtoBase64": "!!", "workerProtocol": 2}
     assert failure(_vob_py.compile_ab_media_dcr_serialized, room_with([], version, pythonEnclaveSpecification=bad)
                    ).startswith(COMPILE + "Failed to decode attestation specification: ")
+
+
+@pytest.mark.parametrize("version", OLD)
+@pytest.mark.parametrize("features", [[INS], [LAL, INS, REM, RULE, DL, MPE, DEBUG]])
+def test_compiled_room_is_version_6_graph_with_the_versions_archive(version, features):
+    if not embedded(version):
+        pytest.skip(f"{archive(version)} is not embedded")
+    old, v6 = compiled(features, version), compiled(features, 6)
+    assert graph_ids(old) == graph_ids(v6)
+    assert ids(old)[-1].startswith("permission_kelvarion_")
+    old_elements, v6_elements = by_id(old), by_id(v6)
+    assert static_content(old_elements["qj_media_dcr"]) == (SCRIPTS.parent.parent / archive(version)).read_bytes()
+    differing = [i for i in graph_ids(old) if old_elements[i] != v6_elements[i]]
+    assert differing == ["qj_media_dcr"]
 
 
 # ---------------------------------------------------------------------------------------------

@@ -30,7 +30,10 @@ import pack_archive  # noqa: E402
 ARCHIVE_ROOTS = {
     7: [SPARK / "common", SPARK / "profiles" / "ab_v7"],
     6: [SPARK / "common", SPARK / "profiles" / "ab_v7", SPARK / "profiles" / "ab_v6"],
+    4: [SPARK / "common", SPARK / "profiles" / "ab_v7", SPARK / "profiles" / "ab_v6", SPARK / "profiles" / "ab_v4"],
 }
+# Versions 2 and 3 carry their own copy of the build of versions 4 and 5.
+ARCHIVE_ROOTS[2] = ARCHIVE_ROOTS[4]
 
 # Per container node: its entry script's mount name and its mounts after the script, in the order of
 # the node graph (mount path -> the node whose output is mounted there).
