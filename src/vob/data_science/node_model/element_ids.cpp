@@ -1,0 +1,85 @@
+#include "vob/data_science/node_model/element_ids.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "vob/data_science/shared/reserved_node_ids.hpp"
+
+namespace vob::data_science::node_model {
+
+namespace dr = proto::data_room;
+
+std::string describe(const ElementOrigin& origin) {
+    switch (origin.source) {
+        case ElementSource::EnclaveSpecification:
+            return "enclave specification '" + origin.name + "'";
+        case ElementSource::AuthenticationMethod:
+            return "the authentication method";
+        case ElementSource::Participant:
+            return "participant '" + origin.name + "'";
+        case ElementSource::Node:
+            break;
+    }
+    return "node '" + origin.name + "'";
+}
+
+void ElementOrigins::begin(std::size_t first, ElementSource source, std::string_view name) {
+    runs_.push_back({first, ElementOrigin{source, std::string(name)}});
+}
+
+const ElementOrigin& ElementOrigins::of(std::size_t index) const {
+    static const ElementOrigin unknown{};
+    const auto after = std::ranges::upper_bound(runs_, index, {}, &std::pair<std::size_t, ElementOrigin>::first);
+    if (after == runs_.begin()) return unknown;
+    return std::prev(after)->second;
+}
+
+namespace {
+
+error::Result<void> refuse(std::string_view id, const ElementOrigin& taking, const ElementOrigin& holding) {
+    return error::fail("Element id '" + std::string(id) + "' of " + describe(taking) +
+                       " is already used by an element of " + describe(holding));
+}
+
+}  // namespace
+
+error::Result<void> check_element_ids(const std::vector<dr::ConfigurationElement>& elements,
+                                      const ElementOrigins& origins) {
+    std::unordered_map<std::string_view, std::size_t> first_under;
+    first_under.reserve(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const auto [found, inserted] = first_under.try_emplace(elements[i].id, i);
+        if (inserted || elements[found->second] == elements[i]) continue;
+        return refuse(elements[i].id, origins.of(i), origins.of(found->second));
+    }
+    return {};
+}
+
+error::Result<void> check_added_element_ids(const std::vector<dr::ConfigurationElement>& added,
+                                            const ElementOrigins& origins, const KnownElements& known,
+                                            std::size_t base_state) {
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        const auto found = known.find(added[i].id);
+        if (found == known.end() || found->second.state > base_state || *found->second.element == added[i]) continue;
+        // Only the compiler makes elements under these ids (users' ids are refused), and the
+        // validation builders check what they find under them.
+        if (std::ranges::find(shared::reserved_node_ids, std::string_view(added[i].id)) !=
+            shared::reserved_node_ids.end()) {
+            continue;
+        }
+        return refuse(added[i].id, origins.of(i), found->second.origin);
+    }
+    return {};
+}
+
+void record_elements(KnownElements& known, const std::vector<dr::ConfigurationElement>& elements,
+                     const ElementOrigins& origins, std::size_t state) {
+    known.reserve(known.size() + elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (known.contains(elements[i].id)) continue;
+        known.emplace(elements[i].id,
+                      KnownElement{origins.of(i), state, std::make_shared<const dr::ConfigurationElement>(elements[i])});
+    }
+}
+
+}  // namespace vob::data_science::node_model
