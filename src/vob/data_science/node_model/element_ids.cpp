@@ -60,7 +60,8 @@ error::Result<void> check_added_element_ids(const std::vector<dr::ConfigurationE
                                             std::size_t base_state) {
     for (std::size_t i = 0; i < added.size(); ++i) {
         const auto found = known.find(added[i].id);
-        if (found == known.end() || found->second.state > base_state || *found->second.element == added[i]) continue;
+        if (found == known.end() || found->second.state > base_state) continue;
+        if (found->second.element && *found->second.element == added[i]) continue;
         // Only the compiler makes elements under these ids (users' ids are refused), and the
         // validation builders check what they find under them.
         if (std::ranges::find(shared::reserved_node_ids, std::string_view(added[i].id)) !=
@@ -77,8 +78,15 @@ void record_elements(KnownElements& known, const std::vector<dr::ConfigurationEl
     known.reserve(known.size() + elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
         if (known.contains(elements[i].id)) continue;
+        const ElementOrigin& origin = origins.of(i);
+        // A commit adds a participant's element only for a user without one in the state it builds
+        // on, and never the authentication method: their contents (long permission lists) are not
+        // kept, and any element added under their ids is a different one.
+        const bool kept = origin.source != ElementSource::Participant &&
+                          origin.source != ElementSource::AuthenticationMethod;
         known.emplace(elements[i].id,
-                      KnownElement{origins.of(i), state, std::make_shared<const dr::ConfigurationElement>(elements[i])});
+                      KnownElement{origin, state,
+                                   kept ? std::make_shared<const dr::ConfigurationElement>(elements[i]) : nullptr});
     }
 }
 

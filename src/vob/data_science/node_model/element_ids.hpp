@@ -48,13 +48,14 @@ private:
 
 // An element the room holds, where it came from and the state that added it (0: the room's
 // configuration, n: its n-th commit). The element is shared between copies of a state and never
-// changed.
+// changed; it is not kept for participants and the authentication method (null).
 struct KnownElement {
     ElementOrigin origin;
     std::size_t state = 0;
     std::shared_ptr<const proto::data_room::ConfigurationElement> element;
     friend bool operator==(const KnownElement& a, const KnownElement& b) {
-        return a.origin == b.origin && a.state == b.state && *a.element == *b.element;
+        return a.origin == b.origin && a.state == b.state &&
+               (a.element == b.element || (a.element && b.element && *a.element == *b.element));
     }
 };
 
