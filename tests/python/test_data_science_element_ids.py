@@ -141,3 +141,17 @@ def test_a_commit_may_repeat_equal_and_shared_elements(pb):
     assert "python" in added and "__validation_script" in added and "__validation_check" in added
     second = commit("c2", ROOM_ID, next_pin(ROOM_ID, compiled.SerializeToString()), other_driver)
     compile_commits(pb, first, second)
+
+
+def test_a_commit_may_bring_the_snowflake_environment_again_but_not_another(pb):
+    # The room's element is built again from the import that made it and compared.
+    nodes = BASE_NODES + [import_connector("i", "I", SNOWFLAKE)]
+    other = import_connector("k", "K", SNOWFLAKE)
+    other["kind"]["computation"]["kind"]["importConnector"]["specificationId"] = "sql"
+    room = configuration(pb, nodes, PEOPLE, room_id=ROOM_ID)
+    output = _vob_py.compile_data_science_data_room(
+        interactive_room(room, [commit("c1", ROOM_ID, next_pin(ROOM_ID), import_connector("j", "J", SNOWFLAKE))]))
+    added = [m.add.element.id for m in parse(pb.data_room.ConfigurationCommit, output.commits[0]).modifications]
+    assert "snowflake-python-environment_env_create" in added
+    assert compile_failure(interactive_room(room, [commit("c1", ROOM_ID, next_pin(ROOM_ID), other)])) == taken(
+        "snowflake-python-environment_env_create", "node 'k'", "node 'i'")

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,16 +76,25 @@ TEST(ElementIds, AddedElementsAreCheckedAgainstTheStateTheyBuildOn) {
         {"taken by a commit after the base", leaf("r_x", false), 0, ""},
         {"taken by a commit up to the base", leaf("r_x", false), 1,
          "Element id 'r_x' of node 's' is already used by an element of node 'r'"},
-        {"participant contents are not kept", leaf("participant_u"), 1,
+        {"a participant's element is never equal", leaf("participant_u"), 1,
          "Element id 'participant_u' of node 's' is already used by an element of participant 'u'"},
         {"shared validation node", leaf("__validation_script"), 1, ""},
     };
-    known.emplace("__validation_script", nm::KnownElement{{nm::ElementSource::Node, "t"}, 0,
-                                                          std::make_shared<const dr::ConfigurationElement>(leaf("v"))});
+    known.by_id.emplace("__validation_script", nm::KnownElement{0, 0});
     nm::ElementOrigins origins;
     origins.begin(0, nm::ElementSource::Node, "s");
+    // The room's and the commits' elements, built again from their node by id.
+    const nm::RebuildElement rebuild = [&](const nm::ElementOrigin& origin, std::size_t,
+                                           const std::string& id) -> std::optional<dr::ConfigurationElement> {
+        for (const auto* list : {&room.elements, &later}) {
+            for (const auto& element : *list) {
+                if (element.id == id && (origin.name == "r") == (list == &later)) return element;
+            }
+        }
+        return std::nullopt;
+    };
     for (const auto& c : cases) {
-        const auto result = nm::check_added_element_ids({c.added}, origins, known, c.base);
+        const auto result = nm::check_added_element_ids({c.added}, origins, known, c.base, rebuild);
         EXPECT_EQ(result ? std::string() : result.error().message, c.error) << c.name;
     }
 }

@@ -79,7 +79,22 @@ error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, s
     }
 
     if (auto unique = check_element_ids(added, origins); !unique) return std::unexpected(std::move(unique.error()));
-    if (auto unique = check_added_element_ids(added, origins, state.elements, states.base); !unique) {
+    // An element the room holds under a colliding id, built again from its node as it was compiled.
+    const RebuildElement rebuild = [&](const ElementOrigin& origin, std::size_t made_in,
+                                       const std::string& element_id) -> std::optional<dr::ConfigurationElement> {
+        const auto node = state.nodes.find(origin.name);
+        if (node == state.nodes.end()) return std::nullopt;
+        std::vector<dr::ConfigurationElement> elements;
+        if (!node_model::add_node_configuration_elements(
+                node->second, node_model::NodeCompilation{policy, elements, state.enclave_specifications, state.nodes,
+                                                          made_in == 0 && state.force_spark_validation})) {
+            return std::nullopt;
+        }
+        const auto found = std::ranges::find(elements, element_id, &dr::ConfigurationElement::id);
+        if (found == elements.end()) return std::nullopt;
+        return std::move(*found);
+    };
+    if (auto unique = check_added_element_ids(added, origins, state.elements, states.base, rebuild); !unique) {
         return std::unexpected(std::move(unique.error()));
     }
     record_elements(state.elements, added, origins, states.made);

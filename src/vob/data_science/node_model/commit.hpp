@@ -127,6 +127,7 @@ struct RoomState {
     KnownElements elements{};                 // of the room and of every commit, by id
     bool enable_development = false;
     bool interactive = false;
+    bool force_spark_validation = false;  // the room's, given to its own table leaves
     friend bool operator==(const RoomState&, const RoomState&) = default;
 };
 

@@ -14,7 +14,9 @@ namespace dr = proto::data_room;
 error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomConfigurationV9 configuration,
                                                            bool interactive, const node_model::NodeCompilerPolicy& policy) {
     std::vector<dr::ConfigurationElement> elements;
-    commit::RoomState state{.enable_development = configuration.enable_development, .interactive = interactive};
+    commit::RoomState state{.enable_development = configuration.enable_development,
+                            .interactive = interactive,
+                            .force_spark_validation = configuration.enable_force_spark_validation};
     ElementOrigins origins;
 
     for (auto& specification : configuration.enclave_specifications) {

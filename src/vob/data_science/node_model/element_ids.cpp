@@ -57,36 +57,44 @@ error::Result<void> check_element_ids(const std::vector<dr::ConfigurationElement
 
 error::Result<void> check_added_element_ids(const std::vector<dr::ConfigurationElement>& added,
                                             const ElementOrigins& origins, const KnownElements& known,
-                                            std::size_t base_state) {
+                                            std::size_t base_state, const RebuildElement& rebuild) {
     for (std::size_t i = 0; i < added.size(); ++i) {
-        const auto found = known.find(added[i].id);
-        if (found == known.end() || found->second.state > base_state) continue;
-        if (found->second.element && *found->second.element == added[i]) continue;
+        const auto found = known.by_id.find(added[i].id);
+        if (found == known.by_id.end() || found->second.state > base_state) continue;
         // Only the compiler makes elements under these ids (users' ids are refused), and the
         // validation builders check what they find under them.
         if (std::ranges::find(shared::reserved_node_ids, std::string_view(added[i].id)) !=
             shared::reserved_node_ids.end()) {
             continue;
         }
-        return refuse(added[i].id, origins.of(i), found->second.origin);
+        const ElementOrigin& holder = known.origins[found->second.origin];
+        std::optional<dr::ConfigurationElement> held;
+        if (holder.source == ElementSource::EnclaveSpecification) {
+            const auto kept = std::ranges::find(known.specifications, added[i].id, &dr::ConfigurationElement::id);
+            if (kept != known.specifications.end()) held = *kept;
+        } else if (holder.source == ElementSource::Node) {
+            held = rebuild(holder, found->second.state, added[i].id);
+        }
+        if (held && *held == added[i]) continue;
+        return refuse(added[i].id, origins.of(i), holder);
     }
     return {};
 }
 
 void record_elements(KnownElements& known, const std::vector<dr::ConfigurationElement>& elements,
                      const ElementOrigins& origins, std::size_t state) {
-    known.reserve(known.size() + elements.size());
+    known.by_id.reserve(known.by_id.size() + elements.size());
+    const ElementOrigin* last = nullptr;
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (known.contains(elements[i].id)) continue;
         const ElementOrigin& origin = origins.of(i);
-        // A commit adds a participant's element only for a user without one in the state it builds
-        // on, and never the authentication method: their contents (long permission lists) are not
-        // kept, and any element added under their ids is a different one.
-        const bool kept = origin.source != ElementSource::Participant &&
-                          origin.source != ElementSource::AuthenticationMethod;
-        known.emplace(elements[i].id,
-                      KnownElement{origin, state,
-                                   kept ? std::make_shared<const dr::ConfigurationElement>(elements[i]) : nullptr});
+        if (&origin != last) {
+            known.origins.push_back(origin);
+            last = &origin;
+        }
+        const auto [at, inserted] = known.by_id.try_emplace(
+            elements[i].id, KnownElement{static_cast<std::uint32_t>(known.origins.size() - 1),
+                                         static_cast<std::uint32_t>(state)});
+        if (inserted && origin.source == ElementSource::EnclaveSpecification) known.specifications.push_back(elements[i]);
     }
 }
 

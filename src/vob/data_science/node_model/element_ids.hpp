@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,21 +48,27 @@ private:
     std::vector<std::pair<std::size_t, ElementOrigin>> runs_;  // by first index, ascending
 };
 
-// An element the room holds, where it came from and the state that added it (0: the room's
-// configuration, n: its n-th commit). The element is shared between copies of a state and never
-// changed; it is not kept for participants and the authentication method (null).
+// The ids of the elements a room and its commits hold: for each, where its element came from and
+// the state that added it (0: the room's configuration, n: its n-th commit). Only the elements of
+// enclave specifications are kept whole; the others are built again from their node when a commit
+// adds an element under their id (rarely), so that the common compile copies no contents.
 struct KnownElement {
-    ElementOrigin origin;
-    std::size_t state = 0;
-    std::shared_ptr<const proto::data_room::ConfigurationElement> element;
-    friend bool operator==(const KnownElement& a, const KnownElement& b) {
-        return a.origin == b.origin && a.state == b.state &&
-               (a.element == b.element || (a.element && b.element && *a.element == *b.element));
-    }
+    std::uint32_t origin = 0;  // in KnownElements::origins
+    std::uint32_t state = 0;
+    friend bool operator==(const KnownElement&, const KnownElement&) = default;
 };
 
-// The elements of a room and its commits by id (the first element added under each id).
-using KnownElements = std::unordered_map<std::string, KnownElement>;
+struct KnownElements {
+    std::unordered_map<std::string, KnownElement> by_id;  // the first element added under each id
+    std::vector<ElementOrigin> origins;
+    std::vector<proto::data_room::ConfigurationElement> specifications;  // the enclave specifications' elements
+    friend bool operator==(const KnownElements&, const KnownElements&) = default;
+};
+
+// The element under `id` that `origin` built in state `state`, built again; none when it is not
+// kept or cannot be built.
+using RebuildElement = std::function<std::optional<proto::data_room::ConfigurationElement>(
+    const ElementOrigin& origin, std::size_t state, const std::string& id)>;
 
 // Refuses two different elements under one id in `elements`: "Element id '<id>' of <origin> is
 // already used by an element of <origin of the first>".
@@ -71,7 +79,7 @@ error::Result<void> check_element_ids(const std::vector<proto::data_room::Config
 // different element (the same text).
 error::Result<void> check_added_element_ids(const std::vector<proto::data_room::ConfigurationElement>& added,
                                             const ElementOrigins& origins, const KnownElements& known,
-                                            std::size_t base_state);
+                                            std::size_t base_state, const RebuildElement& rebuild);
 
 // Records the elements of state `state` under ids not yet known.
 void record_elements(KnownElements& known, const std::vector<proto::data_room::ConfigurationElement>& elements,
