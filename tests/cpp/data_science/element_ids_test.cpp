@@ -47,20 +47,24 @@ TEST(ElementIds, DifferentElementsUnderOneIdAreRefusedEqualOnesPass) {
     for (const auto& c : cases) {
         const auto result = nm::check_element_ids(c.list.elements, c.list.origins);
         EXPECT_EQ(result ? std::string() : result.error().message, c.error) << c.name;
+        // Recording a list checks it the same way.
+        nm::KnownElements known;
+        const auto recorded = nm::record_elements(known, c.list.elements, c.list.origins, 0);
+        EXPECT_EQ(recorded ? std::string() : recorded.error().message, c.error) << c.name;
     }
 }
 
 TEST(ElementIds, AddedElementsAreCheckedAgainstTheStateTheyBuildOn) {
     nm::KnownElements known;
     const Built room = built({leaf("p_a")}, {leaf("q")});
-    nm::record_elements(known, room.elements, room.origins, 0);
+    ASSERT_TRUE(nm::record_elements(known, room.elements, room.origins, 0));
     nm::ElementOrigins later_origins;
     later_origins.begin(0, nm::ElementSource::Node, "r");
     const std::vector<dr::ConfigurationElement> later{leaf("r_x")};
-    nm::record_elements(known, later, later_origins, 1);
+    ASSERT_TRUE(nm::record_elements(known, later, later_origins, 1));
     nm::ElementOrigins participant;
     participant.begin(0, nm::ElementSource::Participant, "u");
-    nm::record_elements(known, {leaf("participant_u")}, participant, 1);
+    ASSERT_TRUE(nm::record_elements(known, {leaf("participant_u")}, participant, 1));
 
     struct Case {
         const char* name;

@@ -97,7 +97,9 @@ error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, s
     if (auto unique = check_added_element_ids(added, origins, state.elements, states.base, rebuild); !unique) {
         return std::unexpected(std::move(unique.error()));
     }
-    record_elements(state.elements, added, origins, states.made);
+    if (auto unique = record_elements(state.elements, added, origins, states.made); !unique) {
+        return std::unexpected(std::move(unique.error()));
+    }
 
     dr::ConfigurationCommit commit{.id = std::move(id),
                                    .name = std::move(name),

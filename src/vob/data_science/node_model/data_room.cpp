@@ -67,8 +67,9 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
         }
     }
     state.participants = std::move(configuration.participants);
-    if (auto unique = check_element_ids(elements, origins); !unique) return std::unexpected(std::move(unique.error()));
-    record_elements(state.elements, elements, origins, 0);
+    if (auto unique = record_elements(state.elements, elements, origins, 0); !unique) {
+        return std::unexpected(std::move(unique.error()));
+    }
 
     dr::DataRoom data_room{
         .id = std::move(configuration.id),

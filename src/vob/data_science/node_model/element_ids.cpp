@@ -81,7 +81,7 @@ error::Result<void> check_added_element_ids(const std::vector<dr::ConfigurationE
     return {};
 }
 
-void record_elements(KnownElements& known, const std::vector<dr::ConfigurationElement>& elements,
+error::Result<void> record_elements(KnownElements& known, const std::vector<dr::ConfigurationElement>& elements,
                      const ElementOrigins& origins, std::size_t state) {
     known.by_id.reserve(known.by_id.size() + elements.size());
     const ElementOrigin* last = nullptr;
@@ -93,9 +93,14 @@ void record_elements(KnownElements& known, const std::vector<dr::ConfigurationEl
         }
         const auto [at, inserted] = known.by_id.try_emplace(
             elements[i].id, KnownElement{static_cast<std::uint32_t>(known.origins.size() - 1),
-                                         static_cast<std::uint32_t>(state)});
-        if (inserted && origin.source == ElementSource::EnclaveSpecification) known.specifications.push_back(elements[i]);
+                                         static_cast<std::uint32_t>(state), static_cast<std::uint32_t>(i)});
+        if (inserted) {
+            if (origin.source == ElementSource::EnclaveSpecification) known.specifications.push_back(elements[i]);
+        } else if (at->second.state == state && !(elements[at->second.index] == elements[i])) {
+            return refuse(elements[i].id, origin, known.origins[at->second.origin]);
+        }
     }
+    return {};
 }
 
 }  // namespace vob::data_science::node_model

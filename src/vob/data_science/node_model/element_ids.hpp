@@ -55,6 +55,7 @@ private:
 struct KnownElement {
     std::uint32_t origin = 0;  // in KnownElements::origins
     std::uint32_t state = 0;
+    std::uint32_t index = 0;   // in the element list of its state
     friend bool operator==(const KnownElement&, const KnownElement&) = default;
 };
 
@@ -81,8 +82,9 @@ error::Result<void> check_added_element_ids(const std::vector<proto::data_room::
                                             const ElementOrigins& origins, const KnownElements& known,
                                             std::size_t base_state, const RebuildElement& rebuild);
 
-// Records the elements of state `state` under ids not yet known.
-void record_elements(KnownElements& known, const std::vector<proto::data_room::ConfigurationElement>& elements,
+// Records the elements of state `state` under ids not yet known, refusing two different elements
+// of that list under one id as check_element_ids does (a room's list needs no other check).
+error::Result<void> record_elements(KnownElements& known, const std::vector<proto::data_room::ConfigurationElement>& elements,
                      const ElementOrigins& origins, std::size_t state);
 
 }  // namespace vob::data_science::node_model
