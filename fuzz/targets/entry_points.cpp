@@ -3,9 +3,11 @@
 // separated by the byte 0x1E; a list argument (flags, commits, audiences) takes every part left.
 // Functions of families that are not built yet only have to fail cleanly.
 // fuzz-links: vob_data_science vob_data_lab vob_media_insights vob_lookalike_media vob_ab_media
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include "vob/data_lab/api.hpp"
 #include "vob/data_lab/nodes.hpp"
 #include "vob/data_science/api.hpp"
+#include "vob/data_science/shared/reserved_node_ids.hpp"
 #include "vob/lookalike_media/api.hpp"
 #include "vob/media_insights/api.hpp"
 #include "vob/media_insights/data_room.hpp"
@@ -152,6 +155,43 @@ void check_verification(const ds::DataRoomCompileOutput& out) {
     }
 }
 
+// No two different elements share an id: in the compiled DataRoom, among the elements each commit
+// adds, and between those and the room's own elements (but for the nodes shared by the validation
+// of all datasets, which a commit's table leaf brings again under its own enclave specification).
+void check_element_ids(const std::string& data_room, const std::vector<std::string>& commits) {
+    namespace dr = vob::proto::data_room;
+    const auto room = dr::decode_data_room(data_room);
+    VOB_FUZZ_CHECK(room.has_value(), "");
+    const auto unique = [](const std::vector<const dr::ConfigurationElement*>& elements) {
+        std::map<std::string_view, const dr::ConfigurationElement*> first;
+        for (const auto* element : elements) {
+            const auto [found, inserted] = first.try_emplace(element->id, element);
+            VOB_FUZZ_CHECK(inserted || *found->second == *element, element->id);
+        }
+        return first;
+    };
+    std::vector<const dr::ConfigurationElement*> room_elements;
+    if (room->initial_configuration) {
+        for (const auto& element : room->initial_configuration->elements) room_elements.push_back(&element);
+    }
+    const auto in_room = unique(room_elements);
+    for (const auto& stored : commits) {
+        const auto commit = dr::decode_configuration_commit(stored);
+        VOB_FUZZ_CHECK(commit.has_value(), "");
+        std::vector<const dr::ConfigurationElement*> added;
+        for (const auto& modification : commit->modifications) {
+            const auto* add = std::get_if<dr::AddModification>(&modification.modification);
+            if (!add || !add->element) continue;
+            added.push_back(&*add->element);
+            const auto found = in_room.find(add->element->id);
+            const bool shared = std::ranges::find(ds::shared::reserved_node_ids, std::string_view(add->element->id)) !=
+                                ds::shared::reserved_node_ids.end();
+            VOB_FUZZ_CHECK(found == in_room.end() || shared || *found->second == *add->element, add->element->id);
+        }
+        unique(added);
+    }
+}
+
 // A room is also upgraded, compiled and verified.
 void data_science_room(std::string_view input) {
     auto room = read_and_write<&ds::read_data_room, &ds::write_data_room>(input);
@@ -159,7 +199,9 @@ void data_science_room(std::string_view input) {
     settle(ds::upgrade_data_room_to_latest(*room));
     auto compiled = ds::compile_data_room(std::move(*room));
     settle(compiled);
-    if (compiled) check_verification(*compiled);
+    if (!compiled) return;
+    check_verification(*compiled);
+    check_element_ids(compiled->data_room, compiled->commits);
 }
 
 void data_science_commit(std::string_view input) { read_and_write<&ds::read_commit, &ds::write_commit>(input); }
@@ -175,7 +217,11 @@ void compile_and_verify_commit(std::string_view input) {
     if (!compiled) return;
     auto commit = ds::read_commit(a[1]);
     settle(commit);
-    if (commit) settle(ds::compile_commit(std::move(*commit), compiled->commit_context));
+    if (commit) {
+        auto added = ds::compile_commit(std::move(*commit), compiled->commit_context);
+        settle(added);
+        if (added) check_element_ids(compiled->data_room, {added->commit});
+    }
     settle(ds::verify_configuration_commit(std::string(a[2]), std::string(a[1]), compiled->commit_context));
 }
 

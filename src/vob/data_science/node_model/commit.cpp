@@ -18,7 +18,7 @@ ParticipantMap participants_by_user(const std::vector<Participant>& participants
 error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, std::string name,
                                                                AddComputationCommitV9 add,
                                                                const shared::CommitBase& base,
-                                                               RoomState& state,
+                                                               CommitStates states, RoomState& state,
                                                                const ParticipantAtBase& participant_at_base,
                                                                const node_model::NodeCompilerPolicy& policy) {
     const std::string node_id = add.node.id;
@@ -30,13 +30,16 @@ error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, s
 
     std::vector<dr::ConfigurationElement> added;
     std::vector<dr::ConfigurationElement> changed;
+    ElementOrigins origins;
     for (auto& specification : add.enclave_specifications) {
+        origins.begin(added.size(), ElementSource::EnclaveSpecification, specification.id);
         if (auto recorded = shared::add_enclave_specification_configuration_elements(
                 std::move(specification), added, state.enclave_specifications);
             !recorded) {
             return std::unexpected(std::move(recorded.error()));
         }
     }
+    origins.begin(added.size(), ElementSource::Node, node_id);
     if (auto compiled = node_model::add_node_configuration_elements(
             std::move(add.node), node_model::NodeCompilation{policy, added, state.enclave_specifications, state.nodes, false});
         !compiled) {
@@ -45,6 +48,7 @@ error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, s
 
     const shared::ParticipantPermission analyst_role{shared::AnalystPermission{node_id}};
     const auto add_element = [&](Participant participant, std::vector<dr::ConfigurationElement>& into) {
+        if (&into == &added) origins.begin(added.size(), ElementSource::Participant, participant.user);
         return node_model::add_participant_permission_configuration_elements(
             std::move(participant), shared::get_basic_permissions(state.enable_development, state.interactive),
             into, state.nodes, policy.dependencies, policy.validation_report_permissions_last);
@@ -72,6 +76,29 @@ error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, s
             }
         }
         if (!appended) return std::unexpected(std::move(appended.error()));
+    }
+
+    if (auto unique = check_element_ids(added, origins); !unique) return std::unexpected(std::move(unique.error()));
+    // An element the room holds under a colliding id, built again from its node as it was compiled.
+    const RebuildElement rebuild = [&](const ElementOrigin& origin, std::size_t made_in,
+                                       const std::string& element_id) -> std::optional<dr::ConfigurationElement> {
+        const auto node = state.nodes.find(origin.name);
+        if (node == state.nodes.end()) return std::nullopt;
+        std::vector<dr::ConfigurationElement> elements;
+        if (!node_model::add_node_configuration_elements(
+                node->second, node_model::NodeCompilation{policy, elements, state.enclave_specifications, state.nodes,
+                                                          made_in == 0 && state.force_spark_validation})) {
+            return std::nullopt;
+        }
+        const auto found = std::ranges::find(elements, element_id, &dr::ConfigurationElement::id);
+        if (found == elements.end()) return std::nullopt;
+        return std::move(*found);
+    };
+    if (auto unique = check_added_element_ids(added, origins, state.elements, states.base, rebuild); !unique) {
+        return std::unexpected(std::move(unique.error()));
+    }
+    if (auto unique = record_elements(state.elements, added, origins, states.made); !unique) {
+        return std::unexpected(std::move(unique.error()));
     }
 
     dr::ConfigurationCommit commit{.id = std::move(id),

@@ -23,6 +23,7 @@
 #include "vob/data_science/shared/permissions.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
 #include "vob/data_science/v4/shared/history_pin.hpp"
+#include "vob/data_science/node_model/element_ids.hpp"
 #include "vob/data_science/node_model/node_compiler.hpp"
 #include "vob/data_science/node_model/nodes.hpp"
 #include "vob/data_science/version.hpp"
@@ -123,8 +124,10 @@ struct RoomState {
     node_model::NodeMap nodes{};                  // of the room and of every commit
     shared::WorkerProtocols enclave_specifications{};
     ParticipantMap initial_participants{};    // as configured
+    KnownElements elements{};                 // of the room and of every commit, by id
     bool enable_development = false;
     bool interactive = false;
+    bool force_spark_validation = false;  // the room's, given to its own table leaves
     friend bool operator==(const RoomState&, const RoomState&) = default;
 };
 
@@ -178,12 +181,31 @@ ParticipantMap participants_by_user(const std::vector<Participant>& participants
 // Asks for a user's participant entry in the state the commit builds on.
 using ParticipantAtBase = std::function<error::Result<std::optional<Participant>>(const std::string& user)>;
 
+// The states a commit is placed between: the one it builds on and the one it makes (0 is the
+// room's configuration, n the state after its n-th commit).
+struct CommitStates {
+    std::size_t base = 0;
+    std::size_t made = 0;
+};
+
 // Steps of an "addComputation" commit after its base is located: refuses a node id already
 // present, records the node and the specifications, and builds the ConfigurationCommit (the added
-// elements, then the changed participants). `state` moves to the newest state.
+// elements, then the changed participants), refusing added elements that take the id of another
+// element (element_ids.hpp). `state` moves to the newest state.
 error::Result<proto::data_room::ConfigurationCommit> compile_add_computation(
     std::string id, std::string name, AddComputationCommitV9 add, const shared::CommitBase& base,
-    RoomState& state, const ParticipantAtBase& participant_at_base, const node_model::NodeCompilerPolicy& policy);
+    CommitStates states, RoomState& state, const ParticipantAtBase& participant_at_base,
+    const node_model::NodeCompilerPolicy& policy);
+
+// The number of the state `base` names in `history` (0: the room's configuration).
+template <class History>
+std::size_t state_number(const History& history, const shared::CommitBase& base) {
+    if (base.is_latest) return history.entries.size();
+    for (std::size_t i = 0; i < history.entries.size(); ++i) {
+        if (history.entries[i].metadata.history_pin == base.history_pin) return i + 1;
+    }
+    return 0;
+}
 
 // The added computation of a commit kind, with its node in the version 9 node model. Commit
 // kinds of other node models provide their own overload beside their records.
@@ -204,7 +226,10 @@ error::Result<CompiledCommit<V>> compile_commit(typename V::Commit commit, typen
     };
     auto configuration_commit = compile_add_computation(std::move(commit.id), std::move(commit.name),
                                                         as_add_computation_v9(std::move(commit.kind)),
-                                                        *base, context, participant_at_base, policy);
+                                                        *base,
+                                                        {state_number(context.history, *base),
+                                                         context.history.entries.size() + 1},
+                                                        context, participant_at_base, policy);
     if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
     std::string pin = context.history.pin_after(base->data_room_id, *configuration_commit);
     context.history.append(kept, *configuration_commit, {participants_by_user(context.participants), std::move(pin)});

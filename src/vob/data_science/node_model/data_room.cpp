@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "vob/base/base64.hpp"
+#include "vob/data_science/node_model/element_ids.hpp"
 #include "vob/data_science/shared/permissions.hpp"
 #include "vob/data_science/node_model/permissions.hpp"
 
@@ -13,9 +14,13 @@ namespace dr = proto::data_room;
 error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomConfigurationV9 configuration,
                                                            bool interactive, const node_model::NodeCompilerPolicy& policy) {
     std::vector<dr::ConfigurationElement> elements;
-    commit::RoomState state{.enable_development = configuration.enable_development, .interactive = interactive};
+    commit::RoomState state{.enable_development = configuration.enable_development,
+                            .interactive = interactive,
+                            .force_spark_validation = configuration.enable_force_spark_validation};
+    ElementOrigins origins;
 
     for (auto& specification : configuration.enclave_specifications) {
+        origins.begin(elements.size(), ElementSource::EnclaveSpecification, specification.id);
         if (auto recorded = shared::add_enclave_specification_configuration_elements(
                 std::move(specification), elements, state.enclave_specifications);
             !recorded) {
@@ -29,6 +34,7 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
     const node_model::NodeCompilation compilation{policy, elements, state.enclave_specifications, state.nodes,
                                               configuration.enable_force_spark_validation};
     for (auto& node : configuration.nodes) {
+        origins.begin(elements.size(), ElementSource::Node, node.id);
         if (auto compiled = node_model::add_node_configuration_elements(std::move(node), compilation); !compiled) {
             return std::unexpected(std::move(compiled.error()));
         }
@@ -40,6 +46,7 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
         if (!secret) return error::fail("Failed to decode dcr secret id: " + secret.error().message());
         dcr_secret = dr::DcrSecretPolicy{std::move(*secret)};
     }
+    origins.begin(elements.size(), ElementSource::AuthenticationMethod);
     elements.push_back({std::string(node_model::authentication_method_id),
                         dr::AuthenticationMethod{
                             .qj_pki = dr::PkiPolicy{std::move(configuration.enclave_root_certificate_pem)},
@@ -50,6 +57,7 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
     if (!initial_participants) return std::unexpected(std::move(initial_participants.error()));
     state.initial_participants = std::move(*initial_participants);
     for (const auto& participant : configuration.participants) {
+        origins.begin(elements.size(), ElementSource::Participant, participant.user);
         if (auto granted = node_model::add_participant_permission_configuration_elements(
                 participant, shared::get_basic_permissions(state.enable_development, interactive),
                 elements, state.nodes, policy.dependencies,
@@ -59,6 +67,9 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
         }
     }
     state.participants = std::move(configuration.participants);
+    if (auto unique = record_elements(state.elements, elements, origins, 0); !unique) {
+        return std::unexpected(std::move(unique.error()));
+    }
 
     dr::DataRoom data_room{
         .id = std::move(configuration.id),

@@ -1,0 +1,106 @@
+#include "vob/data_science/node_model/element_ids.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "vob/data_science/shared/reserved_node_ids.hpp"
+
+namespace vob::data_science::node_model {
+
+namespace dr = proto::data_room;
+
+std::string describe(const ElementOrigin& origin) {
+    switch (origin.source) {
+        case ElementSource::EnclaveSpecification:
+            return "enclave specification '" + origin.name + "'";
+        case ElementSource::AuthenticationMethod:
+            return "the authentication method";
+        case ElementSource::Participant:
+            return "participant '" + origin.name + "'";
+        case ElementSource::Node:
+            break;
+    }
+    return "node '" + origin.name + "'";
+}
+
+void ElementOrigins::begin(std::size_t first, ElementSource source, std::string_view name) {
+    runs_.push_back({first, ElementOrigin{source, std::string(name)}});
+}
+
+const ElementOrigin& ElementOrigins::of(std::size_t index) const {
+    static const ElementOrigin unknown{};
+    const auto after = std::ranges::upper_bound(runs_, index, {}, &std::pair<std::size_t, ElementOrigin>::first);
+    if (after == runs_.begin()) return unknown;
+    return std::prev(after)->second;
+}
+
+namespace {
+
+error::Result<void> refuse(std::string_view id, const ElementOrigin& taking, const ElementOrigin& holding) {
+    return error::fail("Element id '" + std::string(id) + "' of " + describe(taking) +
+                       " is already used by an element of " + describe(holding));
+}
+
+}  // namespace
+
+error::Result<void> check_element_ids(const std::vector<dr::ConfigurationElement>& elements,
+                                      const ElementOrigins& origins) {
+    std::unordered_map<std::string_view, std::size_t> first_under;
+    first_under.reserve(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const auto [found, inserted] = first_under.try_emplace(elements[i].id, i);
+        if (inserted || elements[found->second] == elements[i]) continue;
+        return refuse(elements[i].id, origins.of(i), origins.of(found->second));
+    }
+    return {};
+}
+
+error::Result<void> check_added_element_ids(const std::vector<dr::ConfigurationElement>& added,
+                                            const ElementOrigins& origins, const KnownElements& known,
+                                            std::size_t base_state, const RebuildElement& rebuild) {
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        const auto found = known.by_id.find(added[i].id);
+        if (found == known.by_id.end() || found->second.state > base_state) continue;
+        // Only the compiler makes elements under these ids (users' ids are refused), and the
+        // validation builders check what they find under them.
+        if (std::ranges::find(shared::reserved_node_ids, std::string_view(added[i].id)) !=
+            shared::reserved_node_ids.end()) {
+            continue;
+        }
+        const ElementOrigin& holder = known.origins[found->second.origin];
+        std::optional<dr::ConfigurationElement> held;
+        if (holder.source == ElementSource::EnclaveSpecification) {
+            const auto kept = std::ranges::find(known.specifications, added[i].id, &dr::ConfigurationElement::id);
+            if (kept != known.specifications.end()) held = *kept;
+        } else if (holder.source == ElementSource::Node) {
+            held = rebuild(holder, found->second.state, added[i].id);
+        }
+        if (held && *held == added[i]) continue;
+        return refuse(added[i].id, origins.of(i), holder);
+    }
+    return {};
+}
+
+error::Result<void> record_elements(KnownElements& known, const std::vector<dr::ConfigurationElement>& elements,
+                     const ElementOrigins& origins, std::size_t state) {
+    known.by_id.reserve(known.by_id.size() + elements.size());
+    const ElementOrigin* last = nullptr;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const ElementOrigin& origin = origins.of(i);
+        if (&origin != last) {
+            known.origins.push_back(origin);
+            last = &origin;
+        }
+        const auto [at, inserted] = known.by_id.try_emplace(
+            elements[i].id, KnownElement{static_cast<std::uint32_t>(known.origins.size() - 1),
+                                         static_cast<std::uint32_t>(state), static_cast<std::uint32_t>(i)});
+        if (inserted) {
+            if (origin.source == ElementSource::EnclaveSpecification) known.specifications.push_back(elements[i]);
+        } else if (at->second.state == state && !(elements[at->second.index] == elements[i])) {
+            return refuse(elements[i].id, origin, known.origins[at->second.origin]);
+        }
+    }
+    return {};
+}
+
+}  // namespace vob::data_science::node_model
