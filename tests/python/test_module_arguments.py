@@ -165,7 +165,16 @@ def probe(kind, value):
     return getattr(_vob_py, name)(*arguments), params[position][0]
 
 
-@pytest.mark.parametrize("kind, value", ACCEPTED, ids=lambda v: repr(v)[:40])
+def _case_id(value) -> str:
+    """A test id that is the same in every process: objects whose repr holds an address (memory
+    views, iterators, generators) are named by their type."""
+    text = repr(value)
+    if " at 0x" in text:
+        return type(value).__name__
+    return text[:40]
+
+
+@pytest.mark.parametrize("kind, value", ACCEPTED, ids=_case_id)
 def test_accepted_objects_reach_the_function_body(kind, value):
     # The probes' bodies fail (their families are not built) or answer: either way the
     # arguments were converted.
@@ -175,7 +184,7 @@ def test_accepted_objects_reach_the_function_body(kind, value):
         pass
 
 
-@pytest.mark.parametrize("kind, value, exception", REFUSED, ids=lambda v: repr(v)[:40])
+@pytest.mark.parametrize("kind, value, exception", REFUSED, ids=_case_id)
 def test_refused_objects_raise_before_the_body(kind, value, exception):
     name, position = PROBES[kind]
     argument = next(params for function, params, *_ in FUNCTIONS if function == name)[position][0]
