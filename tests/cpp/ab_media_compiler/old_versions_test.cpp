@@ -631,6 +631,58 @@ TEST(AbMediaOldVersions, Versions0And1NodesRunPython3OnTheirMounts) {
     }
 }
 
+// The leaves of versions 0 and 1: the five uploaded datasets carry the publish rate limit when
+// the room has it, "audiences.json" and the parameters never; a hashed matching id makes the
+// audiences' "matching_id" column a SHA-256 hash whatever the stated format; "config.json" holds
+// the switches of the room's features.
+TEST(AbMediaOldVersions, Versions0And1LeavesRulesAndSettings) {
+    struct Leaf {
+        std::string_view id;
+        bool required;
+        bool rate_limited;
+    };
+    const std::vector<Leaf> leaves{{"audiences", true, true},       {"matching", true, true},
+                                   {"segments", false, true},       {"demographics", false, true},
+                                   {"embeddings", false, true},     {"audiences.json", false, false},
+                                   {"generate_audience.json", true, false}, {"lal_audience.json", true, false}};
+    for (unsigned version : {0u, 1u}) {
+        for (bool limited : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "v" << version << (limited ? " rate-limited" : ""));
+            std::vector<std::string> features{"ENABLE_REMARKETING", "ENABLE_HIDE_ABSOLUTE_AUDIENCE_SIZES"};
+            if (limited) features.emplace_back("ENABLE_RATE_LIMITING_ON_PUBLISH_DATASET");
+            Room room;
+            RoomDefinition definition = room.definition();
+            definition.rate_limit_publish_data_window_seconds = 60;
+            definition.rate_limit_publish_data_num_per_window = 0;
+            definition.matching_id_format = format_types::v0::FormatType::Email;
+            definition.hash_matching_id = limited;
+            auto result = compile(with_stand_in(version), definition, features);
+            ASSERT_TRUE(result) << result.error().message;
+            for (const Leaf& leaf : leaves) {
+                SCOPED_TRACE(std::string(leaf.id));
+                const auto* e = element(*result, leaf.id);
+                ASSERT_NE(e, nullptr);
+                const auto& node = std::get<dr::ComputeNode>(e->element);
+                if (const auto* l = std::get_if<dr::ComputeNodeLeaf>(&node.node)) EXPECT_EQ(l->is_required, leaf.required);
+                else EXPECT_EQ(std::get<dr::ComputeNodeParameter>(node.node).is_required, leaf.required);
+                if (leaf.rate_limited && limited) {
+                    EXPECT_EQ(node.rate_limiting, (dr::RateLimitingConfig{dr::WindowRateLimitingConfig{60, 0}}));
+                } else {
+                    EXPECT_FALSE(node.rate_limiting);
+                }
+            }
+            const std::string rules = static_content(*result, "audiences_validation_config");
+            EXPECT_NE(rules.find(limited ? R"({"name":"matching_id","formatType":"HASH_SHA256_HEX")"
+                                         : R"({"name":"matching_id","formatType":"EMAIL")"),
+                      std::string::npos)
+                << rules;
+            EXPECT_EQ(static_content(*result, "config.json"),
+                      R"({"modelEvaluation":null,"enableDebugMode":false,"enableRemarketing":true,"enableInsights":false,)"
+                      R"("enableLookalikeAudiences":false,"enableHideAbsoluteAudienceSizes":true,"enableRuleBasedAudiences":false})");
+        }
+    }
+}
+
 // What tells the versions apart, one row per version.
 TEST(AbMediaOldVersions, VersionDifferencesFrom0To7) {
     struct Row {
