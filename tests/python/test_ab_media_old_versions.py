@@ -12,9 +12,10 @@ import json
 import pytest
 
 import _vob_py
-from test_ab_media_compile import (ALWAYS, COMPILE, CREATE, DEBUG, DL, DP, DROP, INS, LAL, MPE, RATE, REM, RULE, SCRIPTS,
-                                   SWITCHES_OFF, by_id, compiled, create, create_request, failure, graph_ids, ids,
-                                   room_with, static_content)
+from test_ab_media_compile import (ALWAYS, COMPILE, CREATE, DEBUG, DL, DP, DROP, HIDE, INS, LAL, MPE, PARTICIPANTS, RATE,
+                                   REM, ROLES, RULE, SCRIPTS, SWITCHES_OFF, E, L, R, by_id, compiled, create,
+                                   create_request, failure, graph_ids, grants, ids, image, role_lists, room_with,
+                                   static_content)
 
 OLD = [2, 3, 4, 5]
 FIRST = [0, 1]
@@ -181,6 +182,118 @@ def test_versions_0_and_1_compile_alike_but_for_archive_and_user_list_scripts(fe
     assert all(i.startswith("get_audience_user_list_for_") and i.endswith("_script.py") for i in differing[1:])
     for version, elements in [(0, v0_elements), (1, v1_elements)]:
         assert static_content(elements["qj_media_dcr"]) == (SCRIPTS.parent.parent / archive(version)).read_bytes()
+
+
+def plain_graph(features):
+    """The element ids of a version 0 or 1 room but validation nodes and user permissions."""
+    f = set(features)
+    lal, download = LAL in f, DL in f
+    out = ["config.json", "qj_media_dcr", "attestation_specification-driver", "attestation_specification-python",
+           "audiences", "matching", "segments", "demographics", "embeddings", "audiences.json"]
+    containers = []
+
+    def node(name, suffix="_script.py"):
+        out.extend([name + suffix, name])
+        containers.append(name)
+
+    for dataset in ("demographics", "segments", "embeddings", "audiences", "matching"):
+        node(f"ingest_{dataset}", "_script")
+    out.append("ingest_audiences_report")
+    for name in ("compute_relevant_users", "compute_overlap", "compute_overlap_statistics", "get_data_attributes"):
+        node(name)
+    if lal:
+        for name in ("prepare_user_data", "score_users", "score_users_for_model_evaluation",
+                     "estimate_audience_size_for_advertiser_lal", "estimate_audience_size_for_publisher_lal",
+                     "get_lookalike_audience_statistics_id", "get_audience_user_list_for_publisher_lal",
+                     "create_audience_user_list_lal", "run_create_audience_user_list_lal",
+                     *(["get_audience_user_list_for_advertiser_lal"] if download else [])):
+            node(name)
+    if INS in f:
+        node("compute_insights")
+    if {LAL, REM, RULE} & f:
+        out.extend(["generate_audience.json", "lal_audience.json"])
+        for name in ("get_audiences_for_advertiser", "get_audiences_for_publisher", "get_audience_user_list_for_publisher",
+                     "create_audience_user_list", "run_create_audience_user_list",
+                     "estimate_audience_size_for_advertiser", "estimate_audience_size_for_publisher",
+                     *(["get_audience_user_list_for_advertiser"] if download else [])):
+            node(name)
+    if lal and MPE in f:
+        node("retrieve_model_quality_report")
+    if DEBUG in f:
+        for name in containers:
+            out.extend([name + "_log", name + "_timer_report"])
+    return out + ["authentication_method"], containers
+
+
+def plain_permissions(features, role):
+    """The grants of a version 0 or 1 room written out, in their order."""
+    f = set(features)
+    lal, download = LAL in f, DL in f
+    pub, ag = {"publisher"}, {"advertiser", "agency"}
+    aog, apg = ag | {"observer"}, ag | {"publisher"}
+    g = []
+    if DEBUG in f:
+        for name in plain_graph(features)[1]:
+            g += [(p, PARTICIPANTS) for p in (E(name + "_log"), R(name + "_log"), E(name + "_timer_report"),
+                                              R(name + "_timer_report"))]
+    g += [("retrieveDataRoomPermission", PARTICIPANTS), ("updateDataRoomStatusPermission", apg),
+          ("retrievePublishedDatasetsPermission", PARTICIPANTS), (E("compute_overlap_statistics"), PARTICIPANTS),
+          (R("compute_overlap_statistics"), PARTICIPANTS),
+          *[(L(leaf), pub) for leaf in ("matching", "segments", "demographics", "embeddings")],
+          ("retrieveAuditLogPermission", PARTICIPANTS), ("executeDevelopmentComputePermission", apg if download else pub)]
+    owner = {"data_partner"} if DP in f else {"advertiser"}
+    for report in ("ingest_audiences_report", "audiences_validation_report"):
+        g += [(E(report), owner), (R(report), owner)]
+    g += [(L("audiences"), owner)]
+    if INS in f:
+        g += [(E("compute_insights"), PARTICIPANTS), (R("compute_insights"), PARTICIPANTS - {"data_partner"})]
+    pairs = []
+    if lal:
+        pairs += [("run_create_audience_user_list_lal", ag), ("estimate_audience_size_for_publisher_lal", pub),
+                  ("estimate_audience_size_for_advertiser_lal", aog), ("get_audience_user_list_for_publisher_lal", pub),
+                  ("get_lookalike_audience_statistics_id", apg)]
+        if download:
+            pairs += [("get_audience_user_list_for_advertiser_lal", ag)]
+    for name, roles in pairs:
+        g += [(E(name), roles), (R(name), roles)]
+    if {LAL, REM, RULE} & f:
+        for name in ("get_audiences_for_publisher", "get_audience_user_list_for_publisher",
+                     "estimate_audience_size_for_publisher"):
+            g += [(E(name), pub), (R(name), pub)]
+        g += [(E("get_audiences_for_advertiser"), aog | {"data_partner"}), (R("get_audiences_for_advertiser"), aog),
+              (L("audiences.json"), ag)]
+        for name, roles in [("run_create_audience_user_list", ag), ("estimate_audience_size_for_advertiser", aog),
+                            ("get_data_attributes", ag), *([("get_audience_user_list_for_advertiser", ag)] if download else [])]:
+            g += [(E(name), roles), (R(name), roles)]
+    if lal and MPE in f:
+        roles = set(ROLES) if DEBUG in f else {"kelvarion"}
+        g += [(p, roles) for p in (E("retrieve_model_quality_report"), R("retrieve_model_quality_report"),
+                                   "retrieveDataRoomPermission", "retrievePublishedDatasetsPermission")]
+    return grants(g, role)
+
+
+PLAIN_FEATURE_SETS = [[], [INS, DP], [REM, DL, DEBUG], [LAL, MPE], [RULE, RATE, HIDE],
+                      [LAL, INS, REM, RULE, DL, MPE, DP, DEBUG, RATE]]
+
+
+@pytest.mark.parametrize("version", FIRST)
+@pytest.mark.parametrize("features", PLAIN_FEATURE_SETS, ids=lambda f: "+".join(x.removeprefix("ENABLE_") for x in f) or "none")
+def test_versions_0_and_1_elements_and_permissions(version, features):
+    if not compiles(version):
+        pytest.skip(f"the resources of version {version} are not all embedded")
+    data_room = compiled(features, version)
+    assert graph_ids(data_room) == plain_graph(features)[0]
+    assert [i for i in ids(data_room) if "_validation" in i] == [
+        "__validation_script", "__validation_check", "audiences_validation_config", "audiences_validation",
+        "audiences_validation_log", "audiences_validation_report", "audiences_validation_check"]
+    lists = role_lists(data_room)
+    assert set(lists) == {r for r in ROLES if (r != "data_partner" or DP in features)
+                          and (r != "kelvarion" or {LAL, MPE} <= set(features))}
+    for role, found in lists.items():
+        assert found == plain_permissions(features, role), role
+    elements = by_id(data_room)
+    assert list(image(elements["compute_overlap"]).command) == ["python3", "/input/run.py"]
+    assert list(elements["ingest_audiences"].computeNode.branch.dependencies)[-1] == "audiences_validation_check"
 
 
 # ---------------------------------------------------------------------------------------------
