@@ -1,9 +1,8 @@
 """RA-vazev rooms and requests end to end through the module: creation requests of every version
-(read with their errors and places, refused while the version has no compiler), features,
-requirements, the upgrade to compute version 7 with its three prefixes, and requests and
-responses of every kind, driver requests decoded by the independent protobuf oracle. Rooms that
-compile and their re-verification need a version compiler; the C++ tests cover them with a
-stand-in.
+(read with their errors and places), features, requirements, the upgrade to compute version 7 with
+its three prefixes, and requests and responses of every kind, driver requests decoded by the
+independent protobuf oracle. The rooms here hold no attestation specification, so a request or
+response that compiles one meets that compile error, whatever the room's version.
 """
 
 import json
@@ -65,10 +64,20 @@ def compact(value):
 # ---------------------------------------------------------------------------------------------
 # Creation
 
-@pytest.mark.parametrize("version", range(2))
-def test_every_version_reads_its_creation_request_and_refuses_without_compiler(version):
-    assert (failure(_vob_py.create_ab_media_dcr_serialized, json.dumps({f"v{version}": CREATION}))
-            == CREATE + f"RA-vazev compute version v{version} is not built yet")
+def compile_error(room_):
+    """The message with which the module's compile refuses `room_`, without its prefix."""
+    found = failure(_vob_py.compile_ab_media_dcr_serialized, json.dumps(room_))
+    assert found.startswith(COMPILE)
+    return found[len(COMPILE):]
+
+
+@pytest.mark.parametrize("version", range(8))
+def test_every_version_creates_its_room_and_compiles_it(version):
+    created = json.loads(_vob_py.create_ab_media_dcr_serialized(json.dumps({f"v{version}": CREATION})))
+    assert list(created["v0"]["compute"]) == [f"v{version}"]
+    assert created["v0"]["compute"][f"v{version}"]["matchingIdFormat"] == "EMAIL"
+    # The stored room reaches its version's compiler, which meets the missing attestation first.
+    assert compile_error(created) == compile_error(room({"v7": COMPUTE}))
 
 
 def place(text, anchor):
@@ -112,16 +121,14 @@ def test_creation_errors_name_their_place(request_, message, anchor):
 def test_creation_array_form(version):
     values = CREATION_ARRAY if version < 2 else [*CREATION_ARRAY[:16], True, *CREATION_ARRAY[16:]]
     text = json.dumps({f"v{version}": values})
-    if version >= 6:  # built: the request is read and creates its room
-        assert json.loads(_vob_py.create_ab_media_dcr_serialized(text))["v0"]["compute"][f"v{version}"]["id"] == values[0]
-        return
-    assert failure(_vob_py.create_ab_media_dcr_serialized, text) == CREATE + f"RA-vazev compute version v{version} is not built yet"
+    assert (_vob_py.create_ab_media_dcr_serialized(text)
+            == _vob_py.create_ab_media_dcr_serialized(json.dumps({f"v{version}": CREATION})))
 
 
 def test_creation_extra_keys_and_bare_tags():
     # A member of later versions is skipped by versions 0 and 1, case matters for keys.
-    assert failure(_vob_py.create_ab_media_dcr_serialized,
-                   json.dumps({"v1": {**CREATION, "enableDropInvalidRows": "x", "ID": 1}})).endswith("not built yet")
+    assert (_vob_py.create_ab_media_dcr_serialized(json.dumps({"v1": {**CREATION, "enableDropInvalidRows": "x", "ID": 1}}))
+            == _vob_py.create_ab_media_dcr_serialized(json.dumps({"v1": CREATION})))
     assert (failure(_vob_py.create_ab_media_dcr_serialized, '"v7"')
             == CREATE + "invalid type: unit variant, expected newtype variant")
     assert (failure(_vob_py.create_ab_media_dcr_serialized, json.dumps({"v7": CREATION}) + " x")
@@ -147,7 +154,6 @@ def test_features_and_requirements_whatever_the_compute(compute):
     ({"v8": COMPUTE}, "Unknown media insights computation definition"),
     ({"v7": {k: v for k, v in COMPUTE.items() if k != "matchingIdFormat"}},
      "Unknown media insights computation definition"),
-    *[({f"v{v}": COMPUTE}, f"RA-vazev compute version v{v} is not built yet") for v in range(2)],
 ])
 def test_compile_refusals(compute, message):
     assert failure(_vob_py.compile_ab_media_dcr_serialized, json.dumps(room(compute))) == COMPILE + message
@@ -276,13 +282,15 @@ def test_retrieve_kinds(pb):
     ({"computeInsights": {"dataRoomIdHex": "", "scopeIdHex": 1}},
      "invalid type: integer `1`, expected a string", '"scopeIdHex": 1'),
     ({"publishDataRoom": {"dataRoom": room({"v1": COMPUTE}), "showOrganizationLogo": False, "requirePassword": False}},
-     "RA-vazev compute version v1 is not built yet", None),
+     None, None),
     ({"publishDataRoom": {"dataRoom": room(None), "showOrganizationLogo": "true", "requirePassword": False}},
      "invalid type: string \"true\", expected a boolean", '"showOrganizationLogo": "true"'),
     ({"publishDataRoom": {"dataRoom": room(None), "showOrganizationLogo": True, "requirePassword": False}},
      "Unknown media insights computation definition", None),
 ])
 def test_request_errors(pb, request_, message, anchor):
+    if message is None:  # the compile error of the room published
+        message = compile_error(request_["publishDataRoom"]["dataRoom"])
     if anchor:
         message += place(json.dumps(request_), anchor)
     assert failure(_vob_py.compile_ab_media_request_serialized, json.dumps(request_), user_auth(pb)) == REQUEST + message
@@ -334,8 +342,10 @@ def test_dataset_answers(pb):
      "Unknown media insights computation definition"),
     ("retrieveDataRoom", {"retrieveDataRoomResponse": {
         "data_room": {}, "high_level_representation": json.dumps(room({"v1": COMPUTE})).encode()}},
-     "RA-vazev compute version v1 is not built yet"),
+     None),
 ])
 def test_response_failures(pb, kind, variant, message):
+    if message is None:  # the compile error of the room retrieved
+        message = compile_error(json.loads(variant["retrieveDataRoomResponse"]["high_level_representation"]))
     assert failure(_vob_py.decompile_ab_media_response_serialized, json.dumps({kind: MEMBERS}),
                    delimited(pb.gcg.GcgResponse(**variant).SerializeToString())) == RESPONSE + message

@@ -3,8 +3,7 @@
 // length-delimited protobuf bytes); the audience operations take the target audience's id and
 // the audiences read from the caller's texts.
 //
-// Creation and compile go to the compute version's compiler (versions.hpp); a version without
-// one refuses them, naming the version.
+// Creation and compile go to the compute version's compiler (versions.hpp).
 #pragma once
 
 #include <span>

@@ -17,9 +17,7 @@
 // The core (data_room.cpp) calls the pair of the version a request or room holds and returns
 // its result unchanged; nothing else is needed to plug a version in.
 //
-// Versions 2 to 7 are defined by the shared compiler (compiler/versions.cpp). Versions whose
-// compiler is not built, 0 and 1, define both functions with `not_built(N)` in unbuilt_v0_v1.cpp;
-// a compiler for one of them replaces its line there by its own definitions. Every source file
+// Every version is defined by the shared compiler (compiler/versions.cpp). Every source file
 // under src/vob/ab_media is part of the library, so no build file needs to change.
 #pragma once
 
@@ -33,11 +31,6 @@
 #include "vob/proto/messages/data_room.hpp"
 
 namespace vob::ab_media {
-
-// "RA-vazev compute version vN is not built yet": the refusal of a version without a compiler.
-inline std::string not_built(unsigned version) {
-    return "RA-vazev compute version v" + std::to_string(version) + " is not built yet";
-}
 
 #define VOB_AB_MEDIA_VERSION_HOOK(N)                                                                   \
     namespace v##N {                                                                                   \
@@ -57,16 +50,6 @@ VOB_AB_MEDIA_VERSION_HOOK(6)
 VOB_AB_MEDIA_VERSION_HOOK(7)
 
 #undef VOB_AB_MEDIA_VERSION_HOOK
-
-// The definitions of a version without a compiler: both functions refuse with not_built(N).
-#define VOB_AB_MEDIA_NOT_BUILT(N)                                                                          \
-    namespace v##N {                                                                                       \
-    error::Result<data_room::AbMediaDcr> create_wrapper(CreateAbMediaV##N) { return error::fail(not_built(N)); } \
-    error::Result<proto::data_room::DataRoom> compile(const AbMediaComputeV##N&, const std::vector<std::string>&, \
-                                                      const feature::ConsumerRequirements&) {              \
-        return error::fail(not_built(N));                                                                  \
-    }                                                                                                      \
-    }
 
 namespace records {
 

@@ -215,15 +215,19 @@ TEST(AbMediaCreateRecords, ReadingErrors) {
     EXPECT_EQ(std::get<0>(*array).matching_id_format, format_types::v0::FormatType::Email);
 }
 
-TEST(AbMediaHooks, VersionsWithoutCompilerRefuseNamingTheVersion) {
-    for (int v = 0; v <= 1; ++v) {
-        const std::string expected = "RA-vazev compute version v" + std::to_string(v) + " is not built yet";
+// Every version's hooks reach its compiler: creation stores the compute under the version's tag,
+// and compile meets the same first error in every version (these enclave specifications hold no
+// attestation specification).
+TEST(AbMediaHooks, EveryVersionReachesItsCompiler) {
+    auto latest = ab_media::data_room::compile_serialized(room(compute_v(7)));
+    ASSERT_FALSE(latest);
+    for (int v = 0; v <= 7; ++v) {
         auto created = ab_media::data_room::create_serialized(create_v(v));
-        ASSERT_FALSE(created);
-        EXPECT_EQ(created.error().message, expected);
+        ASSERT_TRUE(created) << created.error().message;
+        EXPECT_NE(created->find(R"("compute":{"v)" + std::to_string(v) + R"(":{"id":"r")"), std::string::npos) << *created;
         auto compiled = ab_media::data_room::compile_serialized(room(compute_v(v)));
         ASSERT_FALSE(compiled);
-        EXPECT_EQ(compiled.error().message, expected);
+        EXPECT_EQ(compiled.error().message, latest.error().message) << v;
     }
     auto unknown = ab_media::data_room::compile_serialized(room(R"({"v8":{}})"));
     ASSERT_FALSE(unknown);

@@ -189,14 +189,18 @@ TEST(AbMediaRequests, PublishDataRoomSendsTheRoomItsRepresentationAndMetadata) {
         EXPECT_EQ(created.high_level_representation, written);
         EXPECT_EQ(created.data_room_metadata, unhex(c.metadata));
     }
-    // Through the family's own compile: the version's refusal, and an Unknown compute.
+    // Through the family's own compile: the version's compile error, and an Unknown compute.
     const std::string request = R"({"publishDataRoom":{"dataRoom":)" + written +
                                 R"(,"showOrganizationLogo":false,"requirePassword":false}})";
-    std::string unbuilt = request;
-    unbuilt.replace(unbuilt.find(R"({"v7")"), 5, R"({"v1")");
-    auto refused = ab_media::request::compile_serialized(unbuilt, empty_auth);
+    std::string v1 = request;
+    v1.replace(v1.find(R"({"v7")"), 5, R"({"v1")");
+    std::string v1_room = written;
+    v1_room.replace(v1_room.find(R"({"v7")"), 5, R"({"v1")");
+    const auto v1_compiled = ab_media::data_room::compile_serialized(v1_room);
+    ASSERT_FALSE(v1_compiled);
+    auto refused = ab_media::request::compile_serialized(v1, empty_auth);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, ab_media::not_built(1));
+    EXPECT_EQ(refused.error().message, v1_compiled.error().message);
     std::string unknown = request;
     unknown.replace(unknown.find(R"({"v7")"), 5, R"({"v8")");
     refused = ab_media::request::compile_serialized(unknown, empty_auth);
@@ -405,11 +409,13 @@ TEST(AbMediaResponses, RetrievedRoomIsRecompiledAndCompared) {
               0u)
         << differs.error().message;
     EXPECT_NE(differs.error().message.find("\nRecompiled:\n"), std::string::npos);
-    // The family's own compile: the version without a compiler refuses.
+    // The family's own compile: the room's compile error.
+    const auto compiled = ab_media::data_room::compile_serialized(stored);
+    ASSERT_FALSE(compiled);
     auto refused = ab_media::response::decompile_serialized(request_of("retrieveDataRoom"),
                                                            retrieved({.id = "room-id", .name = "Room"}));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, ab_media::not_built(1));
+    EXPECT_EQ(refused.error().message, compiled.error().message);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// Compute versions 2 to 5 on the shared RA-vazev compiler: the elements in order, the permissions
+// Compute versions 0 to 5 on the shared RA-vazev compiler: the elements in order, the permissions
 // of every role over the feature switches, the differences between the versions, and the refusal
-// of a room whose package archive is not embedded. The archives of these versions are stood in
-// for, so that the graph is seen whole while they are not embedded.
+// of a room whose package archive or scripts are not embedded. The resources these versions lack
+// are stood in for, so that the graph is seen whole while they are not embedded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,17 +14,19 @@
 #include "vob/ab_media/compiler/policies.hpp"
 #include "room.hpp"
 #include "vob/proto/codec.hpp"
+#include "vob/proto/messages/container_worker.hpp"
 #include "vob/proto/messages/static_content.hpp"
 
 namespace vob::ab_media::compiler {
 namespace {
 
 namespace dr = proto::data_room;
-
-constexpr std::string_view stand_in_archive = "stand-in archive";
+namespace cc = proto::compute_container;
 
 const CompilerPolicy& policy_of(unsigned version) {
     switch (version) {
+        case 0: return v0_policy;
+        case 1: return v1_policy;
         case 2: return v2_policy;
         case 3: return v3_policy;
         case 4: return v4_policy;
@@ -32,9 +36,30 @@ const CompilerPolicy& policy_of(unsigned version) {
     }
 }
 
+// The policy of `version` with a stand-in for each resource it lacks: the archive and each script
+// stood in for by a text naming the file.
 CompilerPolicy with_stand_in(unsigned version) {
+    struct StandIns {
+        std::string archive;
+        std::vector<std::string> texts;
+        std::vector<Script> scripts;
+    };
+    static std::map<unsigned, StandIns> stand_ins;
     CompilerPolicy policy = policy_of(version);
-    if (!policy.package_archive.bytes) policy.package_archive.bytes = stand_in_archive;
+    auto [at, fresh] = stand_ins.try_emplace(version);
+    StandIns& s = at->second;
+    if (fresh) {
+        s.archive = "stand-in for " + std::string(policy.package_archive.path);
+        s.texts.resize(policy.nodes.size());
+        s.scripts.assign(policy.scripts.begin(), policy.scripts.end());
+        for (std::size_t i = 0; i < policy.nodes.size(); ++i) {
+            if (policy.nodes[i].kind != NodeKind::Container || s.scripts[i].bytes) continue;
+            s.texts[i] = "# stand-in for " + std::string(s.scripts[i].directory) + std::string(policy.nodes[i].script) + ".py";
+            s.scripts[i].bytes = s.texts[i];
+        }
+    }
+    if (!policy.package_archive.bytes) policy.package_archive.bytes = s.archive;
+    policy.scripts = s.scripts;
     return policy;
 }
 
@@ -281,20 +306,36 @@ TEST(AbMediaOldVersions, VersionDifferences) {
     }
 }
 
-TEST(AbMediaOldVersions, RefusedWhileTheArchiveIsNotEmbeddedAfterEveryOtherError) {
-    for (unsigned version : {2u, 3u, 4u, 5u}) {
+// The first resource of a room of `version` with `features` that the library does not embed: the
+// archive, then the scripts in the order of their nodes.
+std::optional<std::string> first_missing(unsigned version, const std::vector<std::string>& features) {
+    const CompilerPolicy& policy = policy_of(version);
+    if (!policy.package_archive.bytes) return std::string(policy.package_archive.path);
+    const Features switches(features);
+    for (std::size_t i = 0; i < policy.nodes.size(); ++i) {
+        const NodeRow& row = policy.nodes[i];
+        if (row.kind != NodeKind::Container || !holds(row.when, switches) || policy.scripts[i].bytes) continue;
+        return std::string(policy.scripts[i].directory) + std::string(row.script) + ".py";
+    }
+    return std::nullopt;
+}
+
+TEST(AbMediaOldVersions, RefusedWhileAResourceIsNotEmbeddedAfterEveryOtherError) {
+    const std::vector<std::string> features{"ENABLE_INSIGHTS"};
+    for (unsigned version : {0u, 1u, 2u, 3u, 4u, 5u}) {
         SCOPED_TRACE(testing::Message() << "v" << version);
         const CompilerPolicy& policy = policy_of(version);
         Room room;
-        auto result = compile(policy, room.definition(), {"ENABLE_INSIGHTS"});
-        if (policy.package_archive.bytes) {
+        auto result = compile(policy, room.definition(), features);
+        const auto missing = first_missing(version, features);
+        if (!missing) {
             EXPECT_TRUE(result) << result.error().message;
             continue;
         }
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message, "RA-vazev compute version v" + std::to_string(version) +
-                                              " cannot be compiled yet: its enclave resource " +
-                                              std::string(policy.package_archive.path) + " is not embedded");
+                                              " cannot be compiled yet: its enclave resource " + *missing +
+                                              " is not embedded");
         room.observers.push_back("adv@x");
         result = compile(policy, room.definition(), {});
         ASSERT_FALSE(result);
@@ -303,6 +344,411 @@ TEST(AbMediaOldVersions, RefusedWhileTheArchiveIsNotEmbeddedAfterEveryOtherError
         result = compile(policy, room.definition(), {});
         ASSERT_FALSE(result);
         EXPECT_TRUE(result.error().message.starts_with("Failed to decode attestation specification: "));
+    }
+}
+
+// ----- versions 0 and 1 --------------------------------------------------------------------------
+
+bool has(const std::vector<std::string>& features, std::string_view flag) { return std::ranges::count(features, flag) > 0; }
+
+// The element ids of a version 0 or 1 room, written out from the graph's description.
+std::vector<std::string> plain_ids(const std::vector<std::string>& f) {
+    const bool lal = has(f, "ENABLE_LOOKALIKE_AUDIENCES");
+    const bool download = has(f, "ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD");
+    const bool audiences = lal || has(f, "ENABLE_REMARKETING") || has(f, "ENABLE_RULE_BASED_AUDIENCES");
+    std::vector<std::string> out{"config.json",
+                                 "qj_media_dcr",
+                                 "attestation_specification-driver",
+                                 "attestation_specification-python",
+                                 "audiences",
+                                 "__validation_script",
+                                 "__validation_check",
+                                 "audiences_validation_config",
+                                 "audiences_validation",
+                                 "audiences_validation_log",
+                                 "audiences_validation_report",
+                                 "audiences_validation_check",
+                                 "matching",
+                                 "segments",
+                                 "demographics",
+                                 "embeddings",
+                                 "audiences.json"};
+    std::vector<std::string> containers;
+    const auto node = [&](std::string id, std::string_view suffix = "_script.py") {
+        out.push_back(id + std::string(suffix));
+        out.push_back(id);
+        containers.push_back(std::move(id));
+    };
+    for (std::string_view dataset : {"demographics", "segments", "embeddings", "audiences", "matching"}) {
+        node("ingest_" + std::string(dataset), "_script");
+    }
+    out.push_back("ingest_audiences_report");
+    for (const char* id : {"compute_relevant_users", "compute_overlap", "compute_overlap_statistics", "get_data_attributes"}) node(id);
+    if (lal) {
+        for (const char* id : {"prepare_user_data", "score_users", "score_users_for_model_evaluation",
+                               "estimate_audience_size_for_advertiser_lal", "estimate_audience_size_for_publisher_lal",
+                               "get_lookalike_audience_statistics_id", "get_audience_user_list_for_publisher_lal",
+                               "create_audience_user_list_lal", "run_create_audience_user_list_lal"}) {
+            node(id);
+        }
+        if (download) node("get_audience_user_list_for_advertiser_lal");
+    }
+    if (has(f, "ENABLE_INSIGHTS")) node("compute_insights");
+    if (audiences) {
+        out.insert(out.end(), {"generate_audience.json", "lal_audience.json"});
+        for (const char* id : {"get_audiences_for_advertiser", "get_audiences_for_publisher",
+                               "get_audience_user_list_for_publisher", "create_audience_user_list",
+                               "run_create_audience_user_list", "estimate_audience_size_for_advertiser",
+                               "estimate_audience_size_for_publisher"}) {
+            node(id);
+        }
+        if (download) node("get_audience_user_list_for_advertiser");
+    }
+    const bool quality = lal && has(f, "ENABLE_MODEL_PERFORMANCE_EVALUATION");
+    if (quality) node("retrieve_model_quality_report");
+    if (has(f, "ENABLE_DEBUG_MODE")) {
+        for (const std::string& c : containers) out.insert(out.end(), {c + "_log", c + "_timer_report"});
+    }
+    out.push_back("authentication_method");
+    for (std::size_t role = 0; role < users.size(); ++role) {
+        if (role == DATA_PARTNER && !has(f, "ENABLE_DATA_PARTNER")) continue;
+        if (role == SERVICE_ACCOUNT && !quality) continue;
+        out.emplace_back(users[role]);
+    }
+    return out;
+}
+
+const std::vector<std::vector<std::string>> plain_feature_sets = [] {
+    auto sets = feature_sets;
+    sets.push_back({"ENABLE_REMARKETING", "ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD", "ENABLE_DEBUG_MODE"});
+    sets.push_back({"ENABLE_LOOKALIKE_AUDIENCES", "ENABLE_INSIGHTS", "ENABLE_REMARKETING", "ENABLE_RULE_BASED_AUDIENCES",
+                    "ENABLE_MODEL_PERFORMANCE_EVALUATION", "ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD", "ENABLE_DEBUG_MODE"});
+    return sets;
+}();
+
+TEST(AbMediaOldVersions, Versions0And1ElementIdsInOrder) {
+    for (unsigned version : {0u, 1u}) {
+        for (const auto& features : plain_feature_sets) {
+            SCOPED_TRACE(testing::Message() << "v" << version << " with " << testing::PrintToString(features));
+            EXPECT_EQ(ids(compiled(version, features)), plain_ids(features));
+        }
+    }
+}
+
+// The permissions of each role of a version 0 or 1 room, written out block by block.
+std::vector<std::string> plain_permissions(const std::vector<std::string>& f, std::size_t role) {
+    const bool debug = has(f, "ENABLE_DEBUG_MODE");
+    const bool lal = has(f, "ENABLE_LOOKALIKE_AUDIENCES");
+    const bool download = has(f, "ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD");
+    const bool audiences = lal || has(f, "ENABLE_REMARKETING") || has(f, "ENABLE_RULE_BASED_AUDIENCES");
+    const bool owner = has(f, "ENABLE_DATA_PARTNER") ? role == DATA_PARTNER : role == ADVERTISER;
+    const bool A = role == ADVERTISER, P = role == PUBLISHER, O = role == OBSERVER, G = role == AGENCY,
+               D = role == DATA_PARTNER, S = role == SERVICE_ACCOUNT;
+    std::vector<std::string> out;
+    const auto both = [&](bool to, const std::string& node) {
+        if (to) out.insert(out.end(), {"E:" + node, "R:" + node});
+    };
+    const auto one = [&](bool to, std::string text) {
+        if (to) out.push_back(std::move(text));
+    };
+    // No element without data partners; then the debug copies of every container node, which
+    // plain_ids lists in order, each log followed by its timer report.
+    if (D && !has(f, "ENABLE_DATA_PARTNER")) return out;
+    if (debug) {
+        const std::vector<std::string> all = plain_ids(f);
+        for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+            if (all[i].ends_with("_log") && all[i + 1] == all[i].substr(0, all[i].size() - 4) + "_timer_report") {
+                both(!S, all[i]);
+                both(!S, all[i + 1]);
+            }
+        }
+    }
+    // B1
+    one(!S, "RetrieveDataRoom");
+    one(A || P || G, "UpdateStatus");
+    one(!S, "RetrievePublished");
+    both(!S, "compute_overlap_statistics");
+    for (const char* leaf : {"matching", "segments", "demographics", "embeddings"}) one(P, std::string("L:") + leaf);
+    one(!S, "AuditLog");
+    // B2
+    one(download ? A || P || G : P, "Development");
+    // B3
+    both(owner, "ingest_audiences_report");
+    both(owner, "audiences_validation_report");
+    one(owner, "L:audiences");
+    // B4
+    if (has(f, "ENABLE_INSIGHTS")) {
+        one(!S, "E:compute_insights");
+        one(!S && !D, "R:compute_insights");
+    }
+    // B5, B6
+    if (lal) {
+        both(A || G, "run_create_audience_user_list_lal");
+        both(P, "estimate_audience_size_for_publisher_lal");
+        both(A || O || G, "estimate_audience_size_for_advertiser_lal");
+        both(P, "get_audience_user_list_for_publisher_lal");
+        both(A || P || G, "get_lookalike_audience_statistics_id");
+        if (download) both(A || G, "get_audience_user_list_for_advertiser_lal");
+    }
+    // B7, B8
+    if (audiences) {
+        both(P, "get_audiences_for_publisher");
+        both(P, "get_audience_user_list_for_publisher");
+        both(P, "estimate_audience_size_for_publisher");
+        one(A || O || G || D, "E:get_audiences_for_advertiser");
+        one(A || O || G, "R:get_audiences_for_advertiser");
+        one(A || G, "L:audiences.json");
+        both(A || G, "run_create_audience_user_list");
+        both(A || O || G, "estimate_audience_size_for_advertiser");
+        both(A || G, "get_data_attributes");
+        if (download) both(A || G, "get_audience_user_list_for_advertiser");
+    }
+    // B9
+    if (lal && has(f, "ENABLE_MODEL_PERFORMANCE_EVALUATION")) {
+        const bool to = S || debug;
+        both(to, "retrieve_model_quality_report");
+        one(to, "RetrieveDataRoom");
+        one(to, "RetrievePublished");
+    }
+    return out;
+}
+
+TEST(AbMediaOldVersions, Versions0And1PermissionsPerRoleOverTheFeatureSwitches) {
+    for (unsigned version : {0u, 1u}) {
+        for (const auto& features : plain_feature_sets) {
+            const dr::DataRoom room = compiled(version, features);
+            for (std::size_t role = 0; role < users.size(); ++role) {
+                SCOPED_TRACE(testing::Message() << "v" << version << " " << users[role] << " with "
+                                                << testing::PrintToString(features));
+                EXPECT_EQ(permissions(room, users[role]), plain_permissions(features, role));
+            }
+        }
+    }
+    // Spelled out once: the advertiser of a room with data partners and the publisher of a bare room.
+    EXPECT_EQ(permissions(compiled(0, {"ENABLE_DATA_PARTNER", "ENABLE_REMARKETING"}), users[ADVERTISER]),
+              (std::vector<std::string>{"RetrieveDataRoom", "UpdateStatus", "RetrievePublished",
+                                        "E:compute_overlap_statistics", "R:compute_overlap_statistics", "AuditLog",
+                                        "E:get_audiences_for_advertiser", "R:get_audiences_for_advertiser",
+                                        "L:audiences.json", "E:run_create_audience_user_list",
+                                        "R:run_create_audience_user_list", "E:estimate_audience_size_for_advertiser",
+                                        "R:estimate_audience_size_for_advertiser", "E:get_data_attributes",
+                                        "R:get_data_attributes"}));
+    EXPECT_EQ(permissions(compiled(1, {}), users[PUBLISHER]),
+              (std::vector<std::string>{"RetrieveDataRoom", "UpdateStatus", "RetrievePublished",
+                                        "E:compute_overlap_statistics", "R:compute_overlap_statistics", "L:matching",
+                                        "L:segments", "L:demographics", "L:embeddings", "AuditLog", "Development"}));
+}
+
+const cc::StaticImage& image_of(const dr::DataRoom& room, std::string_view id) {
+    static const cc::StaticImage none;
+    const auto* e = element(room, id);
+    if (!e) return none;
+    const auto& branch = std::get<dr::ComputeNodeBranch>(std::get<dr::ComputeNode>(e->element).node);
+    static std::map<std::string, cc::StaticImage> decoded;
+    auto config = proto::decode_length_prefixed<cc::ContainerWorkerConfiguration>(branch.config);
+    if (!config) return none;
+    return decoded[std::string(id)] = std::get<cc::StaticImage>(config->configuration);
+}
+
+std::vector<std::string> dependencies_of(const dr::DataRoom& room, std::string_view id) {
+    const auto* e = element(room, id);
+    if (!e) return {"(absent)"};
+    return std::get<dr::ComputeNodeBranch>(std::get<dr::ComputeNode>(e->element).node).dependencies;
+}
+
+std::vector<std::string> mounts_of(const dr::DataRoom& room, std::string_view id) {
+    std::vector<std::string> out;
+    for (const auto& m : image_of(room, id).mount_points) out.push_back(m.path + "<" + m.dependency);
+    return out;
+}
+
+// How the nodes of versions 0 and 1 run: "python3" on their script, the ingestion nodes reading
+// the leaves (audiences as validated, after the check), the report copied from the audiences
+// ingestion.
+TEST(AbMediaOldVersions, Versions0And1NodesRunPython3OnTheirMounts) {
+    const std::vector<std::string> features{"ENABLE_LOOKALIKE_AUDIENCES", "ENABLE_REMARKETING"};
+    struct Case {
+        std::string_view node;
+        std::vector<std::string> command;
+        std::vector<std::string> mounts;
+        std::vector<std::string> dependencies;  // empty: the mounted nodes
+    };
+    const std::vector<Case> cases{
+        {"ingest_demographics", {"python3", "/input/ingest.py"},
+         {"ingest.py<ingest_demographics_script", "demographics<demographics", "qj_media_dcr.tar.gz<qj_media_dcr",
+          "config.json<config.json"}, {}},
+        {"ingest_audiences", {"python3", "/input/ingest.py"},
+         {"ingest.py<ingest_audiences_script", "audiences<audiences_validation", "qj_media_dcr.tar.gz<qj_media_dcr",
+          "config.json<config.json"},
+         {"ingest_audiences_script", "audiences_validation", "qj_media_dcr", "config.json", "audiences_validation_check"}},
+        {"ingest_matching", {"python3", "/input/ingest.py"},
+         {"ingest.py<ingest_matching_script", "ingest_audiences<ingest_audiences", "matching<matching",
+          "qj_media_dcr.tar.gz<qj_media_dcr", "config.json<config.json"}, {}},
+        {"ingest_audiences_report", {"cp", "/input/upstream/report.json", "/output/report.json"},
+         {"upstream<ingest_audiences"}, {}},
+        {"compute_relevant_users", {"python3", "/input/run.py"},
+         {"run.py<compute_relevant_users_script.py", "ingest_embeddings<ingest_embeddings",
+          "ingest_segments<ingest_segments", "ingest_matching<ingest_matching", "qj_media_dcr.tar.gz<qj_media_dcr"}, {}},
+        {"get_audiences_for_publisher", {"python3", "/input/view.py"},
+         {"view.py<get_audiences_for_publisher_script.py", "audiences.json<audiences.json", "config.json<config.json",
+          "qj_media_dcr.tar.gz<qj_media_dcr"}, {}},
+        {"get_audience_user_list_for_publisher_lal", {"python3", "/input/run.py"},
+         {"run.py<get_audience_user_list_for_publisher_lal_script.py", "audiences.json<audiences.json",
+          "lal_audience.json<lal_audience.json", "create_audience_user_list_lal<create_audience_user_list_lal",
+          "qj_media_dcr.tar.gz<qj_media_dcr", "config.json<config.json", "compute_overlap<compute_overlap"}, {}},
+        {"create_audience_user_list", {"python3", "/input/run.py"},
+         {"run.py<create_audience_user_list_script.py", "compute_overlap<compute_overlap",
+          "ingest_matching<ingest_matching", "ingest_demographics<ingest_demographics",
+          "ingest_segments<ingest_segments", "ingest_embeddings<ingest_embeddings", "qj_media_dcr.tar.gz<qj_media_dcr",
+          "generate_audience.json<generate_audience.json", "compute_relevant_users<compute_relevant_users",
+          "config.json<config.json"}, {}},
+    };
+    for (unsigned version : {0u, 1u}) {
+        const dr::DataRoom room = compiled(version, features);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "v" << version << " " << c.node);
+            const cc::StaticImage& image = image_of(room, c.node);
+            EXPECT_EQ(image.command, c.command);
+            EXPECT_EQ(mounts_of(room, c.node), c.mounts);
+            std::vector<std::string> dependencies = c.dependencies;
+            if (dependencies.empty()) {
+                for (const auto& m : image.mount_points) dependencies.push_back(m.dependency);
+            }
+            EXPECT_EQ(dependencies_of(room, c.node), dependencies);
+            EXPECT_EQ(image.output_path, "/output");
+            const bool copy = c.command[0] == "cp";
+            EXPECT_EQ(image.enable_logs_on_error, copy);
+            EXPECT_EQ(image.enable_logs_on_success, copy);
+            EXPECT_FALSE(image.minimum_container_memory_size);
+        }
+        // Without remarketing or rule-based audiences the lookalike get node mounts no overlap;
+        // in debug mode every node keeps its logs.
+        const dr::DataRoom bare = compiled(version, {"ENABLE_LOOKALIKE_AUDIENCES", "ENABLE_DEBUG_MODE"});
+        EXPECT_EQ(mounts_of(bare, "get_audience_user_list_for_publisher_lal").size(), 6u);
+        EXPECT_TRUE(image_of(bare, "ingest_matching").enable_logs_on_success);
+        EXPECT_EQ(image_of(bare, "ingest_matching_timer_report").command,
+                  (std::vector<std::string>{"sh", "-c", "cp /input/upstream/timer_report.csv /output/ 2> /dev/null || :"}));
+    }
+}
+
+// The leaves of versions 0 and 1: the five uploaded datasets carry the publish rate limit when
+// the room has it, "audiences.json" and the parameters never; a hashed matching id makes the
+// audiences' "matching_id" column a SHA-256 hash whatever the stated format; "config.json" holds
+// the switches of the room's features.
+TEST(AbMediaOldVersions, Versions0And1LeavesRulesAndSettings) {
+    struct Leaf {
+        std::string_view id;
+        bool required;
+        bool rate_limited;
+    };
+    const std::vector<Leaf> leaves{{"audiences", true, true},       {"matching", true, true},
+                                   {"segments", false, true},       {"demographics", false, true},
+                                   {"embeddings", false, true},     {"audiences.json", false, false},
+                                   {"generate_audience.json", true, false}, {"lal_audience.json", true, false}};
+    for (unsigned version : {0u, 1u}) {
+        for (bool limited : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "v" << version << (limited ? " rate-limited" : ""));
+            std::vector<std::string> features{"ENABLE_REMARKETING", "ENABLE_HIDE_ABSOLUTE_AUDIENCE_SIZES"};
+            if (limited) features.emplace_back("ENABLE_RATE_LIMITING_ON_PUBLISH_DATASET");
+            Room room;
+            RoomDefinition definition = room.definition();
+            definition.rate_limit_publish_data_window_seconds = 60;
+            definition.rate_limit_publish_data_num_per_window = 0;
+            definition.matching_id_format = format_types::v0::FormatType::Email;
+            definition.hash_matching_id = limited;
+            auto result = compile(with_stand_in(version), definition, features);
+            ASSERT_TRUE(result) << result.error().message;
+            for (const Leaf& leaf : leaves) {
+                SCOPED_TRACE(std::string(leaf.id));
+                const auto* e = element(*result, leaf.id);
+                ASSERT_NE(e, nullptr);
+                const auto& node = std::get<dr::ComputeNode>(e->element);
+                if (const auto* l = std::get_if<dr::ComputeNodeLeaf>(&node.node)) EXPECT_EQ(l->is_required, leaf.required);
+                else EXPECT_EQ(std::get<dr::ComputeNodeParameter>(node.node).is_required, leaf.required);
+                if (leaf.rate_limited && limited) {
+                    EXPECT_EQ(node.rate_limiting, (dr::RateLimitingConfig{dr::WindowRateLimitingConfig{60, 0}}));
+                } else {
+                    EXPECT_FALSE(node.rate_limiting);
+                }
+            }
+            const std::string rules = static_content(*result, "audiences_validation_config");
+            EXPECT_NE(rules.find(limited ? R"({"name":"matching_id","formatType":"HASH_SHA256_HEX")"
+                                         : R"({"name":"matching_id","formatType":"EMAIL")"),
+                      std::string::npos)
+                << rules;
+            EXPECT_EQ(static_content(*result, "config.json"),
+                      R"({"modelEvaluation":null,"enableDebugMode":false,"enableRemarketing":true,"enableInsights":false,)"
+                      R"("enableLookalikeAudiences":false,"enableHideAbsoluteAudienceSizes":true,"enableRuleBasedAudiences":false})");
+        }
+    }
+}
+
+// What tells the versions apart, one row per version.
+TEST(AbMediaOldVersions, VersionDifferencesFrom0To7) {
+    struct Row {
+        unsigned version;
+        Layout layout;
+        std::string_view archive;
+        std::string_view get_script_directory;            // where the publisher's user-list script is read
+        std::string_view first_command;                   // the program "compute_overlap" runs
+        std::size_t validated_leaves;                     // leaves followed by a validation
+        bool ingest_report_node;
+    };
+    const std::vector<Row> table{
+        {0, Layout::Plain, "scripts/ab_media/v0/qj_media_dcr.tar.gz", "scripts/ab_media/v0/", "python3", 1, true},
+        {1, Layout::Plain, "scripts/ab_media/v1/qj_media_dcr.tar.gz", "scripts/ab_media/v1/", "python3", 1, true},
+        {2, Layout::Environment, "scripts/ab_media/v2/qj_media_dcr.tar.gz", "scripts/ab_media/v6/", "bash", 4, false},
+        {5, Layout::Environment, "scripts/ab_media/v4/qj_media_dcr.tar.gz", "scripts/ab_media/v6/", "bash", 4, false},
+        {7, Layout::Environment, "scripts/ab_media/v7/qj_media_dcr.tar.gz", "scripts/ab_media/v7/", "bash", 4, false},
+    };
+    const std::vector<std::string> features{"ENABLE_REMARKETING", "ENABLE_DATA_PARTNER"};
+    for (const Row& row : table) {
+        SCOPED_TRACE(testing::Message() << "v" << row.version);
+        const CompilerPolicy& policy = policy_of(row.version);
+        EXPECT_EQ(policy.layout, row.layout);
+        EXPECT_EQ(policy.package_archive.path, row.archive);
+        const dr::DataRoom room = compiled(row.version, features);
+        const auto at = std::ranges::find(policy.nodes, "get_audience_user_list_for_publisher", &NodeRow::id);
+        ASSERT_NE(at, policy.nodes.end());
+        EXPECT_EQ(policy.scripts[static_cast<std::size_t>(at - policy.nodes.begin())].directory, row.get_script_directory);
+        const auto& command = image_of(room, "compute_overlap").command;
+        ASSERT_FALSE(command.empty());
+        EXPECT_EQ(command[0], row.first_command);
+        std::size_t validated = 0;
+        for (std::string_view leaf : {"audiences", "matching", "segments", "demographics"}) {
+            validated += element(room, std::string(leaf) + "_validation") != nullptr;
+        }
+        EXPECT_EQ(validated, row.validated_leaves);
+        EXPECT_EQ(element(room, "ingest_audiences_report") != nullptr, row.ingest_report_node);
+        EXPECT_EQ(element(room, "qj_media_dcr_python_env_report") != nullptr, row.layout == Layout::Environment);
+        // The audiences' rows are unique pairs from version 2 on; versions 0 and 1 have no table rule.
+        const std::string rules = static_content(room, "audiences_validation_config");
+        EXPECT_NE(rules.find(R"({"name":"audience_type","formatType":"STRING","allowNull":false)"), std::string::npos) << rules;
+        EXPECT_EQ(rules.ends_with(R"("table":{}}})"), row.layout == Layout::Plain) << rules;
+        // The data partner's report rows: versions 0 and 1 have the node and grant it always.
+        const auto partner = permissions(room, users[DATA_PARTNER]);
+        EXPECT_EQ(std::ranges::count(partner, "E:ingest_audiences_report"), row.version <= 3 ? 1 : 0);
+    }
+    // Versions 0 and 1 compiled from equal inputs differ in the archive and in the scripts version 1
+    // has of its own.
+    for (const auto& features_ : plain_feature_sets) {
+        const dr::DataRoom v0 = compiled(0, features_);
+        const dr::DataRoom v1 = compiled(1, features_);
+        ASSERT_EQ(ids(v0), ids(v1));
+        std::vector<std::string> differing;
+        for (std::size_t i = 0; i < v0.initial_configuration->elements.size(); ++i) {
+            const auto& a = v0.initial_configuration->elements[i];
+            if (!(a == v1.initial_configuration->elements[i])) differing.push_back(a.id);
+        }
+        std::vector<std::string> expected{"qj_media_dcr"};
+        for (const auto& id : ids(v0)) {
+            if (!id.starts_with("get_audience_user_list_for_") || !id.ends_with("_script.py")) continue;
+            const std::string node = id.substr(0, id.size() - 10);
+            const auto row = std::ranges::find(plain_node_table, node, &NodeRow::id);
+            const auto i = static_cast<std::size_t>(row - plain_node_table.begin());
+            if (v0_policy.scripts[i].bytes != v1_policy.scripts[i].bytes || !v1_policy.scripts[i].bytes) expected.push_back(id);
+        }
+        EXPECT_EQ(differing, expected) << testing::PrintToString(features_);
     }
 }
 

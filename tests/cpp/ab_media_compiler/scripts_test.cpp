@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -13,8 +14,8 @@ TEST(AbMediaCompilerScripts, EveryContainerRowHasItsScriptInBothVersions) {
         const NodeRow& row = node_table[i];
         SCOPED_TRACE(std::string(row.id));
         const bool container = row.kind == NodeKind::Container;
-        EXPECT_EQ(!v7_policy.scripts[i].empty(), container);
-        EXPECT_EQ(!v6_policy.scripts[i].empty(), container);
+        EXPECT_EQ(v7_policy.scripts[i].bytes.has_value(), container);
+        EXPECT_EQ(v6_policy.scripts[i].bytes.has_value(), container);
     }
 }
 
@@ -30,10 +31,47 @@ TEST(AbMediaCompilerScripts, Version6TakesItsOwnScriptsFirst) {
         const NodeRow& row = node_table[i];
         if (row.kind != NodeKind::Container) continue;
         SCOPED_TRACE(std::string(row.id));
-        EXPECT_EQ(v6_policy.scripts[i] != v7_policy.scripts[i], own.contains(row.script));
+        EXPECT_EQ(v6_policy.scripts[i].bytes != v7_policy.scripts[i].bytes, own.contains(row.script));
     }
     EXPECT_NE(v6_policy.package_archive, v7_policy.package_archive);
     EXPECT_EQ(v6_policy.requirements, v7_policy.requirements);
+}
+
+// Versions 0 and 1 read <container node id>.py: version 1 from its own directory, falling back to
+// version 0's but for the four scripts that deliver user lists, which it must have itself. A
+// script not embedded is expected in the last directory looked in.
+TEST(AbMediaCompilerScripts, Versions0And1FindTheirScriptsByNodeId) {
+    const auto embedded_script = [](std::string_view directory, std::string_view id) -> std::optional<std::string_view> {
+        const std::string path = std::string(directory) + std::string(id) + ".py";
+        for (const auto& resource : resources::all) {
+            if (resource.path == path) return resource.bytes;
+        }
+        return std::nullopt;
+    };
+    const std::set<std::string_view> own_v1{"get_audience_user_list_for_publisher", "get_audience_user_list_for_advertiser",
+                                            "get_audience_user_list_for_publisher_lal",
+                                            "get_audience_user_list_for_advertiser_lal"};
+    constexpr std::string_view v0_dir = "scripts/ab_media/v0/";
+    constexpr std::string_view v1_dir = "scripts/ab_media/v1/";
+    std::size_t containers = 0;
+    for (std::size_t i = 0; i < plain_node_table.size(); ++i) {
+        const NodeRow& row = plain_node_table[i];
+        SCOPED_TRACE(std::string(row.id));
+        if (row.kind != NodeKind::Container) {
+            EXPECT_EQ(v0_policy.scripts[i], Script{});
+            EXPECT_EQ(v1_policy.scripts[i], Script{});
+            continue;
+        }
+        ++containers;
+        EXPECT_EQ(row.script, row.id);
+        EXPECT_EQ(v0_policy.scripts[i], (Script{v0_dir, embedded_script(v0_dir, row.id)}));
+        const auto own = embedded_script(v1_dir, row.id);
+        const Script v1 = own || own_v1.contains(row.id) ? Script{v1_dir, own} : Script{v0_dir, embedded_script(v0_dir, row.id)};
+        EXPECT_EQ(v1_policy.scripts[i], v1);
+    }
+    EXPECT_EQ(containers, 29u);  // five ingestions and 24 analysis nodes
+    EXPECT_EQ(v0_policy.package_archive.path, "scripts/ab_media/v0/qj_media_dcr.tar.gz");
+    EXPECT_EQ(v1_policy.package_archive.path, "scripts/ab_media/v1/qj_media_dcr.tar.gz");
 }
 
 }  // namespace

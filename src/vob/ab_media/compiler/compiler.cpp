@@ -14,6 +14,7 @@
 #include "vob/validation/media_schemas.hpp"
 #include "vob/validation/nodes.hpp"
 #include "vob/validation/python_env.hpp"
+#include "vob/validation/v7/validation.hpp"
 
 namespace vob::ab_media::compiler {
 namespace {
@@ -36,14 +37,15 @@ constexpr std::array<std::pair<Dataset, std::string_view>, 4> validated_datasets
     {Dataset::Demographics, "demographics"},
 }};
 
-// The advertiser's audiences: each (matching id, audience type) pair at most once.
-validation_config::ValidationConfig advertiser_validation_config(FormatType matching_id_format) {
+// The advertiser's audiences: a matching id and an audience type per row, with `unique_pairs`
+// each (matching id, audience type) pair at most once (otherwise an empty table rule).
+validation_config::ValidationConfig advertiser_validation_config(FormatType matching_id_format, bool unique_pairs) {
     using namespace validation_config::v0;
     ValidationConfigV0 config;
     config.columns.push_back({"matching_id", matching_id_format, false, std::nullopt, std::nullopt});
     config.columns.push_back({"audience_type", FormatType::String, false, std::nullopt, std::nullopt});
     TableValidationV0 table;
-    table.uniqueness = UniquenessValidationRule{{ColumnTuple{{0, 1}}}};
+    if (unique_pairs) table.uniqueness = UniquenessValidationRule{{ColumnTuple{{0, 1}}}};
     config.table = std::move(table);
     return config;
 }
@@ -63,12 +65,16 @@ public:
 
     error::Result<void> add_compute_nodes() {
         add_static_node(CONFIG, config_document());
-        if (auto r = validation::add_python_env_creation(python_env_id, elements_, policy_.requirements, driver_.specification_id,
-                                                         driver_.protocol, python_.specification_id, python_.protocol,
-                                                         std::nullopt, std::nullopt);
-            !r) {
-            return std::unexpected(std::move(r.error()));
+        if (environment()) {
+            if (auto r = validation::add_python_env_creation(python_env_id, elements_, policy_.requirements,
+                                                             driver_.specification_id, driver_.protocol,
+                                                             python_.specification_id, python_.protocol, std::nullopt,
+                                                             std::nullopt);
+                !r) {
+                return std::unexpected(std::move(r.error()));
+            }
         }
+        if (!policy_.package_archive.bytes) note_missing(std::string(policy_.package_archive.path));
         add_static_node(PACKAGE, policy_.package_archive.bytes.value_or(std::string_view{}));
         if (auto r = add_attestation(driver_id_, room_.driver_enclave_specification->attestation_proto_base64); !r) return r;
         if (auto r = add_attestation(python_id_, room_.python_enclave_specification->attestation_proto_base64); !r) return r;
@@ -76,21 +82,25 @@ public:
         add_leaf("embeddings", false, true);
         add_leaf("audiences.json", false, false);
 
-        for (std::size_t i = 0; i < node_table.size(); ++i) {
-            const NodeRow& row = node_table[i];
+        for (std::size_t i = 0; i < policy_.nodes.size(); ++i) {
+            const NodeRow& row = policy_.nodes[i];
             if (!holds(row.when, features_)) continue;
-            if (row.kind == NodeKind::Parameter) {
-                add_parameter(row.id);
-            } else if (auto r = add_computation(row, policy_.scripts[i]); !r) {
-                return r;
+            switch (row.kind) {
+                case NodeKind::Parameter: add_parameter(row.id); break;
+                case NodeKind::Copy: add_copy(row); break;
+                case NodeKind::Container:
+                    if (auto r = add_computation(row, policy_.scripts[i]); !r) return r;
+                    break;
             }
         }
 
         const std::vector<std::string> containers = container_node_ids_;
         if (features_.enable_debug_mode()) {
             for (const std::string& node : containers) {
-                add_companion(node, "_log", "cp /input/upstream/container.log /output/ 2> /dev/null || :");
-                add_companion(node, "_timer_report", "cp /input/upstream/timer_report.csv /output/ 2> /dev/null || :");
+                add_copy_node(validation::node_id(node, "_log"), node,
+                              {"sh", "-c", "cp /input/upstream/container.log /output/ 2> /dev/null || :"});
+                add_copy_node(validation::node_id(node, "_timer_report"), node,
+                              {"sh", "-c", "cp /input/upstream/timer_report.csv /output/ 2> /dev/null || :"});
             }
         }
         for (std::uint8_t list = 0; list <= static_cast<std::uint8_t>(GrantList::G12); ++list) {
@@ -104,9 +114,17 @@ public:
     }
 
     std::vector<dr::ConfigurationElement>& elements() { return elements_; }
+    // The first enclave resource that the graph needed and the library does not embed.
+    const std::optional<std::string>& missing_resource() const { return missing_; }
     const std::array<std::vector<dr::Permission>, ROLE_COUNT>& permissions() const { return permissions_; }
 
 private:
+    bool environment() const { return policy_.layout == Layout::Environment; }
+
+    void note_missing(std::string path) {
+        if (!missing_) missing_ = std::move(path);
+    }
+
     // The room settings the scripts read.
     std::string config_document() const {
         return v0::write_config(v0::config_of(room_.model_evaluation, feature_list_));
@@ -140,7 +158,7 @@ private:
         for (const auto& [dataset, leaf] : validated_datasets) {
             const validation_config::ValidationConfig config = [&, dataset = dataset] {
                 switch (dataset) {
-                    case Dataset::Audiences: return advertiser_validation_config(matching_id_format);
+                    case Dataset::Audiences: return advertiser_validation_config(matching_id_format, environment());
                     case Dataset::Matching: return data_lab::v6::matching_validation_config(matching_id_format, std::nullopt);
                     case Dataset::Segments: return data_lab::v6::segments_validation_config();
                     case Dataset::Demographics: break;
@@ -148,6 +166,17 @@ private:
                 return data_lab::v6::demographics_validation_config();
             }();
             add_leaf(leaf, dataset == Dataset::Audiences || dataset == Dataset::Matching, true);
+            if (!environment()) {
+                if (dataset != Dataset::Audiences) continue;
+                if (auto r = validation::v7::add_nodes_for_validation(elements_, leaf, leaf, config,
+                                                                      driver_.specification_id, driver_.protocol,
+                                                                      python_.specification_id, python_.protocol, true,
+                                                                      false);
+                    !r) {
+                    return r;
+                }
+                continue;
+            }
             if (auto r = policy_.add_nodes_for_validation(elements_, leaf, leaf, config, driver_.specification_id,
                                                           driver_.protocol, python_.specification_id, python_.protocol,
                                                           true, false, drop_invalid_rows);
@@ -164,30 +193,39 @@ private:
     }
 
     // The row's script node, then its container.
-    error::Result<void> add_computation(const NodeRow& row, std::string_view script) {
+    error::Result<void> add_computation(const NodeRow& row, const Script& script) {
         const std::string script_node = validation::node_id(row.id, row.script_suffix);
-        add_static_node(script_node, script);
+        if (!script.bytes) note_missing(std::string(script.directory) + std::string(row.script) + ".py");
+        add_static_node(script_node, script.bytes.value_or(std::string_view{}));
         std::vector<cc::MountPoint> mounts;
         mounts.reserve(row.mount_count + 3);
         mounts.push_back({std::string(row.entry), script_node});
         for (const Mount& m : row.further_mounts()) {
             if (holds(m.when, features_)) mounts.push_back({std::string(m.path), std::string(m.node)});
         }
-        return add_container_node(row.id, row.entry, std::move(mounts));
+        return add_container_node(row, std::move(mounts));
     }
 
-    // The node's environment-activation node, then the node running /input/<entry> in the room's
-    // Python environment, with the environment mounted after `mounts`.
-    error::Result<void> add_container_node(std::string_view name, std::string_view entry_script,
-                                           std::vector<cc::MountPoint> mounts) {
-        if (auto r = validation::add_python_env_activation(name, elements_, driver_.specification_id, driver_.protocol); !r) {
-            return r;
+    // The node running /input/<entry>: in a room with a Python environment, the node's
+    // environment-activation node first, then the node running the script in the environment
+    // (mounted after `mounts`); otherwise the node running "python3" on the script.
+    error::Result<void> add_container_node(const NodeRow& row, std::vector<cc::MountPoint> mounts) {
+        const std::string_view name = row.id;
+        std::vector<std::string> command;
+        if (environment()) {
+            if (auto r = validation::add_python_env_activation(name, elements_, driver_.specification_id, driver_.protocol);
+                !r) {
+                return r;
+            }
+            const std::string_view file_name = row.entry.substr(row.entry.rfind('/') + 1);
+            if (file_name.empty() || file_name == "." || file_name == "..") return error::fail("Unable to get file name");
+            command = validation::get_python_command(python_env_id, name, file_name, mounts);
+        } else {
+            command = {"python3", "/input/" + std::string(row.entry)};
         }
-        const std::string_view file_name = entry_script.substr(entry_script.rfind('/') + 1);
-        if (file_name.empty() || file_name == "." || file_name == "..") return error::fail("Unable to get file name");
-        std::vector<std::string> command = validation::get_python_command(python_env_id, name, file_name, mounts);
         container_node_ids_.emplace_back(name);
         std::vector<std::string> dependencies = validation::mounted_nodes(mounts);
+        if (!row.extra_dependency.empty()) dependencies.emplace_back(row.extra_dependency);
         const bool debug = features_.enable_debug_mode();
         elements_.push_back(validation::container_node(name,
                                                        cc::StaticImage{.command = std::move(command),
@@ -198,15 +236,21 @@ private:
         return {};
     }
 
-    // A debug companion: copies one file of `upstream`'s output into its own; logs kept always.
-    void add_companion(const std::string& upstream, std::string_view suffix, std::string_view copy) {
-        elements_.push_back(validation::container_node(
-            validation::node_id(upstream, suffix),
-            cc::StaticImage{.command = {"sh", "-c", std::string(copy)},
-                            .mount_points = {{"upstream", upstream}},
-                            .enable_logs_on_error = true,
-                            .enable_logs_on_success = true},
-            {upstream}, python_));
+    // A copy row: one file of the upstream node's output copied into the node's own.
+    void add_copy(const NodeRow& row) {
+        const Mount& upstream = row.mounts[0];
+        const std::string file(row.entry);
+        add_copy_node(row.id, upstream.node, {"cp", "/input/upstream/" + file, "/output/" + file});
+    }
+
+    // A node running `command` on `upstream`'s output, mounted as "upstream"; logs kept always.
+    void add_copy_node(std::string_view id, std::string_view upstream, std::vector<std::string> command) {
+        elements_.push_back(validation::container_node(id,
+                                                       cc::StaticImage{.command = std::move(command),
+                                                                       .mount_points = {{"upstream", std::string(upstream)}},
+                                                                       .enable_logs_on_error = true,
+                                                                       .enable_logs_on_success = true},
+                                                       {std::string(upstream)}, python_));
     }
 
     void add_permissions(const std::vector<Grant>& grants) {
@@ -228,6 +272,7 @@ private:
     std::vector<dr::ConfigurationElement> elements_;
     std::array<std::vector<dr::Permission>, ROLE_COUNT> permissions_;
     std::vector<std::string> container_node_ids_;
+    std::optional<std::string> missing_;
 };
 
 // ["a", "b"]: each entry quoted, with quotes, backslashes and control characters escaped.
@@ -298,10 +343,9 @@ error::Result<dr::DataRoom> compile(const CompilerPolicy& policy, const RoomDefi
         add_users(SERVICE_ACCOUNT, std::span(&service_account, 1));
     }
 
-    if (!policy.package_archive.bytes) {
+    if (const auto& missing = compiler.missing_resource()) {
         return error::fail("RA-vazev compute version v" + std::to_string(policy.version) +
-                           " cannot be compiled yet: its enclave resource " + std::string(policy.package_archive.path) +
-                           " is not embedded");
+                           " cannot be compiled yet: its enclave resource " + *missing + " is not embedded");
     }
 
     return dr::DataRoom{.id = std::string(room.id),

@@ -1,8 +1,8 @@
-// The compiler of RA-vazev rooms of compute versions 2 to 7: a stored compute definition and the
-// room's feature list become the platform's DataRoom. The graph is one for every version that
-// uses it; what differs between versions is data, held by a CompilerPolicy (which validation
-// generation checks the datasets, which report rows its grants name, which package archive and
-// node scripts the room carries).
+// The compiler of RA-vazev rooms of every compute version: a stored compute definition and the
+// room's feature list become the platform's DataRoom. What differs between versions is data,
+// held by a CompilerPolicy: the layout of the graph (its node table, whether the room has a
+// Python environment and which datasets are validated), the validation generation, which report
+// rows its grants name, and which package archive and node scripts the room carries.
 //
 // A version hands its compute definition over as a RoomDefinition, a view of the members the
 // compiler reads, so that the graph does not depend on any one version's record type.
@@ -49,14 +49,28 @@ consteval Resource embedded(std::string_view path) {
     return {path, std::nullopt};
 }
 
-// What one compute version puts into its rooms besides the shared graph.
+// How a version's graph is laid out.
+enum class Layout : std::uint8_t {
+    // Versions 2 to 7: the room's Python environment is created after "config.json", every
+    // container runs its script in it (through its own activation node), and every dataset is
+    // validated by the version's validation generation (node_table).
+    Environment,
+    // Versions 0 and 1: no Python environment, containers run "python3" on their script, and
+    // "audiences" alone is validated, by generation 7; every dataset has its ingestion node
+    // (plain_node_table).
+    Plain,
+};
+
+// What one compute version puts into its rooms.
 struct CompilerPolicy {
     unsigned version = 0;                                          // named when the room is refused
-    validation::PackageValidationBuilder add_nodes_for_validation;  // the datasets' validation generation
+    Layout layout = Layout::Environment;
+    validation::PackageValidationBuilder add_nodes_for_validation{};  // Environment: the datasets' validation generation
     ReportGrants report_grants{};                                  // which report nodes the grants name
-    Resource package_archive;                                      // the static node "qj_media_dcr"
-    std::string_view requirements;                                 // the Python environment's pins
-    ScriptTable scripts;                                           // the script of every container node
+    Resource package_archive{};                                    // the static node "qj_media_dcr"
+    std::string_view requirements{};                               // Environment: the Python environment's pins
+    std::span<const NodeRow> nodes{};                              // every node after the dataset leaves
+    std::span<const Script> scripts{};                             // the script of every row of `nodes`
 };
 
 // The members of a compute definition that compile reads, borrowed from the version's record.
@@ -81,8 +95,8 @@ struct RoomDefinition {
 };
 
 // The DataRoom of a room: the node graph, then the role checks, then one user-permission element
-// per participant and role. A room whose package archive is not embedded is refused after every
-// other check, naming the missing file.
+// per participant and role. A room whose package archive or one of whose scripts is not embedded
+// is refused after every other check, naming the first missing file.
 error::Result<proto::data_room::DataRoom> compile(const CompilerPolicy& policy, const RoomDefinition& room,
                                                   const std::vector<std::string>& features);
 

@@ -35,16 +35,18 @@ error::Result<Creation> create(const records::CreateAbMediaRecord<V>& r) {
     add_if(true, "ENABLE_EXCLUDE_SEED_AUDIENCE");
     add_if(r.enable_advertiser_audience_download.value_or(false), "ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD");
     add_if(r.enable_rule_based_audiences, "ENABLE_RULE_BASED_AUDIENCES");
-    add_if(r.enable_drop_invalid_rows, "ENABLE_DROP_INVALID_ROWS");
-    add_if(true, "ENABLE_PUBLISHER_DATASET_VALIDATION");
+    add_if(V >= 2 && r.enable_drop_invalid_rows, "ENABLE_DROP_INVALID_ROWS");
+    add_if(V >= 2, "ENABLE_PUBLISHER_DATASET_VALIDATION");
     // The flags of the validation fixes that a version's rooms carry.
     add_if(V >= 3, "FIXED_VALIDATION_DROP_DUPLICATES_BUG");
     add_if(V >= 5, "FIXED_VALIDATION_DROP_DUPLICATES_BUG_PANDAS");
 
-    std::vector<RequirementFlag> optional{RequirementFlag::from_supported("DROP_INVALID_ROWS"),
-                                          dataset("DEMOGRAPHICS_DATA"), dataset("EMBEDDINGS_DATA"),
-                                          dataset("SEGMENTS_DATA"),
-                                          RequirementFlag::from_supported("MULTIPLE_MATCHING_ID")};
+    std::vector<RequirementFlag> optional;
+    if (V >= 2) optional.push_back(RequirementFlag::from_supported("DROP_INVALID_ROWS"));
+    optional.push_back(dataset("DEMOGRAPHICS_DATA"));
+    optional.push_back(dataset("EMBEDDINGS_DATA"));
+    optional.push_back(dataset("SEGMENTS_DATA"));
+    optional.push_back(RequirementFlag::from_supported("MULTIPLE_MATCHING_ID"));
     std::vector<RequirementOp> required{RequirementOp::has(dataset("MATCHING_DATA"))};
     if (r.enable_insights) required.push_back(RequirementOp::has(dataset("SEGMENTS_DATA")));
     if (r.enable_lookalike_audiences) {
@@ -61,6 +63,8 @@ error::Result<Creation> create(const records::CreateAbMediaRecord<V>& r) {
                                                   .required = RequirementOp::all_of(std::move(required))}};
 }
 
+template error::Result<Creation> create<0>(const records::CreateAbMediaRecord<0>&);
+template error::Result<Creation> create<1>(const records::CreateAbMediaRecord<1>&);
 template error::Result<Creation> create<2>(const records::CreateAbMediaRecord<2>&);
 template error::Result<Creation> create<3>(const records::CreateAbMediaRecord<3>&);
 template error::Result<Creation> create<4>(const records::CreateAbMediaRecord<4>&);

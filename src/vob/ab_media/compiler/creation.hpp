@@ -1,4 +1,4 @@
-// The creation of an RA-vazev room of compute versions 2 to 7: the request's switches become the
+// The creation of an RA-vazev room of any compute version: the request's switches become the
 // room's feature list, and the request says which datasets a data lab must provide (the room's
 // consumer requirements). The compute definition keeps everything else of the request.
 #pragma once
@@ -17,7 +17,8 @@ struct Creation {
     feature::ConsumerRequirements consumes;
 };
 
-// The features and requirements of a creation request of compute versions 2 to 7.
+// The features and requirements of a creation request. Versions 0 and 1 know neither the
+// dropping of invalid rows nor the validation of publisher datasets.
 template <unsigned V>
 error::Result<Creation> create(const records::CreateAbMediaRecord<V>& request);
 

@@ -49,6 +49,7 @@ std::vector<Grant> grant_list(GrantList list, const Features& features, std::spa
     std::vector<Grant> out;
     switch (list) {
         case GrantList::G1:
+            if (!reports.room_environment) break;
             execute_and_retrieve(out, {validation::get_env_report_id(python_env_id)}, ALL_ROLES);
             break;
         case GrantList::G2:
@@ -59,7 +60,7 @@ std::vector<Grant> grant_list(GrantList list, const Features& features, std::spa
             }
             break;
         case GrantList::G3:
-            if (!features.enable_debug_mode()) break;
+            if (!features.enable_debug_mode() || reports.validation == ValidationGrants::AudiencesOnly) break;
             for (std::string_view leaf : validated_leaves) {
                 execute_and_retrieve(out, {std::string(leaf) + "_validation", std::string(leaf) + "_validation_log"},
                                      PARTICIPANTS);
@@ -67,11 +68,14 @@ std::vector<Grant> grant_list(GrantList list, const Features& features, std::spa
             break;
         case GrantList::G4: {
             const std::string shared_report = validation::get_env_report_id(validation_env_id);
+            const bool per_dataset = reports.validation == ValidationGrants::PerDatasetEnvironments;
+            const bool no_reports = reports.validation == ValidationGrants::AudiencesOnly;
             for (const GrantRow& row : g4) {
-                if (reports.per_dataset_validation_environments && row.node == shared_report) continue;
+                const bool report = row.node == shared_report || row.node.ends_with(validation_report_suffix);
+                if (no_reports && report) continue;
+                if (per_dataset && row.node == shared_report) continue;
                 out.push_back({permission(row.right, row.node), row.roles});
-                if (reports.per_dataset_validation_environments && row.right == Retrieve &&
-                    row.node.ends_with(validation_report_suffix)) {
+                if (per_dataset && row.right == Retrieve && row.node.ends_with(validation_report_suffix)) {
                     const std::string_view leaf = row.node.substr(0, row.node.size() - validation_report_suffix.size());
                     execute_and_retrieve(out, {std::string(leaf) + "_validation_env_report"}, row.roles);
                 }
@@ -83,7 +87,8 @@ std::vector<Grant> grant_list(GrantList list, const Features& features, std::spa
             break;
         case GrantList::G6: {
             const RoleMask owner = features.enable_data_partner() ? mask({DATA_PARTNER}) : A;
-            if (reports.ingest_audiences_report && features.enable_data_partner()) {
+            if (reports.ingest_audiences_report == IngestReportGrant::Always ||
+                (reports.ingest_audiences_report == IngestReportGrant::DataPartner && features.enable_data_partner())) {
                 execute_and_retrieve(out, {"ingest_audiences_report"}, owner);
             }
             execute_and_retrieve(out, {"audiences_validation_report"}, owner);

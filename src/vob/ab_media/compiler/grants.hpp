@@ -57,15 +57,35 @@ struct Grant {
     RoleMask roles;
 };
 
-// Which report nodes a version's grants name besides those of every version.
+// Which validation reports G3 and G4 name.
+enum class ValidationGrants : std::uint8_t {
+    // Every dataset is validated in one shared validation environment: G3 opens each dataset's
+    // validation in debug mode, and G4 grants each publisher dataset's validation report after
+    // the dataset and ends with the report of the shared environment.
+    SharedEnvironment,
+    // As SharedEnvironment, but each validated publisher dataset has its own validation
+    // environment, whose report G4 grants right after the dataset's validation report.
+    PerDatasetEnvironments,
+    // "audiences" alone is validated, without environment: G3 grants nothing and G4 names no
+    // report.
+    AudiencesOnly,
+};
+
+// When G6 lets the owner of "audiences" run "ingest_audiences_report" (before the validation
+// report).
+enum class IngestReportGrant : std::uint8_t {
+    Never,
+    // Only when data partners own the dataset; these graphs have no such node, the rows are
+    // granted all the same.
+    DataPartner,
+    Always,
+};
+
+// Which report nodes a version's grants name.
 struct ReportGrants {
-    // G4: each validated publisher dataset has its own validation environment, whose report the
-    // publisher may run after the dataset's validation report; otherwise G4 ends with the report
-    // of the one validation environment that all datasets share.
-    bool per_dataset_validation_environments = false;
-    // G6: the owner of "audiences" may also run "ingest_audiences_report" when data partners own
-    // it (a node these graphs do not add; the rows are granted all the same).
-    bool ingest_audiences_report = false;
+    bool room_environment = true;  // G1: the report of the room's Python environment
+    ValidationGrants validation = ValidationGrants::SharedEnvironment;
+    IngestReportGrant ingest_audiences_report = IngestReportGrant::Never;
 };
 
 // The grant lists in the order the graph makes them. Lists whose roles depend on the features

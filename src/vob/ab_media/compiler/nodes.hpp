@@ -1,11 +1,13 @@
 // The computations of an RA-vazev room as data: one row per node that the graph adds after the
 // dataset leaves, in the order the graph adds them, with the features under which it exists and
-// what it mounts.
+// what it mounts. There are two tables: that of versions 2 to 7, whose nodes run in the room's
+// Python environment, and that of versions 0 and 1, whose nodes run "python3" directly.
 //
-// A container row X becomes three elements: the static node holding X's script (named X followed
-// by the row's script suffix), X's environment-activation node and the container X, which runs
-// the script (mounted under the row's entry name) in the room's Python environment with the
-// row's further mounts. A parameter row becomes one required parameter node.
+// A container row X becomes the static node holding X's script (named X followed by the row's
+// script suffix), then, in a room with a Python environment, X's environment-activation node, and
+// the container X, which runs the script (mounted under the row's entry name) with the row's
+// further mounts. A parameter row becomes one required parameter node. A copy row becomes one
+// container that copies one file of the output of the node it mounts as "upstream".
 #pragma once
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,7 +81,7 @@ bool holds(When when, const Features& features);
 // The room's Python environment, in which every container node runs its script.
 inline constexpr std::string_view python_env_id = "qj_media_dcr_python";
 
-// ----- the node table ---------------------------------------------------------------------------
+// ----- the node tables --------------------------------------------------------------------------
 
 struct Mount {
     std::string_view path;  // under /input/
@@ -86,7 +89,7 @@ struct Mount {
     When when = When::Always;
 };
 
-enum class NodeKind : std::uint8_t { Container, Parameter };
+enum class NodeKind : std::uint8_t { Container, Parameter, Copy };
 
 inline constexpr std::size_t max_mounts = 9;
 
@@ -95,10 +98,11 @@ struct NodeRow {
     std::string_view id;
     When when = When::Always;
     std::string_view script;                       // the script file's name without ".py"
-    std::string_view entry = "run.py";             // the script's name under /input/
+    std::string_view entry = "run.py";             // the script's name under /input/ (copy rows: the file copied)
     std::string_view script_suffix = "_script.py"; // the script node is the id followed by it
-    std::array<Mount, max_mounts> mounts{};        // after the script's own mount
+    std::array<Mount, max_mounts> mounts{};        // after the script's own mount (copy rows: "upstream")
     std::size_t mount_count = 0;
+    std::string_view extra_dependency{};           // a node run before this one without being mounted
 
     constexpr std::span<const Mount> further_mounts() const { return {mounts.data(), mount_count}; }
 };
@@ -130,24 +134,49 @@ constexpr NodeRow with_entry(NodeRow row, std::string_view entry, std::string_vi
     return row;
 }
 
+// A dataset's ingestion: `id`.py run from /input/ingest.py, its script node named `id`_script.
+constexpr NodeRow ingest(std::string_view id, std::initializer_list<Mount> mounts, std::string_view after = {}) {
+    NodeRow row = with_entry(run(id, When::Always, mounts), "ingest.py", "_script");
+    row.extra_dependency = after;
+    return row;
+}
+
 constexpr NodeRow parameter(std::string_view id, When when) {
     NodeRow row{.kind = NodeKind::Parameter, .id = id, .when = when, .script = {}};
     return row;
 }
 
-inline constexpr Mount matching{"ingest_matching", "matching_validation"};
-inline constexpr Mount segments{"ingest_segments", "segments_validation"};
-inline constexpr Mount demographics{"ingest_demographics", "demographics_validation"};
-inline constexpr Mount audiences_dataset{"ingest_audiences", "audiences_validation"};
+// A container copying /input/upstream/`file` of `upstream`'s output to /output/`file`.
+constexpr NodeRow copy(std::string_view id, std::string_view upstream, std::string_view file) {
+    NodeRow row{.kind = NodeKind::Copy, .id = id, .script = {}, .entry = file};
+    row.mounts[0] = {"upstream", upstream};
+    row.mount_count = 1;
+    return row;
+}
+
+// Where the analysis nodes find the datasets.
+struct Datasets {
+    Mount matching;
+    Mount segments;
+    Mount demographics;
+    Mount audiences;
+};
+
+// Versions 2 to 7: the validated tables, under the names of the ingestion nodes of old.
+inline constexpr Datasets validated{{"ingest_matching", "matching_validation"},
+                                    {"ingest_segments", "segments_validation"},
+                                    {"ingest_demographics", "demographics_validation"},
+                                    {"ingest_audiences", "audiences_validation"}};
+// Versions 0 and 1: the outputs of the ingestion nodes.
+inline constexpr Datasets ingested{out("ingest_matching"), out("ingest_segments"), out("ingest_demographics"),
+                                   out("ingest_audiences")};
 
 using enum When;
 
-}  // namespace rows
-
-// Every node after the dataset leaves, in the order the graph adds them. A get node stands
-// before the create node it mounts, as stored rooms have them.
-inline constexpr auto node_table = [] {
-    using namespace rows;
+// Every node after the ingestion, in the order the graph adds them; the same in every version
+// but for where the datasets are read. A get node stands before the create node it mounts, as
+// stored rooms have them.
+constexpr auto analysis(const Datasets& d) {
     const Mount embeddings = out("ingest_embeddings");
     const Mount overlap = out("compute_overlap");
     const Mount relevant = out("compute_relevant_users");
@@ -155,15 +184,14 @@ inline constexpr auto node_table = [] {
     const Mount lal = out("lal_audience.json");
     const Mount audiences_json = out("audiences.json");
     return std::array{
-        // Ingestion and data preparation, always.
-        with_entry(run("ingest_embeddings", Always, {out("embeddings"), package, config}), "ingest.py", "_script"),
-        run("compute_relevant_users", Always, {embeddings, segments, matching, package}),
-        run("compute_overlap", Always, {matching, audiences_dataset, package}),
+        // Data preparation, always.
+        run("compute_relevant_users", Always, {embeddings, d.segments, d.matching, package}),
+        run("compute_overlap", Always, {d.matching, d.audiences, package}),
         run("compute_overlap_statistics", Always, {overlap, package, config}),
-        run("get_data_attributes", Always, {demographics, segments, package, config}),
+        run("get_data_attributes", Always, {d.demographics, d.segments, package, config}),
         // The lookalike branch.
         run("prepare_user_data", Lookalike,
-            {demographics, segments, embeddings, relevant, matching, overlap, package, config}),
+            {d.demographics, d.segments, embeddings, relevant, d.matching, overlap, package, config}),
         run("score_users", Lookalike, {out("create_audience_user_list"), out("prepare_user_data"), package, config}),
         run("score_users_for_model_evaluation", Lookalike, {overlap, out("prepare_user_data"), package}),
         run("estimate_audience_size_for_advertiser_lal", Lookalike,
@@ -175,14 +203,13 @@ inline constexpr auto node_table = [] {
             {audiences_json, lal, out("create_audience_user_list_lal"), package, config,
              out("compute_overlap", RemarketingOrRuleBased)}),
         run("create_audience_user_list_lal", Lookalike,
-            {out("score_users"), demographics, segments, lal, relevant, overlap, package, config}),
-        with_script(run("run_create_audience_user_list_lal", Lookalike, {out("create_audience_user_list_lal")}),
-                    "run_create_audience_user_list"),
+            {out("score_users"), d.demographics, d.segments, lal, relevant, overlap, package, config}),
+        run("run_create_audience_user_list_lal", Lookalike, {out("create_audience_user_list_lal")}),
         run("get_audience_user_list_for_advertiser_lal", LookalikeDownload,
             {audiences_json, lal, out("create_audience_user_list_lal"), package, config,
              out("compute_overlap", RemarketingOrRuleBased)}),
         // Insights.
-        run("compute_insights", Insights, {relevant, overlap, matching, demographics, segments, package, config}),
+        run("compute_insights", Insights, {relevant, overlap, d.matching, d.demographics, d.segments, package, config}),
         // The audience branch.
         parameter("generate_audience.json", Audiences),
         parameter("lal_audience.json", Audiences),
@@ -191,7 +218,7 @@ inline constexpr auto node_table = [] {
         run("get_audience_user_list_for_publisher", Audiences,
             {generate, audiences_json, out("create_audience_user_list"), package, config}),
         run("create_audience_user_list", Audiences,
-            {overlap, matching, demographics, segments, embeddings, package, generate, relevant, config}),
+            {overlap, d.matching, d.demographics, d.segments, embeddings, package, generate, relevant, config}),
         run("run_create_audience_user_list", Audiences, {out("create_audience_user_list")}),
         run("estimate_audience_size_for_advertiser", Audiences,
             {out("create_audience_user_list"), audiences_json, generate, package, config}),
@@ -202,30 +229,81 @@ inline constexpr auto node_table = [] {
         // The model-quality report.
         run("retrieve_model_quality_report", ModelQuality, {out("score_users_for_model_evaluation"), package}),
     };
+}
+
+template <std::size_t A, std::size_t B>
+constexpr std::array<NodeRow, A + B> join(const std::array<NodeRow, A>& a, const std::array<NodeRow, B>& b) {
+    std::array<NodeRow, A + B> out{};
+    std::ranges::copy(a, out.begin());
+    std::ranges::copy(b, out.begin() + A);
+    return out;
+}
+
+}  // namespace rows
+
+// Versions 2 to 7: the embeddings ingested (the other datasets are read as validated), then the
+// analysis. Both lookalike run-create nodes carry the one script of the plain node.
+inline constexpr auto node_table = [] {
+    using namespace rows;
+    auto analysis_rows = analysis(validated);
+    for (NodeRow& row : analysis_rows) {
+        if (row.id == "run_create_audience_user_list_lal") row.script = "run_create_audience_user_list";
+    }
+    return join(std::array{ingest("ingest_embeddings", {out("embeddings"), package, config})}, analysis_rows);
 }();
 
-// The script of every row of node_table (empty for parameter rows), by position.
-using ScriptTable = std::array<std::string_view, node_table.size()>;
+// Versions 0 and 1: every dataset ingested by its own node ("audiences" as validated, after its
+// validation check; "matching" after "audiences"), the audiences ingestion report published by a
+// copy node, then the analysis.
+inline constexpr auto plain_node_table = [] {
+    using namespace rows;
+    return join(std::array{ingest("ingest_demographics", {out("demographics"), package, config}),
+                           ingest("ingest_segments", {out("segments"), package, config}),
+                           ingest("ingest_embeddings", {out("embeddings"), package, config}),
+                           ingest("ingest_audiences", {{"audiences", "audiences_validation"}, package, config},
+                                  "audiences_validation_check"),
+                           ingest("ingest_matching", {out("ingest_audiences"), out("matching"), package, config}),
+                           copy("ingest_audiences_report", "ingest_audiences", "report.json")},
+                analysis(ingested));
+}();
 
-// The scripts found under the embedded directories `directories` ("scripts/ab_media/v7/"), as
-// <script>.py; a directory listed first takes precedence over those after it.
-consteval ScriptTable script_table(std::initializer_list<std::string_view> directories) {
-    ScriptTable table{};
-    for (std::size_t i = 0; i < node_table.size(); ++i) {
-        const NodeRow& row = node_table[i];
+// ----- scripts ----------------------------------------------------------------------------------
+
+// The script of a container row: the directory it is taken from and its bytes; while no listed
+// directory holds it, no bytes and the directory it is expected in.
+struct Script {
+    std::string_view directory;
+    std::optional<std::string_view> bytes;
+
+    friend constexpr bool operator==(const Script&, const Script&) = default;
+};
+
+// The scripts of a table's rows by position (none for rows without a script): <script>.py found
+// under the embedded directories `directories` ("scripts/ab_media/v7/"), a directory listed first
+// taking precedence over those after it. The rows named in `own` are looked for in the first
+// directory alone (they differ from the scripts of the directories after it).
+template <std::size_t N>
+consteval std::array<Script, N> script_table(const std::array<NodeRow, N>& table,
+                                             std::initializer_list<std::string_view> directories,
+                                             std::initializer_list<std::string_view> own = {}) {
+    std::array<Script, N> scripts{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const NodeRow& row = table[i];
         if (row.kind != NodeKind::Container) continue;
+        const bool first_only = std::ranges::find(own, row.id) != own.end();
         for (std::string_view directory : directories) {
-            if (!table[i].empty()) break;
+            scripts[i].directory = directory;
             for (const auto& resource : resources::all) {
                 const std::string_view path = resource.path;
                 if (path.size() == directory.size() + row.script.size() + 3 && path.starts_with(directory) &&
                     path.substr(directory.size(), row.script.size()) == row.script && path.ends_with(".py")) {
-                    table[i] = resource.bytes;
+                    scripts[i].bytes = resource.bytes;
                 }
             }
+            if (scripts[i].bytes || first_only) break;
         }
     }
-    return table;
+    return scripts;
 }
 
 }  // namespace vob::ab_media::compiler

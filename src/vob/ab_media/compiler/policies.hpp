@@ -1,4 +1,6 @@
-// The compute versions of the shared RA-vazev compiler. They build the same graph and differ in
+// The compute versions of the shared RA-vazev compiler.
+//
+// Versions 2 to 7 build one graph (node_table) and differ in
 //   - the validation generation of the datasets (version 2: 8, versions 3 and 4: 9, version 5:
 //     10, version 6: 11, version 7: 12) and, with generation 8, the report rows of the per-dataset
 //     validation environments in the grants;
@@ -7,8 +9,14 @@
 //     for versions 6 and 7;
 //   - the scripts: version 7 has its own; versions 2 to 6 size the Spark sessions of some nodes from
 //     their input files (the scripts under v6/, the others those of version 7).
-// Every version installs the same requirements in the room's Python environment.
+// Every one of them installs the same requirements in the room's Python environment.
+//
+// Versions 0 and 1 build the plain graph (plain_node_table) and differ only in their package
+// archive and in the four scripts that deliver user lists, which version 1 has of its own; its
+// other scripts are those of version 0.
 #pragma once
+
+#include <span>
 
 #include "vob/ab_media/compiler/compiler.hpp"
 #include "vob/resources/embedded.hpp"
@@ -20,31 +28,35 @@
 
 namespace vob::ab_media::compiler {
 
-// Whether every container row of node_table has its script in `scripts`.
-consteval bool every_script_found(const ScriptTable& scripts) {
-    for (std::size_t i = 0; i < node_table.size(); ++i) {
-        if (node_table[i].kind == NodeKind::Container && scripts[i].empty()) return false;
+// Whether every container row of `nodes` has its script in `scripts`.
+consteval bool every_script_found(std::span<const NodeRow> nodes, std::span<const Script> scripts) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].kind == NodeKind::Container && !scripts[i].bytes) return false;
     }
     return true;
 }
 
-inline constexpr ScriptTable sized_spark_scripts = script_table({"scripts/ab_media/v6/", "scripts/ab_media/v7/"});
-static_assert(every_script_found(sized_spark_scripts));
+inline constexpr auto v7_scripts = script_table(node_table, {"scripts/ab_media/v7/"});
+static_assert(every_script_found(node_table, v7_scripts));
+inline constexpr auto sized_spark_scripts = script_table(node_table, {"scripts/ab_media/v6/", "scripts/ab_media/v7/"});
+static_assert(every_script_found(node_table, sized_spark_scripts));
 
 inline constexpr CompilerPolicy v7_policy{
     .version = 7,
     .add_nodes_for_validation = validation::v12::add_nodes_for_validation,
     .package_archive = embedded("scripts/ab_media/v7/qj_media_dcr.tar.gz"),
     .requirements = resources::scripts_ab_media_v7_requirements_txt,
-    .scripts = script_table({"scripts/ab_media/v7/"}),
+    .nodes = node_table,
+    .scripts = v7_scripts,
 };
-static_assert(every_script_found(v7_policy.scripts) && v7_policy.package_archive.bytes);
+static_assert(v7_policy.package_archive.bytes);
 
 inline constexpr CompilerPolicy v6_policy{
     .version = 6,
     .add_nodes_for_validation = validation::v11::add_nodes_for_validation,
     .package_archive = embedded("scripts/ab_media/v6/qj_media_dcr.tar.gz"),
     .requirements = resources::scripts_ab_media_v7_requirements_txt,
+    .nodes = node_table,
     .scripts = sized_spark_scripts,
 };
 static_assert(v6_policy.package_archive.bytes);
@@ -54,6 +66,7 @@ inline constexpr CompilerPolicy v5_policy{
     .add_nodes_for_validation = validation::v10::add_nodes_for_validation,
     .package_archive = embedded("scripts/ab_media/v4/qj_media_dcr.tar.gz"),
     .requirements = resources::scripts_ab_media_v7_requirements_txt,
+    .nodes = node_table,
     .scripts = sized_spark_scripts,
 };
 
@@ -69,15 +82,44 @@ inline constexpr CompilerPolicy v4_policy = earlier(v5_policy, 4, validation::v9
 inline constexpr CompilerPolicy v3_policy{
     .version = 3,
     .add_nodes_for_validation = validation::v9::add_nodes_for_validation,
-    .report_grants = {.ingest_audiences_report = true},
+    .report_grants = {.ingest_audiences_report = IngestReportGrant::DataPartner},
     .package_archive = embedded("scripts/ab_media/v2/qj_media_dcr.tar.gz"),
     .requirements = resources::scripts_ab_media_v7_requirements_txt,
+    .nodes = node_table,
     .scripts = sized_spark_scripts,
 };
 
 inline constexpr CompilerPolicy v2_policy = [] {
     CompilerPolicy p = earlier(v3_policy, 2, validation::v8::add_nodes_for_validation);
-    p.report_grants.per_dataset_validation_environments = true;
+    p.report_grants.validation = ValidationGrants::PerDatasetEnvironments;
+    return p;
+}();
+
+// The four scripts that deliver user lists: version 1's refuse an advertiser audience in a room
+// without remarketing.
+inline constexpr auto v1_scripts = script_table(
+    plain_node_table, {"scripts/ab_media/v1/", "scripts/ab_media/v0/"},
+    {"get_audience_user_list_for_publisher", "get_audience_user_list_for_advertiser",
+     "get_audience_user_list_for_publisher_lal", "get_audience_user_list_for_advertiser_lal"});
+
+inline constexpr CompilerPolicy v1_policy{
+    .version = 1,
+    .layout = Layout::Plain,
+    .report_grants = {.room_environment = false,
+                      .validation = ValidationGrants::AudiencesOnly,
+                      .ingest_audiences_report = IngestReportGrant::Always},
+    .package_archive = embedded("scripts/ab_media/v1/qj_media_dcr.tar.gz"),
+    .nodes = plain_node_table,
+    .scripts = v1_scripts,
+};
+
+inline constexpr auto v0_scripts = script_table(plain_node_table, {"scripts/ab_media/v0/"});
+
+inline constexpr CompilerPolicy v0_policy = [] {
+    CompilerPolicy p = v1_policy;
+    p.version = 0;
+    p.package_archive = embedded("scripts/ab_media/v0/qj_media_dcr.tar.gz");
+    p.scripts = v0_scripts;
     return p;
 }();
 

@@ -1,4 +1,4 @@
-// Compute versions 2 to 7 on the family core's hooks: each creates and compiles through the
+// Every compute version on the family core's hooks: each creates and compiles through the
 // shared creation and compiler with its own policy.
 #include <utility>
 
@@ -56,6 +56,8 @@ error::Result<proto::data_room::DataRoom> compile_room(const compiler::CompilerP
     }                                                                                                         \
     }
 
+VOB_AB_MEDIA_COMPILED_VERSION(0)
+VOB_AB_MEDIA_COMPILED_VERSION(1)
 VOB_AB_MEDIA_COMPILED_VERSION(2)
 VOB_AB_MEDIA_COMPILED_VERSION(3)
 VOB_AB_MEDIA_COMPILED_VERSION(4)
