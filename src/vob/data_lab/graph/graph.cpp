@@ -9,7 +9,6 @@
 #include "vob/data_lab/statistics/config.hpp"
 #include "vob/proto/messages/attestation.hpp"
 #include "vob/proto/messages/container_worker.hpp"
-#include "vob/resources/embedded.hpp"
 #include "vob/validation/media_schemas.hpp"
 #include "vob/validation/nodes.hpp"
 #include "vob/validation/python_env.hpp"
@@ -311,13 +310,6 @@ template <unsigned V>
 error::Result<dr::DataRoom> compile(const StatisticsPolicy& policy, const records::DataLabCompute<V>& compute,
                                     FeatureSet features, const feature::Requirements& provides) {
     return Compiler<V>(policy, compute, std::move(features), provides).compile();
-}
-
-std::optional<std::string_view> embedded_resource(std::string_view path) {
-    for (const auto& resource : resources::all) {
-        if (resource.path == path) return resource.bytes;
-    }
-    return std::nullopt;
 }
 
 template error::Result<dr::DataRoom> compile<0>(const StatisticsPolicy&, const records::DataLabCompute<0>&, FeatureSet,
