@@ -510,17 +510,6 @@ private:
     std::optional<std::string> missing_;
 };
 
-// ["a", "b"]: each entry quoted, with quotes, backslashes and control characters escaped.
-std::string debug_list(const std::vector<std::string>& list) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i) out += ", ";
-        proto::append_debug_quoted(out, list[i]);
-    }
-    out += ']';
-    return out;
-}
-
 // The main users listed in their roles, and no user in two roles.
 template <class Source>
 error::Result<void> check_roles(const Source& source) {
@@ -530,12 +519,12 @@ error::Result<void> check_roles(const Source& source) {
     if (!listed(source.advertiser_emails, source.main_advertiser_email)) {
         return error::fail("User " + source.main_advertiser_email +
                            " is set as the main advertiser, however is not listed in the advertiser list " +
-                           debug_list(source.advertiser_emails));
+                           proto::debug_list(source.advertiser_emails));
     }
     if (!listed(source.publisher_emails, source.main_publisher_email)) {
         return error::fail("User " + source.main_publisher_email +
                            " is set as the main publisher, however is not listed in the publisher list " +
-                           debug_list(source.publisher_emails));
+                           proto::debug_list(source.publisher_emails));
     }
     const std::array<const std::vector<std::string>*, ROLES> lists{&source.advertiser_emails, &source.publisher_emails,
                                                                    &source.observer_emails, &source.agency_emails};

@@ -564,17 +564,6 @@ private:
     std::optional<std::string> missing_;
 };
 
-// ["a", "b"]: each entry quoted, with quotes, backslashes and control characters escaped.
-std::string debug_list(const std::vector<std::string>& list) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i) out += ", ";
-        proto::append_debug_quoted(out, list[i]);
-    }
-    out += ']';
-    return out;
-}
-
 }  // namespace
 
 std::string_view script_of(std::string_view node) {
@@ -669,12 +658,12 @@ error::Result<dr::DataRoom> compile(const GraphPolicy& policy, const records::Me
     if (!listed(compute.advertiser_emails, compute.main_advertiser_email)) {
         return error::fail("User " + compute.main_advertiser_email +
                            " is set as the main advertiser, however is not listed in the advertiser list " +
-                           debug_list(compute.advertiser_emails));
+                           proto::debug_list(compute.advertiser_emails));
     }
     if (!listed(compute.publisher_emails, compute.main_publisher_email)) {
         return error::fail("User " + compute.main_publisher_email +
                            " is set as the main publisher, however is not listed in the publisher list " +
-                           debug_list(compute.publisher_emails));
+                           proto::debug_list(compute.publisher_emails));
     }
     const std::array<const std::vector<std::string>*, 4> lists{&compute.advertiser_emails, &compute.publisher_emails,
                                                                &compute.observer_emails, &compute.agency_emails};
