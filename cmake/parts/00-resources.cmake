@@ -2,20 +2,28 @@
 # (enclave scripts, requirement pins), compiled into the library vob_resources as constant
 # bytes. Nothing is read from disk at run time.
 #
-# The generated header vob/resources/embedded.hpp gives every file as a constexpr
-# std::string_view named after its path below resources/, each character outside [A-Za-z0-9_]
-# turned into '_': resources/scripts/validation/v15/requirements.txt is
-# vob::resources::scripts_validation_v15_requirements_txt. `vob::resources::all` lists every
-# file with its path, sorted by path.
+# Code looks a file up by its path below resources/ (vob/resources/resource.hpp):
+# vob::resources::get("scripts/validation/v15/requirements.txt"). Paths and sizes are known to
+# the one generated object of vob_resources alone, so adding, changing or resizing a file
+# rebuilds that object and relinks; nothing else is compiled again.
 #
-# The bytes are pulled in by the assembler (.incbin), so a changed file only re-assembles one
-# object; the header, which carries the sizes, is rewritten only when a size or the set of
-# files changes. The build runs this same file in script mode (cmake -P) to write the header
-# and the assembler source.
+# resources/aliases.txt embeds one file under further paths (a script that several versions
+# carry unchanged): each line "<path> <source path>" makes <path> give the bytes of
+# <source path>, which must be a real file; no file may stand at <path>.
+#
+# The generated header vob/resources/embedded.hpp still gives every path as a constexpr
+# std::string_view named after it (each character outside [A-Za-z0-9_] turned into '_':
+# scripts/validation/v15/requirements.txt is vob::resources::scripts_validation_v15_requirements_txt)
+# and lists them in `vob::resources::all`, for tables built at compile time; a file including it
+# is compiled again whenever a size or the set of files changes, so new code looks paths up.
+#
+# The bytes are pulled in by the assembler (.incbin). The build runs this same file in script
+# mode (cmake -P) to write the table, the header and the assembler source.
 
 # Files embedded, as globs below resources/ (matched recursively). Bytecode caches, hidden
 # files and editor backups are never embedded.
 set(VOB_RESOURCE_GLOBS scripts/*)
+set(VOB_RESOURCE_ALIASES aliases.txt)
 
 function(vob_resource_identifier path out)
   string(MAKE_C_IDENTIFIER "${path}" identifier)
@@ -34,35 +42,41 @@ function(vob_resource_write path content)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  # Script mode: VOB_RESOURCE_ROOT, VOB_RESOURCE_MANIFEST (one path below the root per line),
-  # VOB_RESOURCE_HEADER and VOB_RESOURCE_SOURCE are given on the command line.
-  file(READ ${VOB_RESOURCE_MANIFEST} paths)
-  string(REPLACE "\n" ";" paths "${paths}")
-  list(REMOVE_ITEM paths "")
-  list(LENGTH paths count)
-  set(declarations "")
+  # Script mode: VOB_RESOURCE_ROOT, VOB_RESOURCE_MANIFEST (a line per path below the root,
+  # sorted: "<path>" for a file, "<path> <source path>" for an alias), VOB_RESOURCE_HEADER and
+  # VOB_RESOURCE_SOURCE are given on the command line.
+  file(STRINGS ${VOB_RESOURCE_MANIFEST} lines)
+  list(LENGTH lines count)
+  set(symbols "")
   set(views "")
   set(entries "")
+  set(table "")
   set(assembly "")
-  foreach(path IN LISTS paths)
+  foreach(line IN LISTS lines)
+    string(REPLACE " " ";" fields "${line}")
+    list(GET fields 0 path)
+    list(GET fields -1 source)
     vob_resource_identifier("${path}" name)
-    set(file ${VOB_RESOURCE_ROOT}/${path})
-    file(SIZE ${file} size)
-    string(REPLACE "\\" "\\\\" quoted "${file}")
-    string(REPLACE "\"" "\\\"" quoted "${quoted}")
-    string(APPEND declarations "extern const char vob_resource_${name}[];\n")
+    vob_resource_identifier("${source}" symbol)
+    file(SIZE ${VOB_RESOURCE_ROOT}/${source} size)
     string(APPEND views "// resources/${path}\n"
-      "inline constexpr std::string_view ${name}{::vob_resource_${name}, ${size}};\n")
+      "inline constexpr std::string_view ${name}{::vob_resource_${symbol}, ${size}};\n")
     string(APPEND entries "    {\"${path}\", ${name}},\n")
-    string(APPEND assembly
-      "    .balign 16\n"
-      "    .globl vob_resource_${name}\n"
-      "    .hidden vob_resource_${name}\n"
-      "    .type vob_resource_${name}, %object\n"
-      "vob_resource_${name}:\n"
-      "    .incbin \"${quoted}\"\n"
-      "    .byte 0\n"
-      "    .size vob_resource_${name}, . - vob_resource_${name}\n")
+    string(APPEND table "    {\"${path}\", {::vob_resource_${symbol}, ${size}}},\n")
+    if(path STREQUAL source)
+      string(REPLACE "\\" "\\\\" quoted "${VOB_RESOURCE_ROOT}/${path}")
+      string(REPLACE "\"" "\\\"" quoted "${quoted}")
+      string(APPEND symbols "extern const char vob_resource_${name}[];\n")
+      string(APPEND assembly
+        "    .balign 16\n"
+        "    .globl vob_resource_${name}\n"
+        "    .hidden vob_resource_${name}\n"
+        "    .type vob_resource_${name}, %object\n"
+        "vob_resource_${name}:\n"
+        "    .incbin \"${quoted}\"\n"
+        "    .byte 0\n"
+        "    .size vob_resource_${name}, . - vob_resource_${name}\n")
+    endif()
   endforeach()
 
   set(banner "// Generated by cmake/parts/00-resources.cmake from the files under resources/; do not edit.\n")
@@ -74,24 +88,49 @@ if(CMAKE_SCRIPT_MODE_FILE)
 #include \"vob/resources/resource.hpp\"
 
 extern \"C\" {
-${declarations}}
+${symbols}}
 
 namespace vob::resources {
 
 ${views}
-// Every embedded file, sorted by path.
+// Every embedded path, sorted.
 inline constexpr std::array<Resource, ${count}> all{{
 ${entries}}};
 
 }  // namespace vob::resources
 ")
-  # Each resource is followed by a NUL byte that is not part of it; the symbols stay inside
-  # the module that links them.
+  # Each file is followed by a NUL byte that is not part of it; the symbols stay inside the
+  # module that links them.
+  if(count EQUAL 0)
+    set(table "")
+    set(listing "return {};")
+  else()
+    set(table "constexpr Resource table[] = {\n${table}};\n")
+    set(listing "return table;")
+  endif()
   vob_resource_write(${VOB_RESOURCE_SOURCE} "${banner}
+#include <span>
+
+#include \"vob/resources/resource.hpp\"
+
 __asm__(R\"vob_resources(
     .pushsection .rodata.vob_resources, \"a\"
 ${assembly}    .popsection
 )vob_resources\");
+
+extern \"C\" {
+${symbols}}
+
+namespace vob::resources {
+namespace {
+
+// Every embedded path, sorted; an alias names the bytes of its source.
+${table}
+}  // namespace
+
+std::span<const Resource> files() noexcept { ${listing} }
+
+}  // namespace vob::resources
 ")
   return()
 endif()
@@ -106,11 +145,40 @@ file(GLOB_RECURSE vob_resource_found CONFIGURE_DEPENDS RELATIVE ${VOB_RESOURCE_R
   ${vob_resource_patterns})
 list(FILTER vob_resource_found EXCLUDE REGEX "(^|/)(__pycache__/|\\.)|\\.py[co]$|~$")
 list(REMOVE_DUPLICATES vob_resource_found)
-list(SORT vob_resource_found)
+
+# The aliases: "<path> <source path>" a line; blank lines and lines starting with '#' are skipped.
+set(vob_resource_alias_file ${VOB_RESOURCE_ROOT}/${VOB_RESOURCE_ALIASES})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${vob_resource_alias_file})
+set(vob_resource_aliases "")
+if(EXISTS ${vob_resource_alias_file})
+  file(STRINGS ${vob_resource_alias_file} vob_resource_alias_lines)
+  foreach(line IN LISTS vob_resource_alias_lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([^ \t]+)[ \t]+([^ \t]+)$")
+      message(FATAL_ERROR "resources/${VOB_RESOURCE_ALIASES}: \"${line}\" is not \"<path> <source path>\"")
+    endif()
+    set(alias ${CMAKE_MATCH_1})
+    set(source ${CMAKE_MATCH_2})
+    if(NOT source IN_LIST vob_resource_found)
+      message(FATAL_ERROR "resources/${VOB_RESOURCE_ALIASES}: ${alias} names ${source}, which is no embedded file")
+    elseif(alias IN_LIST vob_resource_found OR DEFINED vob_resource_source_${alias})
+      message(FATAL_ERROR "resources/${VOB_RESOURCE_ALIASES}: ${alias} is embedded already")
+    endif()
+    set(vob_resource_source_${alias} ${source})
+    list(APPEND vob_resource_aliases ${alias})
+  endforeach()
+endif()
+
+set(vob_resource_paths ${vob_resource_found} ${vob_resource_aliases})
+list(SORT vob_resource_paths)
 
 set(vob_resource_files "")
 set(vob_resource_names "")
-foreach(path IN LISTS vob_resource_found)
+set(vob_resource_manifest "")
+foreach(path IN LISTS vob_resource_paths)
   vob_resource_identifier("${path}" name)
   if(NOT path MATCHES "^[A-Za-z0-9_.+/-]+$")
     message(FATAL_ERROR "resources/${path}: resource paths hold only letters, digits and _.+/-")
@@ -118,12 +186,16 @@ foreach(path IN LISTS vob_resource_found)
     message(FATAL_ERROR "resources/${path}: its name ${name} is taken by another resource")
   endif()
   list(APPEND vob_resource_names ${name})
-  list(APPEND vob_resource_files ${VOB_RESOURCE_ROOT}/${path})
+  if(DEFINED vob_resource_source_${path})
+    string(APPEND vob_resource_manifest "${path} ${vob_resource_source_${path}}\n")
+  else()
+    string(APPEND vob_resource_manifest "${path}\n")
+    list(APPEND vob_resource_files ${VOB_RESOURCE_ROOT}/${path})
+  endif()
 endforeach()
 
 file(MAKE_DIRECTORY ${vob_resource_out})
-list(JOIN vob_resource_found "\n" vob_resource_manifest)
-vob_resource_write(${vob_resource_out}/manifest.txt "${vob_resource_manifest}\n")
+vob_resource_write(${vob_resource_out}/manifest.txt "${vob_resource_manifest}")
 
 add_custom_command(
   OUTPUT ${vob_resource_out}/embedded.hpp ${vob_resource_out}/embedded.cpp
@@ -139,13 +211,14 @@ add_custom_command(
 set_source_files_properties(${vob_resource_out}/embedded.cpp PROPERTIES
   OBJECT_DEPENDS "${vob_resource_files}")
 
-add_library(vob_resources STATIC
+add_library(vob_resources STATIC ${CMAKE_SOURCE_DIR}/src/vob/resources/resource.cpp
   ${vob_resource_out}/embedded.cpp ${vob_resource_out}/embedded.hpp)
+target_compile_options(vob_resources PRIVATE -Wall -Wextra)
 target_include_directories(vob_resources PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 set_property(GLOBAL APPEND PROPERTY VOB_LIBRARIES vob_resources)
 
 vob_test(resources DEPENDS resources)
 if(TARGET vob_resources_tests)
   target_compile_definitions(vob_resources_tests PRIVATE
-    VOB_RESOURCE_DIR="${VOB_RESOURCE_ROOT}")
+    VOB_RESOURCE_DIR="${VOB_RESOURCE_ROOT}" VOB_SOURCE_DIR="${CMAKE_SOURCE_DIR}/src")
 endif()

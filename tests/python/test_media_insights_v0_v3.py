@@ -14,6 +14,7 @@ import pytest
 import _vob_py
 from test_media_insights import (COMPILE, CREATE, SWITCHES_OFF, by_id, compile_room, create_request,  # noqa: F401
                                  failure, pb, permission_names, static_content)
+from support import resources
 from support.oracle import payload_of
 from test_media_insights_requests import user_auth
 
@@ -149,12 +150,12 @@ CONFIG_MEMBERS = ["modelEvaluation", "enableDebugMode", "enableRetargeting", "en
 def test_compiled_room_carries_the_versions_scripts_and_archive(pb, version):
     elements = by_id(compile_room(pb, room_with(pb, version, ALL_FEATURES, dataPartnerEmails=[])))
     directory = SCRIPTS / f"v{version}"
-    assert static_content(pb, elements["qj_media_dcr"]) == (directory / "qj_media_dcr.tar.gz").read_bytes()
+    assert static_content(pb, elements["qj_media_dcr"]) == resources.read_bytes(directory / "qj_media_dcr.tar.gz")
     scripts = {i.removesuffix(".py").removesuffix("_script"): e for i, e in elements.items()
                if i.endswith(("_script", "_script.py")) and not i.startswith("__")}
     assert sorted(scripts) == sorted(INGESTION + SCRIPT_NODES[version])
     for node, element in scripts.items():
-        assert static_content(pb, element) == (directory / f"{node}.py").read_bytes(), node
+        assert static_content(pb, element) == resources.read_bytes(directory / f"{node}.py"), node
     config = json.loads(static_content(pb, elements["lm_dcr_config.json"]))
     members = CONFIG_MEMBERS + ["hideAbsoluteValuesFromInsights"] * (version >= 1) + [
         "enableExclusionTargeting"] * (version >= 3)

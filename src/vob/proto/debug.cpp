@@ -31,6 +31,16 @@ void append_debug_quoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
+std::string debug_list(std::span<const std::string> list) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i) out += ", ";
+        append_debug_quoted(out, list[i]);
+    }
+    out += ']';
+    return out;
+}
+
 namespace detail {
 
 void DebugWriter::cut() {

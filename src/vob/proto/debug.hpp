@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -57,6 +58,9 @@ namespace vob::proto {
 
 // Appends `text` in double quotes with the escapes listed above.
 void append_debug_quoted(std::string& out, std::string_view text);
+
+// A list of texts as the debug form shows it: ["a", "b"], each quoted as above ([] when empty).
+std::string debug_list(std::span<const std::string> list);
 
 // Debug texts are for people reading errors: bounded, so that a large message cannot make an
 // error text of gigabytes.

@@ -1,8 +1,11 @@
 // The files under resources/ that the compiler places into rooms (enclave scripts, requirement
-// pins) are compiled in as constant bytes; the generated header "vob/resources/embedded.hpp"
-// names each of them (see cmake/parts/00-resources.cmake).
+// pins) are compiled in as constant bytes, looked up by their path below resources/
+// ("scripts/env/env_creation.py"). Paths and sizes live in the library's one generated object
+// (see cmake/parts/00-resources.cmake), so adding or changing a file recompiles nothing else.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace vob::resources {
@@ -12,5 +15,16 @@ struct Resource {
     std::string_view path;
     std::string_view bytes;
 };
+
+// Every embedded path, sorted; a path declared in resources/aliases.txt gives the bytes of its
+// source file.
+std::span<const Resource> files() noexcept;
+
+// The bytes embedded at `path`, nothing when no file is embedded there.
+std::optional<std::string_view> find(std::string_view path) noexcept;
+
+// The bytes of a file the library itself names, empty when it is not embedded (a test checks
+// that every path named in the sources is).
+std::string_view get(std::string_view path) noexcept;
 
 }  // namespace vob::resources

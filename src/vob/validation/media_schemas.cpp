@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace vob::data_lab::v6 {
+namespace vob::validation {
 
 namespace {
 
@@ -63,4 +63,4 @@ ValidationConfig embeddings_validation_config(std::size_t embedding_count) {
     return with_unique_key(std::move(columns), {0, 1});
 }
 
-}  // namespace vob::data_lab::v6
+}  // namespace vob::validation

@@ -11,7 +11,7 @@
 #include "vob/models/format_types.hpp"
 #include "vob/models/validation_config.hpp"
 
-namespace vob::data_lab::v6 {
+namespace vob::validation {
 
 // user_id STRING, matching_id (HASH_SHA256_HEX when a hashing algorithm is given, else
 // `matching_id_format`); unique key (user_id, matching_id).
@@ -29,10 +29,11 @@ validation_config::ValidationConfig demographics_validation_config();
 // (user_id, scope).
 validation_config::ValidationConfig embeddings_validation_config(std::size_t embedding_count);
 
-}  // namespace vob::data_lab::v6
+}  // namespace vob::validation
 
-namespace vob::data_lab::v5 {
-using v6::demographics_validation_config;
-using v6::matching_validation_config;
-using v6::segments_validation_config;
-}  // namespace vob::data_lab::v5
+// The names under which the RA-vazev compiler still calls these rules.
+namespace vob::data_lab::v6 {
+using validation::demographics_validation_config;
+using validation::matching_validation_config;
+using validation::segments_validation_config;
+}  // namespace vob::data_lab::v6

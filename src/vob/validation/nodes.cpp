@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "vob/proto/messages/static_content.hpp"
-#include "vob/resources/embedded.hpp"
+#include "vob/resources/resource.hpp"
 
 namespace vob::validation {
 
@@ -148,8 +148,8 @@ Result<void> refuse_shared_ids(std::string_view leaf_id, std::span<const std::st
 
 Result<Elements> missing_shared_scripts(const ElementsUnder& found, std::string_view runner, Enclave static_enclave) {
     Elements missing;
-    for (const auto& [id, content] : {std::pair{VALIDATION_SCRIPT_ID, runner},
-                                      std::pair{VALIDATION_CHECK_ID, resources::scripts_validation_check_validation_py}}) {
+    const std::string_view gate = resources::get("scripts/validation/check_validation.py");
+    for (const auto& [id, content] : {std::pair{VALIDATION_SCRIPT_ID, runner}, std::pair{VALIDATION_CHECK_ID, gate}}) {
         if (!found.contains(id)) {
             missing.push_back(static_content_node(id, content, static_enclave));
         } else if (!found.all_genuine(id, [&](const ConfigurationElement& element) {

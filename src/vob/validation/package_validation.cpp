@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "vob/resources/resource.hpp"
 #include "vob/validation/python_env.hpp"
 
 namespace vob::validation {
@@ -15,7 +16,7 @@ using error::Result;
 
 namespace {
 
-constexpr std::string_view RUNNER_SCRIPT = resources::scripts_validation_v8_run_validation_py;
+constexpr std::string_view RUNNER_SCRIPT = "scripts/validation/v8/run_validation.py";
 
 // The shared environment found in the list is one that a validation generation built: its
 // five nodes are present and each is the node the environment builders make, with the package
@@ -27,7 +28,7 @@ Result<void> check_shared_environment(const ElementsUnder& found, const PythonEn
     };
     const auto pinned = [&](const ConfigurationElement& element) {
         return std::ranges::any_of(policies::shared_environment_generations, [&](const PackageValidationPolicy& g) {
-            return same_static_content_on_any_enclave(element, ids.requirements, g.requirements);
+            return same_static_content_on_any_enclave(element, ids.requirements, resources::get(g.requirements_path));
         });
     };
     const auto same_as = [](const ConfigurationElement& expected) {
@@ -41,11 +42,13 @@ Result<void> check_shared_environment(const ElementsUnder& found, const PythonEn
         if (!found.all_genuine(id, genuine)) return fail(reserved_id_taken(id));
         return {};
     };
-    Result<void> checked = check(ids.creation_script, serves(ids.creation_script, resources::scripts_env_env_creation_py));
+    const std::string_view creation = resources::get("scripts/env/env_creation.py");
+    const std::string_view activation = resources::get("scripts/env/env_activation.sh");
+    Result<void> checked = check(ids.creation_script, serves(ids.creation_script, creation));
     if (checked) checked = check(ids.requirements, pinned);
     if (checked) checked = check(ids.create, same_as(containers[0]));
     if (checked) checked = check(ids.report, same_as(containers[1]));
-    if (checked) checked = check(ids.activation_script, serves(ids.activation_script, resources::scripts_env_env_activation_sh));
+    if (checked) checked = check(ids.activation_script, serves(ids.activation_script, activation));
     return checked;
 }
 
@@ -93,21 +96,22 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
         if (auto checked = check_shared_environment(found, env, python_enclave); !checked) return checked;
     } else if (!found.all_genuine(env.activation_script, [&](const ConfigurationElement& element) {
                    return same_static_content_on_any_enclave(element, env.activation_script,
-                                                             resources::scripts_env_env_activation_sh);
+                                                             resources::get("scripts/env/env_activation.sh"));
                })) {
         return fail(reserved_id_taken(env.activation_script));
     }
 
     // The runner and the gate: reused when present, otherwise added here.
-    auto shared_scripts = missing_shared_scripts(found, RUNNER_SCRIPT, static_enclave);
+    auto shared_scripts = missing_shared_scripts(found, resources::get(RUNNER_SCRIPT), static_enclave);
     if (!shared_scripts) return std::unexpected(std::move(shared_scripts.error()));
 
     // Everything is checked: from here on the nodes are appended.
     if (build_environment) {
         namespace env_nodes = validation;
         if (auto created = env_nodes::add_python_env_creation(
-                env_id, elements, policy.requirements, static_enclave.specification_id, static_enclave.protocol,
-                python_enclave.specification_id, python_enclave.protocol, std::nullopt, std::nullopt);
+                env_id, elements, resources::get(policy.requirements_path), static_enclave.specification_id,
+                static_enclave.protocol, python_enclave.specification_id, python_enclave.protocol, std::nullopt,
+                std::nullopt);
             !created) {
             return std::unexpected(std::move(created.error()));
         }

@@ -31,7 +31,6 @@
 #include "vob/base/error.hpp"
 #include "vob/json/json.hpp"
 #include "vob/models/validation_config.hpp"
-#include "vob/resources/embedded.hpp"
 #include "vob/validation/nodes.hpp"
 
 namespace vob::validation {
@@ -67,31 +66,23 @@ enum class EnvironmentScope {
 enum class IdOrder { LeafThenInput, InputThenLeaf };
 
 struct PackageValidationPolicy {
-    std::string_view requirements;  // installed into the environment, byte for byte
+    std::string_view requirements_path;  // below resources/: the pins installed into the environment
     EnvironmentScope environment = EnvironmentScope::Shared;
     IdOrder id_order = IdOrder::InputThenLeaf;
 };
 
 namespace policies {
-using resources::scripts_validation_v10_requirements_txt;
-using resources::scripts_validation_v11_requirements_txt;
-using resources::scripts_validation_v12_requirements_txt;
-using resources::scripts_validation_v13_requirements_txt;
-using resources::scripts_validation_v14_requirements_txt;
-using resources::scripts_validation_v15_requirements_txt;
-using resources::scripts_validation_v8_requirements_txt;
-using resources::scripts_validation_v9_requirements_txt;
 using enum EnvironmentScope;
 using enum IdOrder;
 
-inline constexpr PackageValidationPolicy v8{scripts_validation_v8_requirements_txt, PerDataset, LeafThenInput};
-inline constexpr PackageValidationPolicy v9{scripts_validation_v9_requirements_txt, Shared, InputThenLeaf};
-inline constexpr PackageValidationPolicy v10{scripts_validation_v10_requirements_txt, Shared, InputThenLeaf};
-inline constexpr PackageValidationPolicy v11{scripts_validation_v11_requirements_txt, Shared, InputThenLeaf};
-inline constexpr PackageValidationPolicy v12{scripts_validation_v12_requirements_txt, Shared, InputThenLeaf};
-inline constexpr PackageValidationPolicy v13{scripts_validation_v13_requirements_txt, Shared, InputThenLeaf};
-inline constexpr PackageValidationPolicy v14{scripts_validation_v14_requirements_txt, Shared, InputThenLeaf};
-inline constexpr PackageValidationPolicy v15{scripts_validation_v15_requirements_txt, Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v8{"scripts/validation/v8/requirements.txt", PerDataset, LeafThenInput};
+inline constexpr PackageValidationPolicy v9{"scripts/validation/v9/requirements.txt", Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v10{"scripts/validation/v10/requirements.txt", Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v11{"scripts/validation/v11/requirements.txt", Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v12{"scripts/validation/v12/requirements.txt", Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v13{"scripts/validation/v13/requirements.txt", Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v14{"scripts/validation/v14/requirements.txt", Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v15{"scripts/validation/v15/requirements.txt", Shared, InputThenLeaf};
 
 // Every generation with a shared environment: a list may hold the environment of any of them.
 inline constexpr std::array shared_environment_generations{v9, v10, v11, v12, v13, v14, v15};

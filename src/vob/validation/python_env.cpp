@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "vob/proto/codec.hpp"
-#include "vob/resources/embedded.hpp"
+#include "vob/resources/resource.hpp"
 
 namespace vob::validation {
 
@@ -66,7 +66,7 @@ std::array<ConfigurationElement, 4> python_env_creation_nodes(std::string_view e
     const PythonEnvIds ids = python_env_ids(env_id);
     auto containers = python_env_containers(env_id, python_enclave, minimum_memory, chunk_cache_ratio);
     return {
-        static_content_node(ids.creation_script, resources::scripts_env_env_creation_py, static_enclave),
+        static_content_node(ids.creation_script, resources::get("scripts/env/env_creation.py"), static_enclave),
         static_content_node(ids.requirements, requirements, static_enclave),
         std::move(containers[0]),
         std::move(containers[1]),
@@ -74,7 +74,7 @@ std::array<ConfigurationElement, 4> python_env_creation_nodes(std::string_view e
 }
 
 ConfigurationElement python_env_activation_node(std::string_view env_id, Enclave static_enclave) {
-    return static_content_node(node_id(env_id, env_activation_script_suffix), resources::scripts_env_env_activation_sh,
+    return static_content_node(node_id(env_id, env_activation_script_suffix), resources::get("scripts/env/env_activation.sh"),
                                static_enclave);
 }
 

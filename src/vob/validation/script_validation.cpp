@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vob/json/json.hpp"
+#include "vob/resources/resource.hpp"
 
 namespace vob::validation {
 
@@ -30,7 +31,8 @@ Result<void> add_script_validation_nodes(const ScriptValidationPolicy& policy, E
     if (auto refused = refuse_shared_ids(leaf_id, own_ids, shared_ids); !refused) return refused;
 
     // The runner and the gate: reused when present, otherwise added here.
-    auto shared_scripts = missing_shared_scripts(ElementsUnder(elements, shared_ids, indexed), policy.runner, static_enclave);
+    auto shared_scripts = missing_shared_scripts(ElementsUnder(elements, shared_ids, indexed),
+                                                 resources::get(policy.runner_path), static_enclave);
     if (!shared_scripts) return std::unexpected(std::move(shared_scripts.error()));
 
     // Everything is checked: from here on the nodes are appended.

@@ -12,7 +12,7 @@
 //     X_validation_report     container: the report of X_validation
 //     X_validation_check      container: succeeds only when the report's outcome is PASSED
 //
-// The generations differ only in data, held by a ScriptValidationPolicy: the runner's bytes,
+// The generations differ only in data, held by a ScriptValidationPolicy: the runner's path,
 // whether the log node exists (X_validation then keeps its log on success as well, for the log
 // node to publish) and which run arguments `add_nodes_for_validation` takes.
 //
@@ -26,7 +26,6 @@
 
 #include "vob/base/error.hpp"
 #include "vob/models/validation_config.hpp"
-#include "vob/resources/embedded.hpp"
 #include "vob/validation/nodes.hpp"
 
 namespace vob::validation {
@@ -39,7 +38,7 @@ enum class ScriptRunArguments {
 };
 
 struct ScriptValidationPolicy {
-    std::string_view runner;  // served by "__validation_script", byte for byte
+    std::string_view runner_path;  // below resources/: the runner "__validation_script" serves
     bool log_node = false;
     ScriptRunArguments arguments = ScriptRunArguments::None;
 };
@@ -47,15 +46,15 @@ struct ScriptValidationPolicy {
 namespace script_policies {
 using enum ScriptRunArguments;
 
-inline constexpr ScriptValidationPolicy v2{resources::scripts_validation_pipeline_v2_run_validation_py, false, None};
-inline constexpr ScriptValidationPolicy v3{resources::scripts_validation_pipeline_v3_run_validation_py, false, None};
-inline constexpr ScriptValidationPolicy v4{resources::scripts_validation_pipeline_v4_run_validation_py, true,
+inline constexpr ScriptValidationPolicy v2{"scripts/validation_pipeline/v2/run_validation.py", false, None};
+inline constexpr ScriptValidationPolicy v3{"scripts/validation_pipeline/v3/run_validation.py", false, None};
+inline constexpr ScriptValidationPolicy v4{"scripts/validation_pipeline/v4/run_validation.py", true,
                                            WriteParquet};
-inline constexpr ScriptValidationPolicy v5{resources::scripts_validation_pipeline_v5_run_validation_py, true,
+inline constexpr ScriptValidationPolicy v5{"scripts/validation_pipeline/v5/run_validation.py", true,
                                            WriteParquetAndForceSpark};
-inline constexpr ScriptValidationPolicy v6{resources::scripts_validation_pipeline_v6_run_validation_py, true,
+inline constexpr ScriptValidationPolicy v6{"scripts/validation_pipeline/v6/run_validation.py", true,
                                            WriteParquetAndForceSpark};
-inline constexpr ScriptValidationPolicy v7{resources::scripts_validation_pipeline_v7_run_validation_py, true,
+inline constexpr ScriptValidationPolicy v7{"scripts/validation_pipeline/v7/run_validation.py", true,
                                            WriteParquetAndForceSpark};
 }  // namespace script_policies
 

@@ -6,7 +6,7 @@
 #include "fixtures.hpp"
 #include "vob/proto/messages/sql_worker.hpp"
 #include "vob/proto/messages/synth_data_worker.hpp"
-#include "vob/resources/embedded.hpp"
+#include "vob/resources/resource.hpp"
 
 namespace {
 
@@ -156,7 +156,7 @@ TEST(ScriptingNodes, PythonWithoutEnvironmentRunsTheWrapper) {
                   "deps=[c_main_script c_script_0 c_script_1 r t_validation t_validation_check c_main_script_wrapped] "
                   "out=/output logs=1/0 mem=- ratio=- proxy=-",
               }));
-    EXPECT_EQ(content_of(out.elements[2]), vob::resources::scripts_data_science_scripting_python_wrapper_py);
+    EXPECT_EQ(content_of(out.elements[2]), vob::resources::get("scripts/data_science/scripting/python_wrapper.py"));
     EXPECT_EQ(content_of(out.elements[3]), "x = 1");
 }
 
@@ -248,8 +248,8 @@ TEST(MatchNodes, FiveElementsAndTheirConfiguration) {
               }));
     EXPECT_EQ(content_of(out.elements[0]),
               R"({"query":{"==":[{"var":"R.id"},{"var":"T.id"}]},"round":100,"epsilon":1,"sensitivity":10,"dependency_paths":["R","T"]})");
-    EXPECT_EQ(content_of(out.elements[1]), vob::resources::scripts_data_science_matching_match_py);
-    EXPECT_EQ(content_of(out.elements[3]), vob::resources::scripts_data_science_matching_match_filter_py);
+    EXPECT_EQ(content_of(out.elements[1]), vob::resources::get("scripts/data_science/matching/match.py"));
+    EXPECT_EQ(content_of(out.elements[3]), vob::resources::get("scripts/data_science/matching/match_filter.py"));
 }
 
 TEST(MatchNodes, FailuresInTheirOrder) {

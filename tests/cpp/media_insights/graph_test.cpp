@@ -3,7 +3,7 @@
 
 #include "vob/media_insights/v4/version.hpp"
 #include "vob/media_insights/v5/version.hpp"
-#include "vob/resources/embedded.hpp"
+#include "vob/resources/resource.hpp"
 
 namespace {
 
@@ -12,25 +12,25 @@ using namespace vob;
 TEST(MediaInsightsGraph, ScriptsAndArchivesAreTheEmbeddedFiles) {
     namespace r = resources;
     const std::pair<std::string_view, std::string_view> scripts[] = {
-        {"ingest_demographics", r::scripts_media_insights_v5_ingest_demographics_py},
-        {"ingest_segments", r::scripts_media_insights_v5_ingest_segments_py},
-        {"ingest_embeddings", r::scripts_media_insights_v5_ingest_embeddings_py},
-        {"ingest_audiences", r::scripts_media_insights_v5_ingest_audiences_py},
-        {"ingest_matching", r::scripts_media_insights_v5_ingest_matching_py},
-        {"compute_relevant_users", r::scripts_media_insights_v5_compute_relevant_users_py},
-        {"overlap_basic", r::scripts_media_insights_v5_overlap_basic_py},
-        {"compute_overlap_statistics", r::scripts_media_insights_v5_compute_overlap_statistics_py},
-        {"prepare_training_data", r::scripts_media_insights_v5_prepare_training_data_py},
-        {"score_users", r::scripts_media_insights_v5_score_users_py},
-        {"score_users_for_model_evaluation", r::scripts_media_insights_v5_score_users_for_model_evaluation_py},
-        {"persist_lookalike_audience_users", r::scripts_media_insights_v5_persist_lookalike_audience_users_py},
-        {"compute_insights", r::scripts_media_insights_v5_compute_insights_py},
-        {"get_audiences_for_advertiser", r::scripts_media_insights_v5_get_audiences_for_advertiser_py},
-        {"get_audiences_for_publisher", r::scripts_media_insights_v5_get_audiences_for_publisher_py},
-        {"compute_available_audiences", r::scripts_media_insights_v5_compute_available_audiences_py},
-        {"get_audience_user_list", r::scripts_media_insights_v5_get_audience_user_list_py},
-        {"get_audience_user_list_for_advertiser", r::scripts_media_insights_v5_get_audience_user_list_for_advertiser_py},
-        {"retrieve_model_quality_report", r::scripts_media_insights_v5_retrieve_model_quality_report_py},
+        {"ingest_demographics", r::get("scripts/media_insights/v5/ingest_demographics.py")},
+        {"ingest_segments", r::get("scripts/media_insights/v5/ingest_segments.py")},
+        {"ingest_embeddings", r::get("scripts/media_insights/v5/ingest_embeddings.py")},
+        {"ingest_audiences", r::get("scripts/media_insights/v5/ingest_audiences.py")},
+        {"ingest_matching", r::get("scripts/media_insights/v5/ingest_matching.py")},
+        {"compute_relevant_users", r::get("scripts/media_insights/v5/compute_relevant_users.py")},
+        {"overlap_basic", r::get("scripts/media_insights/v5/overlap_basic.py")},
+        {"compute_overlap_statistics", r::get("scripts/media_insights/v5/compute_overlap_statistics.py")},
+        {"prepare_training_data", r::get("scripts/media_insights/v5/prepare_training_data.py")},
+        {"score_users", r::get("scripts/media_insights/v5/score_users.py")},
+        {"score_users_for_model_evaluation", r::get("scripts/media_insights/v5/score_users_for_model_evaluation.py")},
+        {"persist_lookalike_audience_users", r::get("scripts/media_insights/v5/persist_lookalike_audience_users.py")},
+        {"compute_insights", r::get("scripts/media_insights/v5/compute_insights.py")},
+        {"get_audiences_for_advertiser", r::get("scripts/media_insights/v5/get_audiences_for_advertiser.py")},
+        {"get_audiences_for_publisher", r::get("scripts/media_insights/v5/get_audiences_for_publisher.py")},
+        {"compute_available_audiences", r::get("scripts/media_insights/v5/compute_available_audiences.py")},
+        {"get_audience_user_list", r::get("scripts/media_insights/v5/get_audience_user_list.py")},
+        {"get_audience_user_list_for_advertiser", r::get("scripts/media_insights/v5/get_audience_user_list_for_advertiser.py")},
+        {"retrieve_model_quality_report", r::get("scripts/media_insights/v5/retrieve_model_quality_report.py")},
     };
     for (const auto& [node, bytes] : scripts) {
         EXPECT_FALSE(bytes.empty()) << node;
@@ -39,8 +39,8 @@ TEST(MediaInsightsGraph, ScriptsAndArchivesAreTheEmbeddedFiles) {
     const auto v4_archive = media_insights::v4::policy.resource("qj_media_dcr");
     const auto v5_archive = media_insights::v5::policy.resource("qj_media_dcr");
     ASSERT_TRUE(v4_archive && v5_archive);
-    EXPECT_EQ(v5_archive->data(), r::scripts_media_insights_v5_qj_media_dcr_tar_gz.data());
-    EXPECT_EQ(v4_archive->data(), r::scripts_media_insights_v4_qj_media_dcr_tar_gz.data());
+    EXPECT_EQ(v5_archive->data(), r::get("scripts/media_insights/v5/qj_media_dcr.tar.gz").data());
+    EXPECT_EQ(v4_archive->data(), r::get("scripts/media_insights/v4/qj_media_dcr.tar.gz").data());
     EXPECT_NE(*v4_archive, *v5_archive);
     EXPECT_EQ(media_insights::v4::policy.resource("overlap_basic")->data(),
               media_insights::v5::policy.resource("overlap_basic")->data());

@@ -102,4 +102,18 @@ TEST(DebugText, ListsAndTuples) {
               ")");
 }
 
+// A list of texts, as error messages quote the lists of a request.
+TEST(DebugText, ListsOfTexts) {
+    const struct {
+        std::vector<std::string> list;
+        std::string_view expected;
+    } cases[] = {
+        {{}, "[]"},
+        {{""}, R"x([""])x"},
+        {{"a@x", "b"}, R"x(["a@x", "b"])x"},
+        {{"a\"b", "c\\", "\n\t\x01", std::string("\0", 1), "é"}, R"x(["a\"b", "c\\", "\n\t\u{1}", "\0", "é"])x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(debug_list(c.list), c.expected);
+}
+
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace v6 = vob::data_lab::v6;
+namespace schemas = vob::validation;
 using vob::format_types::v0::FormatType;
 using vob::format_types::v0::HashingAlgorithm;
 
@@ -35,20 +35,20 @@ TEST(MediaSchemas, WrittenRules) {
         vob::validation_config::ValidationConfig config;
         std::string json;
     } cases[] = {
-        {"matching STRING", v6::matching_validation_config(FormatType::String, std::nullopt),
+        {"matching STRING", schemas::matching_validation_config(FormatType::String, std::nullopt),
          config_text(R"({"name":"matching_id","formatType":"STRING","allowNull":false})", "0,1")},
-        {"matching EMAIL", v6::matching_validation_config(FormatType::Email, std::nullopt),
+        {"matching EMAIL", schemas::matching_validation_config(FormatType::Email, std::nullopt),
          config_text(R"({"name":"matching_id","formatType":"EMAIL","allowNull":false})", "0,1")},
-        {"matching EMAIL hashed", v6::matching_validation_config(FormatType::Email, HashingAlgorithm::Sha256Hex),
+        {"matching EMAIL hashed", schemas::matching_validation_config(FormatType::Email, HashingAlgorithm::Sha256Hex),
          config_text(R"({"name":"matching_id","formatType":"HASH_SHA256_HEX","allowNull":false})", "0,1")},
-        {"segments", v6::segments_validation_config(),
+        {"segments", schemas::segments_validation_config(),
          config_text(R"({"name":"segment","formatType":"STRING","allowNull":false})", "0,1")},
-        {"demographics", v6::demographics_validation_config(),
+        {"demographics", schemas::demographics_validation_config(),
          config_text(R"({"name":"age","formatType":"STRING","allowNull":true},)"
                      R"({"name":"gender","formatType":"STRING","allowNull":true})",
                      "0")},
-        {"embeddings 0", v6::embeddings_validation_config(0), config_text(scope, "0,1")},
-        {"embeddings 12", v6::embeddings_validation_config(12), config_text(scope + embeddings, "0,1")},
+        {"embeddings 0", schemas::embeddings_validation_config(0), config_text(scope, "0,1")},
+        {"embeddings 12", schemas::embeddings_validation_config(12), config_text(scope + embeddings, "0,1")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -58,16 +58,16 @@ TEST(MediaSchemas, WrittenRules) {
 }
 
 TEST(MediaSchemas, EmbeddingColumns) {
-    const auto config = v6::embeddings_validation_config(12);
+    const auto config = schemas::embeddings_validation_config(12);
     const auto& columns = std::get<vob::validation_config::v0::ValidationConfigV0>(config).columns;
     ASSERT_EQ(columns.size(), 14u);
     EXPECT_EQ(columns[13].name, "e11");
 }
 
 TEST(MediaSchemas, OlderNamesAreTheSameOperations) {
-    EXPECT_EQ(&vob::data_lab::v5::matching_validation_config, &v6::matching_validation_config);
-    EXPECT_EQ(&vob::data_lab::v5::segments_validation_config, &v6::segments_validation_config);
-    EXPECT_EQ(&vob::data_lab::v5::demographics_validation_config, &v6::demographics_validation_config);
+    EXPECT_EQ(&vob::data_lab::v6::matching_validation_config, &schemas::matching_validation_config);
+    EXPECT_EQ(&vob::data_lab::v6::segments_validation_config, &schemas::segments_validation_config);
+    EXPECT_EQ(&vob::data_lab::v6::demographics_validation_config, &schemas::demographics_validation_config);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "decoded.hpp"
 #include "fixtures.hpp"
 #include "vob/json/json.hpp"
-#include "vob/resources/embedded.hpp"
+#include "vob/resources/resource.hpp"
 #include "vob/validation/v10/validation.hpp"
 #include "vob/validation/v11/validation.hpp"
 #include "vob/validation/v12/validation.hpp"
@@ -141,11 +141,11 @@ TEST(PackageValidation, FirstDatasetIntoEmptyList) {
         const std::string env = g.shared_environment ? "__validation_python_env" : "users_validation";
         EXPECT_EQ(describe_all(elements), concat(shared_nodes(env), dataset_nodes("users", "users_leaf", env)));
 
-        EXPECT_EQ(content_of(element(elements, env + "_env_creation_script")), res::scripts_env_env_creation_py);
+        EXPECT_EQ(content_of(element(elements, env + "_env_creation_script")), res::get("scripts/env/env_creation.py"));
         EXPECT_EQ(content_of(element(elements, env + "_env_requirements")), g.pin);
-        EXPECT_EQ(content_of(element(elements, env + "_env_activation_script")), res::scripts_env_env_activation_sh);
-        EXPECT_EQ(content_of(element(elements, "__validation_script")), res::scripts_validation_v8_run_validation_py);
-        EXPECT_EQ(content_of(element(elements, "__validation_check")), res::scripts_validation_check_validation_py);
+        EXPECT_EQ(content_of(element(elements, env + "_env_activation_script")), res::get("scripts/env/env_activation.sh"));
+        EXPECT_EQ(content_of(element(elements, "__validation_script")), res::get("scripts/validation/v8/run_validation.py"));
+        EXPECT_EQ(content_of(element(elements, "__validation_check")), res::get("scripts/validation/check_validation.py"));
         EXPECT_EQ(content_of(element(elements, "users_validation_args")),
                   R"({"should_write_parquet":false,"force_spark_validation":false,"should_drop_invalid_rows":true})");
         EXPECT_EQ(content_of(element(elements, "users_validation_config")),
@@ -156,8 +156,8 @@ TEST(PackageValidation, FirstDatasetIntoEmptyList) {
 }
 
 TEST(PackageValidation, EmbeddedScriptSizes) {
-    EXPECT_EQ(res::scripts_validation_v8_run_validation_py.size(), 1302u);
-    EXPECT_EQ(res::scripts_validation_check_validation_py.size(), 439u);
+    EXPECT_EQ(res::get("scripts/validation/v8/run_validation.py").size(), 1302u);
+    EXPECT_EQ(res::get("scripts/validation/check_validation.py").size(), 439u);
 }
 
 // The run options: three booleans, always in the same order.
@@ -426,7 +426,7 @@ TEST(PackageValidation, IndexKeptAsTheListGrows) {
         }
         EXPECT_EQ(looked_up, read);
         // Again, apart from the enclave: accepted; then a different gate beside the genuine one.
-        looked_up.push_back(validation::static_content_node("__validation_check", res::scripts_validation_check_validation_py,
+        looked_up.push_back(validation::static_content_node("__validation_check", res::get("scripts/validation/check_validation.py"),
                                                 {"elsewhere", 9}));
         EXPECT_EQ(error_of(add(g, looked_up, "d", "d", {}, "static", rules, {&index})), "(no error)");
         looked_up.push_back(static_node("__validation_check", "exit(0)\n"));

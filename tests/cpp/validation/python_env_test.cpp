@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decoded.hpp"
-#include "vob/resources/embedded.hpp"
+#include "vob/resources/resource.hpp"
 
 namespace {
 
@@ -55,9 +55,9 @@ TEST(PythonEnv, CreationAndActivationNodes) {
                           c.settings + " proxy=-",
                       "static venv_env_activation_script name=venv_env_activation_script on=static/7 raw",
                   }));
-        EXPECT_EQ(content_of(elements[0]), vob::resources::scripts_env_env_creation_py);
+        EXPECT_EQ(content_of(elements[0]), vob::resources::get("scripts/env/env_creation.py"));
         EXPECT_EQ(content_of(elements[1]), "pandas==2.2.0\n");
-        EXPECT_EQ(content_of(elements[4]), vob::resources::scripts_env_env_activation_sh);
+        EXPECT_EQ(content_of(elements[4]), vob::resources::get("scripts/env/env_activation.sh"));
     }
 }
 

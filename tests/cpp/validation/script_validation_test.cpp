@@ -10,7 +10,7 @@
 
 #include "decoded.hpp"
 #include "fixtures.hpp"
-#include "vob/resources/embedded.hpp"
+#include "vob/resources/resource.hpp"
 #include "vob/validation/v2/validation.hpp"
 #include "vob/validation/v3/validation.hpp"
 #include "vob/validation/v4/validation.hpp"
@@ -67,29 +67,29 @@ static_assert(!takes<V6> && !takes<V6, bool> && takes<V6, bool, bool>);
 static_assert(!takes<V7> && !takes<V7, bool> && takes<V7, bool, bool>);
 
 const Generation generations[] = {
-    {"v2", res::scripts_validation_pipeline_v2_run_validation_py, false, false, false,
+    {"v2", res::get("scripts/validation_pipeline/v2/run_validation.py"), false, false, false,
      [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags) {
          return validation::v2::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2);
      }},
-    {"v3", res::scripts_validation_pipeline_v3_run_validation_py, false, false, false,
+    {"v3", res::get("scripts/validation_pipeline/v3/run_validation.py"), false, false, false,
      [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags) {
          return validation::v3::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2);
      }},
-    {"v4", res::scripts_validation_pipeline_v4_run_validation_py, true, true, false,
+    {"v4", res::get("scripts/validation_pipeline/v4/run_validation.py"), true, true, false,
      [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
          return validation::v4::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2, f.parquet);
      }},
-    {"v5", res::scripts_validation_pipeline_v5_run_validation_py, true, true, true,
+    {"v5", res::get("scripts/validation_pipeline/v5/run_validation.py"), true, true, true,
      [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
          return validation::v5::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
                                                          f.spark);
      }},
-    {"v6", res::scripts_validation_pipeline_v6_run_validation_py, true, true, true,
+    {"v6", res::get("scripts/validation_pipeline/v6/run_validation.py"), true, true, true,
      [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
          return validation::v6::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
                                                          f.spark);
      }},
-    {"v7", res::scripts_validation_pipeline_v7_run_validation_py, true, true, true,
+    {"v7", res::get("scripts/validation_pipeline/v7/run_validation.py"), true, true, true,
      [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
          return validation::v7::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
                                                          f.spark);
@@ -164,7 +164,7 @@ TEST(ScriptValidation, FirstDatasetIntoEmptyList) {
         EXPECT_EQ(describe_all(elements), concat(shared_nodes, dataset_nodes(g, "users", "users_leaf")));
         EXPECT_EQ(elements.size(), g.log_node ? 7u : 6u);
         EXPECT_EQ(content_of(element(elements, "__validation_script")), g.runner);
-        EXPECT_EQ(content_of(element(elements, "__validation_check")), res::scripts_validation_check_validation_py);
+        EXPECT_EQ(content_of(element(elements, "__validation_check")), res::get("scripts/validation/check_validation.py"));
         EXPECT_EQ(content_of(element(elements, "users_validation_config")), rules_json);
     }
 }
@@ -320,7 +320,7 @@ TEST(ScriptValidation, RunnersAreDistinct) {
             }
         }
     }
-    EXPECT_EQ(res::scripts_validation_check_validation_py.size(), 439u);
+    EXPECT_EQ(res::get("scripts/validation/check_validation.py").size(), 439u);
 }
 
 TEST(ScriptValidation, ReportIds) {

@@ -1,15 +1,14 @@
 """Where the enclave resources of media-insights versions 0 to 3 come from.
 
 The package archive of each version is packed from the SQLite package tree (the lookalike
-package's modules with the media-insights profiles laid over them). A script that several versions
-carry unchanged has one source, the file of the newest of them; the older versions' files are
-copies, because the compiler reads every version's directory on its own.
+package's modules with the media-insights profiles laid over them). A script or archive that
+several versions carry unchanged is one file, that of the newest of them; resources/aliases.txt
+embeds it under the older versions' paths as well.
 
     python3 tests/enclave/media_insights_old/mio_layout.py
 
-rewrites the copies and the archives from their sources (the tests check that they match)."""
+rewrites the archives from their sources (the tests check that they match)."""
 
-import shutil
 import sys
 from pathlib import Path
 
@@ -17,9 +16,11 @@ REPO = Path(__file__).resolve().parents[3]
 SOURCES = REPO / "resources" / "packages" / "sqlite"
 SCRIPTS = REPO / "resources" / "scripts" / "media_insights"
 TOOLS = REPO / "tools"
-if str(TOOLS) not in sys.path:
-    sys.path.insert(0, str(TOOLS))
+for _path in (TOOLS, REPO / "tests"):
+    if str(_path) not in sys.path:
+        sys.path.insert(0, str(_path))
 import pack_archive  # noqa: E402
+from support import resources  # noqa: E402
 
 VERSIONS = (0, 1, 2, 3)
 _BASE = [SOURCES / "common", SOURCES / "profiles" / "v3", SOURCES / "profiles" / "mi_v2"]
@@ -60,7 +61,8 @@ def nodes(version: int) -> list[str]:
 
 
 def archive_path(version: int) -> Path:
-    return SCRIPTS / f"v{version}" / "qj_media_dcr.tar.gz"
+    """The file holding the archive of `version`, which may be that of a version sharing it."""
+    return resources.source(SCRIPTS / f"v{version}" / "qj_media_dcr.tar.gz")
 
 
 def archive_files(version: int) -> dict[str, bytes]:
@@ -69,10 +71,6 @@ def archive_files(version: int) -> dict[str, bytes]:
 
 def sync() -> None:
     for version in VERSIONS:
-        for node in nodes(version):
-            source, target = script_source(version, node), SCRIPTS / f"v{version}" / f"{node}.py"
-            if source != target:
-                shutil.copyfile(source, target)
         data = pack_archive.pack(archive_files(version), "qj_media_dcr")
         if not archive_path(version).exists() or archive_path(version).read_bytes() != data:
             archive_path(version).write_bytes(data)

@@ -1,12 +1,13 @@
 """The committed resources of media-insights versions 0 to 3 are exactly their current sources:
-each archive holds the package tree of its version, and every script file is its source or an
-identical copy of it."""
+each archive holds the package tree of its version, and every script the library gives a version
+is its source, embedded under the version's path on its own or through an alias."""
 
 import ast
 
 import pytest
 
 from mio_layout import SCRIPTS, VERSIONS, archive_files, archive_path, nodes, pack_archive, script_source
+from support import resources
 
 MODULES = {"__init__", "activation", "config", "db", "error", "helper", "ingest", "insights", "insights_pandas",
            "logger", "model_quality", "overlap", "relevant_users", "retarget", "score_users", "sql", "timing"}
@@ -32,12 +33,23 @@ def test_versions_share_all_but_their_settings():
 @pytest.mark.parametrize("version", VERSIONS)
 def test_scripts_are_their_sources(version):
     directory = SCRIPTS / f"v{version}"
-    assert {path.stem for path in directory.glob("*.py")} == set(nodes(version))
+    given = resources.listing(directory)
+    assert {name.removesuffix(".py") for name in given if name.endswith(".py")} == set(nodes(version))
+    assert given == {f"{node}.py" for node in nodes(version)} | {"qj_media_dcr.tar.gz"}
     for node in nodes(version):
         source = script_source(version, node)
-        text = (directory / f"{node}.py").read_bytes()
-        assert text == source.read_bytes(), f"v{version}/{node}.py differs from {source}"
-        ast.parse(text)
+        assert resources.source(directory / f"{node}.py") == source, f"v{version}/{node}.py is not {source}"
+        ast.parse(resources.read_bytes(directory / f"{node}.py"))
+
+
+def test_aliases_give_one_file_to_every_version_sharing_it():
+    aliased = {path: source for path, source in resources.aliases().items() if path.startswith("scripts/media_insights/")}
+    assert len(aliased) == 44
+    for path, source in aliased.items():
+        assert not (resources.ROOT / path).exists() and (resources.ROOT / source).is_file(), path
+        assert int(source.split("/")[2][1:]) > int(path.split("/")[2][1:]), path  # a later version holds it
+    assert archive_path(1) == archive_path(2) == SCRIPTS / "v2" / "qj_media_dcr.tar.gz"
+    assert archive_path(0) != archive_path(3)
 
 
 def test_script_variants_differ_where_versions_do():

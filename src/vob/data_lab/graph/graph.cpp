@@ -9,7 +9,6 @@
 #include "vob/data_lab/statistics/config.hpp"
 #include "vob/proto/messages/attestation.hpp"
 #include "vob/proto/messages/container_worker.hpp"
-#include "vob/resources/embedded.hpp"
 #include "vob/validation/media_schemas.hpp"
 #include "vob/validation/nodes.hpp"
 #include "vob/validation/python_env.hpp"
@@ -169,12 +168,12 @@ private:
     error::Result<std::array<std::optional<ValidationConfig>, DATASETS>> dataset_configs() const {
         std::array<std::optional<ValidationConfig>, DATASETS> configs;
         configs[MATCHING] = policy_.users_keys == UsersKeys::Pair
-                                ? data_lab::v6::matching_validation_config(compute_.matching_id_format,
+                                ? validation::matching_validation_config(compute_.matching_id_format,
                                                                            compute_.matching_id_hashing_algorithm)
                                 : users_each_column_unique_config(compute_.matching_id_format,
                                                                   compute_.matching_id_hashing_algorithm);
-        if (present(SEGMENTS)) configs[SEGMENTS] = data_lab::v6::segments_validation_config();
-        if (present(DEMOGRAPHICS)) configs[DEMOGRAPHICS] = data_lab::v6::demographics_validation_config();
+        if (present(SEGMENTS)) configs[SEGMENTS] = validation::segments_validation_config();
+        if (present(DEMOGRAPHICS)) configs[DEMOGRAPHICS] = validation::demographics_validation_config();
         if (present(EMBEDDINGS)) {
             if (compute_.num_embeddings > max_num_embeddings) {
                 return error::fail("Cannot compile a data lab with " + std::to_string(compute_.num_embeddings) +
@@ -182,7 +181,7 @@ private:
                                    std::to_string(max_num_embeddings) + " are supported");
             }
             configs[EMBEDDINGS] = policy_.embeddings_scope == EmbeddingsScope::Nullable
-                                      ? data_lab::v6::embeddings_validation_config(compute_.num_embeddings)
+                                      ? validation::embeddings_validation_config(compute_.num_embeddings)
                                       : embeddings_validation_config(compute_.num_embeddings);
         }
         return configs;
@@ -311,13 +310,6 @@ template <unsigned V>
 error::Result<dr::DataRoom> compile(const StatisticsPolicy& policy, const records::DataLabCompute<V>& compute,
                                     FeatureSet features, const feature::Requirements& provides) {
     return Compiler<V>(policy, compute, std::move(features), provides).compile();
-}
-
-std::optional<std::string_view> embedded_resource(std::string_view path) {
-    for (const auto& resource : resources::all) {
-        if (resource.path == path) return resource.bytes;
-    }
-    return std::nullopt;
 }
 
 template error::Result<dr::DataRoom> compile<0>(const StatisticsPolicy&, const records::DataLabCompute<0>&, FeatureSet,

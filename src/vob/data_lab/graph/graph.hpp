@@ -30,6 +30,7 @@
 #include "vob/models/feature.hpp"
 #include "vob/models/validation_config.hpp"
 #include "vob/proto/messages/data_room.hpp"
+#include "vob/resources/resource.hpp"
 #include "vob/validation/nodes.hpp"
 #include "vob/validation/package_validation.hpp"
 
@@ -111,8 +112,6 @@ inline std::string shared_environment_report(std::string_view) { return validati
 // The bytes of an enclave resource at `path` below resources/; none when it is not embedded.
 using ResourceLookup = std::optional<std::string_view> (*)(std::string_view path);
 
-std::optional<std::string_view> embedded_resource(std::string_view path);
-
 struct StatisticsPolicy {
     DatasetValidation validate = nullptr;
     EnvironmentReport environment_report = nullptr;
@@ -128,7 +127,7 @@ struct StatisticsPolicy {
     std::string_view script{};
     std::string_view package{};
     std::string_view package_api{};
-    ResourceLookup resource = embedded_resource;
+    ResourceLookup resource = resources::find;
 };
 
 // The most embedding columns a data lab compiles: the embeddings dataset is validated against

@@ -6,7 +6,7 @@
 #include "vob/data_science/node_model/arms.hpp"
 #include "vob/proto/messages/sql_worker.hpp"
 #include "vob/proto/messages/synth_data_worker.hpp"
-#include "vob/resources/embedded.hpp"
+#include "vob/resources/resource.hpp"
 #include "vob/validation/python_env.hpp"
 
 namespace vob::data_science::node_model::arms {
@@ -104,7 +104,7 @@ error::Result<void> compile_scripting(const NodeV9& node, const ScriptingComputa
         main_file = "script.py";
         const std::string wrapped_id = node.id + "_main_script_wrapped";
         if (auto appended = append(c.elements, static_element(main_script_id, scripting.main_script.name,
-                                                              resources::scripts_data_science_scripting_python_wrapper_py,
+                                                              resources::get("scripts/data_science/scripting/python_wrapper.py"),
                                                               *driver));
             !appended) {
             return appended;

@@ -8,7 +8,7 @@
 #include "vob/proto/messages/data_source_s3_worker.hpp"
 #include "vob/proto/messages/dataset_sink_worker.hpp"
 #include "vob/proto/messages/s3_sink_worker.hpp"
-#include "vob/resources/embedded.hpp"
+#include "vob/resources/resource.hpp"
 
 namespace vob::data_science::node_model {
 
@@ -107,7 +107,7 @@ error::Result<void> compile_match(const NodeV9& node, const MatchingComputationN
     dependencies.push_back(config_id);
     mounts.push_back({"matching_node_config.json", config_id});
     if (auto appended = append(c.elements, static_element(script_id, script_id,
-                                                          resources::scripts_data_science_matching_match_py, *driver));
+                                                          resources::get("scripts/data_science/matching/match.py"), *driver));
         !appended) {
         return appended;
     }
@@ -129,7 +129,7 @@ error::Result<void> compile_match(const NodeV9& node, const MatchingComputationN
     }
     if (auto appended = append(c.elements,
                                static_element(filter_script_id, filter_script_id,
-                                              resources::scripts_data_science_matching_match_filter_py, *driver));
+                                              resources::get("scripts/data_science/matching/match_filter.py"), *driver));
         !appended) {
         return appended;
     }

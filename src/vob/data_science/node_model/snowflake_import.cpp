@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "vob/json/json.hpp"
-#include "vob/resources/embedded.hpp"
+#include "vob/resources/resource.hpp"
 
 namespace vob::data_science::node_model {
 
@@ -45,10 +45,10 @@ error::Result<void> compile_snowflake_import(const NodeV9& node, const ImportCon
             .scripting_language = PythonOptions{std::string(snowflake_environment_id)},
             .output = "/output",
             .main_script = {std::string(snowflake_main_script_name),
-                            std::string(resources::scripts_data_science_v16_snowflake_import_py)},
+                            std::string(resources::get("scripts/data_science/v16/snowflake_import.py"))},
             .additional_scripts = {{std::string(snowflake_config_name), snowflake_settings(snowflake, credentials_id)},
                                    {std::string(snowflake_schema_module_name),
-                                    std::string(resources::scripts_data_science_v16_compute_sql_pb2_py)}},
+                                    std::string(resources::get("scripts/data_science/v16/compute_sql_pb2.py"))}},
             .dependencies = {credentials_id},
             .enable_logs_on_error = true,
             .enable_logs_on_success = false,

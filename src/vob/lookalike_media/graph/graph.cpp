@@ -10,7 +10,7 @@
 #include "vob/proto/debug.hpp"
 #include "vob/proto/messages/attestation.hpp"
 #include "vob/proto/messages/container_worker.hpp"
-#include "vob/resources/embedded.hpp"
+#include "vob/resources/resource.hpp"
 #include "vob/validation/nodes.hpp"
 #include "vob/validation/v2/validation.hpp"
 
@@ -34,6 +34,11 @@ constexpr std::string_view PACKAGE = "qj_media_dcr";
 constexpr std::string_view AUTHENTICATION_METHOD = "authentication_method";
 constexpr std::string_view REQUESTED_AUDIENCE = "requested_audience.json";
 constexpr std::string_view ACTIVATED_AUDIENCES = "activated_audiences.json";
+
+// A script of compute version 1, which the other versions share: "<name>.py" in its directory.
+std::string_view v1_script(std::string_view name) {
+    return res::get(std::string("scripts/lookalike_media/compute/v1/").append(name).append(".py"));
+}
 
 // What a container asks of the worker's memory unless it runs without memory hints.
 constexpr std::uint64_t MINIMUM_CONTAINER_MEMORY = 2147483648;  // 2 GiB
@@ -198,7 +203,7 @@ public:
             add_report_node();
         }
 
-        add_static_node(PACKAGE, resource(PACKAGE, policy_.package_archive));
+        add_static_node(PACKAGE, resource(PACKAGE, res::get(policy_.package_archive_path)));
         if (policy_.config == RoomConfig::Settings) add_static_node(CONFIG, config_document());
         else add_static_node(EMPTY_CONFIG, "{}");
         add_computations();
@@ -257,12 +262,7 @@ private:
         if (policy_.resource_dir.empty() && !policy_.resource) return fixed;
         const std::string file = node == PACKAGE ? std::string(PACKAGE) + ".tar.gz" : std::string(node) + ".py";
         std::optional<std::string_view> found = policy_.resource ? policy_.resource(node) : shared_view_script(node);
-        if (!found && !policy_.resource) {
-            const std::string path = std::string(policy_.resource_dir) + file;
-            for (const auto& embedded : res::all) {
-                if (embedded.path == path) found = embedded.bytes;
-            }
-        }
+        if (!found && !policy_.resource) found = res::find(std::string(policy_.resource_dir) + file);
         if (found) return *found;
         if (!missing_) missing_ = std::string(policy_.resource_dir) + file;
         return {};
@@ -360,10 +360,10 @@ private:
     }
 
     static std::string_view ingestion_scripts(std::string_view name) {
-        if (name == "ingest_demographics") return res::scripts_lookalike_media_compute_v1_ingest_demographics_py;
-        if (name == "ingest_segments") return res::scripts_lookalike_media_compute_v1_ingest_segments_py;
-        if (name == "ingest_embeddings") return res::scripts_lookalike_media_compute_v1_ingest_embeddings_py;
-        return res::scripts_lookalike_media_compute_v1_ingest_audiences_py;
+        if (name == "ingest_demographics") return v1_script("ingest_demographics");
+        if (name == "ingest_segments") return v1_script("ingest_segments");
+        if (name == "ingest_embeddings") return v1_script("ingest_embeddings");
+        return v1_script("ingest_audiences");
     }
 
     // The matching table ingested against the validated audiences; the check of the validation
@@ -381,7 +381,7 @@ private:
 
     void add_ingest_matching_node() {
         add_static_node("ingest_matching_script",
-                        resource("ingest_matching", res::scripts_lookalike_media_compute_v1_ingest_matching_py));
+                        resource("ingest_matching", v1_script("ingest_matching")));
         std::vector<cc::MountPoint> mounts = inputs({"ingest_audiences", "matching"});
         mounts.insert(mounts.begin(), mount("ingest.py", "ingest_matching_script"));
         add_container_node({.mount_points = std::move(mounts), .name = "ingest_matching", .command = "/input/ingest.py"});
@@ -428,13 +428,13 @@ private:
     void add_computations() {
         const bool info = policy_.ingestion == Ingestion::MatchingInfo;
         const std::string_view matching = info ? "ingest_matching_info" : "ingest_matching";
-        add_computation("compute_relevant_users", res::scripts_lookalike_media_compute_v1_compute_relevant_users_py,
+        add_computation("compute_relevant_users", v1_script("compute_relevant_users"),
                         inputs({"ingest_embeddings", "ingest_segments"}), true);
-        add_computation("overlap_basic", res::scripts_lookalike_media_compute_v1_overlap_basic_py,
+        add_computation("overlap_basic", v1_script("overlap_basic"),
                         info ? inputs({matching, "compute_relevant_users"})
                              : inputs({matching, "ingest_audiences", "compute_relevant_users"}),
                         true);
-        add_computation("consentless_overlap_insights", policy_.consentless_overlap_insights_script,
+        add_computation("consentless_overlap_insights", res::get(policy_.consentless_overlap_insights_path),
                         info ? inputs({"compute_relevant_users", matching, "ingest_demographics", "ingest_segments"})
                              : inputs({"compute_relevant_users", "ingest_audiences", matching, "ingest_demographics",
                                        "ingest_segments"}),
@@ -443,49 +443,49 @@ private:
         auto training_inputs = inputs({"ingest_demographics", "ingest_segments", "ingest_embeddings",
                                        "compute_relevant_users", matching, "overlap_basic"});
         if (policy_.training_data_step) {
-            add_computation("prepare_training_data", res::scripts_lookalike_media_compute_v1_prepare_training_data_py,
+            add_computation("prepare_training_data", v1_script("prepare_training_data"),
                             std::move(training_inputs), true);
-            add_computation("score_users", res::scripts_lookalike_media_compute_v1_score_users_py,
+            add_computation("score_users", v1_script("score_users"),
                             inputs({"prepare_training_data"}), false);
         } else {
-            add_computation("score_users", res::scripts_lookalike_media_compute_v1_score_users_py,
+            add_computation("score_users", v1_script("score_users"),
                             std::move(training_inputs), false);
         }
-        add_computation("create_activated_audiences", res::scripts_lookalike_media_compute_v1_create_activated_audiences_py,
+        add_computation("create_activated_audiences", v1_script("create_activated_audiences"),
                         inputs({ACTIVATED_AUDIENCES, "score_users"}), false);
 
         // The parameter stands between the script node and the container that reads it.
         const std::string script_node = "get_lookalike_audience_script.py";
         add_static_node(script_node,
-                        resource("get_lookalike_audience", res::scripts_lookalike_media_compute_v1_get_lookalike_audience_py));
+                        resource("get_lookalike_audience", v1_script("get_lookalike_audience")));
         add_parameter(REQUESTED_AUDIENCE);
         add_computation_container("get_lookalike_audience", script_node,
                                   inputs({ACTIVATED_AUDIENCES, REQUESTED_AUDIENCE, "create_activated_audiences"}), false);
     }
 
     void add_modelled_audience_insight_nodes() {
-        add_computation("modelled_audience_insights", policy_.modelled_audience_insights_script,
+        add_computation("modelled_audience_insights", res::get(policy_.modelled_audience_insights_path),
                         inputs({"create_activated_audiences", "ingest_segments", "ingest_demographics",
                                 "compute_relevant_users"}),
                         true);
         add_computation("modelled_audience_insights_view",
-                        res::scripts_lookalike_media_compute_v1_modelled_audience_insights_view_py,
+                        v1_script("modelled_audience_insights_view"),
                         inputs({"modelled_audience_insights", ACTIVATED_AUDIENCES}, false), false);
     }
 
     void add_activated_audiences_nodes() {
-        add_computation("view_activated_audiences", res::scripts_lookalike_media_compute_v1_view_activated_audiences_py,
+        add_computation("view_activated_audiences", v1_script("view_activated_audiences"),
                         inputs({ACTIVATED_AUDIENCES}, false), false);
         add_computation("view_published_activated_audiences",
-                        res::scripts_lookalike_media_compute_v1_view_published_activated_audiences_py,
+                        v1_script("view_published_activated_audiences"),
                         inputs({ACTIVATED_AUDIENCES}, false), false, "view.py", "/input/view.py");
-        add_computation("compute_audience_sizes", res::scripts_lookalike_media_compute_v1_compute_audience_sizes_py,
+        add_computation("compute_audience_sizes", v1_script("compute_audience_sizes"),
                         inputs({"score_users"}), false);
     }
 
     void add_retrieve_model_quality_report() {
         add_computation("retrieve_model_quality_report",
-                        res::scripts_lookalike_media_compute_v1_retrieve_model_quality_report_py,
+                        v1_script("retrieve_model_quality_report"),
                         inputs({"score_users"}), false);
     }
 
@@ -510,17 +510,6 @@ private:
     std::optional<std::string> missing_;
 };
 
-// ["a", "b"]: each entry quoted, with quotes, backslashes and control characters escaped.
-std::string debug_list(const std::vector<std::string>& list) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i) out += ", ";
-        proto::append_debug_quoted(out, list[i]);
-    }
-    out += ']';
-    return out;
-}
-
 // The main users listed in their roles, and no user in two roles.
 template <class Source>
 error::Result<void> check_roles(const Source& source) {
@@ -530,12 +519,12 @@ error::Result<void> check_roles(const Source& source) {
     if (!listed(source.advertiser_emails, source.main_advertiser_email)) {
         return error::fail("User " + source.main_advertiser_email +
                            " is set as the main advertiser, however is not listed in the advertiser list " +
-                           debug_list(source.advertiser_emails));
+                           proto::debug_list(source.advertiser_emails));
     }
     if (!listed(source.publisher_emails, source.main_publisher_email)) {
         return error::fail("User " + source.main_publisher_email +
                            " is set as the main publisher, however is not listed in the publisher list " +
-                           debug_list(source.publisher_emails));
+                           proto::debug_list(source.publisher_emails));
     }
     const std::array<const std::vector<std::string>*, ROLES> lists{&source.advertiser_emails, &source.publisher_emails,
                                                                    &source.observer_emails, &source.agency_emails};
@@ -584,11 +573,9 @@ error::Result<dr::DataRoom> compile_source(const GraphPolicy& policy, const Sour
 }  // namespace
 
 std::optional<std::string_view> shared_view_script(std::string_view node) {
-    if (node == "modelled_audience_insights_view") return res::scripts_lookalike_media_compute_v1_modelled_audience_insights_view_py;
-    if (node == "view_activated_audiences") return res::scripts_lookalike_media_compute_v1_view_activated_audiences_py;
-    if (node == "view_published_activated_audiences") {
-        return res::scripts_lookalike_media_compute_v1_view_published_activated_audiences_py;
-    }
+    if (node == "modelled_audience_insights_view") return v1_script("modelled_audience_insights_view");
+    if (node == "view_activated_audiences") return v1_script("view_activated_audiences");
+    if (node == "view_published_activated_audiences") return v1_script("view_published_activated_audiences");
     return std::nullopt;
 }
 

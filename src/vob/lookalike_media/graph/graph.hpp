@@ -51,9 +51,11 @@ enum class RoomConfig : std::uint8_t {
 using ResourceLookup = std::optional<std::string_view> (*)(std::string_view node);
 
 struct GraphPolicy {
-    std::string_view package_archive{};                      // the static node "qj_media_dcr"
-    std::string_view consentless_overlap_insights_script{};  // "consentless_overlap_insights_script.py"
-    std::string_view modelled_audience_insights_script{};    // "modelled_audience_insights_script.py"
+    // Paths below resources/ of the package archive (the static node "qj_media_dcr") and of the
+    // scripts "consentless_overlap_insights_script.py" and "modelled_audience_insights_script.py".
+    std::string_view package_archive_path{};
+    std::string_view consentless_overlap_insights_path{};
+    std::string_view modelled_audience_insights_path{};
     bool rate_limit_activated_audiences = true;              // the leaf "activated_audiences.json"
 
     // Where the resources lie below resources/ ("scripts/lookalike_media/..."): the package as

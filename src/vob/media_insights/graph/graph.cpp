@@ -8,6 +8,7 @@
 #include "vob/proto/messages/attestation.hpp"
 #include "vob/proto/debug.hpp"
 #include "vob/proto/messages/container_worker.hpp"
+#include "vob/resources/resource.hpp"
 #include "vob/validation/nodes.hpp"
 #include "vob/validation/v2/validation.hpp"
 #include "vob/validation/v6/validation.hpp"
@@ -217,11 +218,7 @@ private:
     }
 
     std::optional<std::string_view> embedded_resource(std::string_view node) const {
-        const std::string path = std::string(policy_.resource_dir) + resource_file(node);
-        for (const auto& embedded : resources::all) {
-            if (embedded.path == path) return embedded.bytes;
-        }
-        return std::nullopt;
+        return resources::find(std::string(policy_.resource_dir) + resource_file(node));
     }
 
     static std::string resource_file(std::string_view node) {
@@ -567,39 +564,11 @@ private:
     std::optional<std::string> missing_;
 };
 
-// ["a", "b"]: each entry quoted, with quotes, backslashes and control characters escaped.
-std::string debug_list(const std::vector<std::string>& list) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i) out += ", ";
-        proto::append_debug_quoted(out, list[i]);
-    }
-    out += ']';
-    return out;
-}
-
 }  // namespace
 
 std::string_view script_of(std::string_view node) {
-    // One lookup per node name, resolved when the library is built.
-    static constexpr auto scripts = [] {
-        std::array<std::string_view, script_nodes.size()> found{};
-        constexpr std::string_view prefix = "scripts/media_insights/v5/";
-        for (std::size_t i = 0; i < script_nodes.size(); ++i) {
-            for (const auto& resource : resources::all) {
-                const std::string_view path = resource.path;
-                if (path.size() == prefix.size() + script_nodes[i].size() + 3 && path.starts_with(prefix) &&
-                    path.substr(prefix.size(), script_nodes[i].size()) == script_nodes[i] && path.ends_with(".py")) {
-                    found[i] = resource.bytes;
-                }
-            }
-        }
-        return found;
-    }();
-    for (std::size_t i = 0; i < script_nodes.size(); ++i) {
-        if (script_nodes[i] == node) return scripts[i];
-    }
-    return {};
+    if (std::ranges::find(script_nodes, node) == script_nodes.end()) return {};
+    return resources::get(std::string("scripts/media_insights/v5/").append(node).append(".py"));
 }
 
 namespace {
@@ -611,10 +580,10 @@ std::optional<std::string_view> spark_resource(std::string_view node, std::strin
 }  // namespace
 
 std::optional<std::string_view> resource_v4(std::string_view node) {
-    return spark_resource(node, embedded("scripts/media_insights/v4/qj_media_dcr.tar.gz"));
+    return spark_resource(node, resources::get("scripts/media_insights/v4/qj_media_dcr.tar.gz"));
 }
 std::optional<std::string_view> resource_v5(std::string_view node) {
-    return spark_resource(node, embedded("scripts/media_insights/v5/qj_media_dcr.tar.gz"));
+    return spark_resource(node, resources::get("scripts/media_insights/v5/qj_media_dcr.tar.gz"));
 }
 
 template <unsigned V>
@@ -689,12 +658,12 @@ error::Result<dr::DataRoom> compile(const GraphPolicy& policy, const records::Me
     if (!listed(compute.advertiser_emails, compute.main_advertiser_email)) {
         return error::fail("User " + compute.main_advertiser_email +
                            " is set as the main advertiser, however is not listed in the advertiser list " +
-                           debug_list(compute.advertiser_emails));
+                           proto::debug_list(compute.advertiser_emails));
     }
     if (!listed(compute.publisher_emails, compute.main_publisher_email)) {
         return error::fail("User " + compute.main_publisher_email +
                            " is set as the main publisher, however is not listed in the publisher list " +
-                           debug_list(compute.publisher_emails));
+                           proto::debug_list(compute.publisher_emails));
     }
     const std::array<const std::vector<std::string>*, 4> lists{&compute.advertiser_emails, &compute.publisher_emails,
                                                                &compute.observer_emails, &compute.agency_emails};

@@ -20,17 +20,8 @@
 #include "vob/media_insights/records.hpp"
 #include "vob/models/consumer_requirements.hpp"
 #include "vob/proto/messages/data_room.hpp"
-#include "vob/resources/embedded.hpp"
 
 namespace vob::media_insights::graph {
-
-// The bytes of the embedded file at `path` below resources/, empty when there is none.
-constexpr std::string_view embedded(std::string_view path) {
-    for (const auto& resource : resources::all) {
-        if (resource.path == path) return resource.bytes;
-    }
-    return {};
-}
 
 // A switch of the creation request that decides whether a feature flag is set.
 enum class Switch : std::uint8_t {

@@ -3,14 +3,13 @@
 #pragma once
 
 #include "vob/lookalike_media/graph/graph.hpp"
-#include "vob/resources/embedded.hpp"
 
 namespace vob::lookalike_media::v3::compute::v3 {
 
 inline constexpr graph::GraphPolicy policy{
-    .package_archive = resources::scripts_lookalike_media_compute_v3_qj_media_dcr_tar_gz,
-    .consentless_overlap_insights_script = resources::scripts_lookalike_media_compute_v3_consentless_overlap_insights_py,
-    .modelled_audience_insights_script = resources::scripts_lookalike_media_compute_v3_modelled_audience_insights_py,
+    .package_archive_path = "scripts/lookalike_media/compute/v3/qj_media_dcr.tar.gz",
+    .consentless_overlap_insights_path = "scripts/lookalike_media/compute/v3/consentless_overlap_insights.py",
+    .modelled_audience_insights_path = "scripts/lookalike_media/compute/v3/modelled_audience_insights.py",
     .rate_limit_activated_audiences = false,
 };
 
