@@ -4,6 +4,9 @@ Run by hand against a built module (not part of the test command):
 
     PYTHONPATH=build/dev/python python3 bench/compile/compile_bench.py [--quick]
 
+Figures worth comparing come from a Release build (-DCMAKE_BUILD_TYPE=Release); on a machine
+shared with other work, run it a few times and take the best figure of each row.
+
 For each room (small: a handful of nodes; large: hundreds of nodes and participants; interactive:
 a room with a history of commits) it measures, per call and in the same process on the same input:
 
