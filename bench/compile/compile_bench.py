@@ -4,6 +4,9 @@ Run by hand against a built module (not part of the test command):
 
     PYTHONPATH=build/dev/python python3 bench/compile/compile_bench.py [--quick]
 
+Figures worth comparing come from a Release build (-DCMAKE_BUILD_TYPE=Release); on a machine
+shared with other work, run it a few times and take the best figure of each row.
+
 For each room (small: a handful of nodes; large: hundreds of nodes and participants; interactive:
 a room with a history of commits) it measures, per call and in the same process on the same input:
 
@@ -13,7 +16,12 @@ a room with a history of commits) it measures, per call and in the same process 
     copy       a copy of the compile's output bytes (DataRoom and commits)
 
 and prints compile / (orjson + copy), the ratio the compiler aims to keep at or below 2, and
-verify / compile. Times are the median of several rounds of repeated calls.
+verify / compile. Times are the median of several rounds of repeated calls, each round timed with
+the garbage collector off (on both sides of every ratio).
+
+Every run also times the scaling dimensions (below) and runs the two C++ benchmarks built beside
+the module (vob_json_bench: typed JSON read / simdjson DOM parse; vob_proto_bench with 50,000
+nodes of 64 content bytes: encode / memcpy), then prints one summary table of every figure.
 
 With --media it also times media-insights and lookalike-media rooms (compile, and a publish
 request, which compiles the room as well) and RA-vazev version 7 rooms (compile) against orjson on
@@ -29,9 +37,14 @@ Snowflake imports made AWS imports, which versions before 14 refuse).
 With --old it also times the medium room as a room of version 8 and of version 4 (the kinds those
 versions have, in their node models).
 
-With --scaling it also times the two dimensions the compile must grow linearly in, each at n and
-4n: table leaves (n = 200 added to a small room) and the commits of an interactive room (n = 40),
-and prints the 4n / n time ratio (about 4 when the growth is linear).
+The scaling rows time the two dimensions the compile must grow linearly in, each at n and 4n:
+table leaves (n = 200 added to a small room) and the commits of an interactive room (n = 40), and
+print the 4n / n time ratio (about 4 when the growth is linear).
+
+With --digest it times nothing: it compiles a broad corpus (the benchmark rooms, the scaling rooms,
+interactive rooms of 20, 40 and 160 commits, the medium room under every version, the old rooms,
+media and data-lab rooms) and prints a SHA-256 of every output, so that a change meant to leave
+the output alone can be checked byte for byte.
 
 With --kinds it also prints what one node of each kind adds to a compile (20 such nodes added to
 a small room, the small room's time subtracted), beside what orjson spends on the same JSON.
@@ -39,8 +52,14 @@ a small room, the small room's time subtracted), beside what orjson spends on th
 
 import argparse
 import base64
+import gc
+import hashlib
 import json
+import os
+import pathlib
+import re
 import statistics
+import subprocess
 import time
 
 import orjson
@@ -229,13 +248,22 @@ def interactive(scale, commit_count):
 
 
 def per_call(function, repeat):
-    """Median over ROUNDS of the mean time of `repeat` calls, in microseconds."""
+    """Median over ROUNDS of the mean time of `repeat` calls, in microseconds, with the garbage
+    collector off while a round runs (it would otherwise charge Python-side objects to whichever
+    call happened to trigger a collection)."""
     samples = []
-    for _ in range(ROUNDS):
-        start = time.perf_counter_ns()
-        for _ in range(repeat):
-            function()
-        samples.append((time.perf_counter_ns() - start) / repeat / 1000)
+    enabled = gc.isenabled()
+    gc.collect()
+    gc.disable()
+    try:
+        for _ in range(ROUNDS):
+            start = time.perf_counter_ns()
+            for _ in range(repeat):
+                function()
+            samples.append((time.perf_counter_ns() - start) / repeat / 1000)
+    finally:
+        if enabled:
+            gc.enable()
     return statistics.median(samples)
 
 
@@ -302,15 +330,63 @@ def tables_room(count):
     return json.dumps({"v16": {"static": dict(base, nodes=base["nodes"] + [table_leaf(100 + i) for i in range(count)])}})
 
 
+SCALING = [("tables", tables_room, 200), ("commits", lambda count: interactive(8, count), 40)]
+
+
 def measure_scaling(repeat):
-    """Compile time at n and 4n table leaves and commits, and the ratio of the two."""
-    for name, make, n in [("tables", tables_room, 200), ("commits", lambda count: interactive(8, count), 40)]:
+    """Compile time at n and 4n table leaves and commits; returns {name: (n, 4n / n time ratio)}."""
+    ratios = {}
+    for name, make, n in SCALING:
         times = []
         for count, calls in [(n, repeat), (4 * n, max(1, repeat // 4))]:
             text = make(count)
             times.append(per_call(lambda: _vob_py.compile_data_science_data_room(text), calls))
             print(f"{name:8} {count:5}  compile {times[-1]:10.1f} us")
+        ratios[name] = (n, times[1] / times[0])
         print(f"{name:8} {n} -> {4 * n}: {times[1] / times[0]:5.2f}x the time (linear: about 4)")
+    return ratios
+
+
+def build_dir():
+    """The build directory of the module imported (its extension sits in <build>/python)."""
+    if os.environ.get("VOB_BUILD_DIR"):
+        return pathlib.Path(os.environ["VOB_BUILD_DIR"])
+    return pathlib.Path(_vob_py.__file__).resolve().parent.parent
+
+
+def run_native(name, arguments, pattern):
+    """Runs the C++ benchmark `name` of the build directory and returns the ratio its output
+    reports (the first group of `pattern`), or None when it was not built."""
+    binary = build_dir() / name
+    if not binary.exists():
+        print(f"{name}: not built (looked for {binary})")
+        return None
+    output = subprocess.run([str(binary), *arguments], check=True, capture_output=True, text=True).stdout
+    print(output, end="")
+    found = re.search(pattern, output)
+    return float(found.group(1)) if found else None
+
+
+def measure_native(quick):
+    """The typed JSON read against simdjson's DOM parse and the protobuf encode against memcpy
+    of 50,000 nodes with 64-byte contents, each ratio measured inside its benchmark's process."""
+    json_ratio = run_native("vob_json_bench", ["2" if quick else "4"], r"typed read time / simdjson DOM parse time: ([0-9.]+)x")
+    proto_ratio = run_native("vob_proto_bench", ["50000", "64", "7" if quick else "21"],
+                             r"encode_data_room .*? ([0-9.]+)x copy")
+    return json_ratio, proto_ratio
+
+
+def summary(rooms, scaling, json_ratio, proto_ratio):
+    """One table of every figure next to its goal."""
+    figure = lambda value: "not measured" if value is None else f"{value:.2f}"
+    rows = [(f"compile / (orjson + copy), {name}", figure(ratio), "<= 2.0") for name, ratio in rooms]
+    rows += [(f"{name} {n} -> {4 * n}, time ratio", figure(ratio), "about 4") for name, (n, ratio) in scaling.items()]
+    rows += [("typed JSON read / simdjson DOM parse", figure(json_ratio), "<= 2.5"),
+             ("protobuf encode / memcpy, 50,000 nodes of 64 bytes", figure(proto_ratio), "<= 3")]
+    width = max(len(row[0]) for row in rows)
+    print("\nsummary (Python baselines timed with the garbage collector off on both sides)")
+    for what, value, goal in rows:
+        print(f"  {what:{width}}  {value:>12}  goal {goal}")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -465,6 +541,53 @@ def old_room(version, scale):
     return json.dumps({f"v{version}": {"static": config}})
 
 
+def digest_corpus():
+    """Prints a SHA-256 of every output of the corpus, one line per room or request."""
+    def show(name, *outputs):
+        digest = hashlib.sha256()
+        for output in outputs:
+            digest.update(len(output).to_bytes(8, "little"))
+            digest.update(output)
+        print(f"{name:24} {digest.hexdigest()}")
+
+    def data_science(name, text):
+        output = _vob_py.compile_data_science_data_room(text)
+        verified = _vob_py.verify_data_room(output.data_room, output.commits, output.high_level)
+        show(name, output.data_room, *output.commits, output.high_level, verified.encode())
+
+    for name, scale in [("small", 1), ("medium", 8), ("large", 40)]:
+        data_science(name, json.dumps({"v16": {"static": room(scale)}}))
+    for count in (20, 40, 160):
+        data_science(f"interactive {count}", interactive(8, count))
+    for count in (200, 800):
+        data_science(f"tables {count}", tables_room(count))
+    config = room(8, snowflake=False)
+    for version in range(11, 17):
+        data_science(f"medium v{version}", json.dumps({f"v{version}": {"static": config}}))
+    for version in range(4, 9):
+        data_science(f"medium v{version} (old)", old_room(version, 8))
+    base = room(1)
+    for kind, make in KINDS.items():
+        data_science(f"kind {kind}", json.dumps({"v16": {"static": dict(base, nodes=base["nodes"] + [make(i) for i in range(20)])}}))
+    auth = delimited(b"\x0a\x05\x0a\x03pem")
+    for family, make_room, compile_room, compile_request in [
+            ("mi", media_insights_room, _vob_py.compile_media_insights_dcr_serialized,
+             _vob_py.compile_media_insights_request_serialized),
+            ("lm", lookalike_media_room, _vob_py.compile_lookalike_media_data_room_serialized,
+             _vob_py.compile_lookalike_media_request_serialized)]:
+        for users in (1, 40):
+            text = make_room(users)
+            request = json.dumps({"publishDataRoom": {"dataRoom": json.loads(text), "showOrganizationLogo": True,
+                                                      "requirePassword": False}})
+            show(f"{family} {users} users", text.encode(), compile_room(text), compile_request(request, auth))
+    for users in (1, 40):
+        text = ab_media_room(users)
+        show(f"ab {users} users", text.encode(), _vob_py.compile_ab_media_dcr_serialized(text))
+    for all_datasets, num_embeddings in [(False, 0), (True, 64), (True, 1024)]:
+        text = _vob_py.create_data_lab_serialized(data_lab_request(all_datasets, num_embeddings))
+        show(f"dl {int(all_datasets)} {num_embeddings}", text.encode(), _vob_py.compile_data_lab_serialized(text))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="fewer calls per round")
@@ -473,10 +596,13 @@ def main():
     parser.add_argument("--media", action="store_true",
                         help="also media-insights, lookalike-media and RA-vazev rooms, and publish requests")
     parser.add_argument("--data-lab", action="store_true", help="also version 15 data labs")
-    parser.add_argument("--scaling", action="store_true", help="also tables and commits at n and 4n")
+    parser.add_argument("--digest", action="store_true", help="only a SHA-256 of every output of a broad corpus")
     parser.add_argument("--old", action="store_true", help="also the medium room in versions 8 and 4")
     args = parser.parse_args()
     factor = 0.2 if args.quick else 1.0
+    if args.digest:
+        digest_corpus()
+        return
     cases = [
         ("small", json.dumps({"v16": {"static": room(1)}}), 400),
         ("medium", json.dumps({"v16": {"static": room(8)}}), 60),
@@ -485,10 +611,10 @@ def main():
     ]
     if args.old:
         cases += [("medium v8", old_room(8, 8), 60), ("medium v4", old_room(4, 8), 60)]
-    ratios = [measure(name, text, max(1, int(repeat * factor))) for name, text, repeat in cases]
-    print(f"worst compile/(orjson+copy): {max(ratios):.2f} (aim: at most 2)")
-    if args.scaling:
-        measure_scaling(max(1, int(8 * factor)))
+    ratios = [(name, measure(name, text, max(1, int(repeat * factor)))) for name, text, repeat in cases]
+    print(f"worst compile/(orjson+copy): {max(ratio for _, ratio in ratios):.2f} (aim: at most 2)")
+    scaling = measure_scaling(max(1, int(8 * factor)))
+    json_ratio, proto_ratio = measure_native(args.quick)
     if args.versions:
         measure_versions(max(1, int(60 * factor)))
     if args.kinds:
@@ -498,6 +624,7 @@ def main():
         measure_ab_media(max(1, int(200 * factor)))
     if args.data_lab:
         measure_data_lab(max(1, int(200 * factor)))
+    summary(ratios[:4], scaling, json_ratio, proto_ratio)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -152,7 +153,11 @@ int main(int argc, char** argv) {
         return parser.parse(padded).get(doc) == simdjson::SUCCESS;
     });
 
-    std::printf("document: %.2f MB, %zu nodes (best of %d rounds)\n", mb, room.nodes.size(), rounds);
+    // FNV-1a of the written text, printed so that a change meant to keep the output can be checked.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    std::printf("document: %.2f MB (FNV-1a %016llx), %zu nodes (best of %d rounds)\n", mb,
+                static_cast<unsigned long long>(hash), room.nodes.size(), rounds);
     std::printf("typed read (json::from_text<Room>): %8.1f MB/s\n", mb / typed);
     std::printf("write (json::to_text):              %8.1f MB/s\n", mb / write);
     std::printf("json::Value read (json::parse):     %8.1f MB/s\n", mb / value);

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vob/proto/codec.hpp"
@@ -81,6 +83,13 @@ double median(std::vector<double> times) {
 
 volatile std::size_t sink;
 
+// FNV-1a of the encoded bytes, printed so that a change meant to keep the encoding can be checked.
+std::uint64_t fingerprint(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    return hash;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,8 +122,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "decoded room differs from the encoded one\n");
         return 1;
     }
-    std::printf("DataRoom: %d static nodes of %zu content bytes, %zu bytes encoded, median of %d runs\n", nodes, content,
-                encoded.size(), runs);
+    std::printf("DataRoom: %d static nodes of %zu content bytes, %zu bytes encoded (FNV-1a %016llx), median of %d runs\n",
+                nodes, content, encoded.size(), static_cast<unsigned long long>(fingerprint(encoded)), runs);
     std::printf("  copy (allocate + memcpy) %9.3f ms  %7.2f GB/s\n", copy, encoded.size() / copy / 1e6);
     std::printf("  message_size             %9.3f ms\n", size);
     std::printf("  encode_data_room         %9.3f ms  %7.2f GB/s  %.2fx copy\n", encode, encoded.size() / encode / 1e6,

@@ -1,6 +1,8 @@
 // Compact JSON writing, generic over the descriptions. Appends to one std::string.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -8,6 +10,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -50,24 +53,104 @@ void write(Writer& w, const T& value);
 
 namespace detail {
 
+// Bytes `text` takes once escaped the way append_string escapes it.
+constexpr std::size_t escaped_size(std::string_view text) {
+    std::size_t size = 0;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        size += c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t' ? 2
+                : c < 0x20                                                                              ? 6
+                                                                                                        : 1;
+    }
+    return size;
+}
+
+// Writes `text` escaped as append_string does at out[at...]; returns the index after it.
+template <class Out>
+constexpr std::size_t escape_into(Out& out, std::size_t at, std::string_view text) {
+    constexpr char hex[] = "0123456789abcdef";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const char* escape = c == '"'    ? "\\\""
+                             : c == '\\' ? "\\\\"
+                             : c == '\b'  ? "\\b"
+                             : c == '\f'  ? "\\f"
+                             : c == '\n'  ? "\\n"
+                             : c == '\r'  ? "\\r"
+                             : c == '\t'  ? "\\t"
+                                          : nullptr;
+        if (escape) {
+            out[at++] = escape[0];
+            out[at++] = escape[1];
+        } else if (c < 0x20) {
+            for (const char e : {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]}) out[at++] = e;
+        } else {
+            out[at++] = ch;
+        }
+    }
+    return at;
+}
+
+// The constant names a description writes (member keys, variant names), each laid out once at
+// compile time as `<lead>"<escaped name>":`, so that writing one is a single append. `names` is a
+// constexpr function returning a std::array of the names.
+template <auto names, char lead>
+struct QuotedNames {
+    static constexpr auto list = names();
+    static constexpr std::size_t count = list.size();
+    static constexpr std::size_t total = [] {
+        std::size_t size = 0;
+        for (const auto name : list) size += escaped_size(name) + 4;
+        return size;
+    }();
+    struct Layout {
+        char text[total + 1];
+        std::size_t start[count + 1];
+    };
+    static constexpr Layout layout = [] {
+        Layout l{};
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            l.start[i] = at;
+            l.text[at++] = lead;
+            l.text[at++] = '"';
+            at = escape_into(l.text, at, list[i]);
+            l.text[at++] = '"';
+            l.text[at++] = ':';
+        }
+        l.start[count] = at;
+        return l;
+    }();
+    // `<lead>"name":` of the i-th name.
+    static constexpr std::string_view with_lead(std::size_t i) {
+        return {layout.text + layout.start[i], layout.start[i + 1] - layout.start[i]};
+    }
+    // `"name":` of the i-th name.
+    static constexpr std::string_view without_lead(std::size_t i) { return with_lead(i).substr(1); }
+};
+
+template <class T>
+constexpr auto member_keys() {
+    return std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; },
+                      description_of<T>.fields);
+}
+
 // The members of a record, each preceded by a comma unless it is the first one written;
 // `first` says whether anything was written in this object before.
 template <class T>
 void write_members(Writer& w, const T& value, bool first) {
-    std::apply(
-        [&](const auto&... f) {
-            (([&] {
-                 const auto& m = value.*(f.member);
-                 if (f.omit(m)) return;
-                 if (!first) w.raw(',');
-                 first = false;
-                 w.string(f.key);
-                 w.raw(':');
-                 write(w, m);
-             }()),
-             ...);
-        },
-        description_of<T>.fields);
+    using Keys = QuotedNames<&member_keys<T>, ','>;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (([&] {
+             const auto& f = std::get<I>(description_of<T>.fields);
+             const auto& m = value.*(f.member);
+             if (f.omit(m)) return;
+             w.raw(first ? Keys::without_lead(I) : Keys::with_lead(I));
+             first = false;
+             write(w, m);
+         }()),
+         ...);
+    }(std::make_index_sequence<fields_in<T>>{});
 }
 
 template <class T>
@@ -75,9 +158,9 @@ void write_union(Writer& w, const T& value) {
     constexpr auto& d = description_of<T>;
     const auto& var = static_cast<const variant_of<T>&>(value);
     const std::size_t active = var.index();
-    std::apply(
-        [&](const auto&... alt) {
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
             (([&] {
+                 const auto& alt = std::get<K>(d.alternatives);
                  using A = std::remove_cvref_t<decltype(alt)>;
                  if (active != A::index) return;
                  const auto& content = std::get<A::index>(var);
@@ -91,9 +174,7 @@ void write_union(Writer& w, const T& value) {
                      if constexpr (A::content == Content::unit) {
                          w.string(alt.name);
                      } else {
-                         w.raw('{');
-                         w.string(alt.name);
-                         w.raw(':');
+                         w.raw(QuotedNames<&alternative_names<T>, '{'>::with_lead(K));
                          write_content();
                          w.raw('}');
                      }
@@ -131,13 +212,12 @@ void write_union(Writer& w, const T& value) {
                      }
                      w.raw('}');
                  } else {
-                     (void)alt;  // named here too: clang 19 crashes on a pack element left unnamed
+                     (void)alt;  // only the other forms write its name
                      write_content();
                  }
              }()),
              ...);
-        },
-        d.alternatives);
+    }(std::make_index_sequence<alternatives_in<T>>{});
 }
 
 }  // namespace detail

@@ -88,11 +88,7 @@ struct LengthDelimitedScalar {
     static constexpr WireType wire = WireType::LengthDelimited;
     static bool is_default(std::string_view v) { return v.empty(); }
     static std::size_t size(std::string_view v) { return varint_size(v.size()) + v.size(); }
-    static char* write(char* out, std::string_view v) {
-        out = write_varint(out, v.size());
-        if (!v.empty()) std::memcpy(out, v.data(), v.size());
-        return out + v.size();
-    }
+    static char* write(char* out, std::string_view v) { return write_bytes(write_varint(out, v.size()), v.data(), v.size()); }
 };
 template <> struct Scalar<kind::Text> : LengthDelimitedScalar {};
 template <> struct Scalar<kind::Bytes> : LengthDelimitedScalar {};

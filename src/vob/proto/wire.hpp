@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace vob::proto {
@@ -52,6 +53,32 @@ inline char* write_varint(char* out, std::uint64_t value) {
     }
     *out++ = static_cast<char>(value);
     return out;
+}
+
+// Copies `size` bytes from `from` to `out` (which do not overlap); returns the position after them.
+// Most texts of a message (ids, names, short configurations) are a few bytes long: those are moved
+// with at most two loads and two stores of one width instead of a call to memcpy.
+inline char* write_bytes(char* out, const char* from, std::size_t size) {
+    if (size > 16) {
+        std::memcpy(out, from, size);
+    } else if (size >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + size - 8, &tail, 8);
+    } else if (size >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + size - 4, &tail, 4);
+    } else if (size > 0) {
+        out[0] = from[0];
+        out[size / 2] = from[size / 2];
+        out[size - 1] = from[size - 1];
+    }
+    return out + size;
 }
 
 }  // namespace vob::proto

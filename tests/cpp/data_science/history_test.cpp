@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,42 @@ TEST(CommitHistory, PinsAndTheStateANewCommitBuildsOn) {
     EXPECT_EQ(history.locate("0102", P0), (CommitBase{room_id, bytes(P0), false}));
     // An empty history has one state, the initial one.
     EXPECT_EQ(CommitHistory<std::string>{}.locate("0102", P0), (CommitBase{room_id, bytes(P0), true}));
+}
+
+// append_pinned gives every entry the pin pin_after would, and the located states are those of
+// all_pins, for the room the entries were appended under and for another room (whose initial
+// state has a pin of its own).
+TEST(CommitHistory, PinnedAppendsAndLocateOverThem) {
+    CommitHistory<std::string> history;
+    EXPECT_EQ(history.append_pinned("c1", chain[0], {}), bytes(P1));
+    EXPECT_EQ(history.append_pinned("c2", chain[1], {}), bytes(P2));
+    EXPECT_TRUE(history == chain_history());
+    EXPECT_EQ(hex(history.pin_after(room_id, chain[2])), P3);
+    const std::string other_room{"\x03", 1};
+    const std::string other_initial = hex(generate_history_pin(other_room, {}));
+    struct Case {
+        std::string id_hex;
+        std::string pin_hex;
+        std::optional<CommitBase> located;
+    };
+    const Case cases[] = {
+        {"0102", P0, CommitBase{room_id, bytes(P0), false}},
+        {"0102", P1, CommitBase{room_id, bytes(P1), false}},
+        {"0102", P2, CommitBase{room_id, bytes(P2), true}},
+        {"03", other_initial, CommitBase{other_room, bytes(other_initial), false}},
+        {"03", P2, CommitBase{other_room, bytes(P2), true}},
+        {"03", P0, std::nullopt},
+        {"0102", other_initial, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto located = history.locate(c.id_hex, c.pin_hex);
+        if (c.located) {
+            EXPECT_EQ(located, *c.located) << c.id_hex << " " << c.pin_hex;
+        } else {
+            ASSERT_FALSE(located) << c.id_hex << " " << c.pin_hex;
+            EXPECT_EQ(located.error().message, "History pin does not refer to an existing history");
+        }
+    }
 }
 
 // The next pin is that of every entry's commit and then the next commit, however the entries came

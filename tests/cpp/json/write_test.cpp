@@ -4,12 +4,36 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
 
 #include "records.hpp"
 
 namespace {
 
 namespace json = vob::json;
+
+// Keys and variant names that need escapes: the writer lays them out once, escaped as any text.
+struct OddKeys {
+    int plain = 0;
+    std::string quoted;
+    bool control = false;
+    friend bool operator==(const OddKeys&, const OddKeys&) = default;
+};
+constexpr char control_key_bytes[] = "c\b\f\n\r\t\x01\x1f\0\xc3\xa9";
+constexpr std::string_view control_key(control_key_bytes, sizeof control_key_bytes - 1);
+constexpr auto describe(json::For<OddKeys>) {
+    return json::record<OddKeys>("OddKeys", json::required("plain", &OddKeys::plain),
+                                 json::required("q\"u\\o/te", &OddKeys::quoted),
+                                 json::required(control_key, &OddKeys::control));
+}
+struct OddNames : std::variant<OddKeys, std::string> {
+    using variant::variant;
+};
+constexpr auto describe(json::For<OddNames>) {
+    return json::tagged<OddNames>("OddNames", json::newtype<OddKeys>("k\"eys"), json::newtype<std::string>("\ttext"));
+}
 
 TEST(JsonWrite, DoubleLayout) {
     const std::pair<double, const char*> cases[] = {
@@ -92,6 +116,19 @@ TEST(JsonWrite, TextEscapes) {
         std::string expected = "\"" + s.substr(0, at) + "\\\"" + s.substr(at + 1) + "\"";
         EXPECT_EQ(json::to_text(s), expected);
         EXPECT_EQ(json::from_text<std::string>(expected), s);
+    }
+}
+
+TEST(JsonWrite, KeysAndVariantNamesThatNeedEscapes) {
+    const std::string members = "\"plain\":7,\"q\\\"u\\\\o/te\":\"v\","
+                                "\"c\\b\\f\\n\\r\\t\\u0001\\u001f\\u0000\xc3\xa9\":true";
+    const std::pair<OddNames, std::string> cases[] = {
+        {OddNames(OddKeys{7, "v", true}), "{\"k\\\"eys\":{" + members + "}}"},
+        {OddNames(std::string("x")), "{\"\\ttext\":\"x\"}"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(json::to_text(value), text);
+        EXPECT_EQ(json::from_text<OddNames>(text), value) << text;
     }
 }
 

@@ -231,8 +231,7 @@ error::Result<CompiledCommit<V>> compile_commit(typename V::Commit commit, typen
                                                          context.history.entries.size() + 1},
                                                         context, participant_at_base, policy);
     if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
-    std::string pin = context.history.pin_after(base->data_room_id, *configuration_commit);
-    context.history.append(kept, *configuration_commit, {participants_by_user(context.participants), std::move(pin)});
+    context.history.append_pinned(kept, *configuration_commit, participants_by_user(context.participants));
     return CompiledCommit<V>{std::move(kept), std::move(*configuration_commit), std::move(context)};
 }
 

@@ -14,6 +14,10 @@ namespace dr = proto::data_room;
 error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomConfigurationV9 configuration,
                                                            bool interactive, const node_model::NodeCompilerPolicy& policy) {
     std::vector<dr::ConfigurationElement> elements;
+    // Room for what most rooms hold (a node is a few elements, a table leaf or a script more), so
+    // that the list seldom moves its elements while it grows.
+    elements.reserve(configuration.enclave_specifications.size() + 4 * configuration.nodes.size() +
+                     configuration.participants.size() + 1);
     commit::RoomState state{.enable_development = configuration.enable_development,
                             .interactive = interactive,
                             .force_spark_validation = configuration.enable_force_spark_validation};

@@ -63,6 +63,12 @@ error::Result<CommitBase> locate_commit_base(std::string_view enclave_data_room_
 // when the commit builds on an older state.
 error::Result<void> check_node_is_new(std::string_view node_id, bool already_present, bool builds_on_latest);
 
+namespace detail {
+error::Result<CommitBase> decode_commit_base(std::string_view enclave_data_room_id_hex,
+                                             std::string_view history_pin_hex);
+bool names_a_state(CommitBase& base, const std::vector<std::string>& pins);
+}  // namespace detail
+
 // The commits of a room in the order they were applied, oldest first. Entries are added with
 // `append` (the history keeps the running pin state over them) and never changed in place.
 template <class Commit>
@@ -78,10 +84,14 @@ struct CommitHistory {
         return pins;
     }
 
+    // Looks the pin up among those of all_pins, in the same order, without copying them: the
+    // pin of the initial configuration is kept from the running state when it is of the same room.
     error::Result<CommitBase> locate(std::string_view enclave_data_room_id_hex,
                                      std::string_view history_pin_hex) const {
-        return locate_commit_base(enclave_data_room_id_hex, history_pin_hex,
-                                  [this](std::string_view id) { return all_pins(id); });
+        auto base = detail::decode_commit_base(enclave_data_room_id_hex, history_pin_hex);
+        if (!base) return base;
+        if (!names_a_state(*base)) return error::fail("History pin does not refer to an existing history");
+        return base;
     }
 
     // The pin of the state after every entry and then `next`. For the room the entries were
@@ -103,35 +113,68 @@ struct CommitHistory {
     // commit names.
     void append(Commit commit, proto::data_room::ConfigurationCommit configuration_commit,
                 DataScienceCommitMergeMetadata metadata) {
-        const std::string& data_room_id = configuration_commit.data_room_id;
-        if (!running_ || running_->count != entries.size() || running_->data_room_id != data_room_id) {
-            running_.emplace(RunningPin{data_room_id, 0, v4::shared::HistoryPinBuilder(data_room_id)});
-            for (const auto& entry : entries) running_->builder.add(entry.configuration_commit);
-            running_->count = entries.size();
-        }
-        running_->builder.add(configuration_commit);
+        running_for(configuration_commit.data_room_id).builder.add(configuration_commit);
         ++running_->count;
         entries.push_back({std::move(commit), std::move(configuration_commit), std::move(metadata)});
+    }
+
+    // Appends an entry whose pin is that of the state after it (what pin_after gives for the
+    // room its commit names), hashing the commit once; returns that pin.
+    const std::string& append_pinned(Commit commit, proto::data_room::ConfigurationCommit configuration_commit,
+                                     ParticipantMap participants) {
+        RunningPin& running = running_for(configuration_commit.data_room_id);
+        running.builder.add(configuration_commit);
+        ++running.count;
+        entries.push_back({std::move(commit), std::move(configuration_commit), {std::move(participants), running.builder.pin()}});
+        return entries.back().metadata.history_pin;
     }
 
     // Histories are equal when their entries are; the running state follows from those.
     friend bool operator==(const CommitHistory& a, const CommitHistory& b) { return a.entries == b.entries; }
 
 private:
-    // The pin state over `data_room_id` and the commits of the first `count` entries.
+    // The pin state over `data_room_id` and the commits of the first `count` entries, and the
+    // pin of the room's initial configuration.
     struct RunningPin {
         std::string data_room_id;
         std::size_t count = 0;
         v4::shared::HistoryPinBuilder builder;
+        std::string initial_pin;
     };
+
+    // The running state over every entry for `data_room_id`, started afresh when it is not that.
+    RunningPin& running_for(const std::string& data_room_id) {
+        if (!running_ || running_->count != entries.size() || running_->data_room_id != data_room_id) {
+            v4::shared::HistoryPinBuilder builder(data_room_id);
+            std::string initial_pin = builder.pin();
+            running_.emplace(RunningPin{data_room_id, 0, std::move(builder), std::move(initial_pin)});
+            for (const auto& entry : entries) running_->builder.add(entry.configuration_commit);
+            running_->count = entries.size();
+        }
+        return *running_;
+    }
+
+    // Whether `base` names the initial configuration or an entry's state (the first of them in
+    // that order), and whether that state is the newest; as detail::names_a_state over all_pins.
+    bool names_a_state(CommitBase& base) const {
+        if (base.history_pin.size() != v4::shared::history_pin_size) return false;
+        const bool same_room = running_ && running_->data_room_id == base.data_room_id;
+        if ((same_room ? running_->initial_pin : v4::shared::generate_history_pin(base.data_room_id, {})) ==
+            base.history_pin) {
+            base.is_latest = entries.empty();
+            return true;
+        }
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].metadata.history_pin == base.history_pin) {
+                base.is_latest = i + 1 == entries.size();
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::optional<RunningPin> running_;
 };
-
-namespace detail {
-error::Result<CommitBase> decode_commit_base(std::string_view enclave_data_room_id_hex,
-                                             std::string_view history_pin_hex);
-bool names_a_state(CommitBase& base, const std::vector<std::string>& pins);
-}  // namespace detail
 
 template <class PinsOf>
 error::Result<CommitBase> locate_commit_base(std::string_view enclave_data_room_id_hex,
