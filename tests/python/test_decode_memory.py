@@ -3,60 +3,26 @@ shape the input takes: many empty or nearly empty configuration elements, permis
 modifications (a few bytes each on the wire), or many tiny commits. Each shape is decoded in a
 fresh interpreter, and how far its peak resident size rises during the one call is compared with
 the input's size."""
+import pickle
 import subprocess
 import sys
 
 import pytest
 
-# Builds the input of one shape, then reports its size and how far the peak resident size rises
-# above the resident size before one verify_data_room call (bytes); decoding comes first in that
-# call, and the high-level JSON "{}" fails to read right after it.
+from test_verify_exact import delimited
+
+# Reads the pickled input (the stored DataRoom and the list of stored commits), then reports how far
+# the peak resident size rises above the resident size before one verify_data_room call (bytes);
+# decoding comes first in that call, and the high-level JSON "{}" fails to read right after it.
 CHILD = r"""
 import gc
+import pickle
 import sys
 
 import _vob_py
 
-
-def varint(value):
-    out = bytearray()
-    while value >= 0x80:
-        out.append(value & 0x7F | 0x80)
-        value >>= 7
-    out.append(value)
-    return bytes(out)
-
-
-def delimited(body):
-    return varint(len(body)) + body
-
-
-def room(configuration):
-    # DataRoom { initial_configuration (5): DataRoomConfiguration { elements (1): ... } }
-    return delimited(b"\x2a" + delimited(configuration))
-
-
-shape, size = sys.argv[1], int(sys.argv[2])
-data_room, commits = delimited(b"\x0a\x01r"), []
-if shape == "empty elements":
-    data_room = room(b"\x0a\x00" * (size // 2))
-elif shape == "elements with an empty compute node":
-    data_room = room(b"\x0a\x02\x12\x00" * (size // 4))
-elif shape == "elements with an empty branch":
-    data_room = room(b"\x0a\x04\x12\x02\x1a\x00" * (size // 6))
-elif shape == "elements with an empty attestation":
-    data_room = room(b"\x0a\x04\x1a\x02\x0a\x00" * (size // 6))
-elif shape == "empty permissions":
-    permissions = b"\x12\x00" * (size // 2)
-    data_room = room(b"\x0a" + delimited(b"\x22" + delimited(permissions)))
-elif shape == "empty modifications":
-    commits = [delimited(b"\x2a\x00" * (size // 2))]
-elif shape == "adds of an empty element":
-    commits = [delimited(b"\x2a\x04\x0a\x02\x0a\x00" * (size // 6))]
-elif shape == "tiny commits":
-    commits = [b"\x02\x0a\x00"] * (size // 3)
-else:
-    raise SystemExit("unknown shape " + shape)
+with open(sys.argv[1], "rb") as pickled:
+    data_room, commits = pickle.load(pickled)
 
 
 def status(key):
@@ -72,7 +38,7 @@ def status(key):
 gc.collect()
 before = status("VmRSS")
 try:
-    # Resets the peak to the current size, so that building the input does not count.
+    # Resets the peak to the current size, so that reading the input does not count.
     with open("/proc/self/clear_refs", "w") as clear_refs:
         clear_refs.write("5")
 except OSError:
@@ -82,10 +48,28 @@ try:
     raise SystemExit("verified")
 except OSError as error:
     assert "Failed to decode input" in str(error), str(error)
-print(len(data_room) + sum(len(c) for c in commits), status("VmHWM") - before)
+print(status("VmHWM") - before)
 """
 
 SIZE = 4_000_000
+
+
+def room(configuration):
+    # DataRoom { initial_configuration (5): DataRoomConfiguration { elements (1): ... } }
+    return delimited(b"\x2a" + delimited(configuration))
+
+
+# Each shape's stored DataRoom and commits, about SIZE bytes in all.
+SHAPES = {
+    "empty elements": lambda: (room(b"\x0a\x00" * (SIZE // 2)), []),
+    "elements with an empty compute node": lambda: (room(b"\x0a\x02\x12\x00" * (SIZE // 4)), []),
+    "elements with an empty branch": lambda: (room(b"\x0a\x04\x12\x02\x1a\x00" * (SIZE // 6)), []),
+    "elements with an empty attestation": lambda: (room(b"\x0a\x04\x1a\x02\x0a\x00" * (SIZE // 6)), []),
+    "empty permissions": lambda: (room(b"\x0a" + delimited(b"\x22" + delimited(b"\x12\x00" * (SIZE // 2)))), []),
+    "empty modifications": lambda: (delimited(b"\x0a\x01r"), [delimited(b"\x2a\x00" * (SIZE // 2))]),
+    "adds of an empty element": lambda: (delimited(b"\x0a\x01r"), [delimited(b"\x2a\x04\x0a\x02\x0a\x00" * (SIZE // 6))]),
+    "tiny commits": lambda: (delimited(b"\x0a\x01r"), [b"\x02\x0a\x00"] * (SIZE // 3)),
+}
 
 # The largest multiple of the input's size the call may add to the peak. Before the oneofs kept
 # their large cases in boxes, empty elements took 116 times the input, empty modifications 124,
@@ -107,10 +91,13 @@ BOUNDS = [
 
 
 @pytest.mark.parametrize("shape, bound", BOUNDS, ids=[shape for shape, _ in BOUNDS])
-def test_decoded_memory_is_a_bounded_multiple_of_the_input(shape, bound):
-    result = subprocess.run([sys.executable, "-c", CHILD, shape, str(SIZE)], capture_output=True, text=True,
-                            timeout=300)
-    assert result.returncode == 0, result.stderr
-    input_size, growth = map(int, result.stdout.split())
+def test_decoded_memory_is_a_bounded_multiple_of_the_input(shape, bound, tmp_path):
+    data_room, commits = SHAPES[shape]()
+    input_size = len(data_room) + sum(len(c) for c in commits)
     assert input_size >= SIZE - 8
+    pickled = tmp_path / "input.pickle"
+    pickled.write_bytes(pickle.dumps((data_room, commits)))
+    result = subprocess.run([sys.executable, "-c", CHILD, str(pickled)], capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stderr
+    growth = int(result.stdout)
     assert growth <= bound * input_size, f"{shape}: {growth / input_size:.1f} times the input"
