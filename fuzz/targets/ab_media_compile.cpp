@@ -21,9 +21,9 @@ namespace {
 namespace dr = vob::proto::data_room;
 
 std::string_view named_node(const dr::Permission& permission) {
-    if (const auto* p = std::get_if<dr::ExecuteComputePermission>(&permission.permission)) return p->compute_node_id;
-    if (const auto* p = std::get_if<dr::RetrieveComputeResultPermission>(&permission.permission)) return p->compute_node_id;
-    if (const auto* p = std::get_if<dr::LeafCrudPermission>(&permission.permission)) return p->leaf_node_id;
+    if (const auto* p = vob::proto::get_if<dr::ExecuteComputePermission>(&permission.permission)) return p->compute_node_id;
+    if (const auto* p = vob::proto::get_if<dr::RetrieveComputeResultPermission>(&permission.permission)) return p->compute_node_id;
+    if (const auto* p = vob::proto::get_if<dr::LeafCrudPermission>(&permission.permission)) return p->leaf_node_id;
     return {};
 }
 
@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::string_view> ids;
     for (const auto& element : room->initial_configuration->elements) ids.insert(element.id);
     for (const auto& element : room->initial_configuration->elements) {
-        if (const auto* node = std::get_if<dr::ComputeNode>(&element.element)) {
-            if (const auto* branch = std::get_if<dr::ComputeNodeBranch>(&node->node)) {
+        if (const auto* node = vob::proto::get_if<dr::ComputeNode>(&element.element)) {
+            if (const auto* branch = vob::proto::get_if<dr::ComputeNodeBranch>(&node->node)) {
                 for (const auto& dependency : branch->dependencies) VOB_FUZZ_CHECK(ids.contains(dependency), dependency);
             }
-        } else if (const auto* user = std::get_if<dr::UserPermission>(&element.element)) {
+        } else if (const auto* user = vob::proto::get_if<dr::UserPermission>(&element.element)) {
             for (const auto& permission : user->permissions) {
                 const std::string_view node = named_node(permission);
                 if (node == "ingest_audiences_report" && element.id.starts_with("permission_data_partner_") &&

@@ -180,7 +180,7 @@ void check_element_ids(const std::string& data_room, const std::vector<std::stri
         VOB_FUZZ_CHECK(commit.has_value(), "");
         std::vector<const dr::ConfigurationElement*> added;
         for (const auto& modification : commit->modifications) {
-            const auto* add = std::get_if<dr::AddModification>(&modification.modification);
+            const auto* add = vob::proto::get_if<dr::AddModification>(&modification.modification);
             if (!add || !add->element) continue;
             added.push_back(&*add->element);
             const auto found = in_room.find(add->element->id);

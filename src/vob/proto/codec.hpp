@@ -207,8 +207,9 @@ std::uint64_t field_size(const OneOf<O, V, C...>& field, const O& message, SizeL
     const V& value = message.*(field.member);
     std::uint64_t total = 0;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (void)((value.index() == I + 1 ? (total = case_size(std::get<I>(field.cases), *std::get_if<I + 1>(&value), sizes), true)
-                                       : false) ||
+        (void)((value.index() == I + 1
+                    ? (total = case_size(std::get<I>(field.cases), unboxed(*std::get_if<I + 1>(&value)), sizes), true)
+                    : false) ||
                ...);
     }(std::index_sequence_for<C...>{});
     return total;
@@ -282,8 +283,9 @@ template <class O, class V, class... C>
 char* write_field(const OneOf<O, V, C...>& field, const O& message, char* out, const std::uint64_t*& sizes) {
     const V& value = message.*(field.member);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (void)((value.index() == I + 1 ? (out = write_case(std::get<I>(field.cases), *std::get_if<I + 1>(&value), out, sizes), true)
-                                       : false) ||
+        (void)((value.index() == I + 1
+                    ? (out = write_case(std::get<I>(field.cases), unboxed(*std::get_if<I + 1>(&value)), out, sizes), true)
+                    : false) ||
                ...);
     }(std::index_sequence_for<C...>{});
     return out;
@@ -381,6 +383,19 @@ bool read_nested(T& message, Reader& in, WireType wire, int budget, ProtobufDeco
     if (!check_wire(wire, WireType::LengthDelimited, error)) return false;
     if (budget <= 0) return fail(error, "recursion limit reached");
     return read_delimited(message, in, budget - 1, error);
+}
+
+// A boxed message: the same, but an empty body leaves an empty box empty (the default message),
+// so that a case without content allocates nothing.
+template <Message T>
+bool read_nested(Box<T>& box, Reader& in, WireType wire, int budget, ProtobufDecodeError& error) {
+    if (!check_wire(wire, WireType::LengthDelimited, error)) return false;
+    if (budget <= 0) return fail(error, "recursion limit reached");
+    std::uint64_t length = 0;
+    if (!read_varint(in, length, error)) return false;
+    if (length > in.remaining()) return fail(error, "buffer underflow");
+    if (length == 0) return true;
+    return read_body(*box, in, in.pos + length, budget - 1, error);
 }
 
 bool read_map_entry(std::map<std::string, std::string>& map, Reader& in, WireType wire, int budget,

@@ -232,7 +232,7 @@ void debug_field_value(DebugWriter& w, const OneOf<O, V, C...>& field, const O& 
             (void)((value.index() == I + 1 ? (w.wrapped(std::get<I>(field.cases).name,
                                                        [&] {
                                                            using Kind = typename std::tuple_element_t<I, std::tuple<C...>>::kind_type;
-                                                           debug_value<Kind>(w, *std::get_if<I + 1>(&value));
+                                                           debug_value<Kind>(w, unboxed(*std::get_if<I + 1>(&value)));
                                                        }),
                                               true)
                                            : false) ||

@@ -22,7 +22,9 @@
 //   std::optional<T>       singular with presence: written whenever present, even when empty
 //   std::vector<T>         repeated (texts, byte strings, messages): every element, in order
 //   std::map<string,string> map of texts, entries written in ascending key order
-//   std::variant<std::monostate, A, B, ...>   a oneof; the cases are listed in the variant's order
+//   std::variant<std::monostate, A, B, ...>   a oneof; the cases are listed in the variant's order.
+//                          A message case may be held as Box<A> (box.hpp), which keeps a large
+//                          message out of the variant and so out of every list around it.
 // Byte strings are held in std::string, like texts; the field kind decides how they are read and
 // shown. A message that is only encoded may hold them in std::string_view instead, to write bytes
 // kept elsewhere without copying them first. Enumerations are enum classes over std::int32_t (or plain std::int32_t); a decoded number
@@ -36,9 +38,11 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "vob/proto/box.hpp"
 #include "vob/proto/wire.hpp"
 
 namespace vob::proto {
@@ -206,6 +210,11 @@ constexpr auto oneof(std::string_view name, V O::*member, C... cases) {
     static_assert(std::variant_size_v<V> == sizeof...(C) + 1, "one case per variant alternative after std::monostate");
     static_assert(std::is_same_v<std::variant_alternative_t<0, V>, std::monostate>,
                   "the first alternative of a oneof is std::monostate (unset)");
+    static_assert([]<std::size_t... I>(std::index_sequence<I...>) {
+        return ((!detail::is_box<std::variant_alternative_t<I + 1, V>>::value || std::is_same_v<typename C::kind_type, kind::Message>) &&
+                ...);
+    }(std::index_sequence_for<C...>{}),
+                  "only message cases are boxed");
     return OneOf<O, V, C...>{name, member, std::tuple<C...>{cases...}};
 }
 

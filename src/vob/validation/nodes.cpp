@@ -106,11 +106,11 @@ bool ElementsUnder::contains(std::string_view id) const {
 }
 
 bool same_node_on_any_enclave(const ConfigurationElement& found, const ConfigurationElement& expected) {
-    const auto* node = std::get_if<dr::ComputeNode>(&found.element);
-    const auto* branch = node ? std::get_if<dr::ComputeNodeBranch>(&node->node) : nullptr;
+    const auto* node = proto::get_if<dr::ComputeNode>(&found.element);
+    const auto* branch = node ? proto::get_if<dr::ComputeNodeBranch>(&node->node) : nullptr;
     if (!branch) return false;
-    const auto* expected_node = std::get_if<dr::ComputeNode>(&expected.element);
-    const auto* expected_branch = expected_node ? std::get_if<dr::ComputeNodeBranch>(&expected_node->node) : nullptr;
+    const auto* expected_node = proto::get_if<dr::ComputeNode>(&expected.element);
+    const auto* expected_branch = expected_node ? proto::get_if<dr::ComputeNodeBranch>(&expected_node->node) : nullptr;
     if (!expected_branch) return found == expected;
     // Every member but the enclave specification and protocol the node runs under.
     return found.id == expected.id && node->node_name == expected_node->node_name &&
@@ -121,8 +121,8 @@ bool same_node_on_any_enclave(const ConfigurationElement& found, const Configura
 
 bool same_static_content_on_any_enclave(const ConfigurationElement& found, std::string_view id,
                                         std::string_view content) {
-    const auto* node = std::get_if<dr::ComputeNode>(&found.element);
-    const auto* branch = node ? std::get_if<dr::ComputeNodeBranch>(&node->node) : nullptr;
+    const auto* node = proto::get_if<dr::ComputeNode>(&found.element);
+    const auto* branch = node ? proto::get_if<dr::ComputeNodeBranch>(&node->node) : nullptr;
     return branch && found.id == id && node->node_name == id && !node->rate_limiting && branch->dependencies.empty() &&
            branch->output_format == dr::ComputeNodeOutputFormat::Raw &&
            branch->config == proto::static_content::encode_static_content(content);

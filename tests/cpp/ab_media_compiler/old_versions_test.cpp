@@ -88,7 +88,7 @@ const dr::ConfigurationElement* element(const dr::DataRoom& room, std::string_vi
 
 // A permission as text: "E:node", "R:node", "L:leaf" or the kind's name.
 std::string text(const dr::Permission& p) {
-    return std::visit(
+    return vob::proto::visit(
         [](const auto& kind) -> std::string {
             using K = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<K, dr::ExecuteComputePermission>) return "E:" + kind.compute_node_id;
@@ -109,7 +109,7 @@ std::vector<std::string> permissions(const dr::DataRoom& room, std::string_view 
     std::vector<std::string> out;
     const auto* e = element(room, id);
     if (!e) return out;
-    for (const auto& p : std::get<dr::UserPermission>(e->element).permissions) out.push_back(text(p));
+    for (const auto& p : vob::proto::get<dr::UserPermission>(e->element).permissions) out.push_back(text(p));
     return out;
 }
 
@@ -253,7 +253,7 @@ TEST(AbMediaOldVersions, ReportRowsSpelledOut) {
 std::string static_content(const dr::DataRoom& room, std::string_view id) {
     const auto* e = element(room, id);
     if (!e) return "(absent)";
-    const auto& branch = std::get<dr::ComputeNodeBranch>(std::get<dr::ComputeNode>(e->element).node);
+    const auto& branch = vob::proto::get<dr::ComputeNodeBranch>(vob::proto::get<dr::ComputeNode>(e->element).node);
     auto config = proto::decode_length_prefixed<proto::static_content::StaticContentConfiguration>(branch.config);
     if (!config) return "(undecodable)";
     const auto* content = std::get_if<proto::static_content::StaticContent>(&config->configuration);

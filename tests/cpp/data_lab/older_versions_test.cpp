@@ -95,7 +95,7 @@ const dr::ConfigurationElement* element(const dr::DataRoom& room, std::string_vi
 const dr::ComputeNodeBranch& branch(const dr::DataRoom& room, std::string_view id) {
     const auto* e = element(room, id);
     if (e == nullptr) throw std::runtime_error("no element " + std::string(id));
-    return std::get<dr::ComputeNodeBranch>(std::get<dr::ComputeNode>(e->element).node);
+    return vob::proto::get<dr::ComputeNodeBranch>(vob::proto::get<dr::ComputeNode>(e->element).node);
 }
 
 std::string static_text(const dr::DataRoom& room, std::string_view id) {
@@ -121,7 +121,7 @@ std::vector<std::string> own_ids(const dr::DataRoom& room) {
 }
 
 std::string name(const dr::Permission& p) {
-    return std::visit(
+    return vob::proto::visit(
         [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, dr::ExecuteComputePermission>) return "execute:" + v.compute_node_id;
@@ -139,7 +139,7 @@ std::vector<std::string> permissions(const dr::DataRoom& room) {
     const auto* e = element(room, "permission_publisher_pub");
     EXPECT_NE(e, nullptr);
     std::vector<std::string> out;
-    for (const auto& p : std::get<dr::UserPermission>(e->element).permissions) out.push_back(name(p));
+    for (const auto& p : vob::proto::get<dr::UserPermission>(e->element).permissions) out.push_back(name(p));
     return out;
 }
 

@@ -81,7 +81,7 @@ TEST(Snowflake, ImportIsAnEnvironmentAndAScriptBehindTheProxy) {
     EXPECT_EQ(v9::get_enclave_dependency_node_id_from_node_permissions(snowflake_import()), "imp");
 
     // Every element but the proxied container runs without proxy.
-    const auto& container = std::get<dr::ComputeNodeBranch>(std::get<dr::ComputeNode>(elements.back().element).node);
+    const auto& container = vob::proto::get<dr::ComputeNodeBranch>(vob::proto::get<dr::ComputeNode>(elements.back().element).node);
     EXPECT_EQ(container.attestation_specification_id, "python");
     EXPECT_NE(container.config.find(std::string("\x42\x02\x0a\x00", 4)), std::string::npos)
         << "field 8 holding the proxy's first variant";

@@ -36,7 +36,7 @@ Permissions granted(std::string_view participant_json, const v9::NodeMap& nodes,
         return {};
     }
     EXPECT_EQ(elements.size(), 1u);
-    const auto& user = std::get<dr::UserPermission>(elements.at(0).element);
+    const auto& user = vob::proto::get<dr::UserPermission>(elements.at(0).element);
     EXPECT_EQ(elements[0].id, "participant_" + user.email);
     EXPECT_EQ(user.authentication_method_id, "authentication_method");
     return user.permissions;
@@ -94,9 +94,9 @@ TEST(RoomCompile, ElementsComeInTheirOrder) {
               (std::vector<std::string>{"authentication_method", "participant_o@x", "participant_a@x"}));
     EXPECT_EQ(compiled->data_room.governance_protocol->policy,
               (decltype(dr::GovernanceProtocol::policy){dr::StaticDataRoomPolicy{}}));
-    EXPECT_EQ(std::get<dr::AuthenticationMethod>(elements[elements.size() - 3].element),
+    EXPECT_EQ(vob::proto::get<dr::AuthenticationMethod>(elements[elements.size() - 3].element),
               (dr::AuthenticationMethod{std::nullopt, dr::PkiPolicy{"PEM"}, std::nullopt}));
-    EXPECT_EQ(std::get<dr::UserPermission>(elements.back().element).permissions,
+    EXPECT_EQ(vob::proto::get<dr::UserPermission>(elements.back().element).permissions,
               ds::shared::get_basic_permissions(false, false));
     EXPECT_FALSE(compiled->context.interactive);
     EXPECT_EQ(compiled->context.nodes.size(), 2u);
@@ -108,7 +108,7 @@ TEST(RoomCompile, SecretsFlagsAndErrorOrder) {
     };
     auto empty = compile(R"(,"dcrSecretIdBase64":"")");
     ASSERT_TRUE(empty.has_value());
-    EXPECT_EQ(std::get<dr::AuthenticationMethod>(empty->data_room.initial_configuration->elements.back().element).dcr_secret,
+    EXPECT_EQ(vob::proto::get<dr::AuthenticationMethod>(empty->data_room.initial_configuration->elements.back().element).dcr_secret,
               dr::DcrSecretPolicy{""});
     // The secret is decoded before the participants are compiled.
     auto bad = compile(R"(,"dcrSecretIdBase64":"%%")", R"([{"user":"a","permissions":[{"analyst":{"nodeId":"nope"}}]}])");
@@ -165,13 +165,13 @@ TEST(Commits, AnalystsBecomeAddOrChangeModificationsRelativeToTheirPin) {
     ASSERT_TRUE(first.has_value()) << first.error().message;
     const auto& modifications = first->configuration_commit.modifications;
     ASSERT_EQ(modifications.size(), 3u);
-    EXPECT_EQ(std::get<dr::AddModification>(modifications[0].modification).element->id, "q1");
-    const auto added = std::get<dr::AddModification>(modifications[1].modification).element;
+    EXPECT_EQ(vob::proto::get<dr::AddModification>(modifications[0].modification).element->id, "q1");
+    const auto added = vob::proto::get<dr::AddModification>(modifications[1].modification).element;
     EXPECT_EQ(added->id, "participant_new@x");
     Permissions expected = basic;
     expected.insert(expected.end(), {execute("q1"), retrieve("q1")});
-    EXPECT_EQ(std::get<dr::UserPermission>(added->element).permissions, expected);
-    EXPECT_EQ(std::get<dr::ChangeModification>(modifications[2].modification).element->id, "participant_a@x");
+    EXPECT_EQ(vob::proto::get<dr::UserPermission>(added->element).permissions, expected);
+    EXPECT_EQ(vob::proto::get<dr::ChangeModification>(modifications[2].modification).element->id, "participant_a@x");
     EXPECT_EQ(first->configuration_commit.data_room_id, "\xc0\xff\xee");
     EXPECT_EQ(hex(first->configuration_commit.data_room_history_pin), initial_pin);
     const auto pin1 = first->context.history.entries.back().metadata.history_pin;
@@ -183,10 +183,10 @@ TEST(Commits, AnalystsBecomeAddOrChangeModificationsRelativeToTheirPin) {
     // only the new permission; "a@x" is changed relative to its entry then.
     auto older = compile_commit<ds::v9::Version>(commit("c2", initial_pin, sql_node("q2"), R"(["new@x"])"), first->context);
     ASSERT_TRUE(older.has_value()) << older.error().message;
-    const auto again = std::get<dr::AddModification>(older->configuration_commit.modifications[1].modification).element;
+    const auto again = vob::proto::get<dr::AddModification>(older->configuration_commit.modifications[1].modification).element;
     expected = basic;
     expected.insert(expected.end(), {execute("q2"), retrieve("q2")});
-    EXPECT_EQ(std::get<dr::UserPermission>(again->element).permissions, expected);
+    EXPECT_EQ(vob::proto::get<dr::UserPermission>(again->element).permissions, expected);
     EXPECT_EQ(older->context.participants.back().permissions.size(), 2u);
 
     const std::vector<std::pair<std::string, std::string>> failures{

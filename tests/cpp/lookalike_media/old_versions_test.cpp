@@ -139,11 +139,11 @@ const dr::ConfigurationElement* element(const Compiled& c, std::string_view id) 
 const dr::ComputeNode& node(const Compiled& c, std::string_view id) {
     const auto* e = element(c, id);
     EXPECT_NE(e, nullptr) << id;
-    return std::get<dr::ComputeNode>(e->element);
+    return vob::proto::get<dr::ComputeNode>(e->element);
 }
 
 const dr::ComputeNodeBranch& branch(const Compiled& c, std::string_view id) {
-    return std::get<dr::ComputeNodeBranch>(node(c, id).node);
+    return vob::proto::get<dr::ComputeNodeBranch>(node(c, id).node);
 }
 
 cc::StaticImage image(const Compiled& c, std::string_view id) {
@@ -168,7 +168,7 @@ std::string static_text(const Compiled& c, std::string_view id) {
 
 // "execute:N", "retrieve:N", "leaf:N" or the plain kind's short name.
 std::string name(const dr::Permission& p) {
-    return std::visit(
+    return vob::proto::visit(
         [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, dr::ExecuteComputePermission>) return "execute:" + v.compute_node_id;
@@ -187,7 +187,7 @@ std::string name(const dr::Permission& p) {
 std::map<std::string, std::vector<std::string>> permissions(const Compiled& c) {
     std::map<std::string, std::vector<std::string>> out;
     for (const auto& e : c.elements()) {
-        if (const auto* user = std::get_if<dr::UserPermission>(&e.element)) {
+        if (const auto* user = vob::proto::get_if<dr::UserPermission>(&e.element)) {
             EXPECT_EQ(user->authentication_method_id, "authentication_method");
             auto& list = out[e.id];
             for (const auto& p : user->permissions) list.push_back(name(p));
@@ -414,8 +414,8 @@ TEST(LookalikeMediaOldVersions, ContainersAndStaticNodes) {
         EXPECT_EQ(static_text(c, "media_data_room_config.json"), "{}");
         EXPECT_EQ(branch(c, "media_data_room_config.json").attestation_specification_id, "attestation_specification-driver");
         for (const auto& e : c.elements()) {
-            if (const auto* n = std::get_if<dr::ComputeNode>(&e.element)) {
-                if (const auto* b = std::get_if<dr::ComputeNodeBranch>(&n->node)) {
+            if (const auto* n = vob::proto::get_if<dr::ComputeNode>(&e.element)) {
+                if (const auto* b = vob::proto::get_if<dr::ComputeNodeBranch>(&n->node)) {
                     EXPECT_EQ(std::ranges::count(b->dependencies, "media_data_room_config.json"), 0) << e.id;
                 }
             }
@@ -466,7 +466,7 @@ TEST(LookalikeMediaOldVersions, RateLimitsOnlyForComputeVersion0WithItsFeature) 
         const Compiled c = compile(k.version, {.features = k.features});
         ASSERT_TRUE(c.room) << c.room.error().message;
         for (const auto& e : c.elements()) {
-            const auto* n = std::get_if<dr::ComputeNode>(&e.element);
+            const auto* n = vob::proto::get_if<dr::ComputeNode>(&e.element);
             if (!n) continue;
             const bool leaf = std::ranges::find(leaves, e.id) != leaves.end();
             ASSERT_EQ(n->rate_limiting.has_value(), k.limited && leaf) << e.id;

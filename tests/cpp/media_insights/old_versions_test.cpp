@@ -85,7 +85,7 @@ const dr::ConfigurationElement* element(const Compiled& c, std::string_view id) 
 }
 
 const dr::ComputeNodeBranch& branch(const dr::ConfigurationElement& e) {
-    return std::get<dr::ComputeNodeBranch>(std::get<dr::ComputeNode>(e.element).node);
+    return vob::proto::get<dr::ComputeNodeBranch>(vob::proto::get<dr::ComputeNode>(e.element).node);
 }
 
 cc::StaticImage image(const Compiled& c, std::string_view id) {
@@ -113,7 +113,7 @@ std::string static_text(const Compiled& c, std::string_view id) {
 
 // "execute:N", "retrieve:N", "leaf:N" or the plain kind's short name.
 std::string name(const dr::Permission& p) {
-    return std::visit(
+    return vob::proto::visit(
         [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, dr::ExecuteComputePermission>) return "execute:" + v.compute_node_id;
@@ -133,7 +133,7 @@ std::string name(const dr::Permission& p) {
 std::map<std::string, std::vector<std::string>> permissions(const Compiled& c) {
     std::map<std::string, std::vector<std::string>> out;
     for (const auto& e : c.elements()) {
-        if (const auto* user = std::get_if<dr::UserPermission>(&e.element)) {
+        if (const auto* user = vob::proto::get_if<dr::UserPermission>(&e.element)) {
             auto& list = out[e.id];
             for (const auto& p : user->permissions) list.push_back(name(p));
         }
@@ -465,7 +465,7 @@ TEST(MediaInsightsOldVersions, ValidatedAudiencesAndRateLimitedLeaves) {
               R"({"version":"v0","config":{"columns":[{"name":"matching_id","formatType":"HASH_SHA256_HEX","allowNull":false},)"
               R"({"name":"audience_type","formatType":"STRING","allowNull":false}],"table":{}}})");
     for (const char* leaf : {"audiences", "matching", "segments", "demographics", "embeddings", "activated_audiences.json"}) {
-        const auto& node = std::get<dr::ComputeNode>(element(compiled, leaf)->element);
+        const auto& node = vob::proto::get<dr::ComputeNode>(element(compiled, leaf)->element);
         const bool limited = std::string_view(leaf) != "activated_audiences.json";
         ASSERT_EQ(node.rate_limiting.has_value(), limited) << leaf;
         if (limited) {

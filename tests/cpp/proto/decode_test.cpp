@@ -3,11 +3,13 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bytes.hpp"
 #include "proto/all_messages.hpp"
 #include "vob/proto/codec.hpp"
+#include "vob/proto/debug.hpp"
 
 namespace {
 
@@ -235,6 +237,32 @@ TEST(DecodeMerge, OneofLastVariantWinsSameVariantMerges) {
 
     const auto failure = decode_ok<gcg::GcgResponse>(B({10, 1, 'a', 10, 1, 'b'}));
     EXPECT_EQ(failure.gcg_response, gcg::GcgResponse::Response(std::in_place_index<1>, "b"));
+}
+
+// Cases kept in boxes: an empty body sets the case with the default message without allocating
+// it, which must still compare, merge, copy and encode as the message.
+TEST(DecodeMerge, BoxedCasesBehaveAsTheirMessage) {
+    const auto empty = decode_ok<ConfigurationElement>(B({18, 0}));
+    EXPECT_EQ(empty, (ConfigurationElement{.element = ComputeNode{}}));
+    EXPECT_NE(empty, ConfigurationElement{});
+    EXPECT_EQ(encode_message(empty), B({18, 0}));
+    EXPECT_EQ(debug_text(empty), "ConfigurationElement { id: \"\", element: Some(ComputeNode(ComputeNode { node_name: \"\", "
+                                 "node: None, rate_limiting: None })) }");
+
+    // Content and an empty occurrence of the same case merge in either order.
+    const ComputeNode named{.node_name = "n"};
+    EXPECT_EQ(vob::proto::get<ComputeNode>(decode_ok<ConfigurationElement>(B({18, 3, 10, 1, 'n', 18, 0})).element), named);
+    EXPECT_EQ(vob::proto::get<ComputeNode>(decode_ok<ConfigurationElement>(B({18, 0, 18, 3, 10, 1, 'n'})).element), named);
+
+    // A copy is a value of its own, and changing an empty box leaves every other empty box default.
+    ConfigurationElement copy = empty;
+    vob::proto::get<ComputeNode>(copy.element).node = ComputeNodeBranch{.config = "c"};
+    EXPECT_EQ(vob::proto::get_if<ComputeNodeBranch>(&vob::proto::get<ComputeNode>(copy.element).node)->config, "c");
+    EXPECT_EQ(empty, (ConfigurationElement{.element = ComputeNode{}}));
+    EXPECT_EQ(vob::proto::get<ComputeNode>(decode_ok<ConfigurationElement>(B({18, 0})).element), ComputeNode{});
+    ConfigurationElement moved = std::move(copy);
+    EXPECT_TRUE(vob::proto::holds_alternative<ComputeNode>(moved.element));
+    EXPECT_EQ(encode_message(moved), B({18, 5, 26, 3, 10, 1, 'c'}));
 }
 
 TEST(DecodeMerge, EmptyResponseMembersStayDistinct) {

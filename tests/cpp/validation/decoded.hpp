@@ -71,8 +71,8 @@ inline std::string_view unprefixed(std::string_view bytes) {
 }
 
 inline const dr::ComputeNodeBranch* branch_of(const dr::ConfigurationElement& element) {
-    const auto* node = std::get_if<dr::ComputeNode>(&element.element);
-    return node ? std::get_if<dr::ComputeNodeBranch>(&node->node) : nullptr;
+    const auto* node = vob::proto::get_if<dr::ComputeNode>(&element.element);
+    return node ? vob::proto::get_if<dr::ComputeNodeBranch>(&node->node) : nullptr;
 }
 
 // The file a static-content node serves.
@@ -92,7 +92,7 @@ inline std::string join(const std::vector<std::string>& items) {
 }
 
 inline std::string describe(const dr::ConfigurationElement& element) {
-    const auto* node = std::get_if<dr::ComputeNode>(&element.element);
+    const auto* node = vob::proto::get_if<dr::ComputeNode>(&element.element);
     if (!node) return element.id + ": not a compute node";
     if (node->rate_limiting) return element.id + ": rate limited";
     const auto* branch = branch_of(element);

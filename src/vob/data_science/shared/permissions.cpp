@@ -15,7 +15,7 @@ const proto::attestation::AttestationSpecification* attestation_named(const std:
                                                                       const std::string& id) {
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         if (it->id != id) continue;
-        if (const auto* attestation = std::get_if<proto::attestation::AttestationSpecification>(&it->element)) {
+        if (const auto* attestation = proto::get_if<proto::attestation::AttestationSpecification>(&it->element)) {
             return attestation;
         }
     }

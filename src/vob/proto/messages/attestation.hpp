@@ -64,9 +64,10 @@ struct AttestationSpecificationIntelDcapMrsigner {
 };
 
 struct AttestationSpecification {
-    using Variant = std::variant<std::monostate, AttestationSpecificationIntelEpid, AttestationSpecificationIntelDcap,
-                                 AttestationSpecificationAwsNitro, AttestationSpecificationAmdSnp,
-                                 AttestationSpecificationIntelDcapMrsigner>;
+    // Boxed, so that the specification is small whichever enclave it describes (box.hpp).
+    using Variant = std::variant<std::monostate, Box<AttestationSpecificationIntelEpid>, Box<AttestationSpecificationIntelDcap>,
+                                 Box<AttestationSpecificationAwsNitro>, Box<AttestationSpecificationAmdSnp>,
+                                 Box<AttestationSpecificationIntelDcapMrsigner>>;
     Variant attestation_specification{};
     friend bool operator==(const AttestationSpecification&, const AttestationSpecification&) = default;
 };

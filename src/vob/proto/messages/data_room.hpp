@@ -7,6 +7,8 @@
 //                                                    .protocol = ComputeNodeProtocol{.version = 1}}}}
 // then encode a room with encode_data_room and a commit with encode_configuration_commit.
 // Equality (==) compares every field, presence of nested messages and order of lists included.
+// The oneofs keep their large cases in boxes (box.hpp), so that an element, a permission or a
+// modification stays small in memory whatever it holds; read them with proto::get_if and proto::get.
 #pragma once
 
 #include <array>
@@ -75,7 +77,7 @@ struct RateLimitingConfig {
 };
 
 struct ComputeNode {
-    using Node = std::variant<std::monostate, ComputeNodeLeaf, ComputeNodeBranch, ComputeNodeParameter, ComputeNodeAirlock>;
+    using Node = std::variant<std::monostate, ComputeNodeLeaf, Box<ComputeNodeBranch>, ComputeNodeParameter, Box<ComputeNodeAirlock>>;
     std::string node_name{};
     Node node{};
     std::optional<RateLimitingConfig> rate_limiting{};
@@ -131,11 +133,11 @@ struct ReadAuxiliaryStatePermission {
 };
 
 struct Permission {
-    using Variant = std::variant<std::monostate, ExecuteComputePermission, LeafCrudPermission, RetrieveDataRoomPermission,
+    using Variant = std::variant<std::monostate, Box<ExecuteComputePermission>, Box<LeafCrudPermission>, RetrieveDataRoomPermission,
                                  RetrieveAuditLogPermission, RetrieveDataRoomStatusPermission, UpdateDataRoomStatusPermission,
                                  RetrievePublishedDatasetsPermission, DryRunPermission, GenerateMergeSignaturePermission,
                                  ExecuteDevelopmentComputePermission, MergeConfigurationCommitPermission,
-                                 RetrieveComputeResultPermission, CasAuxiliaryStatePermission, ReadAuxiliaryStatePermission>;
+                                 Box<RetrieveComputeResultPermission>, CasAuxiliaryStatePermission, ReadAuxiliaryStatePermission>;
     Variant permission{};
     friend bool operator==(const Permission&, const Permission&) = default;
 };
@@ -169,8 +171,8 @@ struct AuthenticationMethod {
 // ----- the room --------------------------------------------------------------------------------
 
 struct ConfigurationElement {
-    using Element = std::variant<std::monostate, ComputeNode, attestation::AttestationSpecification, UserPermission,
-                                 AuthenticationMethod>;
+    using Element = std::variant<std::monostate, Box<ComputeNode>, Box<attestation::AttestationSpecification>,
+                                 Box<UserPermission>, Box<AuthenticationMethod>>;
     std::string id{};
     Element element{};
     friend bool operator==(const ConfigurationElement&, const ConfigurationElement&) = default;
@@ -221,7 +223,7 @@ struct DeleteModification {
 };
 
 struct ConfigurationModification {
-    std::variant<std::monostate, AddModification, ChangeModification, DeleteModification> modification{};
+    std::variant<std::monostate, Box<AddModification>, Box<ChangeModification>, Box<DeleteModification>> modification{};
     friend bool operator==(const ConfigurationModification&, const ConfigurationModification&) = default;
 };
 
