@@ -1,0 +1,69 @@
+"""The scripts of versions 0 and 1 run as the room's containers run them, in a throwaway root: the
+parties' uploads ingested (an empty embeddings upload leaves nothing), the overlap and its
+statistics, an advertiser audience's user list created and handed out, the create node's refusal of
+a rule-based audience, and version 1's refusal of an advertiser audience without remarketing."""
+
+import csv
+import io
+import json
+
+import pandas as pd
+
+import ab_world as world
+from ab_enclave import AbRoom, read_json, room_config
+
+
+def csv_bytes(columns: dict) -> bytes:
+    """A dataset as a party uploads it: CSV without a header line, a missing value left empty."""
+    out = io.StringIO()
+    csv.writer(out, lineterminator="\n").writerows(zip(*((v or "" for v in values) for values in columns.values())))
+    return out.getvalue().encode()
+
+
+def last_line(run):
+    return run.log.strip().splitlines()[-1]
+
+
+def test_uploads_to_an_advertiser_audience(tmp_path, namespaces):
+    room = AbRoom(tmp_path / "v0", 0, room_config(("ENABLE_INSIGHTS",)))
+    uploads = {"matching": csv_bytes(world.matching()), "segments": csv_bytes(world.segments()),
+               "demographics": csv_bytes(world.demographics()), "embeddings": b""}
+    for leaf, data in uploads.items():
+        room.upload(leaf, data)
+    room.validated("audiences", world.audiences())
+
+    assert list(room.run_ok("ingest_embeddings").iterdir()) == []
+    for name in ("segments", "demographics", "matching"):
+        out = room.run_ok(f"ingest_{name}")
+        assert read_json(out / f"{name}.ingest-metadata.json") == {
+            "original_file_type": "csv", "orginal_file_size_bytes": len(uploads[name])}
+        assert sorted(pd.read_parquet(out / f"{name}.parquet")["user_id"].unique()) == world.USERS
+    audiences = room.run_ok("ingest_audiences")
+    assert read_json(audiences / "report.json") == {"audiences": {"num_ingested_rows": 212, "num_deduplicated_rows": 0}}
+
+    relevant = pd.read_parquet(room.run_ok("compute_relevant_users") / "relevant_users.parquet")
+    assert sorted(relevant["user_id"]) == world.USERS and set(relevant["scope"]) == {"NO_SCOPE"}
+    counts = read_json(room.run_ok("compute_overlap") / "overlap.metadata.json")["audiences"]
+    assert {kind: (c["advertiser_count"], c["overlap_count"]) for kind, c in counts.items()} == {
+        "A": (150, 150), "B": (60, 50), "C b": (2, 2)}
+    assert read_json(room.run_ok("compute_overlap_statistics") / "overlap.json") == {"overlap_statistics": [
+        {"audience_type": "A", "overlap_size": 200, "advertiser_size": 200}]}
+
+    # This room has no rule-based audiences: refused before any data is read.
+    room.upload("generate_audience.json", world.payload("r", world.advertiser("a", "A"), world.rulebased("r", "a")))
+    refused = room.run("create_audience_user_list")
+    assert refused.status == 1
+    assert last_line(refused) == "Error: Target audience is rule-based, but rule-based audiences are not allowed in this DCR"
+
+    room.upload("generate_audience.json", world.payload("a", world.advertiser("a", "A")))
+    assert read_json(room.run_ok("create_audience_user_list") / "users.metadata.json") == {"size": 150}
+    listed = room.run_ok("get_audience_user_list_for_advertiser") / "audience_users.csv"
+    assert sorted(listed.read_text().split()) == sorted(world.SEED_A)
+
+    # Version 1 refuses an advertiser audience in a room without remarketing; version 0 does not.
+    room1 = AbRoom(tmp_path / "v1", 1, room_config(("ENABLE_INSIGHTS",)))
+    room1.outputs["create_audience_user_list"] = room.outputs["create_audience_user_list"]
+    room1.upload("generate_audience.json", world.payload("a", world.advertiser("a", "A")))
+    refused = room1.run("get_audience_user_list_for_advertiser")
+    assert refused.status == 1 and list(room1.outputs["get_audience_user_list_for_advertiser"].iterdir()) == []
+    assert last_line(refused) == "Error: Target audience is of type advertiser, but remarketing is not allowed in this DCR"
