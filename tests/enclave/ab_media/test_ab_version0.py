@@ -103,3 +103,31 @@ def test_kind_tests_of_the_requested_audience(qj0, tmp_path):
     with pytest.raises(qj1.MediaDcrError) as error:
         missing.is_target_audience_advertiser()
     assert error.value.safe_str() == "Requested audience 'x' does not exist in list of audiences"
+
+
+def test_scripts_call_the_package_as_it_is(qj0):
+    """Every name a script of versions 0 and 1 takes from the package exists in the version 0 build,
+    and every call passes only arguments the entry point takes, all it requires among them."""
+    import ast
+    import inspect
+
+    from ab_enclave import SCRIPTS
+
+    for path in sorted([*(SCRIPTS / "v0").glob("*.py"), *(SCRIPTS / "v1").glob("*.py")]):
+        for node in ast.walk(ast.parse(path.read_text())):
+            if not (isinstance(node, ast.Attribute) and isinstance(node.value, ast.Name) and node.value.id == "qj"):
+                continue
+            assert hasattr(qj0, node.attr), f"{path.name}: qj.{node.attr}"
+        for call in ast.walk(ast.parse(path.read_text())):
+            if not (isinstance(call, ast.Call) and isinstance(call.func, ast.Attribute)
+                    and isinstance(call.func.value, ast.Name) and call.func.value.id == "qj"):
+                continue
+            target = getattr(qj0, call.func.attr)
+            if inspect.isclass(target):
+                continue
+            parameters = inspect.signature(target).parameters
+            given = {keyword.arg for keyword in call.keywords}
+            assert given <= set(parameters), f"{path.name}: {call.func.attr} takes no {given - set(parameters)}"
+            required = {name for name, p in list(parameters.items())[len(call.args):]
+                        if p.default is inspect.Parameter.empty and p.kind is not p.VAR_KEYWORD and name != "timer_ref"}
+            assert required <= given, f"{path.name}: {call.func.attr} misses {required - given}"
