@@ -3,8 +3,6 @@ parties' uploads ingested (an empty embeddings upload leaves nothing), the overl
 statistics, an advertiser audience's user list created and handed out, the create node's refusal of
 a rule-based audience, and version 1's refusal of an advertiser audience without remarketing."""
 
-import csv
-import io
 import json
 
 import pandas as pd
@@ -13,21 +11,14 @@ import ab_world as world
 from ab_enclave import AbRoom, read_json, room_config
 
 
-def csv_bytes(columns: dict) -> bytes:
-    """A dataset as a party uploads it: CSV without a header line, a missing value left empty."""
-    out = io.StringIO()
-    csv.writer(out, lineterminator="\n").writerows(zip(*((v or "" for v in values) for values in columns.values())))
-    return out.getvalue().encode()
-
-
 def last_line(run):
     return run.log.strip().splitlines()[-1]
 
 
 def test_uploads_to_an_advertiser_audience(tmp_path, namespaces):
     room = AbRoom(tmp_path / "v0", 0, room_config(("ENABLE_INSIGHTS",)))
-    uploads = {"matching": csv_bytes(world.matching()), "segments": csv_bytes(world.segments()),
-               "demographics": csv_bytes(world.demographics()), "embeddings": b""}
+    uploads = {"matching": world.csv_bytes(world.matching()), "segments": world.csv_bytes(world.segments()),
+               "demographics": world.csv_bytes(world.demographics()), "embeddings": b""}
     for leaf, data in uploads.items():
         room.upload(leaf, data)
     room.validated("audiences", world.audiences())

@@ -15,22 +15,14 @@ from ab_enclave import STANDINS
 
 from support.room_runner import RoomRunner
 from support.standins import build_wheel
-from test_room_run_ab_media_v7 import DRIVER, PYTHON, csv_bytes, enclave_spec
+from test_room_run_ab_media_v7 import DRIVER, PYTHON, room_request
 
 # The compiler refuses the versions it does not build yet with one of these texts.
 NOT_BUILT = ("is not built yet", "cannot be compiled yet")
 
 
 def compile_room(version: int) -> bytes:
-    request = {
-        "id": "ab-room", "name": "Audiences", "mainPublisherEmail": "pub@x", "mainAdvertiserEmail": "adv@x",
-        "publisherEmails": ["pub@x"], "advertiserEmails": ["adv@x"], "observerEmails": [], "agencyEmails": [],
-        "enableDebugMode": False, "enableInsights": False, "enableLookalikeAudiences": False,
-        "enableRemarketing": True, "enableDataPartner": False, "enableHideAbsoluteValuesFromInsights": False,
-        "enableRuleBasedAudiences": False, "authenticationRootCertificatePem": "PEM",
-        "driverEnclaveSpecification": enclave_spec("driver", 1),
-        "pythonEnclaveSpecification": enclave_spec("python", 2), "matchingIdFormat": "STRING",
-    }
+    request = room_request(enableRemarketing=True)
     try:
         stored = _vob_py.create_ab_media_dcr_serialized(json.dumps({f"v{version}": request}))
         return _vob_py.compile_ab_media_dcr_serialized(stored)
@@ -56,7 +48,7 @@ def test_uploads_flow_into_the_overlap_statistics(tmp_path, version):
                         task_env={"OMP_NUM_THREADS": "1", "SPARK_LOCAL_IP": "127.0.0.1",
                                   "SPARK_MEMORY": str(2 * 1024**3)})
     run = runner.run(["compute_overlap_statistics"], uploads={
-        "audiences": csv_bytes(world.audiences()), "matching": csv_bytes(world.matching())}, timeout=900)
+        "audiences": world.csv_bytes(world.audiences()), "matching": world.csv_bytes(world.matching())}, timeout=900)
 
     assert run.failed is None, f"{run.failed.id} failed:\n{run.failed.log}"
     ran = list(run.nodes)
