@@ -34,6 +34,10 @@ ARCHIVE_ROOTS = {
 }
 # Versions 2 and 3 carry their own copy of the build of versions 4 and 5.
 ARCHIVE_ROOTS[2] = ARCHIVE_ROOTS[4]
+# Versions 0 and 1: the build of versions 4 and 5 with their own ingestion; version 0's requested
+# audience has no advertiser-kind test.
+ARCHIVE_ROOTS[1] = [*ARCHIVE_ROOTS[4], SPARK / "profiles" / "ab_v1"]
+ARCHIVE_ROOTS[0] = [*ARCHIVE_ROOTS[1], SPARK / "profiles" / "ab_v0"]
 
 # Per container node: its entry script's mount name and its mounts after the script, in the order of
 # the node graph (mount path -> the node whose output is mounted there).
@@ -101,6 +105,21 @@ for _party in ("publisher", "advertiser"):
             _list: _list, "audiences.json": "audiences.json", _payload: _payload, **_PACKAGE, **_CONFIG})
 # The two run-create nodes run one script.
 SCRIPT_OF = {"run_create_audience_user_list_lal": "run_create_audience_user_list"}
+
+# Rooms of versions 0 and 1 ingest every upload themselves: the nodes that read a dataset mount its
+# ingestion node, which mounts the upload (the audiences: their validated table).
+_INGESTED = {f"ingest_{name}": f"ingest_{name}" for name in ("matching", "segments", "demographics", "embeddings",
+                                                             "audiences")}
+NODES_V0 = {node: (entry, {path: _INGESTED.get(path, dependency) for path, dependency in mounts.items()})
+            for node, (entry, mounts) in NODES.items()}
+NODES_V0.update({
+    "ingest_demographics": ("ingest.py", {"demographics": "demographics", **_PACKAGE, **_CONFIG}),
+    "ingest_segments": ("ingest.py", {"segments": "segments", **_PACKAGE, **_CONFIG}),
+    "ingest_embeddings": ("ingest.py", {"embeddings": "embeddings", **_PACKAGE, **_CONFIG}),
+    "ingest_audiences": ("ingest.py", {"audiences": "audiences_validation", **_PACKAGE, **_CONFIG}),
+    "ingest_matching": ("ingest.py", {"ingest_audiences": "ingest_audiences", "matching": "matching", **_PACKAGE,
+                                      **_CONFIG}),
+})
 # Spark's defaults for the tests' tiny tables (the scripts' sessions set none of these): a few
 # shuffle partitions instead of 200, no web UI, the loopback address.
 SPARK_DEFAULTS = "spark.sql.shuffle.partitions 4\nspark.default.parallelism 4\nspark.ui.enabled false\n"
@@ -109,7 +128,11 @@ ENV = {"OMP_NUM_THREADS": "1", "SPARK_LOCAL_IP": "127.0.0.1", "PYTHONPATH": "/ab
 
 
 def script_path(version: int, node: str) -> Path:
-    """The script a version runs for a node: its own where it differs, else version 7's."""
+    """The script a version runs for a node: its own where it differs, else version 7's (versions 0
+    and 1: version 1's where it differs, else version 0's)."""
+    if version <= 1:
+        own = SCRIPTS / f"v{version}" / f"{node}.py"
+        return own if own.exists() else SCRIPTS / "v0" / f"{node}.py"
     name = f"{SCRIPT_OF.get(node, node)}.py"
     own = SCRIPTS / f"v{version}" / name
     return own if own.exists() else SCRIPTS / "v7" / name
@@ -171,7 +194,7 @@ class AbRoom:
         self.outputs.pop(node, None)
 
     def run(self, node: str, env: dict | None = None) -> Run:
-        entry, mounts = NODES[node]
+        entry, mounts = (NODES_V0 if self.version <= 1 else NODES)[node]
         given = {entry: script_path(self.version, node)}
         given.update({path: self.outputs[dependency] for path, dependency in mounts.items()
                       if dependency in self.outputs})

@@ -76,3 +76,13 @@ def audiences_document(*audiences) -> str:
     import json
 
     return json.dumps({"version": "v1", "audiences": list(audiences)})
+
+
+def csv_bytes(columns: dict) -> bytes:
+    """A dataset as a party uploads it: CSV without a header line, a missing value left empty."""
+    import csv
+    import io
+
+    out = io.StringIO()
+    csv.writer(out, lineterminator="\n").writerows(zip(*((v or "" for v in values) for values in columns.values())))
+    return out.getvalue().encode()

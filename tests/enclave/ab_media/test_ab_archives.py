@@ -20,12 +20,56 @@ V6_SCRIPTS = {"compute_insights", "compute_overlap", "compute_relevant_users", "
               "prepare_user_data", "score_users", "score_users_for_model_evaluation"}
 
 
+# The build of versions 0 and 1 has no Howso model and no pandas insights tables: 24 modules.
+MODULES_V0 = MODULES - {"howso_model", "insights_pandas"}
+V0_NODES = {"ingest_demographics", "ingest_segments", "ingest_embeddings", "ingest_audiences", "ingest_matching",
+            "compute_relevant_users", "compute_overlap", "compute_overlap_statistics", "get_data_attributes",
+            "prepare_user_data", "score_users", "compute_insights", "get_audiences_for_advertiser",
+            "get_audiences_for_publisher", "score_users_for_model_evaluation", "retrieve_model_quality_report",
+            "get_lookalike_audience_statistics_id",
+            *(f"{kind}{suffix}" for suffix in ("", "_lal") for kind in (
+                "estimate_audience_size_for_advertiser", "estimate_audience_size_for_publisher",
+                "create_audience_user_list", "run_create_audience_user_list", "get_audience_user_list_for_publisher",
+                "get_audience_user_list_for_advertiser"))}
+V1_SCRIPTS = {f"get_audience_user_list_for_{party}{suffix}" for party in ("publisher", "advertiser")
+              for suffix in ("", "_lal")}
+
+
 @pytest.mark.parametrize("version", sorted(ARCHIVE_ROOTS))
 def test_archive_holds_current_sources(version):
     sources = pack_archive.collect(ARCHIVE_ROOTS[version])
     assert pack_archive.members(archive_path(version).read_bytes()) == {
         f"qj_media_dcr/{name}": data for name, data in sources.items()}
-    assert set(sources) == {f"{module}.py" for module in MODULES}
+    assert set(sources) == {f"{module}.py" for module in (MODULES_V0 if version <= 1 else MODULES)}
+
+
+def test_versions_0_and_1_differ_in_the_audience_module_and_from_version_4_in_ingestion():
+    v0, v1, v4 = (pack_archive.collect(ARCHIVE_ROOTS[version]) for version in (0, 1, 4))
+    assert sorted(name for name in v1 if v0[name] != v1[name]) == ["audience.py"]
+    assert sorted(name for name in v1 if v1[name] != v4[name]) == ["ingest.py"]
+    assert b"def is_target_audience_advertiser" in v1["audience.py"]
+    assert b"def is_target_audience_advertiser" not in v0["audience.py"]
+
+
+def test_scripts_of_versions_0_and_1():
+    assert {path.stem for path in (SCRIPTS / "v0").glob("*.py")} == V0_NODES
+    assert {path.stem for path in (SCRIPTS / "v1").glob("*.py")} == V1_SCRIPTS
+    for node in V0_NODES:
+        text = script_path(0, node).read_text()
+        ast.parse(text)
+        # Every script but the run-create copies unpacks the package; all but the publisher's
+        # audience list run in the utility package's error guard.
+        assert ("qj_media_dcr.tar.gz" in text) == (not node.startswith("run_create")), node
+        assert ("catch_safe_error()" in text) == (not node.startswith("run_create")
+                                                  and node != "get_audiences_for_publisher"), node
+    assert script_path(0, "run_create_audience_user_list").read_bytes() == script_path(
+        0, "run_create_audience_user_list_lal").read_bytes()
+    check = ('    if not config.enable_remarketing and requested_audience.is_target_audience_advertiser():\n'
+             '        raise qj.MediaDcrError.from_safe("Target audience is of type advertiser, but remarketing is not '
+             'allowed in this DCR")\n')
+    for node in V1_SCRIPTS:
+        v0, v1 = script_path(0, node).read_text(), script_path(1, node).read_text()
+        assert v1.replace(check, "").replace("config = qj.load_config", "qj.load_config") == v0, node
 
 
 def test_version_6_build_differs_in_its_settings_logging_and_session():

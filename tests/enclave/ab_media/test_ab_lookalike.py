@@ -89,7 +89,8 @@ def test_balancing(qj, spark, seed_rows, other_rows, expected):
     assert (counts[True], counts[False]) == expected
 
 
-def test_holdout_needs_ten_matchable_users(qj, spark, tmp_path):
+@pytest.mark.parametrize("pre_merge, post_merge", [([], ["ROC_CURVE"]), (["JACCARD"], []), ([], []), (None, None)])
+def test_holdout_needs_ten_matchable_users_when_an_evaluation_reads_it(qj, spark, tmp_path, pre_merge, post_merge):
     training = tmp_path / "training"
     write = {"user_id": [f"u{i}" for i in range(19)], "scope": ["scope_0"] * 10 + ["scope_1"] * 9}
     frame = spark.createDataFrame(list(zip(write["user_id"], write["scope"], [True] * 19, [True] * 19)),
@@ -99,10 +100,21 @@ def test_holdout_needs_ten_matchable_users(qj, spark, tmp_path):
         "scopes": ["a", "b"], "total_num_users_across_scopes": 19, "path": "training_data.parquet",
         "encoded_scopes": {"a": "scope_0", "b": "scope_1"}}))
     seed = write_table(tmp_path / "seed.parquet", {"user_id": ["u0"]})
-    with pytest.raises(qj.MediaDcrError) as error:
+    evaluation = None if pre_merge is None else qj.ModelEvaluationConfig.with_stringified_types(pre_merge, post_merge)
+
+    def score():
         qj.score_users(output_dir=str(tmp_path / "out"), ss=spark, seed_audience_path=str(seed),
-                       training_data_dir=str(training), temp_dir=str(tmp_path))
-    assert error.value.safe_str() == "Not enough users in seed audience to create holdout test set"
+                       training_data_dir=str(training), temp_dir=str(tmp_path), model_evaluation_config=evaluation)
+
+    if pre_merge or post_merge:
+        with pytest.raises(qj.MediaDcrError) as error:
+            score()
+        assert error.value.safe_str() == "Not enough users in seed audience to create holdout test set"
+        return
+    # No evaluation reads the holdout: the small scope trains on all its users (too few seed users
+    # for a model here, so nothing is scored).
+    score()
+    assert json.loads((tmp_path / "out" / "scored_users.json").read_text()) == {"scored_users": []}
 
 
 def test_lookalike_statistics(qj, scored, tmp_path):

@@ -9,8 +9,6 @@ The room hides absolute audience sizes: the scripts see that switch only through
 that the compiler writes, so the hidden sizes prove that the two agree on it."""
 
 import base64
-import csv
-import io
 import json
 
 import pyarrow.parquet as pq
@@ -30,25 +28,25 @@ def enclave_spec(spec_id, protocol):
     return {"id": spec_id, "attestationProtoBase64": base64.b64encode(b"\x00").decode(), "workerProtocol": protocol}
 
 
-def compile_room() -> bytes:
-    request = {
+def room_request(**switches) -> dict:
+    """The creation request of a room with one publisher and one advertiser; the switches not given
+    are off."""
+    return {
         "id": "ab-room", "name": "Audiences", "mainPublisherEmail": "pub@x", "mainAdvertiserEmail": "adv@x",
         "publisherEmails": ["pub@x"], "advertiserEmails": ["adv@x"], "observerEmails": [], "agencyEmails": [],
-        "enableDebugMode": False, "enableInsights": True, "enableLookalikeAudiences": False,
-        "enableRemarketing": False, "enableDataPartner": False, "enableHideAbsoluteValuesFromInsights": True,
-        "enableRuleBasedAudiences": False, "authenticationRootCertificatePem": "PEM",
+        **{name: switches.get(name, False) for name in (
+            "enableDebugMode", "enableInsights", "enableLookalikeAudiences", "enableRemarketing", "enableDataPartner",
+            "enableHideAbsoluteValuesFromInsights", "enableRuleBasedAudiences")},
+        "authenticationRootCertificatePem": "PEM",
         "driverEnclaveSpecification": enclave_spec("driver", 1),
         "pythonEnclaveSpecification": enclave_spec("python", 2), "matchingIdFormat": "STRING",
     }
+
+
+def compile_room() -> bytes:
+    request = room_request(enableInsights=True, enableHideAbsoluteValuesFromInsights=True)
     stored = _vob_py.create_ab_media_dcr_serialized(json.dumps({"v7": request}))
     return _vob_py.compile_ab_media_dcr_serialized(stored)
-
-
-def csv_bytes(columns: dict) -> bytes:
-    """A dataset as a party uploads it: CSV without a header line, a missing value left empty."""
-    out = io.StringIO()
-    csv.writer(out, lineterminator="\n").writerows(zip(*((v or "" for v in values) for values in columns.values())))
-    return out.getvalue().encode()
 
 
 def test_uploads_flow_through_validation_into_overlap_attributes_and_insights(tmp_path):
@@ -66,8 +64,8 @@ def test_uploads_flow_through_validation_into_overlap_attributes_and_insights(tm
                         task_env={"OMP_NUM_THREADS": "1", "SPARK_LOCAL_IP": "127.0.0.1",
                                   "SPARK_MEMORY": str(2 * 1024**3)})
     run = runner.run(["compute_overlap_statistics", "get_data_attributes", "compute_insights"], uploads={
-        "audiences": csv_bytes(world.audiences()), "matching": csv_bytes(world.matching()),
-        "segments": csv_bytes(world.segments()), "demographics": csv_bytes(world.demographics()),
+        "audiences": world.csv_bytes(world.audiences()), "matching": world.csv_bytes(world.matching()),
+        "segments": world.csv_bytes(world.segments()), "demographics": world.csv_bytes(world.demographics()),
         "embeddings": b"",
     }, timeout=900)
 

@@ -29,11 +29,15 @@ def _parquet_size(path: str) -> int:
 
 
 def path_size(path: str) -> int:
-    """A size record's size, else a validation report's original size, else the parquet column
-    chunks' uncompressed size, else the bytes on disk; 0 for a missing path."""
+    """The original file size of an ingested table, else a size record's size, else a validation
+    report's original size, else the parquet column chunks' uncompressed size, else the bytes on
+    disk; 0 for a missing path."""
     if not os.path.exists(path):
         return 0
     if path.endswith(".parquet"):
+        ingested = path[: -len(".parquet")] + ".ingest-metadata.json"
+        if os.path.exists(ingested):
+            return int(utils.read_json(ingested)["orginal_file_size_bytes"])
         record = path[: -len(".parquet")] + ".dataset-metadata.json"
         if os.path.exists(record):
             return int(utils.read_json(record)["file_size_bytes"])

@@ -2,7 +2,7 @@
 Spark: data preparation, ingestion and insights, lookalike models, size estimates, audience
 listings, user lists and the audience segmentation."""
 
-from . import data_lab, insights_pandas, timing, utils  # noqa: F401
+from . import data_lab, timing, utils  # noqa: F401
 from .ingest import *  # noqa: F401,F403
 from .error import *  # noqa: F401,F403
 from .activation import *  # noqa: F401,F403

@@ -312,14 +312,13 @@ def fit_models(rows, scope: str, model_types, ss, temp_dir, batched_learning=Tru
     return models
 
 
-def _score_function(ss, model, features):
+def _score_function(ss, model, features, model_type):
     """The scoring of a partition's rows, for `mapInPandas`. The fitted model reaches the tasks by
     broadcast; for a Howso trainee only its path and feature lists do, with the scoring function,
-    which travels by value (the tasks' Python workers cannot import this package)."""
+    which travels by value (the tasks' Python workers cannot import this package). Builds without
+    the Howso model never import its module."""
     predict = None
-    from .howso_model import Howso
-
-    if isinstance(model, Howso):
+    if model_type == ModelType.HOWSO:
         from pyspark import cloudpickle
 
         from . import howso_model
@@ -362,7 +361,14 @@ def _load_training_data(ss, training_data_dir):
     return description, frame
 
 
-def _holdout(ss, labelled, encoded_scopes):
+def needs_holdout(evaluation) -> bool:
+    """Whether an evaluation reads the held-out users' scores."""
+    return evaluation is not None and bool(evaluation.pre_scope_merge or evaluation.post_scope_merge)
+
+
+def _holdout(ss, labelled, encoded_scopes, required=True):
+    """The rows marked `is_holdout`: a sample of every scope's matchable users. A scope too small
+    for a sample fails when an evaluation needs the holdout, else keeps all its users for training."""
     from pyspark.sql import functions as F
 
     marks = None
@@ -370,7 +376,10 @@ def _holdout(ss, labelled, encoded_scopes):
         candidates = labelled.filter((labelled["scope"] == F.lit(code)) & _is_set(labelled["matchable"]))
         size = int(math.floor(candidates.count() * TRAINING_HOLDOUT_FRACTION))
         if size < 1:
-            raise MediaDcrError.from_safe("Not enough users in seed audience to create holdout test set")
+            if required:
+                raise MediaDcrError.from_safe("Not enough users in seed audience to create holdout test set")
+            logger.warning(f"Scope '{code}' has too few matchable users for a holdout; none is needed")
+            continue
         sample = sample_data_frame(candidates, size).select("user_id", "scope").withColumn("is_holdout", F.lit(True))
         marks = sample if marks is None else marks.unionAll(sample)
     if marks is None:
@@ -398,7 +407,7 @@ def _predict_and_merge(ss, frame, description, models_by_scope, model_type, eval
         with timer("score", parent, tags={"scope": scope}):
             rows = frame.filter(frame["scope"] == F.lit(code))
             features = _features(rows.columns)
-            scorer = _score_function(ss, model, features)
+            scorer = _score_function(ss, model, features, model_type)
             scored = utils.persist(rows.mapInPandas(scorer, _scored_schema()))
             predictions.append(scored)
         if evaluation is not None and evaluation.pre_scope_merge:
@@ -469,7 +478,7 @@ def score_users(output_dir, ss, seed_audience_path, training_data_dir, model_eva
     labelled = labelled.withColumn("label", _indicator(labelled["_seed"])).drop("_seed")
     if versions.LOG_PARTITION_COUNTS:
         logger.debug(f"Training data partitions: {labelled.rdd.getNumPartitions()}")
-    marked = _holdout(ss, labelled, description["encoded_scopes"])
+    marked = _holdout(ss, labelled, description["encoded_scopes"], needs_holdout(model_evaluation_config))
     training = marked.filter(_is_set(marked["matchable"]) & ~marked["is_holdout"]).drop("user_id", "matchable", "is_holdout")
     models = {}
     with timer_ref.nested("train_models") as training_timer:

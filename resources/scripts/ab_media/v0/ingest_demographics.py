@@ -1,0 +1,28 @@
+"""The publisher's demographics upload as a table ("demographics.parquet"); nothing without an upload."""
+
+import os
+import sys
+import tarfile
+
+os.makedirs("/tmp/qj-media-dcr", exist_ok=True)
+with tarfile.open("/input/qj_media_dcr.tar.gz") as archive:
+    # The room's own package archive, extracted with the data filter where Python has it.
+    archive.extractall("/tmp/qj-media-dcr", **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
+sys.path.append("/tmp/qj-media-dcr")
+
+import qj_media_dcr as qj  # noqa: E402
+from kelvarion_util.error import catch_safe_error  # noqa: E402
+
+DEMOGRAPHICS = "/input/demographics"
+
+
+def main():
+    qj.load_config("/input/config.json")
+    if os.path.exists(DEMOGRAPHICS) and os.path.getsize(DEMOGRAPHICS) > 0:
+        with qj.spark_session(input_files=[DEMOGRAPHICS]) as ss:
+            qj.ingest_demographics(output_dir="/output", csv_path=DEMOGRAPHICS, ss=ss, temp_dir="/scratch")
+
+
+if __name__ == "__main__":
+    with catch_safe_error():
+        main()
