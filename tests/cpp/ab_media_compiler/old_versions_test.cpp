@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "vob/ab_media/compiler/policies.hpp"
 #include "room.hpp"
+#include "vob/resources/resource.hpp"
 #include "vob/proto/codec.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/proto/messages/static_content.hpp"
@@ -36,30 +39,35 @@ const CompilerPolicy& policy_of(unsigned version) {
     }
 }
 
-// The policy of `version` with a stand-in for each resource it lacks: the archive and each script
-// stood in for by a text naming the file.
+// The stand-ins for the resources the versions lack, by path: the archive and each script stood in
+// for by a text naming the file.
+std::map<std::string, std::string, std::less<>>& stand_ins() {
+    static std::map<std::string, std::string, std::less<>> texts;
+    return texts;
+}
+
+std::optional<std::string_view> find_or_stand_in(std::string_view path) noexcept {
+    if (const auto bytes = resources::find(path)) return bytes;
+    const auto& texts = stand_ins();
+    if (const auto at = texts.find(path); at != texts.end()) return at->second;
+    return std::nullopt;
+}
+
+// The policy of `version` with a stand-in for each resource it lacks, where the version looks for
+// it last.
 CompilerPolicy with_stand_in(unsigned version) {
-    struct StandIns {
-        std::string archive;
-        std::vector<std::string> texts;
-        std::vector<Script> scripts;
-    };
-    static std::map<unsigned, StandIns> stand_ins;
     CompilerPolicy policy = policy_of(version);
-    auto [at, fresh] = stand_ins.try_emplace(version);
-    StandIns& s = at->second;
-    if (fresh) {
-        s.archive = "stand-in for " + std::string(policy.package_archive.path);
-        s.texts.resize(policy.nodes.size());
-        s.scripts.assign(policy.scripts.begin(), policy.scripts.end());
-        for (std::size_t i = 0; i < policy.nodes.size(); ++i) {
-            if (policy.nodes[i].kind != NodeKind::Container || s.scripts[i].bytes) continue;
-            s.texts[i] = "# stand-in for " + std::string(s.scripts[i].directory) + std::string(policy.nodes[i].script) + ".py";
-            s.scripts[i].bytes = s.texts[i];
-        }
+    auto& texts = stand_ins();
+    if (!policy.find(policy.package_archive)) {
+        texts.try_emplace(std::string(policy.package_archive), "stand-in for " + std::string(policy.package_archive));
     }
-    if (!policy.package_archive.bytes) policy.package_archive.bytes = s.archive;
-    policy.scripts = s.scripts;
+    for (const NodeRow& row : policy.nodes) {
+        const Script script = find_script(policy, row);
+        if (row.kind != NodeKind::Container || script.bytes) continue;
+        const std::string path = std::string(script.directory) + std::string(row.script) + ".py";
+        texts.try_emplace(path, "# stand-in for " + path);
+    }
+    policy.find = find_or_stand_in;
     return policy;
 }
 
@@ -261,9 +269,9 @@ std::string static_content(const dr::DataRoom& room, std::string_view id) {
 }
 
 TEST(AbMediaOldVersions, VersionDifferences) {
-    const std::string v6_script = std::string(*embedded("scripts/ab_media/v6/compute_relevant_users.py").bytes);
-    const std::string v7_script = std::string(*embedded("scripts/ab_media/v7/compute_relevant_users.py").bytes);
-    const std::string v7_statistics = std::string(*embedded("scripts/ab_media/v7/compute_overlap_statistics.py").bytes);
+    const std::string v6_script = std::string(resources::get("scripts/ab_media/v6/compute_relevant_users.py"));
+    const std::string v7_script = std::string(resources::get("scripts/ab_media/v7/compute_relevant_users.py"));
+    const std::string v7_statistics = std::string(resources::get("scripts/ab_media/v7/compute_overlap_statistics.py"));
     struct Row {
         unsigned version;
         std::string_view package_path;
@@ -283,14 +291,16 @@ TEST(AbMediaOldVersions, VersionDifferences) {
         SCOPED_TRACE(testing::Message() << "v" << row.version);
         const CompilerPolicy& policy = policy_of(row.version);
         EXPECT_EQ(policy.version, row.version);
-        EXPECT_EQ(policy.package_archive.path, row.package_path);
-        EXPECT_EQ(policy.requirements, *embedded("scripts/ab_media/v7/requirements.txt").bytes);
+        EXPECT_EQ(policy.package_archive, row.package_path);
+        EXPECT_EQ(policy.requirements, "scripts/ab_media/v7/requirements.txt");
         const dr::DataRoom room = compiled(row.version, features);
+        EXPECT_EQ(static_content(room, "qj_media_dcr_python_env_requirements"),
+                  resources::get("scripts/ab_media/v7/requirements.txt"));
         EXPECT_NE(element(room, row.validation_report), nullptr);
         EXPECT_EQ(static_content(room, "compute_relevant_users_script.py"), *row.relevant_users_script);
         EXPECT_EQ(static_content(room, "compute_overlap_statistics_script.py"), v7_statistics);
         EXPECT_EQ(static_content(room, "qj_media_dcr"),
-                  std::string(with_stand_in(row.version).package_archive.bytes.value_or("")));
+                  std::string(with_stand_in(row.version).find(policy.package_archive).value_or("")));
     }
     // Versions 3 and 4 share the validation generation: their graphs are one, and only the rows of
     // data partners on "ingest_audiences_report" tell them apart.
@@ -310,12 +320,12 @@ TEST(AbMediaOldVersions, VersionDifferences) {
 // archive, then the scripts in the order of their nodes.
 std::optional<std::string> first_missing(unsigned version, const std::vector<std::string>& features) {
     const CompilerPolicy& policy = policy_of(version);
-    if (!policy.package_archive.bytes) return std::string(policy.package_archive.path);
+    if (!policy.find(policy.package_archive)) return std::string(policy.package_archive);
     const Features switches(features);
-    for (std::size_t i = 0; i < policy.nodes.size(); ++i) {
-        const NodeRow& row = policy.nodes[i];
-        if (row.kind != NodeKind::Container || !holds(row.when, switches) || policy.scripts[i].bytes) continue;
-        return std::string(policy.scripts[i].directory) + std::string(row.script) + ".py";
+    for (const NodeRow& row : policy.nodes) {
+        if (row.kind != NodeKind::Container || !holds(row.when, switches)) continue;
+        const Script script = find_script(policy, row);
+        if (!script.bytes) return std::string(script.directory) + std::string(row.script) + ".py";
     }
     return std::nullopt;
 }
@@ -706,11 +716,11 @@ TEST(AbMediaOldVersions, VersionDifferencesFrom0To7) {
         SCOPED_TRACE(testing::Message() << "v" << row.version);
         const CompilerPolicy& policy = policy_of(row.version);
         EXPECT_EQ(policy.layout, row.layout);
-        EXPECT_EQ(policy.package_archive.path, row.archive);
+        EXPECT_EQ(policy.package_archive, row.archive);
         const dr::DataRoom room = compiled(row.version, features);
         const auto at = std::ranges::find(policy.nodes, "get_audience_user_list_for_publisher", &NodeRow::id);
         ASSERT_NE(at, policy.nodes.end());
-        EXPECT_EQ(policy.scripts[static_cast<std::size_t>(at - policy.nodes.begin())].directory, row.get_script_directory);
+        EXPECT_EQ(find_script(policy, *at).directory, row.get_script_directory);
         const auto& command = image_of(room, "compute_overlap").command;
         ASSERT_FALSE(command.empty());
         EXPECT_EQ(command[0], row.first_command);
@@ -745,8 +755,8 @@ TEST(AbMediaOldVersions, VersionDifferencesFrom0To7) {
             if (!id.starts_with("get_audience_user_list_for_") || !id.ends_with("_script.py")) continue;
             const std::string node = id.substr(0, id.size() - 10);
             const auto row = std::ranges::find(plain_node_table, node, &NodeRow::id);
-            const auto i = static_cast<std::size_t>(row - plain_node_table.begin());
-            if (v0_policy.scripts[i].bytes != v1_policy.scripts[i].bytes || !v1_policy.scripts[i].bytes) expected.push_back(id);
+            const auto v1_script = find_script(v1_policy, *row).bytes;
+            if (find_script(v0_policy, *row).bytes != v1_script || !v1_script) expected.push_back(id);
         }
         EXPECT_EQ(differing, expected) << testing::PrintToString(features_);
     }

@@ -3,8 +3,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "vob/ab_media/compiler/policies.hpp"
+#include "vob/resources/resource.hpp"
 
 namespace vob::ab_media::compiler {
 namespace {
@@ -14,15 +16,15 @@ TEST(AbMediaCompilerScripts, EveryContainerRowHasItsScriptInBothVersions) {
         const NodeRow& row = node_table[i];
         SCOPED_TRACE(std::string(row.id));
         const bool container = row.kind == NodeKind::Container;
-        EXPECT_EQ(v7_policy.scripts[i].bytes.has_value(), container);
-        EXPECT_EQ(v6_policy.scripts[i].bytes.has_value(), container);
+        EXPECT_EQ(find_script(v7_policy, row).bytes.has_value(), container);
+        EXPECT_EQ(find_script(v6_policy, row).bytes.has_value(), container);
     }
 }
 
 // Version 6 differs from version 7 exactly in the scripts it carries itself.
 TEST(AbMediaCompilerScripts, Version6TakesItsOwnScriptsFirst) {
     std::set<std::string_view> own;
-    for (const auto& resource : resources::all) {
+    for (const auto& resource : resources::files()) {
         const std::string_view path = resource.path;
         constexpr std::string_view dir = "scripts/ab_media/v6/";
         if (path.starts_with(dir) && path.ends_with(".py")) own.insert(path.substr(dir.size(), path.size() - dir.size() - 3));
@@ -31,7 +33,7 @@ TEST(AbMediaCompilerScripts, Version6TakesItsOwnScriptsFirst) {
         const NodeRow& row = node_table[i];
         if (row.kind != NodeKind::Container) continue;
         SCOPED_TRACE(std::string(row.id));
-        EXPECT_EQ(v6_policy.scripts[i].bytes != v7_policy.scripts[i].bytes, own.contains(row.script));
+        EXPECT_EQ(find_script(v6_policy, row).bytes != find_script(v7_policy, row).bytes, own.contains(row.script));
     }
     EXPECT_NE(v6_policy.package_archive, v7_policy.package_archive);
     EXPECT_EQ(v6_policy.requirements, v7_policy.requirements);
@@ -42,11 +44,7 @@ TEST(AbMediaCompilerScripts, Version6TakesItsOwnScriptsFirst) {
 // script not embedded is expected in the last directory looked in.
 TEST(AbMediaCompilerScripts, Versions0And1FindTheirScriptsByNodeId) {
     const auto embedded_script = [](std::string_view directory, std::string_view id) -> std::optional<std::string_view> {
-        const std::string path = std::string(directory) + std::string(id) + ".py";
-        for (const auto& resource : resources::all) {
-            if (resource.path == path) return resource.bytes;
-        }
-        return std::nullopt;
+        return resources::find(std::string(directory) + std::string(id) + ".py");
     };
     const std::set<std::string_view> own_v1{"get_audience_user_list_for_publisher", "get_audience_user_list_for_advertiser",
                                             "get_audience_user_list_for_publisher_lal",
@@ -58,20 +56,20 @@ TEST(AbMediaCompilerScripts, Versions0And1FindTheirScriptsByNodeId) {
         const NodeRow& row = plain_node_table[i];
         SCOPED_TRACE(std::string(row.id));
         if (row.kind != NodeKind::Container) {
-            EXPECT_EQ(v0_policy.scripts[i], Script{});
-            EXPECT_EQ(v1_policy.scripts[i], Script{});
+            EXPECT_EQ(find_script(v0_policy, row), Script{});
+            EXPECT_EQ(find_script(v1_policy, row), Script{});
             continue;
         }
         ++containers;
         EXPECT_EQ(row.script, row.id);
-        EXPECT_EQ(v0_policy.scripts[i], (Script{v0_dir, embedded_script(v0_dir, row.id)}));
+        EXPECT_EQ(find_script(v0_policy, row), (Script{v0_dir, embedded_script(v0_dir, row.id)}));
         const auto own = embedded_script(v1_dir, row.id);
         const Script v1 = own || own_v1.contains(row.id) ? Script{v1_dir, own} : Script{v0_dir, embedded_script(v0_dir, row.id)};
-        EXPECT_EQ(v1_policy.scripts[i], v1);
+        EXPECT_EQ(find_script(v1_policy, row), v1);
     }
     EXPECT_EQ(containers, 29u);  // five ingestions and 24 analysis nodes
-    EXPECT_EQ(v0_policy.package_archive.path, "scripts/ab_media/v0/qj_media_dcr.tar.gz");
-    EXPECT_EQ(v1_policy.package_archive.path, "scripts/ab_media/v1/qj_media_dcr.tar.gz");
+    EXPECT_EQ(v0_policy.package_archive, "scripts/ab_media/v0/qj_media_dcr.tar.gz");
+    EXPECT_EQ(v1_policy.package_archive, "scripts/ab_media/v1/qj_media_dcr.tar.gz");
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ public:
     error::Result<void> add_compute_nodes() {
         add_static_node(CONFIG, config_document());
         if (environment()) {
-            if (auto r = validation::add_python_env_creation(python_env_id, elements_, policy_.requirements,
+            if (auto r = validation::add_python_env_creation(python_env_id, elements_,
+                                                             policy_.find(policy_.requirements).value_or(std::string_view{}),
                                                              driver_.specification_id, driver_.protocol,
                                                              python_.specification_id, python_.protocol, std::nullopt,
                                                              std::nullopt);
@@ -74,22 +75,22 @@ public:
                 return std::unexpected(std::move(r.error()));
             }
         }
-        if (!policy_.package_archive.bytes) note_missing(std::string(policy_.package_archive.path));
-        add_static_node(PACKAGE, policy_.package_archive.bytes.value_or(std::string_view{}));
+        const auto archive = policy_.find(policy_.package_archive);
+        if (!archive) note_missing(std::string(policy_.package_archive));
+        add_static_node(PACKAGE, archive.value_or(std::string_view{}));
         if (auto r = add_attestation(driver_id_, room_.driver_enclave_specification->attestation_proto_base64); !r) return r;
         if (auto r = add_attestation(python_id_, room_.python_enclave_specification->attestation_proto_base64); !r) return r;
         if (auto r = add_validated_leaves(); !r) return r;
         add_leaf("embeddings", false, true);
         add_leaf("audiences.json", false, false);
 
-        for (std::size_t i = 0; i < policy_.nodes.size(); ++i) {
-            const NodeRow& row = policy_.nodes[i];
+        for (const NodeRow& row : policy_.nodes) {
             if (!holds(row.when, features_)) continue;
             switch (row.kind) {
                 case NodeKind::Parameter: add_parameter(row.id); break;
                 case NodeKind::Copy: add_copy(row); break;
                 case NodeKind::Container:
-                    if (auto r = add_computation(row, policy_.scripts[i]); !r) return r;
+                    if (auto r = add_computation(row, find_script(policy_, row)); !r) return r;
                     break;
             }
         }
@@ -275,29 +276,18 @@ private:
     std::optional<std::string> missing_;
 };
 
-// ["a", "b"]: each entry quoted, with quotes, backslashes and control characters escaped.
-std::string debug_list(std::span<const std::string> list) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i) out += ", ";
-        proto::append_debug_quoted(out, list[i]);
-    }
-    out += ']';
-    return out;
-}
-
 bool listed(std::span<const std::string> list, std::string_view user) { return std::ranges::find(list, user) != list.end(); }
 
 error::Result<void> check_roles(const RoomDefinition& room) {
     if (!listed(room.advertiser_emails, room.main_advertiser_email)) {
         return error::fail("User " + std::string(room.main_advertiser_email) +
                            " is set as the main advertiser, however is not listed in the advertiser list " +
-                           debug_list(room.advertiser_emails));
+                           proto::debug_list(room.advertiser_emails));
     }
     if (!listed(room.publisher_emails, room.main_publisher_email)) {
         return error::fail("User " + std::string(room.main_publisher_email) +
                            " is set as the main publisher, however is not listed in the publisher list " +
-                           debug_list(room.publisher_emails));
+                           proto::debug_list(room.publisher_emails));
     }
     const std::array<std::span<const std::string>, 4> lists{room.advertiser_emails, room.publisher_emails,
                                                             room.observer_emails, room.agency_emails};
@@ -314,6 +304,17 @@ error::Result<void> check_roles(const RoomDefinition& room) {
 }
 
 }  // namespace
+
+Script find_script(const CompilerPolicy& policy, const NodeRow& row) {
+    Script script;
+    if (row.kind != NodeKind::Container) return script;
+    const bool first_only = std::ranges::find(policy.scripts.own, row.id) != policy.scripts.own.end();
+    for (std::string_view directory : policy.scripts.directories) {
+        script = {directory, policy.find(std::string(directory) + std::string(row.script) + ".py")};
+        if (script.bytes || first_only) break;
+    }
+    return script;
+}
 
 error::Result<dr::DataRoom> compile(const CompilerPolicy& policy, const RoomDefinition& room,
                                     const std::vector<std::string>& feature_list) {

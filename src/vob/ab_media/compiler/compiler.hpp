@@ -22,7 +22,7 @@
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/format_types.hpp"
 #include "vob/proto/messages/data_room.hpp"
-#include "vob/resources/embedded.hpp"
+#include "vob/resources/resource.hpp"
 #include "vob/validation/package_validation.hpp"
 
 namespace vob::ab_media::compiler {
@@ -33,21 +33,9 @@ namespace vob::ab_media::compiler {
 // datasets. It takes part in no role check.
 inline constexpr std::string_view service_account_email = "service-account@kelvarion.com";
 
-// An enclave resource of a version: its path below resources/ and its bytes, none while the
-// library does not embed it.
-struct Resource {
-    std::string_view path;
-    std::optional<std::string_view> bytes;
-
-    friend constexpr bool operator==(const Resource&, const Resource&) = default;
-};
-
-consteval Resource embedded(std::string_view path) {
-    for (const auto& resource : resources::all) {
-        if (resource.path == path) return {path, resource.bytes};
-    }
-    return {path, std::nullopt};
-}
+// Where a room's enclave resources are found by their path below resources/: the bytes, none while
+// the library does not embed the file.
+using ResourceLookup = std::optional<std::string_view> (*)(std::string_view path) noexcept;
 
 // How a version's graph is laid out.
 enum class Layout : std::uint8_t {
@@ -67,11 +55,15 @@ struct CompilerPolicy {
     Layout layout = Layout::Environment;
     validation::PackageValidationBuilder add_nodes_for_validation{};  // Environment: the datasets' validation generation
     ReportGrants report_grants{};                                  // which report nodes the grants name
-    Resource package_archive{};                                    // the static node "qj_media_dcr"
-    std::string_view requirements{};                               // Environment: the Python environment's pins
+    std::string_view package_archive{};                            // the path of the static node "qj_media_dcr"
+    std::string_view requirements{};                               // Environment: the path of the environment's pins
     std::span<const NodeRow> nodes{};                              // every node after the dataset leaves
-    std::span<const Script> scripts{};                             // the script of every row of `nodes`
+    ScriptDirectories scripts{};                                   // where the container rows' scripts are read
+    ResourceLookup find = resources::find;                         // where the resources' bytes are found
 };
+
+// The script of the container row `row` of `policy`, looked up when a room is compiled.
+Script find_script(const CompilerPolicy& policy, const NodeRow& row);
 
 // The members of a compute definition that compile reads, borrowed from the version's record.
 struct RoomDefinition {

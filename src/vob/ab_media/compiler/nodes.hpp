@@ -20,8 +20,6 @@
 #include <string>
 #include <string_view>
 
-#include "vob/resources/embedded.hpp"
-
 namespace vob::ab_media::compiler {
 
 // ----- feature tests ----------------------------------------------------------------------------
@@ -269,6 +267,15 @@ inline constexpr auto plain_node_table = [] {
 
 // ----- scripts ----------------------------------------------------------------------------------
 
+// Where a version reads the scripts of its container rows: <script>.py under the first of
+// `directories` ("scripts/ab_media/v7/") that holds it, a directory listed first taking precedence
+// over those after it. The rows named in `own` are looked for in the first directory alone (they
+// differ from the scripts of the directories after it).
+struct ScriptDirectories {
+    std::span<const std::string_view> directories;
+    std::span<const std::string_view> own{};
+};
+
 // The script of a container row: the directory it is taken from and its bytes; while no listed
 // directory holds it, no bytes and the directory it is expected in.
 struct Script {
@@ -277,33 +284,5 @@ struct Script {
 
     friend constexpr bool operator==(const Script&, const Script&) = default;
 };
-
-// The scripts of a table's rows by position (none for rows without a script): <script>.py found
-// under the embedded directories `directories` ("scripts/ab_media/v7/"), a directory listed first
-// taking precedence over those after it. The rows named in `own` are looked for in the first
-// directory alone (they differ from the scripts of the directories after it).
-template <std::size_t N>
-consteval std::array<Script, N> script_table(const std::array<NodeRow, N>& table,
-                                             std::initializer_list<std::string_view> directories,
-                                             std::initializer_list<std::string_view> own = {}) {
-    std::array<Script, N> scripts{};
-    for (std::size_t i = 0; i < N; ++i) {
-        const NodeRow& row = table[i];
-        if (row.kind != NodeKind::Container) continue;
-        const bool first_only = std::ranges::find(own, row.id) != own.end();
-        for (std::string_view directory : directories) {
-            scripts[i].directory = directory;
-            for (const auto& resource : resources::all) {
-                const std::string_view path = resource.path;
-                if (path.size() == directory.size() + row.script.size() + 3 && path.starts_with(directory) &&
-                    path.substr(directory.size(), row.script.size()) == row.script && path.ends_with(".py")) {
-                    scripts[i].bytes = resource.bytes;
-                }
-            }
-            if (scripts[i].bytes || first_only) break;
-        }
-    }
-    return scripts;
-}
 
 }  // namespace vob::ab_media::compiler

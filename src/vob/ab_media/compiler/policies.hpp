@@ -16,10 +16,10 @@
 // other scripts are those of version 0.
 #pragma once
 
-#include <span>
+#include <array>
+#include <string_view>
 
 #include "vob/ab_media/compiler/compiler.hpp"
-#include "vob/resources/embedded.hpp"
 #include "vob/validation/v10/validation.hpp"
 #include "vob/validation/v11/validation.hpp"
 #include "vob/validation/v12/validation.hpp"
@@ -28,46 +28,37 @@
 
 namespace vob::ab_media::compiler {
 
-// Whether every container row of `nodes` has its script in `scripts`.
-consteval bool every_script_found(std::span<const NodeRow> nodes, std::span<const Script> scripts) {
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].kind == NodeKind::Container && !scripts[i].bytes) return false;
-    }
-    return true;
-}
-
-inline constexpr auto v7_scripts = script_table(node_table, {"scripts/ab_media/v7/"});
-static_assert(every_script_found(node_table, v7_scripts));
-inline constexpr auto sized_spark_scripts = script_table(node_table, {"scripts/ab_media/v6/", "scripts/ab_media/v7/"});
-static_assert(every_script_found(node_table, sized_spark_scripts));
+// The scripts of version 7, and those of versions 2 to 6 (version 6's own first); the pins every
+// one of them installs.
+inline constexpr std::array<std::string_view, 1> v7_directories{"scripts/ab_media/v7/"};
+inline constexpr std::array<std::string_view, 2> sized_spark_directories{"scripts/ab_media/v6/", "scripts/ab_media/v7/"};
+inline constexpr std::string_view requirements = "scripts/ab_media/v7/requirements.txt";
 
 inline constexpr CompilerPolicy v7_policy{
     .version = 7,
     .add_nodes_for_validation = validation::v12::add_nodes_for_validation,
-    .package_archive = embedded("scripts/ab_media/v7/qj_media_dcr.tar.gz"),
-    .requirements = resources::scripts_ab_media_v7_requirements_txt,
+    .package_archive = "scripts/ab_media/v7/qj_media_dcr.tar.gz",
+    .requirements = requirements,
     .nodes = node_table,
-    .scripts = v7_scripts,
+    .scripts = {v7_directories},
 };
-static_assert(v7_policy.package_archive.bytes);
 
 inline constexpr CompilerPolicy v6_policy{
     .version = 6,
     .add_nodes_for_validation = validation::v11::add_nodes_for_validation,
-    .package_archive = embedded("scripts/ab_media/v6/qj_media_dcr.tar.gz"),
-    .requirements = resources::scripts_ab_media_v7_requirements_txt,
+    .package_archive = "scripts/ab_media/v6/qj_media_dcr.tar.gz",
+    .requirements = requirements,
     .nodes = node_table,
-    .scripts = sized_spark_scripts,
+    .scripts = {sized_spark_directories},
 };
-static_assert(v6_policy.package_archive.bytes);
 
 inline constexpr CompilerPolicy v5_policy{
     .version = 5,
     .add_nodes_for_validation = validation::v10::add_nodes_for_validation,
-    .package_archive = embedded("scripts/ab_media/v4/qj_media_dcr.tar.gz"),
-    .requirements = resources::scripts_ab_media_v7_requirements_txt,
+    .package_archive = "scripts/ab_media/v4/qj_media_dcr.tar.gz",
+    .requirements = requirements,
     .nodes = node_table,
-    .scripts = sized_spark_scripts,
+    .scripts = {sized_spark_directories},
 };
 
 // `policy` as an earlier version that validates its datasets with `validation`.
@@ -83,10 +74,10 @@ inline constexpr CompilerPolicy v3_policy{
     .version = 3,
     .add_nodes_for_validation = validation::v9::add_nodes_for_validation,
     .report_grants = {.ingest_audiences_report = IngestReportGrant::DataPartner},
-    .package_archive = embedded("scripts/ab_media/v2/qj_media_dcr.tar.gz"),
-    .requirements = resources::scripts_ab_media_v7_requirements_txt,
+    .package_archive = "scripts/ab_media/v2/qj_media_dcr.tar.gz",
+    .requirements = requirements,
     .nodes = node_table,
-    .scripts = sized_spark_scripts,
+    .scripts = {sized_spark_directories},
 };
 
 inline constexpr CompilerPolicy v2_policy = [] {
@@ -97,10 +88,10 @@ inline constexpr CompilerPolicy v2_policy = [] {
 
 // The four scripts that deliver user lists: version 1's refuse an advertiser audience in a room
 // without remarketing.
-inline constexpr auto v1_scripts = script_table(
-    plain_node_table, {"scripts/ab_media/v1/", "scripts/ab_media/v0/"},
-    {"get_audience_user_list_for_publisher", "get_audience_user_list_for_advertiser",
-     "get_audience_user_list_for_publisher_lal", "get_audience_user_list_for_advertiser_lal"});
+inline constexpr std::array<std::string_view, 2> v1_directories{"scripts/ab_media/v1/", "scripts/ab_media/v0/"};
+inline constexpr std::array<std::string_view, 4> v1_own_scripts{
+    "get_audience_user_list_for_publisher", "get_audience_user_list_for_advertiser",
+    "get_audience_user_list_for_publisher_lal", "get_audience_user_list_for_advertiser_lal"};
 
 inline constexpr CompilerPolicy v1_policy{
     .version = 1,
@@ -108,18 +99,18 @@ inline constexpr CompilerPolicy v1_policy{
     .report_grants = {.room_environment = false,
                       .validation = ValidationGrants::AudiencesOnly,
                       .ingest_audiences_report = IngestReportGrant::Always},
-    .package_archive = embedded("scripts/ab_media/v1/qj_media_dcr.tar.gz"),
+    .package_archive = "scripts/ab_media/v1/qj_media_dcr.tar.gz",
     .nodes = plain_node_table,
-    .scripts = v1_scripts,
+    .scripts = {v1_directories, v1_own_scripts},
 };
 
-inline constexpr auto v0_scripts = script_table(plain_node_table, {"scripts/ab_media/v0/"});
+inline constexpr std::array<std::string_view, 1> v0_directories{"scripts/ab_media/v0/"};
 
 inline constexpr CompilerPolicy v0_policy = [] {
     CompilerPolicy p = v1_policy;
     p.version = 0;
-    p.package_archive = embedded("scripts/ab_media/v0/qj_media_dcr.tar.gz");
-    p.scripts = v0_scripts;
+    p.package_archive = "scripts/ab_media/v0/qj_media_dcr.tar.gz";
+    p.scripts = {v0_directories};
     return p;
 }();
 
