@@ -553,7 +553,7 @@ const cc::StaticImage& image_of(const dr::DataRoom& room, std::string_view id) {
     static const cc::StaticImage none;
     const auto* e = element(room, id);
     if (!e) return none;
-    const auto& branch = std::get<dr::ComputeNodeBranch>(std::get<dr::ComputeNode>(e->element).node);
+    const auto& branch = proto::get<dr::ComputeNodeBranch>(proto::get<dr::ComputeNode>(e->element).node);
     static std::map<std::string, cc::StaticImage> decoded;
     auto config = proto::decode_length_prefixed<cc::ContainerWorkerConfiguration>(branch.config);
     if (!config) return none;
@@ -563,7 +563,7 @@ const cc::StaticImage& image_of(const dr::DataRoom& room, std::string_view id) {
 std::vector<std::string> dependencies_of(const dr::DataRoom& room, std::string_view id) {
     const auto* e = element(room, id);
     if (!e) return {"(absent)"};
-    return std::get<dr::ComputeNodeBranch>(std::get<dr::ComputeNode>(e->element).node).dependencies;
+    return proto::get<dr::ComputeNodeBranch>(proto::get<dr::ComputeNode>(e->element).node).dependencies;
 }
 
 std::vector<std::string> mounts_of(const dr::DataRoom& room, std::string_view id) {
@@ -672,9 +672,9 @@ TEST(AbMediaOldVersions, Versions0And1LeavesRulesAndSettings) {
                 SCOPED_TRACE(std::string(leaf.id));
                 const auto* e = element(*result, leaf.id);
                 ASSERT_NE(e, nullptr);
-                const auto& node = std::get<dr::ComputeNode>(e->element);
-                if (const auto* l = std::get_if<dr::ComputeNodeLeaf>(&node.node)) EXPECT_EQ(l->is_required, leaf.required);
-                else EXPECT_EQ(std::get<dr::ComputeNodeParameter>(node.node).is_required, leaf.required);
+                const auto& node = proto::get<dr::ComputeNode>(e->element);
+                if (const auto* l = proto::get_if<dr::ComputeNodeLeaf>(&node.node)) EXPECT_EQ(l->is_required, leaf.required);
+                else EXPECT_EQ(proto::get<dr::ComputeNodeParameter>(node.node).is_required, leaf.required);
                 if (leaf.rate_limited && limited) {
                     EXPECT_EQ(node.rate_limiting, (dr::RateLimitingConfig{dr::WindowRateLimitingConfig{60, 0}}));
                 } else {
