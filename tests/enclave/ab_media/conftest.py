@@ -62,9 +62,11 @@ def qj(tmp_path_factory):
     return import_package(tmp_path_factory.mktemp("ab_package"), 7)
 
 
-@pytest.fixture(scope="session")
+@pytest.fixture(scope="module")
 def spark():
-    """One small local Spark session for the in-process tests."""
+    """One small local Spark session for the in-process tests of a module (the package's entry
+    points stop the session they open, which may be this one: a module always starts with a
+    running session)."""
     from pyspark.sql import SparkSession
 
     session = (SparkSession.builder.master("local[2]").appName("ab-tests")
