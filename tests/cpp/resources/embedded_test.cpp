@@ -8,9 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
+#include <cctype>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -114,10 +116,28 @@ TEST(Resources, LookupsHoldExactBytes) {
     EXPECT_TRUE(res::get("scripts/env/env_activation.sh").ends_with("exec python \"$1\"\n"));
 }
 
+// The "scripts/..." texts quoted in a line of code: a quoted text that begins with scripts/ and
+// holds only path characters (letters, digits, '_', '.', '+', '-', '/'), with no empty segment and
+// no segment beginning with a dot.
+std::vector<std::string> named_paths(std::string_view code) {
+    const auto path_char = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '+' || c == '-' || c == '/';
+    };
+    std::vector<std::string> paths;
+    for (auto at = code.find("\"scripts/"); at != std::string_view::npos; at = code.find("\"scripts/", at + 1)) {
+        auto end = at + 1;
+        while (end < code.size() && path_char(code[end])) ++end;
+        if (end == code.size() || code[end] != '"') continue;
+        const std::string_view path = code.substr(at + 1, end - at - 1);
+        if (path.find("//") != std::string_view::npos || path.find("/.") != std::string_view::npos) continue;
+        paths.emplace_back(path);
+    }
+    return paths;
+}
+
 // Every resource path the library's code names ("scripts/..." in a string literal outside
 // comments) is embedded, and every directory it names ("scripts/.../") holds an embedded file.
 TEST(Resources, EveryPathNamedInTheSourcesIsEmbedded) {
-    const std::regex literal(R"re("(scripts/(?:[\w+-][\w.+-]*/)*(?:[\w+-][\w.+-]*)?)")re");
     int named = 0;
     for (const auto& entry : fs::recursive_directory_iterator(kSources)) {
         const auto extension = entry.path().extension();
@@ -125,8 +145,7 @@ TEST(Resources, EveryPathNamedInTheSourcesIsEmbedded) {
         std::istringstream lines(read_file(entry.path()));
         for (std::string line; std::getline(lines, line);) {
             const std::string code = line.substr(0, line.find("//"));
-            for (auto it = std::sregex_iterator(code.begin(), code.end(), literal); it != std::sregex_iterator(); ++it) {
-                const std::string path = (*it)[1];
+            for (const std::string& path : named_paths(code)) {
                 SCOPED_TRACE(entry.path().string() + ": " + path);
                 ++named;
                 if (path.ends_with("/")) {
