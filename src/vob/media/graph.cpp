@@ -100,16 +100,20 @@ void Graph::add_container(Container c) {
         image.minimum_container_memory_size = hinted_memory;
         image.extra_chunk_cache_size_to_available_memory_ratio = hinted_chunk_cache_ratio;
     }
-    elements_.push_back(validation::container_node(c.name, std::move(image), std::move(dependencies), python_));
+    add_container_node(c.name, std::move(image), std::move(dependencies));
+}
+
+void Graph::add_container_node(std::string_view id, cc::StaticImage image, std::vector<std::string> dependencies) {
+    elements_.push_back(validation::container_node(id, std::move(image), std::move(dependencies), python_));
 }
 
 void Graph::add_copy_node(std::string_view id, std::string_view upstream, std::vector<std::string> command) {
-    elements_.push_back(validation::container_node(id,
-                                                   cc::StaticImage{.command = std::move(command),
-                                                                   .mount_points = {{"upstream", std::string(upstream)}},
-                                                                   .enable_logs_on_error = true,
-                                                                   .enable_logs_on_success = true},
-                                                   {std::string(upstream)}, python_));
+    add_container_node(id,
+                       cc::StaticImage{.command = std::move(command),
+                                       .mount_points = {{"upstream", std::string(upstream)}},
+                                       .enable_logs_on_error = true,
+                                       .enable_logs_on_success = true},
+                       {std::string(upstream)});
 }
 
 void Graph::add_debug_nodes(std::string_view node) {

@@ -135,6 +135,9 @@ public:
     // A leaf; rate limited when `rate_limited` and the room has a rate limit.
     void add_leaf(std::string_view name, bool is_required, bool rate_limited = false);
     void add_parameter(std::string_view name);
+    // A container on the Python enclave with the dependencies as given.
+    void add_container_node(std::string_view id, proto::compute_container::StaticImage image,
+                            std::vector<std::string> dependencies);
     void add_container(Container container);
     // A node copying files of `upstream`'s output (mounted as "upstream") into its own; logs
     // kept whatever the features.
