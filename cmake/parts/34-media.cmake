@@ -2,4 +2,5 @@
 # family (src/vob/media_insights, declared with the family cores): records, envelope, dispatch,
 # upgrade, the version 4-5 graph, requests and responses.
 vob_library(media DEPENDS base json proto models validation)
+vob_test(media DEPENDS media)
 vob_test(media_insights DEPENDS media_insights)

@@ -86,6 +86,18 @@ struct Participants {
     const std::vector<std::string>* data_partners = nullptr;  // null when the room lists none
 };
 
+// The four roles' users of a room record (members main_advertiser_email, main_publisher_email,
+// advertiser_emails, publisher_emails, observer_emails and agency_emails); no data partners.
+template <class Room>
+Participants participants_of(const Room& room) {
+    return {.main_advertiser_email = room.main_advertiser_email,
+            .main_publisher_email = room.main_publisher_email,
+            .advertisers = room.advertiser_emails,
+            .publishers = room.publisher_emails,
+            .observers = room.observer_emails,
+            .agencies = room.agency_emails};
+}
+
 // The main advertiser and the main publisher listed in their roles, and no user in two of the
 // four roles.
 error::Result<void> check_roles(const Participants& participants);
@@ -146,9 +158,13 @@ public:
     void add_debug_nodes(std::string_view node);
     void add_authentication_method(std::string pem);
 
-    // The window in which the rate-limited leaves take at most `num` publications.
-    void set_rate_limit(std::uint32_t window_seconds, std::uint32_t num) {
-        rate_limit_ = proto::data_room::WindowRateLimitingConfig{window_seconds, num};
+    // The rate limit of a room record (members rate_limit_publish_data_window_seconds and
+    // rate_limit_publish_data_num_per_window): the rate-limited leaves take at most that many
+    // publications in that window.
+    template <class Room>
+    void limit_rate_as(const Room& room) {
+        rate_limit_ = proto::data_room::WindowRateLimitingConfig{room.rate_limit_publish_data_window_seconds,
+                                                                 room.rate_limit_publish_data_num_per_window};
     }
 
     // The bytes of an enclave resource at `path`; an empty content while the library does not

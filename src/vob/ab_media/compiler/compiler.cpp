@@ -43,9 +43,7 @@ public:
           graph_(*room.driver_enclave_specification, *room.python_enclave_specification),
           driver_(graph_.driver()),
           python_(graph_.python()) {
-        if (features_.enable_rate_limiting_on_publish_dataset()) {
-            graph_.set_rate_limit(room.rate_limit_publish_data_window_seconds, room.rate_limit_publish_data_num_per_window);
-        }
+        if (features_.enable_rate_limiting_on_publish_dataset()) graph_.limit_rate_as(room);
     }
 
     error::Result<void> add_compute_nodes() {
@@ -213,14 +211,9 @@ error::Result<dr::DataRoom> compile(const CompilerPolicy& policy, const RoomDefi
     const Features features(feature_list);
     Compiler compiler(policy, room, feature_list, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
-    const media::graph::Participants participants{.main_advertiser_email = room.main_advertiser_email,
-                                                  .main_publisher_email = room.main_publisher_email,
-                                                  .advertisers = room.advertiser_emails,
-                                                  .publishers = room.publisher_emails,
-                                                  .observers = room.observer_emails,
-                                                  .agencies = room.agency_emails,
-                                                  .data_partner_enabled = features.enable_data_partner(),
-                                                  .data_partners = room.data_partner_emails};
+    media::graph::Participants participants = media::graph::participants_of(room);
+    participants.data_partner_enabled = features.enable_data_partner();
+    participants.data_partners = room.data_partner_emails;
     return media::graph::finish_room(compiler.graph(), compiler.permissions(), participants,
                                      media::graph::compute_version("RA-vazev", policy.version), std::string(room.id),
                                      std::string(room.name));

@@ -138,10 +138,7 @@ public:
           graph_(source.driver_enclave_specification, source.python_enclave_specification) {
         // A flat room has no rate limit.
         if constexpr (!is_flat_room<Source>) {
-            if (has(ENABLE_RATE_LIMITING)) {
-                graph_.set_rate_limit(source.rate_limit_publish_data_window_seconds,
-                                      source.rate_limit_publish_data_num_per_window);
-            }
+            if (has(ENABLE_RATE_LIMITING)) graph_.limit_rate_as(source);
         }
     }
 
@@ -186,9 +183,9 @@ public:
             add_report_node();
         }
 
-        add_static_node(PACKAGE, resource(PACKAGE, res::get(policy_.package_archive_path)));
-        if (policy_.config == RoomConfig::Settings) add_static_node(CONFIG, config_document());
-        else add_static_node(EMPTY_CONFIG, "{}");
+        graph_.add_static_node(PACKAGE, resource(PACKAGE, res::get(policy_.package_archive_path)));
+        if (policy_.config == RoomConfig::Settings) graph_.add_static_node(CONFIG, config_document());
+        else graph_.add_static_node(EMPTY_CONFIG, "{}");
         add_computations();
         add_modelled_audience_insight_nodes();
         add_activated_audiences_nodes();
@@ -244,10 +241,6 @@ private:
         return {};
     }
 
-    void add_parameter(std::string_view name) { graph_.add_parameter(name); }
-
-    void add_static_node(std::string_view name, std::string_view content) { graph_.add_static_node(name, content); }
-
     // The mounts of `nodes` (each under its own name), then the package when `package`, then the
     // room's configuration file where the containers mount it.
     std::vector<cc::MountPoint> inputs(std::initializer_list<std::string_view> nodes, bool package = true) const {
@@ -272,7 +265,7 @@ private:
     // the dataset's validated table when `validated`.
     void add_ingestion_node(std::string_view name, std::string_view dataset, bool validated) {
         const std::string script_node = std::string(name) + "_script";
-        add_static_node(script_node, resource(name, ingestion_scripts(name)));
+        graph_.add_static_node(script_node, resource(name, ingestion_scripts(name)));
         std::vector<cc::MountPoint> mounts = inputs({});
         mounts.insert(mounts.begin(), {mount("ingest.py", script_node),
                                        mount(dataset, validated ? std::string(dataset) + "_validation" : std::string(dataset))});
@@ -291,7 +284,7 @@ private:
     // The matching table ingested against the validated audiences; the check of the validation
     // and the matching leaf are listed again after the mounts.
     void add_matching_info_ingestion() {
-        add_static_node("ingest_matching_info_script", resource("ingest_matching_info", {}));
+        graph_.add_static_node("ingest_matching_info_script", resource("ingest_matching_info", {}));
         std::vector<cc::MountPoint> mounts = inputs({"matching"});
         mounts.insert(mounts.begin(), {mount("ingest.py", "ingest_matching_info_script"),
                                        mount("audiences", "audiences_validation")});
@@ -302,7 +295,7 @@ private:
     }
 
     void add_ingest_matching_node() {
-        add_static_node("ingest_matching_script",
+        graph_.add_static_node("ingest_matching_script",
                         resource("ingest_matching", v1_script("ingest_matching")));
         std::vector<cc::MountPoint> mounts = inputs({"ingest_audiences", "matching"});
         mounts.insert(mounts.begin(), mount("ingest.py", "ingest_matching_script"));
@@ -320,7 +313,7 @@ private:
                          bool memory_hints, std::string_view script_mount = "run.py",
                          std::string_view command = "/input/run.py") {
         const std::string script_node = std::string(name) + "_script.py";
-        add_static_node(script_node, resource(name, script));
+        graph_.add_static_node(script_node, resource(name, script));
         add_computation_container(name, script_node, std::move(inputs), memory_hints, script_mount, command);
     }
 
@@ -368,9 +361,9 @@ private:
 
         // The parameter stands between the script node and the container that reads it.
         const std::string script_node = "get_lookalike_audience_script.py";
-        add_static_node(script_node,
+        graph_.add_static_node(script_node,
                         resource("get_lookalike_audience", v1_script("get_lookalike_audience")));
-        add_parameter(REQUESTED_AUDIENCE);
+        graph_.add_parameter(REQUESTED_AUDIENCE);
         add_computation_container("get_lookalike_audience", script_node,
                                   inputs({ACTIVATED_AUDIENCES, REQUESTED_AUDIENCE, "create_activated_audiences"}), false);
     }
@@ -415,14 +408,8 @@ error::Result<dr::DataRoom> compile_source(const GraphPolicy& policy, const Sour
                                            const std::vector<std::string>& features) {
     Compiler<Source> compiler(policy, source, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
-    const media::graph::Participants participants{.main_advertiser_email = source.main_advertiser_email,
-                                                  .main_publisher_email = source.main_publisher_email,
-                                                  .advertisers = source.advertiser_emails,
-                                                  .publishers = source.publisher_emails,
-                                                  .observers = source.observer_emails,
-                                                  .agencies = source.agency_emails};
-    return media::graph::finish_room(compiler.graph(), compiler.permissions(), participants, policy.name, source.id,
-                                     source.name);
+    return media::graph::finish_room(compiler.graph(), compiler.permissions(), media::graph::participants_of(source),
+                                     policy.name, source.id, source.name);
 }
 
 }  // namespace

@@ -77,10 +77,7 @@ public:
           compute_(compute),
           features_(features),
           graph_(compute.driver_enclave_specification, compute.python_enclave_specification) {
-        if (has(ENABLE_RATE_LIMITING)) {
-            graph_.set_rate_limit(compute.rate_limit_publish_data_window_seconds,
-                                  compute.rate_limit_publish_data_num_per_window);
-        }
+        if (has(ENABLE_RATE_LIMITING)) graph_.limit_rate_as(compute);
     }
 
     bool has(std::string_view feature) const { return media::graph::has(features_, feature); }
@@ -99,8 +96,8 @@ public:
     bool enable_audiences() const { return enable_lookalike() || enable_retargeting() || enable_exclusion_targeting(); }
 
     error::Result<void> add_compute_nodes() {
-        add_static_node(CONFIG, config_document());
-        add_static_node(PACKAGE, resource(PACKAGE));
+        graph_.add_static_node(CONFIG, config_document());
+        graph_.add_static_node(PACKAGE, resource(PACKAGE));
         if (auto r = graph_.add_attestations(); !r) return r;
 
         const auto config = media::graph::audiences_validation_config(
@@ -108,7 +105,7 @@ public:
             false);
         const validation::Enclave driver = graph_.driver();
         const validation::Enclave python = graph_.python();
-        add_leaf("audiences", true, true);
+        graph_.add_leaf("audiences", true, true);
         auto validated = policy_.validation == Validation::V2
                              ? validation::v2::add_nodes_for_validation(
                                    graph_.elements(), "audiences", "audiences", config, driver.specification_id,
@@ -117,11 +114,11 @@ public:
                                    graph_.elements(), "audiences", "audiences", config, driver.specification_id,
                                    driver.protocol, python.specification_id, python.protocol, true, false);
         if (!validated) return validated;
-        add_leaf("matching", true, true);
-        add_leaf("segments", false, true);
-        add_leaf("demographics", false, true);
-        add_leaf("embeddings", false, true);
-        add_leaf(ACTIVATED_AUDIENCES, false, false);
+        graph_.add_leaf("matching", true, true);
+        graph_.add_leaf("segments", false, true);
+        graph_.add_leaf("demographics", false, true);
+        graph_.add_leaf("embeddings", false, true);
+        graph_.add_leaf(ACTIVATED_AUDIENCES, false, false);
 
         add_ingestion_node("ingest_demographics", "demographics", false);
         add_ingestion_node("ingest_segments", "segments", false);
@@ -169,8 +166,6 @@ private:
         return out;
     }
 
-    void add_static_node(std::string_view id, std::string_view content) { graph_.add_static_node(id, content); }
-
     // The resource of `node` (the package or the script the node runs). A resource the version
     // does not embed is noted, and the compile refuses the room; the node is left empty meanwhile.
     std::string_view resource(std::string_view node) {
@@ -188,11 +183,6 @@ private:
         return node == PACKAGE ? std::string(PACKAGE) + ".tar.gz" : std::string(node) + ".py";
     }
 
-    void add_leaf(std::string_view name, bool is_required, bool rate_limited) {
-        graph_.add_leaf(name, is_required, rate_limited);
-    }
-    void add_parameter(std::string_view name) { graph_.add_parameter(name); }
-
     void add_container_node(ContainerNode node) {
         container_names_.push_back(node.name);
         graph_.add_container({.name = node.name,
@@ -205,7 +195,7 @@ private:
 
     void add_ingestion_node(std::string_view name, std::string_view input, bool validated) {
         const std::string script_node = std::string(name) + "_script";
-        add_static_node(script_node, resource(name));
+        graph_.add_static_node(script_node, resource(name));
         ContainerNode node{.name = std::string(name), .script_path = "/input/ingest.py"};
         node.mount_points = {mount("ingest.py", script_node),
                              mount(input, validated ? std::string(input) + "_validation" : std::string(input)),
@@ -215,7 +205,7 @@ private:
     }
 
     void add_ingest_matching_node() {
-        add_static_node("ingest_matching_script", resource("ingest_matching"));
+        graph_.add_static_node("ingest_matching_script", resource("ingest_matching"));
         add_container_node({.mount_points = {mount("ingest.py", "ingest_matching_script"), mount("ingest_audiences"),
                                              mount("matching"), package_mount, config_mount},
                             .name = "ingest_matching",
@@ -231,7 +221,7 @@ private:
     void add_computation(std::string_view name, Weight weight, std::vector<cc::MountPoint> inputs,
                          std::string_view script_mount = "run.py", std::string_view script_path = "/input/run.py") {
         const std::string script_node = std::string(name) + "_script.py";
-        add_static_node(script_node, resource(name));
+        graph_.add_static_node(script_node, resource(name));
         std::vector<cc::MountPoint> mounts;
         mounts.reserve(inputs.size() + 1);
         mounts.push_back(mount(script_mount, script_node));
@@ -284,8 +274,8 @@ private:
                             "/input/view.py");
             add_computation("compute_available_audiences", light, available_audiences_inputs());
 
-            add_static_node("get_audience_user_list_script.py", resource("get_audience_user_list"));
-            add_parameter(REQUESTED_AUDIENCE);
+            graph_.add_static_node("get_audience_user_list_script.py", resource("get_audience_user_list"));
+            graph_.add_parameter(REQUESTED_AUDIENCE);
             std::vector<cc::MountPoint> mounts{mount("run.py", "get_audience_user_list_script.py")};
             std::ranges::move(user_list_inputs(ACTIVATED_AUDIENCES), std::back_inserter(mounts));
             add_container_node({.mount_points = std::move(mounts),
@@ -329,9 +319,9 @@ private:
     // The parameter "requested_audience.json" is appended a second time here, equal to the first:
     // stored rooms carry both elements.
     void add_get_audience_user_list_for_advertiser_node() {
-        add_static_node("get_audience_user_list_for_advertiser_script.py",
+        graph_.add_static_node("get_audience_user_list_for_advertiser_script.py",
                         resource("get_audience_user_list_for_advertiser"));
-        add_parameter(REQUESTED_AUDIENCE);
+        graph_.add_parameter(REQUESTED_AUDIENCE);
         std::vector<cc::MountPoint> mounts{mount("run.py", "get_audience_user_list_for_advertiser_script.py")};
         std::ranges::move(user_list_inputs("get_audiences_for_advertiser"), std::back_inserter(mounts));
         add_container_node({.mount_points = std::move(mounts),
@@ -563,15 +553,9 @@ error::Result<dr::DataRoom> compile(const GraphPolicy& policy, const records::Me
     Compiler<V> compiler(policy, compute, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
 
-    const media::graph::Participants participants{
-        .main_advertiser_email = compute.main_advertiser_email,
-        .main_publisher_email = compute.main_publisher_email,
-        .advertisers = compute.advertiser_emails,
-        .publishers = compute.publisher_emails,
-        .observers = compute.observer_emails,
-        .agencies = compute.agency_emails,
-        .data_partner_enabled = compiler.enable_data_partner(),
-        .data_partners = compute.data_partner_emails ? &*compute.data_partner_emails : nullptr};
+    media::graph::Participants participants = media::graph::participants_of(compute);
+    participants.data_partner_enabled = compiler.enable_data_partner();
+    if (compute.data_partner_emails) participants.data_partners = &*compute.data_partner_emails;
     return media::graph::finish_room(compiler.graph(), compiler.permissions(), participants,
                                      media::graph::compute_version("Media-insights", V), compute.id, compute.name);
 }
