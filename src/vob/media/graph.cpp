@@ -161,8 +161,9 @@ std::string compute_version(std::string_view family, unsigned version) {
     return std::string(family) + " compute version v" + std::to_string(version);
 }
 
-error::Result<dr::DataRoom> finish_room(Graph& graph, const RolePermissions& permissions, const Participants& p,
-                                        std::string_view subject, std::string id, std::string name) {
+error::Result<dr::DataRoom> finish_room(Graph& graph, const Participants& p, std::string_view subject, std::string id,
+                                        std::string name) {
+    const RolePermissions& permissions = graph.permissions();
     if (auto r = check_roles(p); !r) return std::unexpected(std::move(r.error()));
     graph.add_users(ADVERTISER, p.advertisers, permissions.of(ADVERTISER));
     graph.add_users(PUBLISHER, p.publishers, permissions.of(PUBLISHER));

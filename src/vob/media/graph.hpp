@@ -158,6 +158,11 @@ public:
     void add_debug_nodes(std::string_view node);
     void add_authentication_method(std::string pem);
 
+    // Grants to the room's roles, listed in their user permissions by finish_room.
+    void grant(std::span<const Grant> grants) { permissions_.grant(grants); }
+    void grant(std::initializer_list<Grant> grants) { permissions_.grant(grants); }
+    const RolePermissions& permissions() const { return permissions_; }
+
     // The rate limit of a room record (members rate_limit_publish_data_window_seconds and
     // rate_limit_publish_data_num_per_window): the rate-limited leaves take at most that many
     // publications in that window.
@@ -195,17 +200,18 @@ private:
     std::vector<proto::data_room::ConfigurationElement> elements_;
     std::optional<proto::data_room::WindowRateLimitingConfig> rate_limit_;
     std::optional<std::string> missing_;
+    RolePermissions permissions_;
 };
 
 // "<family> compute version v<N>", the subject of a refusal.
 std::string compute_version(std::string_view family, unsigned version);
 
 // The end of a four-role room: the role checks, one user-permission element per user and role
-// (data partners where the room enables them, the service account where it has rights), the
-// refusal of unembedded resources, then the room, governed by the affected data owners.
-error::Result<proto::data_room::DataRoom> finish_room(Graph& graph, const RolePermissions& permissions,
-                                                      const Participants& participants, std::string_view subject,
-                                                      std::string id, std::string name);
+// holding the role's grants (data partners where the room enables them, the service account where
+// it has rights), the refusal of unembedded resources, then the room, governed by the affected
+// data owners.
+error::Result<proto::data_room::DataRoom> finish_room(Graph& graph, const Participants& participants,
+                                                      std::string_view subject, std::string id, std::string name);
 
 // The advertiser's audiences: a matching id and an audience type per row, with `unique_pairs`
 // each pair at most once (otherwise an empty table rule).

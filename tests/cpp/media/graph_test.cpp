@@ -130,17 +130,16 @@ TEST(MediaGraphRoom, UsersDataPartnersServiceAccountAndRefusals) {
         if (c.data_partners_listed) participants.data_partners = &partners;
 
         Graph graph(Spec{"driver", 1, ""}, Spec{"python", 2, ""});
-        RolePermissions permissions;
-        permissions.grant({Grant{{dr::RetrieveDataRoomPermission{}}, mask({ADVERTISER, PUBLISHER, OBSERVER, AGENCY,
+        graph.grant({Grant{{dr::RetrieveDataRoomPermission{}}, mask({ADVERTISER, PUBLISHER, OBSERVER, AGENCY,
                                                                             DATA_PARTNER})}});
-        if (c.service_rights) permissions.grant({Grant{execute_compute("report"), mask({SERVICE_ACCOUNT})}});
+        if (c.service_rights) graph.grant({Grant{execute_compute("report"), mask({SERVICE_ACCOUNT})}});
         if (c.missing_resource) {
             EXPECT_TRUE(graph.resource(std::nullopt, "scripts/x.py").empty());
         }
         graph.add_authentication_method("pem");
 
         const auto room =
-            finish_room(graph, permissions, participants, compute_version("Some family", 3), "room-id", "Room");
+            finish_room(graph, participants, compute_version("Some family", 3), "room-id", "Room");
         if (!c.error.empty()) {
             ASSERT_FALSE(room) << c.name;
             EXPECT_EQ(room.error().message, c.error) << c.name;

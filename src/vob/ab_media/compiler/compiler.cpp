@@ -80,14 +80,13 @@ public:
             for (const std::string& node : containers) graph_.add_debug_nodes(node);
         }
         for (std::uint8_t list = 0; list <= static_cast<std::uint8_t>(GrantList::G12); ++list) {
-            permissions_.grant(grant_list(static_cast<GrantList>(list), features_, containers, policy_.report_grants));
+            graph_.grant(grant_list(static_cast<GrantList>(list), features_, containers, policy_.report_grants));
         }
         graph_.add_authentication_method(std::string(room_.authentication_root_certificate_pem));
         return {};
     }
 
     media::graph::Graph& graph() { return graph_; }
-    const media::graph::RolePermissions& permissions() const { return permissions_; }
 
 private:
     bool environment() const { return policy_.layout == Layout::Environment; }
@@ -189,7 +188,6 @@ private:
     media::graph::Graph graph_;
     validation::Enclave driver_;
     validation::Enclave python_;
-    media::graph::RolePermissions permissions_;
     std::vector<std::string> container_node_ids_;
 };
 
@@ -214,7 +212,7 @@ error::Result<dr::DataRoom> compile(const CompilerPolicy& policy, const RoomDefi
     media::graph::Participants participants = media::graph::participants_of(room);
     participants.data_partner_enabled = features.enable_data_partner();
     participants.data_partners = room.data_partner_emails;
-    return media::graph::finish_room(compiler.graph(), compiler.permissions(), participants,
+    return media::graph::finish_room(compiler.graph(), participants,
                                      media::graph::compute_version("RA-vazev", policy.version), std::string(room.id),
                                      std::string(room.name));
 }

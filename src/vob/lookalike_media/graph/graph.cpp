@@ -200,23 +200,22 @@ public:
                 graph_.add_debug_nodes(node);
                 std::ranges::move(debug_node_permissions(node), std::back_inserter(grants));
             }
-            permissions_.grant(grants);
+            graph_.grant(grants);
         }
-        permissions_.grant(base_permissions(policy_));
+        graph_.grant(base_permissions(policy_));
         if (enable_model_performance_evaluation()) {
-            permissions_.grant({{execute_compute("retrieve_model_quality_report"), ALL_ROLES},
+            graph_.grant({{execute_compute("retrieve_model_quality_report"), ALL_ROLES},
                                 {retrieve_compute_result("retrieve_model_quality_report"), ALL_ROLES}});
         }
-        if (enable_audit_log_retrieval()) permissions_.grant({Grant{{dr::RetrieveAuditLogPermission{}}, ALL_ROLES}});
+        if (enable_audit_log_retrieval()) graph_.grant({Grant{{dr::RetrieveAuditLogPermission{}}, ALL_ROLES}});
         if (enable_dev_computations()) {
-            permissions_.grant({Grant{{dr::ExecuteDevelopmentComputePermission{}}, mask({PUBLISHER})}});
+            graph_.grant({Grant{{dr::ExecuteDevelopmentComputePermission{}}, mask({PUBLISHER})}});
         }
         graph_.add_authentication_method(source_.authentication_root_certificate_pem);
         return {};
     }
 
     media::graph::Graph& graph() { return graph_; }
-    const media::graph::RolePermissions& permissions() const { return permissions_; }
 
 private:
     // {"modelEvaluation":...,"enableDebugMode":...} of the computation (not of the features).
@@ -398,7 +397,6 @@ private:
     const Source& source_;
     const std::vector<std::string>& features_;
     media::graph::Graph graph_;
-    media::graph::RolePermissions permissions_;
 };
 
 // The graph, the role checks, one user-permission element per user and role, then the refusal of
@@ -408,7 +406,7 @@ error::Result<dr::DataRoom> compile_source(const GraphPolicy& policy, const Sour
                                            const std::vector<std::string>& features) {
     Compiler<Source> compiler(policy, source, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
-    return media::graph::finish_room(compiler.graph(), compiler.permissions(), media::graph::participants_of(source),
+    return media::graph::finish_room(compiler.graph(), media::graph::participants_of(source),
                                      policy.name, source.id, source.name);
 }
 

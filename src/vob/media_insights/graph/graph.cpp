@@ -129,13 +129,12 @@ public:
 
         add_computations();
         if (has(ENABLE_DEBUG_MODE)) add_debug_nodes();
-        permissions_.grant(permission_table());
+        graph_.grant(permission_table());
         graph_.add_authentication_method(compute_.authentication_root_certificate_pem);
         return {};
     }
 
     media::graph::Graph& graph() { return graph_; }
-    const media::graph::RolePermissions& permissions() const { return permissions_; }
 
 private:
     std::string config_document() const {
@@ -342,7 +341,7 @@ private:
             grants.push_back({execute_compute(name + "_timer_report"), users});
             grants.push_back({retrieve_compute_result(name + "_timer_report"), users});
         }
-        permissions_.grant(grants);
+        graph_.grant(grants);
     }
 
     // The publisher's four datasets.
@@ -461,7 +460,6 @@ private:
     const records::MediaInsightsCompute<V>& compute_;
     const std::vector<std::string>& features_;
     media::graph::Graph graph_;
-    media::graph::RolePermissions permissions_;
     std::vector<std::string> container_names_;
 };
 
@@ -556,7 +554,7 @@ error::Result<dr::DataRoom> compile(const GraphPolicy& policy, const records::Me
     media::graph::Participants participants = media::graph::participants_of(compute);
     participants.data_partner_enabled = compiler.enable_data_partner();
     if (compute.data_partner_emails) participants.data_partners = &*compute.data_partner_emails;
-    return media::graph::finish_room(compiler.graph(), compiler.permissions(), participants,
+    return media::graph::finish_room(compiler.graph(), participants,
                                      media::graph::compute_version("Media-insights", V), compute.id, compute.name);
 }
 
