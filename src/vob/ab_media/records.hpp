@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "vob/json/json.hpp"
-#include "vob/media_insights/v0/model_evaluation.hpp"
+#include "vob/media/model_evaluation.hpp"
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/format_types.hpp"
 #include "vob/version_frame/frame.hpp"
@@ -28,8 +28,8 @@
 // The model-evaluation settings are the media families' one declaration, used unchanged by every
 // RA-vazev version (and copied into each room's "config.json").
 namespace vob::ab_media::v0 {
-using media_insights::v0::ModelEvaluationConfig;
-using media_insights::v0::ModelEvaluationType;
+using media::ModelEvaluationConfig;
+using media::ModelEvaluationType;
 }  // namespace vob::ab_media::v0
 
 namespace vob::ab_media::records {
