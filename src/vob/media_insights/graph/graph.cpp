@@ -524,24 +524,7 @@ error::Result<records::Created<V>> create(const GraphPolicy& policy, records::Cr
                      supported_flag("MULTIPLE_MATCHING_ID")},
         .required = RequirementOp::all_of(std::move(required))};
 
-    records::MediaInsightsCompute<V> compute{
-        std::move(r.id),
-        std::move(r.name),
-        std::move(r.main_publisher_email),
-        std::move(r.main_advertiser_email),
-        std::move(r.publisher_emails),
-        std::move(r.advertiser_emails),
-        std::move(r.observer_emails),
-        std::move(r.agency_emails),
-        std::move(r.data_partner_emails),
-        r.matching_id_format,
-        r.hash_matching_id_with,
-        std::move(r.model_evaluation),
-        std::move(r.authentication_root_certificate_pem),
-        std::move(r.driver_enclave_specification),
-        std::move(r.python_enclave_specification),
-        r.rate_limit_publish_data_window_seconds.value_or(records::default_rate_limit_window_seconds),
-        r.rate_limit_publish_data_num_per_window.value_or(records::default_rate_limit_num_per_window)};
+    auto compute = media::records::compute_of<records::MediaInsightsCompute<V>>(r);
     return records::Created<V>{std::move(features), std::move(consumes), std::move(compute)};
 }
 
