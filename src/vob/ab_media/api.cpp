@@ -3,48 +3,37 @@
 #include <utility>
 
 #include "vob/ab_media/audience/payloads.hpp"
+#include "vob/media/entry_points.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
 namespace vob::ab_media {
 namespace data_room {
-error::Result<std::string> create_serialized(std::string_view input) {
-    auto request = json::from_text<CreateAbMediaDcr>(input);
-    if (!request) return std::unexpected(error::CompileError::from(request.error()));
-    auto room = create(std::move(*request));
-    if (!room) return std::unexpected(std::move(room.error()));
-    return write(*room);
-}
+namespace {
 
+struct Rooms {
+    using Create = CreateAbMediaDcr;
+    using Room = AbMediaDcr;
+    static error::Result<Room> read(std::string_view text) { return data_room::read(text); }
+    static error::Result<Room> create(Create request) { return data_room::create(std::move(request)); }
+    static error::Result<proto::data_room::DataRoom> compile(const Room& room) { return data_room::compile(room); }
+    static std::string write(const Room& room) { return data_room::write(room); }
+};
+
+}  // namespace
+
+error::Result<std::string> create_serialized(std::string_view input) { return media::entry::create_serialized<Rooms>(input); }
 error::Result<std::string> compile_serialized(std::string_view input) {
-    auto room = read(input);
-    if (!room) return std::unexpected(std::move(room.error()));
-    auto compiled = compile(*room);
-    if (!compiled) return std::unexpected(std::move(compiled.error()));
-    return proto::data_room::encode_data_room(*compiled);
+    return media::entry::compile_serialized<Rooms>(input);
 }
-
 error::Result<std::vector<std::string>> get_features_serialized(std::string_view input) {
-    auto room = read(input);
-    if (!room) return std::unexpected(std::move(room.error()));
-    return std::move(room->inner().features);
+    return media::entry::get_features_serialized<Rooms>(input);
 }
-
 error::Result<std::string> get_requirements_serialized(std::string_view input) {
-    auto room = read(input);
-    if (!room) return std::unexpected(std::move(room.error()));
-    return json::to_text(room->inner().consumes);
+    return media::entry::get_requirements_serialized<Rooms>(input);
 }
-
-error::Result<AbMediaDcr> read_for_upgrade(std::string_view input) {
-    auto room = json::from_text<AbMediaDcr>(input);
-    if (!room) return error::fail(room.error().debug());
-    return std::move(*room);
-}
-
+error::Result<AbMediaDcr> read_for_upgrade(std::string_view input) { return media::entry::read_for_upgrade<Rooms>(input); }
 error::Result<feature::ConsumerRequirements> read_consumer_requirements(std::string_view input) {
-    auto room = read(input);
-    if (!room) return std::unexpected(std::move(room.error()));
-    return std::move(room->inner().consumes);
+    return media::entry::read_consumer_requirements<Rooms>(input);
 }
 }  // namespace data_room
 
