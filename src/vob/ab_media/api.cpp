@@ -8,18 +8,8 @@
 
 namespace vob::ab_media {
 namespace data_room {
-namespace {
-
-struct Rooms {
-    using Create = CreateAbMediaDcr;
-    using Room = AbMediaDcr;
-    static error::Result<Room> read(std::string_view text) { return data_room::read(text); }
-    static error::Result<Room> create(Create request) { return data_room::create(std::move(request)); }
-    static error::Result<proto::data_room::DataRoom> compile(const Room& room) { return data_room::compile(room); }
-    static std::string write(const Room& room) { return data_room::write(room); }
-};
-
-}  // namespace
+// The family's rooms as the shared entry points reach them.
+using Rooms = media::entry::Rooms<&read, &create, &compile, &write>;
 
 error::Result<std::string> create_serialized(std::string_view input) { return media::entry::create_serialized<Rooms>(input); }
 error::Result<std::string> compile_serialized(std::string_view input) {

@@ -29,16 +29,9 @@ error::Result<bool> check(std::string_view data_lab_text, std::string_view room_
     return compatible(data_lab->inner().provides, *room);
 }
 
-struct DataLabs {
-    using Create = CreateDataLab;
-    using Room = DataLab;
-    static error::Result<Room> read(std::string_view text) { return compiler::read(text); }
-    static error::Result<Room> create(Create request) { return compiler::create(std::move(request)); }
-    static error::Result<proto::data_room::DataRoom> compile(const Room& data_lab) {
-        return compile_data_lab(data_lab.inner());
-    }
-    static std::string write(const Room& data_lab) { return compiler::write(data_lab); }
-};
+using DataLabs = media::entry::Rooms<&read, &create,
+                                     +[](const DataLab& data_lab) { return compile_data_lab(data_lab.inner()); },
+                                     &write>;
 
 }  // namespace
 

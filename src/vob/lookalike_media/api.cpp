@@ -7,20 +7,9 @@
 #include "vob/media/entry_points.hpp"
 
 namespace vob::lookalike_media::compiler {
-namespace {
 
-struct Rooms {
-    using Create = CreateLookalikeMediaDataRoom;
-    using Room = LookalikeMediaDataRoom;
-    static error::Result<Room> read(std::string_view text) { return compiler::read(text); }
-    static error::Result<Room> create(Create request) { return compiler::create(std::move(request)); }
-    static error::Result<proto::data_room::DataRoom> compile(const Room& room) {
-        return compile_lookalike_media_data_room(room);
-    }
-    static std::string write(const Room& room) { return compiler::write(room); }
-};
-
-}  // namespace
+// The family's rooms as the shared entry points reach them.
+using Rooms = media::entry::Rooms<&read, &create, &compile_lookalike_media_data_room, &write>;
 
 error::Result<std::string> create_lookalike_media_data_room_serialized(std::string_view input) {
     return media::entry::create_serialized<Rooms>(input);

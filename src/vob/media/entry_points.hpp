@@ -1,14 +1,11 @@
 // The room entry points that the media families (media insights, lookalike media, RA-vazev, data
-// labs) give the Python module, written once over a family's rooms:
+// labs) give the Python module, written once over a family's rooms: Rooms<read, create, compile,
+// write> names the family's functions
 //
-//   struct Rooms {
-//       using Create = ...;  // the creation request
-//       using Room = ...;    // the stored room
-//       static error::Result<Room> read(std::string_view text);
-//       static error::Result<Room> create(Create request);
-//       static error::Result<proto::data_room::DataRoom> compile(const Room& room);
-//       static std::string write(const Room& room);
-//   };
+//   error::Result<Room> read(std::string_view text);
+//   error::Result<Room> create(Create request);
+//   error::Result<proto::data_room::DataRoom> compile(const Room& room);
+//   std::string write(const Room& room);
 //
 // The operations on a room's parts (features, consumer requirements) need a Room whose inner()
 // holds them.
@@ -25,6 +22,23 @@
 #include "vob/proto/messages/data_room.hpp"
 
 namespace vob::media::entry {
+
+template <class Function>
+struct ParameterOf;
+template <class Result, class Parameter>
+struct ParameterOf<Result (*)(Parameter)> {
+    using type = Parameter;
+};
+
+template <auto read_room, auto create_room, auto compile_room, auto write_room>
+struct Rooms {
+    using Create = typename ParameterOf<decltype(create_room)>::type;
+    using Room = typename decltype(read_room(std::string_view{}))::value_type;
+    static error::Result<Room> read(std::string_view text) { return read_room(text); }
+    static error::Result<Room> create(Create request) { return create_room(std::move(request)); }
+    static error::Result<proto::data_room::DataRoom> compile(const Room& room) { return compile_room(room); }
+    static std::string write(const Room& room) { return write_room(room); }
+};
 
 // The stored room of a creation request (a reading failure is the reader's display text).
 template <class Rooms>
