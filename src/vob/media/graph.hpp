@@ -213,6 +213,12 @@ std::string compute_version(std::string_view family, unsigned version);
 error::Result<proto::data_room::DataRoom> finish_room(Graph& graph, const Participants& participants,
                                                       std::string_view subject, std::string id, std::string name);
 
+// The format of the matching ids as the datasets hold them: SHA-256 hex where the room hashes
+// them, else the room's format.
+constexpr format_types::v0::FormatType validated_matching_id_format(format_types::v0::FormatType format, bool hashed) {
+    return hashed ? format_types::v0::FormatType::HashSha256Hex : format;
+}
+
 // The advertiser's audiences: a matching id and an audience type per row, with `unique_pairs`
 // each pair at most once (otherwise an empty table rule).
 validation_config::ValidationConfig audiences_validation_config(format_types::v0::FormatType matching_id_format,

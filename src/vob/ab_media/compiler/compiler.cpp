@@ -97,7 +97,8 @@ private:
     }
 
     error::Result<void> add_validated_leaves() {
-        const FormatType matching_id_format = room_.hash_matching_id ? FormatType::HashSha256Hex : room_.matching_id_format;
+        const FormatType matching_id_format =
+            media::graph::validated_matching_id_format(room_.matching_id_format, room_.hash_matching_id);
         const bool drop_invalid_rows = features_.has(ENABLE_DROP_INVALID_ROWS);
         for (const auto& [dataset, leaf] : validated_datasets) {
             const validation_config::ValidationConfig config = [&, dataset = dataset] {

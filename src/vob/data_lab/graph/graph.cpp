@@ -66,7 +66,8 @@ ValidationConfig users_each_column_unique_config(format_types::v0::FormatType ma
     using validation_config::v0::ColumnTuple;
     validation_config::v0::ValidationConfigV0 config;
     config.columns.push_back(column("user_id", FormatType::String, false));
-    config.columns.push_back(column("matching_id", hashing ? FormatType::HashSha256Hex : matching_id_format, false));
+    config.columns.push_back(
+        column("matching_id", media::graph::validated_matching_id_format(matching_id_format, hashing.has_value()), false));
     validation_config::v0::TableValidationV0 table;
     table.uniqueness = validation_config::v0::UniquenessValidationRule{{ColumnTuple{{0}}, ColumnTuple{{1}}}};
     config.table = std::move(table);

@@ -45,13 +45,7 @@ constexpr std::array<std::string_view, 13> debug_nodes{
 
 // ----- permissions -------------------------------------------------------------------------------
 
-using media::graph::execute_compute;
-using media::graph::Grant;
-using media::graph::leaf_crud;
-using media::graph::mask;
-using media::graph::retrieve_compute_result;
-using media::graph::RoleMask;
-using enum media::graph::Role;
+using namespace media::graph;
 
 // The four roles of a lookalike-media room.
 constexpr RoleMask ALL_ROLES = mask({ADVERTISER, PUBLISHER, OBSERVER, AGENCY});
@@ -154,8 +148,8 @@ public:
     error::Result<void> add_compute_nodes() {
         if (auto r = graph_.add_attestations(); !r) return r;
 
-        const auto config = media::graph::audiences_validation_config(
-            source_.hash_matching_id_with ? format_types::v0::FormatType::HashSha256Hex : source_.matching_id_format,
+        const auto config = audiences_validation_config(
+            validated_matching_id_format(source_.matching_id_format, source_.hash_matching_id_with.has_value()),
             policy_.unique_audience_rows);
         graph_.add_leaf("audiences", true, true);
         const validation::Enclave driver = graph_.driver();
@@ -215,7 +209,7 @@ public:
         return {};
     }
 
-    media::graph::Graph& graph() { return graph_; }
+    Graph& graph() { return graph_; }
 
 private:
     // {"modelEvaluation":...,"enableDebugMode":...} of the computation (not of the features).
@@ -396,7 +390,7 @@ private:
     const GraphPolicy& policy_;
     const Source& source_;
     const std::vector<std::string>& features_;
-    media::graph::Graph graph_;
+    Graph graph_;
 };
 
 // The graph, the role checks, one user-permission element per user and role, then the refusal of
@@ -406,8 +400,7 @@ error::Result<dr::DataRoom> compile_source(const GraphPolicy& policy, const Sour
                                            const std::vector<std::string>& features) {
     Compiler<Source> compiler(policy, source, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
-    return media::graph::finish_room(compiler.graph(), media::graph::participants_of(source),
-                                     policy.name, source.id, source.name);
+    return finish_room(compiler.graph(), participants_of(source), policy.name, source.id, source.name);
 }
 
 }  // namespace

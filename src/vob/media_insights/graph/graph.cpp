@@ -44,13 +44,7 @@ RequirementFlag supported_flag(std::string name) {
 
 // ----- compile ----------------------------------------------------------------------------------
 
-using media::graph::execute_compute;
-using media::graph::Grant;
-using media::graph::leaf_crud;
-using media::graph::mask;
-using media::graph::retrieve_compute_result;
-using media::graph::RoleMask;
-using enum media::graph::Role;
+using namespace media::graph;
 
 // Containers that ask for memory where the version gives memory hints, and those that never do.
 enum class Weight : bool { Heavy, Light };
@@ -100,9 +94,8 @@ public:
         graph_.add_static_node(PACKAGE, resource(PACKAGE));
         if (auto r = graph_.add_attestations(); !r) return r;
 
-        const auto config = media::graph::audiences_validation_config(
-            compute_.hash_matching_id_with ? format_types::v0::FormatType::HashSha256Hex : compute_.matching_id_format,
-            false);
+        const auto config = audiences_validation_config(
+            validated_matching_id_format(compute_.matching_id_format, compute_.hash_matching_id_with.has_value()), false);
         const validation::Enclave driver = graph_.driver();
         const validation::Enclave python = graph_.python();
         graph_.add_leaf("audiences", true, true);
@@ -134,7 +127,7 @@ public:
         return {};
     }
 
-    media::graph::Graph& graph() { return graph_; }
+    Graph& graph() { return graph_; }
 
 private:
     std::string config_document() const {
@@ -459,7 +452,7 @@ private:
     const GraphPolicy& policy_;
     const records::MediaInsightsCompute<V>& compute_;
     const std::vector<std::string>& features_;
-    media::graph::Graph graph_;
+    Graph graph_;
     std::vector<std::string> container_names_;
 };
 
@@ -534,11 +527,10 @@ error::Result<dr::DataRoom> compile(const GraphPolicy& policy, const records::Me
     Compiler<V> compiler(policy, compute, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
 
-    media::graph::Participants participants = media::graph::participants_of(compute);
+    Participants participants = participants_of(compute);
     participants.data_partner_enabled = compiler.enable_data_partner();
     if (compute.data_partner_emails) participants.data_partners = &*compute.data_partner_emails;
-    return media::graph::finish_room(compiler.graph(), participants,
-                                     media::graph::compute_version("Media-insights", V), compute.id, compute.name);
+    return finish_room(compiler.graph(), participants, compute_version("Media-insights", V), compute.id, compute.name);
 }
 
 #define VOB_MEDIA_INSIGHTS_GRAPH_VERSION(N)                                                                        \
