@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "vob/json/json.hpp"
-#include "vob/media_insights/v0/model_evaluation.hpp"
+#include "vob/media/model_evaluation.hpp"
+#include "vob/media/records.hpp"
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/format_types.hpp"
 #include "vob/version_frame/frame.hpp"
@@ -28,8 +29,8 @@
 // The model-evaluation settings are the media families' one declaration, used unchanged by every
 // RA-vazev version (and copied into each room's "config.json").
 namespace vob::ab_media::v0 {
-using media_insights::v0::ModelEvaluationConfig;
-using media_insights::v0::ModelEvaluationType;
+using media::ModelEvaluationConfig;
+using media::ModelEvaluationType;
 }  // namespace vob::ab_media::v0
 
 namespace vob::ab_media::records {
@@ -48,100 +49,26 @@ struct Family {
     static constexpr unsigned oldest = 0;
     static constexpr unsigned latest = latest_compute_version;
     static constexpr std::array<std::string_view, 8> tags{"v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7"};
+    // The stored compute definitions: the media families' shared record, listing data partners
+    // in every version.
+    static constexpr std::array<std::string_view, 8> compute_names{
+        "AbMediaComputeV0", "AbMediaComputeV1", "AbMediaComputeV2", "AbMediaComputeV3",
+        "AbMediaComputeV4", "AbMediaComputeV5", "AbMediaComputeV6", "AbMediaComputeV7"};
+    static constexpr unsigned data_partners_from = 0;
 };
 
-inline constexpr std::uint32_t default_rate_limit_window_seconds = 604800;  // seven days
-inline constexpr std::uint32_t default_rate_limit_num_per_window = 10;
-
-inline constexpr std::array<std::string_view, 8> compute_names{
-    "AbMediaComputeV0", "AbMediaComputeV1", "AbMediaComputeV2", "AbMediaComputeV3",
-    "AbMediaComputeV4", "AbMediaComputeV5", "AbMediaComputeV6", "AbMediaComputeV7"};
+using media::records::next_version;
 inline constexpr std::array<std::string_view, 8> create_names{
     "CreateAbMediaV0", "CreateAbMediaV1", "CreateAbMediaV2", "CreateAbMediaV3",
     "CreateAbMediaV4", "CreateAbMediaV5", "CreateAbMediaV6", "CreateAbMediaV7"};
 
 // The stored compute definition of version V: the creation request without its switches.
 template <unsigned V>
-struct AbMediaComputeRecord {
-    static constexpr unsigned version = V;
-    std::string id;
-    std::string name;
-    std::string main_publisher_email;
-    std::string main_advertiser_email;
-    std::vector<std::string> publisher_emails;
-    std::vector<std::string> advertiser_emails;
-    std::vector<std::string> observer_emails;
-    std::vector<std::string> agency_emails;
-    std::optional<std::vector<std::string>> data_partner_emails;
-    FormatType matching_id_format{};
-    std::optional<HashingAlgorithm> hash_matching_id_with;
-    std::optional<ModelEvaluationConfig> model_evaluation;
-    std::string authentication_root_certificate_pem;
-    EnclaveSpecificationV0 driver_enclave_specification;
-    EnclaveSpecificationV0 python_enclave_specification;
-    std::uint32_t rate_limit_publish_data_window_seconds = default_rate_limit_window_seconds;
-    std::uint32_t rate_limit_publish_data_num_per_window = default_rate_limit_num_per_window;
-
-    friend bool operator==(const AbMediaComputeRecord&, const AbMediaComputeRecord&) = default;
-};
+using AbMediaComputeRecord = media::records::Compute<Family, V>;
 
 namespace detail {
-inline constexpr auto window_default = [] { return default_rate_limit_window_seconds; };
-inline constexpr auto num_default = [] { return default_rate_limit_num_per_window; };
 inline constexpr auto drop_invalid_rows_default = [] { return true; };
 }  // namespace detail
-
-template <unsigned V>
-constexpr auto describe(json::For<AbMediaComputeRecord<V>>) {
-    using T = AbMediaComputeRecord<V>;
-    return json::record<T>(
-        compute_names[V], json::required("id", &T::id), json::required("name", &T::name),
-        json::required("mainPublisherEmail", &T::main_publisher_email),
-        json::required("mainAdvertiserEmail", &T::main_advertiser_email),
-        json::required("publisherEmails", &T::publisher_emails),
-        json::required("advertiserEmails", &T::advertiser_emails),
-        json::required("observerEmails", &T::observer_emails), json::required("agencyEmails", &T::agency_emails),
-        json::optional("dataPartnerEmails", &T::data_partner_emails),
-        json::required("matchingIdFormat", &T::matching_id_format),
-        json::optional("hashMatchingIdWith", &T::hash_matching_id_with),
-        json::optional("modelEvaluation", &T::model_evaluation),
-        json::required("authenticationRootCertificatePem", &T::authentication_root_certificate_pem),
-        json::required("driverEnclaveSpecification", &T::driver_enclave_specification),
-        json::required("pythonEnclaveSpecification", &T::python_enclave_specification),
-        json::defaulted("rateLimitPublishDataWindowSeconds", &T::rate_limit_publish_data_window_seconds,
-                        detail::window_default),
-        json::defaulted("rateLimitPublishDataNumPerWindow", &T::rate_limit_publish_data_num_per_window,
-                        detail::num_default));
-}
-
-// The compute definition of version V with the 17 members of `c` (a compute definition or a
-// creation request: they share the names) moved over, and the given rate limits.
-template <unsigned V, class From>
-AbMediaComputeRecord<V> with_members_of(From& c, std::uint32_t window_seconds, std::uint32_t num_per_window) {
-    return {std::move(c.id),
-            std::move(c.name),
-            std::move(c.main_publisher_email),
-            std::move(c.main_advertiser_email),
-            std::move(c.publisher_emails),
-            std::move(c.advertiser_emails),
-            std::move(c.observer_emails),
-            std::move(c.agency_emails),
-            std::move(c.data_partner_emails),
-            c.matching_id_format,
-            c.hash_matching_id_with,
-            std::move(c.model_evaluation),
-            std::move(c.authentication_root_certificate_pem),
-            std::move(c.driver_enclave_specification),
-            std::move(c.python_enclave_specification),
-            window_seconds,
-            num_per_window};
-}
-
-// The next version's compute definition: all 17 members carried over unchanged.
-template <unsigned V>
-AbMediaComputeRecord<V + 1> next_version(AbMediaComputeRecord<V> c) {
-    return with_members_of<V + 1>(c, c.rate_limit_publish_data_window_seconds, c.rate_limit_publish_data_num_per_window);
-}
 
 // The creation request of version V; only read. `enable_drop_invalid_rows` exists from version 2
 // on (a version 0 or 1 request leaves it true and never reads it).
@@ -230,8 +157,7 @@ constexpr auto describe(json::For<CreateAbMediaRecord<V>>) {
 // The creation of every version builds its compute definition with it.
 template <unsigned V>
 AbMediaComputeRecord<V> compute_of(CreateAbMediaRecord<V>& r) {
-    return with_members_of<V>(r, r.rate_limit_publish_data_window_seconds.value_or(default_rate_limit_window_seconds),
-                              r.rate_limit_publish_data_num_per_window.value_or(default_rate_limit_num_per_window));
+    return media::records::compute_of<AbMediaComputeRecord<V>>(r);
 }
 
 // A version on the version frame: its records and the upgrade from the previous version. What a

@@ -6,6 +6,7 @@
 #include "vob/data_lab/compatibility.hpp"
 #include "vob/data_lab/data_lab.hpp"
 #include "vob/lookalike_media/api.hpp"
+#include "vob/media/entry_points.hpp"
 #include "vob/media_insights/api.hpp"
 
 namespace vob::data_lab::compiler {
@@ -28,28 +29,22 @@ error::Result<bool> check(std::string_view data_lab_text, std::string_view room_
     return compatible(data_lab->inner().provides, *room);
 }
 
+using DataLabs = media::entry::Rooms<&read, &create,
+                                     +[](const DataLab& data_lab) { return compile_data_lab(data_lab.inner()); },
+                                     &write>;
+
 }  // namespace
 
 error::Result<std::string> create_data_lab_serialized(std::string_view input) {
-    auto request = json::from_text<CreateDataLab>(input);
-    if (!request) return std::unexpected(error::CompileError::from(request.error()));
-    auto data_lab = create(std::move(*request));
-    if (!data_lab) return std::unexpected(std::move(data_lab.error()));
-    return write(*data_lab);
+    return media::entry::create_serialized<DataLabs>(input);
 }
 
 error::Result<std::string> compile_data_lab_serialized(std::string_view input) {
-    auto data_lab = read(input);
-    if (!data_lab) return std::unexpected(std::move(data_lab.error()));
-    auto compiled = compile_data_lab(data_lab->inner());
-    if (!compiled) return std::unexpected(std::move(compiled.error()));
-    return proto::data_room::encode_data_room(*compiled);
+    return media::entry::compile_serialized<DataLabs>(input);
 }
 
 error::Result<std::vector<std::string>> get_data_lab_features_serialized(std::string_view input) {
-    auto data_lab = read(input);
-    if (!data_lab) return std::unexpected(std::move(data_lab.error()));
-    return std::move(data_lab->inner().features);
+    return media::entry::get_features_serialized<DataLabs>(input);
 }
 
 error::Result<std::string> update_enclave_specifications_serialized(std::string_view data_lab_text,

@@ -1,24 +1,22 @@
 #include "vob/lookalike_media/api.hpp"
 
+#include <utility>
+
 #include "vob/lookalike_media/data_room.hpp"
 #include "vob/lookalike_media/request.hpp"
+#include "vob/media/entry_points.hpp"
 
 namespace vob::lookalike_media::compiler {
 
+// The family's rooms as the shared entry points reach them.
+using Rooms = media::entry::Rooms<&read, &create, &compile_lookalike_media_data_room, &write>;
+
 error::Result<std::string> create_lookalike_media_data_room_serialized(std::string_view input) {
-    auto request = json::from_text<CreateLookalikeMediaDataRoom>(input);
-    if (!request) return std::unexpected(error::CompileError::from(request.error()));
-    auto room = create(std::move(*request));
-    if (!room) return std::unexpected(std::move(room.error()));
-    return write(*room);
+    return media::entry::create_serialized<Rooms>(input);
 }
 
 error::Result<std::string> compile_lookalike_media_data_room_serialized(std::string_view input) {
-    auto room = read(input);
-    if (!room) return std::unexpected(std::move(room.error()));
-    auto compiled = compile_lookalike_media_data_room(*room);
-    if (!compiled) return std::unexpected(std::move(compiled.error()));
-    return proto::data_room::encode_data_room(*compiled);
+    return media::entry::compile_serialized<Rooms>(input);
 }
 
 error::Result<std::vector<std::string>> get_lookalike_media_data_room_features_serialized(std::string_view input) {

@@ -1,7 +1,7 @@
 // The records of every lookalike-media version: the flat rooms of room versions 0 to 2, the
 // stored computation (LookalikeMediaDcrComputeVN) and the creation input
-// (CreateLookalikeMediaDcrComputeVN) of compute versions 0 to 3, the family's own model-evaluation
-// settings and the room configuration file "lm_dcr_config.json".
+// (CreateLookalikeMediaDcrComputeVN) of compute versions 0 to 3 and the room configuration file
+// "lm_dcr_config.json".
 //
 // Room versions 0 to 2 share their 19 members. Compute versions 1 to 3 add `enableDebugMode` and
 // `modelEvaluation` to version 0's members, in the same places in the stored computation and in
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "vob/json/json.hpp"
+#include "vob/media/model_evaluation.hpp"
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/feature.hpp"
 #include "vob/models/format_types.hpp"
@@ -32,28 +33,9 @@ using v0::EnclaveSpecificationV0;
 inline constexpr std::uint32_t default_rate_limit_window_seconds = 604800;  // seven days
 inline constexpr std::uint32_t default_rate_limit_num_per_window = 10;
 
-// ----- model evaluation (the family's own copy) ------------------------------------------------
-
-enum class ModelEvaluationType : std::uint8_t { RocCurve, DistanceToEmbedding, Jaccard };
-
-// Written as the name; read from the name or from {"<name>":null}.
-constexpr auto describe(json::For<ModelEvaluationType>) {
-    return json::enumeration("ModelEvaluationType", json::item(ModelEvaluationType::RocCurve, "ROC_CURVE"),
-                             json::item(ModelEvaluationType::DistanceToEmbedding, "DISTANCE_TO_EMBEDDING"),
-                             json::item(ModelEvaluationType::Jaccard, "JACCARD"));
-}
-
-struct ModelEvaluationConfig {
-    std::vector<ModelEvaluationType> pre_scope_merge;
-    std::vector<ModelEvaluationType> post_scope_merge;
-    friend bool operator==(const ModelEvaluationConfig&, const ModelEvaluationConfig&) = default;
-};
-
-constexpr auto describe(json::For<ModelEvaluationConfig>) {
-    using T = ModelEvaluationConfig;
-    return json::record<T>("ModelEvaluationConfig", json::required("preScopeMerge", &T::pre_scope_merge),
-                           json::required("postScopeMerge", &T::post_scope_merge));
-}
+// The model-evaluation settings: the media families' one declaration.
+using media::ModelEvaluationConfig;
+using media::ModelEvaluationType;
 
 // The content of "lm_dcr_config.json", which the enclave scripts read; only written.
 struct LookalikeMediaDataRoomConfigV1 {

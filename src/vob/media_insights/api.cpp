@@ -1,53 +1,31 @@
 #include "vob/media_insights/api.hpp"
 
+#include <utility>
+
+#include "vob/media/entry_points.hpp"
 #include "vob/media_insights/data_room.hpp"
-#include "vob/proto/messages/data_room.hpp"
 
 namespace vob::media_insights {
 
 namespace data_room {
+// The family's rooms as the shared entry points reach them.
+using Rooms = media::entry::Rooms<&read, &create, &compile, &write>;
 
-error::Result<std::string> create_serialized(std::string_view input) {
-    auto request = json::from_text<CreateMediaInsightsDcr>(input);
-    if (!request) return std::unexpected(error::CompileError::from(request.error()));
-    auto room = create(std::move(*request));
-    if (!room) return std::unexpected(std::move(room.error()));
-    return write(*room);
-}
-
+error::Result<std::string> create_serialized(std::string_view input) { return media::entry::create_serialized<Rooms>(input); }
 error::Result<std::string> compile_serialized(std::string_view input) {
-    auto room = read(input);
-    if (!room) return std::unexpected(std::move(room.error()));
-    auto compiled = compile(*room);
-    if (!compiled) return std::unexpected(std::move(compiled.error()));
-    return proto::data_room::encode_data_room(*compiled);
+    return media::entry::compile_serialized<Rooms>(input);
 }
-
 error::Result<std::vector<std::string>> get_features_serialized(std::string_view input) {
-    auto room = read(input);
-    if (!room) return std::unexpected(std::move(room.error()));
-    return std::move(room->inner().features);
+    return media::entry::get_features_serialized<Rooms>(input);
 }
-
 error::Result<std::string> get_requirements_serialized(std::string_view input) {
-    auto room = read(input);
-    if (!room) return std::unexpected(std::move(room.error()));
-    std::string out;
-    out.reserve(128);
-    json::append_text(out, room->inner().consumes);
-    return out;
+    return media::entry::get_requirements_serialized<Rooms>(input);
 }
-
 error::Result<feature::ConsumerRequirements> read_consumer_requirements(std::string_view input) {
-    auto room = read(input);
-    if (!room) return std::unexpected(std::move(room.error()));
-    return std::move(room->inner().consumes);
+    return media::entry::read_consumer_requirements<Rooms>(input);
 }
-
 error::Result<MediaInsightsDcr> read_for_upgrade(std::string_view input) {
-    auto room = json::from_text<MediaInsightsDcr>(input);
-    if (!room) return error::fail(room.error().debug());
-    return std::move(*room);
+    return media::entry::read_for_upgrade<Rooms>(input);
 }
 
 }  // namespace data_room

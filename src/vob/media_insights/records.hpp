@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "vob/json/json.hpp"
+#include "vob/media/records.hpp"
 #include "vob/media_insights/v0/model_evaluation.hpp"
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/consumer_requirements.hpp"
@@ -40,100 +41,23 @@ struct Family {
     static constexpr unsigned oldest = 0;
     static constexpr unsigned latest = latest_compute_version;
     static constexpr std::array<std::string_view, 6> tags{"v0", "v1", "v2", "v3", "v4", "v5"};
+    // The stored compute definitions: the media families' shared record, listing data partners
+    // from version 2 on.
+    static constexpr std::array<std::string_view, 6> compute_names{
+        "MediaInsightsComputeV0", "MediaInsightsComputeV1", "MediaInsightsComputeV2",
+        "MediaInsightsComputeV3", "MediaInsightsComputeV4", "MediaInsightsComputeV5"};
+    static constexpr unsigned data_partners_from = 2;
 };
 
-inline constexpr std::uint32_t default_rate_limit_window_seconds = 604800;  // seven days
-inline constexpr std::uint32_t default_rate_limit_num_per_window = 10;
-
-inline constexpr std::array<std::string_view, 6> compute_names{
-    "MediaInsightsComputeV0", "MediaInsightsComputeV1", "MediaInsightsComputeV2",
-    "MediaInsightsComputeV3", "MediaInsightsComputeV4", "MediaInsightsComputeV5"};
+using media::records::default_rate_limit_num_per_window;
+using media::records::default_rate_limit_window_seconds;
+using media::records::next_version;
 inline constexpr std::array<std::string_view, 6> create_names{
     "CreateMediaInsightsV0", "CreateMediaInsightsV1", "CreateMediaInsightsV2",
     "CreateMediaInsightsV3", "CreateMediaInsightsV4", "CreateMediaInsightsV5"};
 
 template <unsigned V>
-struct MediaInsightsCompute {
-    static constexpr unsigned version = V;
-    std::string id;
-    std::string name;
-    std::string main_publisher_email;
-    std::string main_advertiser_email;
-    std::vector<std::string> publisher_emails;
-    std::vector<std::string> advertiser_emails;
-    std::vector<std::string> observer_emails;
-    std::vector<std::string> agency_emails;
-    std::optional<std::vector<std::string>> data_partner_emails;  // versions 2 to 5
-    FormatType matching_id_format{};
-    std::optional<HashingAlgorithm> hash_matching_id_with;
-    std::optional<ModelEvaluationConfig> model_evaluation;
-    std::string authentication_root_certificate_pem;
-    EnclaveSpecificationV0 driver_enclave_specification;
-    EnclaveSpecificationV0 python_enclave_specification;
-    std::uint32_t rate_limit_publish_data_window_seconds = default_rate_limit_window_seconds;
-    std::uint32_t rate_limit_publish_data_num_per_window = default_rate_limit_num_per_window;
-
-    friend bool operator==(const MediaInsightsCompute&, const MediaInsightsCompute&) = default;
-};
-
-namespace detail {
-inline constexpr auto window_default = [] { return default_rate_limit_window_seconds; };
-inline constexpr auto num_default = [] { return default_rate_limit_num_per_window; };
-}  // namespace detail
-
-template <unsigned V>
-constexpr auto describe(json::For<MediaInsightsCompute<V>>) {
-    using T = MediaInsightsCompute<V>;
-    const auto head = std::tuple{
-        json::required("id", &T::id),
-        json::required("name", &T::name),
-        json::required("mainPublisherEmail", &T::main_publisher_email),
-        json::required("mainAdvertiserEmail", &T::main_advertiser_email),
-        json::required("publisherEmails", &T::publisher_emails),
-        json::required("advertiserEmails", &T::advertiser_emails),
-        json::required("observerEmails", &T::observer_emails),
-        json::required("agencyEmails", &T::agency_emails)};
-    const auto partners = [] {
-        if constexpr (V >= 2) return std::tuple{json::optional("dataPartnerEmails", &T::data_partner_emails)};
-        else return std::tuple{};
-    }();
-    const auto tail = std::tuple{
-        json::required("matchingIdFormat", &T::matching_id_format),
-        json::optional("hashMatchingIdWith", &T::hash_matching_id_with),
-        json::optional("modelEvaluation", &T::model_evaluation),
-        json::required("authenticationRootCertificatePem", &T::authentication_root_certificate_pem),
-        json::required("driverEnclaveSpecification", &T::driver_enclave_specification),
-        json::required("pythonEnclaveSpecification", &T::python_enclave_specification),
-        json::defaulted("rateLimitPublishDataWindowSeconds", &T::rate_limit_publish_data_window_seconds,
-                        detail::window_default),
-        json::defaulted("rateLimitPublishDataNumPerWindow", &T::rate_limit_publish_data_num_per_window,
-                        detail::num_default)};
-    return std::apply([](auto... fields) { return json::record<T>(compute_names[V], fields...); },
-                      std::tuple_cat(head, partners, tail));
-}
-
-// The next version's compute definition: every member carried over unchanged (a version 1
-// definition has no data partners, so version 2 gets none).
-template <unsigned V>
-MediaInsightsCompute<V + 1> next_version(MediaInsightsCompute<V> c) {
-    return {std::move(c.id),
-            std::move(c.name),
-            std::move(c.main_publisher_email),
-            std::move(c.main_advertiser_email),
-            std::move(c.publisher_emails),
-            std::move(c.advertiser_emails),
-            std::move(c.observer_emails),
-            std::move(c.agency_emails),
-            std::move(c.data_partner_emails),
-            c.matching_id_format,
-            c.hash_matching_id_with,
-            std::move(c.model_evaluation),
-            std::move(c.authentication_root_certificate_pem),
-            std::move(c.driver_enclave_specification),
-            std::move(c.python_enclave_specification),
-            c.rate_limit_publish_data_window_seconds,
-            c.rate_limit_publish_data_num_per_window};
-}
+using MediaInsightsCompute = media::records::Compute<Family, V>;
 
 // What a version's creation makes of a request: the room's parts.
 template <unsigned V>

@@ -31,7 +31,7 @@ namespace vob::ab_media::compiler {
 // room's Python environment (execute and retrieve); rooms that evaluate their lookalike model
 // also grant it the model-quality report and the right to retrieve the room and its published
 // datasets. It takes part in no role check.
-inline constexpr std::string_view service_account_email = "service-account@kelvarion.com";
+using media::graph::service_account_email;
 
 // Where a room's enclave resources are found by their path below resources/: the bytes, none while
 // the library does not embed the file.

@@ -21,19 +21,16 @@ void append(std::vector<Grant>& out, std::span<const GrantRow> rows) {
 
 // Execute and then Retrieve on each of `nodes`.
 void execute_and_retrieve(std::vector<Grant>& out, std::initializer_list<std::string> nodes, RoleMask roles) {
-    for (const std::string& node : nodes) {
-        out.push_back({permission(Execute, node), roles});
-        out.push_back({permission(Retrieve, node), roles});
-    }
+    for (const std::string& node : nodes) media::graph::execute_and_retrieve(out, node, roles);
 }
 
 }  // namespace
 
 dr::Permission permission(Right right, std::string_view node) {
     switch (right) {
-        case Execute: return {dr::ExecuteComputePermission{std::string(node)}};
-        case Retrieve: return {dr::RetrieveComputeResultPermission{std::string(node)}};
-        case Leaf: return {dr::LeafCrudPermission{std::string(node)}};
+        case Execute: return media::graph::execute_compute(node);
+        case Retrieve: return media::graph::retrieve_compute_result(node);
+        case Leaf: return media::graph::leaf_crud(node);
         case RetrieveDataRoom: return {dr::RetrieveDataRoomPermission{}};
         case UpdateDataRoomStatus: return {dr::UpdateDataRoomStatusPermission{}};
         case RetrievePublishedDatasets: return {dr::RetrievePublishedDatasetsPermission{}};

@@ -11,26 +11,20 @@
 #include <vector>
 
 #include "vob/ab_media/compiler/nodes.hpp"
+#include "vob/media/graph.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
 namespace vob::ab_media::compiler {
 
-enum Role : std::uint8_t { ADVERTISER, PUBLISHER, OBSERVER, AGENCY, DATA_PARTNER, SERVICE_ACCOUNT, ROLE_COUNT };
+using media::graph::Grant;
+using media::graph::mask;
+using media::graph::Role;
+using media::graph::role_prefixes;
+using media::graph::RoleMask;
+using enum media::graph::Role;
 
-// One flag per role, in role order.
-using RoleMask = std::uint8_t;
-constexpr RoleMask mask(std::initializer_list<Role> roles) {
-    RoleMask m = 0;
-    for (Role role : roles) m = static_cast<RoleMask>(m | (1u << role));
-    return m;
-}
 inline constexpr RoleMask PARTICIPANTS = mask({ADVERTISER, PUBLISHER, OBSERVER, AGENCY, DATA_PARTNER});
 inline constexpr RoleMask ALL_ROLES = static_cast<RoleMask>(PARTICIPANTS | mask({SERVICE_ACCOUNT}));
-
-// The user-permission element id of a participant is the role's prefix followed by the address.
-inline constexpr std::array<std::string_view, ROLE_COUNT> role_prefixes{
-    "permission_advertiser_", "permission_publisher_",    "permission_observer_",
-    "permission_agency_",     "permission_data_partner_", "permission_kelvarion_"};
 
 // The permission kinds the graph grants; the first three name a node.
 enum class Right : std::uint8_t {
@@ -51,11 +45,6 @@ struct GrantRow {
 };
 
 proto::data_room::Permission permission(Right right, std::string_view node);
-
-struct Grant {
-    proto::data_room::Permission permission;
-    RoleMask roles;
-};
 
 // Which validation reports G3 and G4 name.
 enum class ValidationGrants : std::uint8_t {

@@ -5,9 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "vob/base/base64.hpp"
 #include "vob/data_lab/statistics/config.hpp"
-#include "vob/proto/messages/attestation.hpp"
+#include "vob/media/graph.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/validation/media_schemas.hpp"
 #include "vob/validation/nodes.hpp"
@@ -20,6 +19,8 @@ namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
 using feature::RequirementFlag;
 using feature::RequirementFlagValue;
+using media::graph::execute_compute;
+using media::graph::retrieve_compute_result;
 using validation_config::ValidationConfig;
 
 constexpr std::string_view PYTHON_ENV = "__data_lab_python_env";
@@ -29,7 +30,6 @@ constexpr std::string_view PACKAGE_API = "qj_media_dcr_api";
 constexpr std::string_view STATISTICS = "publisher_data_statistics";
 constexpr std::string_view STATISTICS_SCRIPT = "publisher_data_statistics_script";
 constexpr std::string_view CONFIG = "data_lab_config";
-constexpr std::string_view AUTHENTICATION_METHOD = "authentication_method";
 constexpr std::string_view FORCE_SPARK_VALIDATION = "FORCE_SPARK_VALIDATION";
 constexpr std::string_view DROP_INVALID_ROWS = "DROP_INVALID_ROWS";
 
@@ -66,7 +66,8 @@ ValidationConfig users_each_column_unique_config(format_types::v0::FormatType ma
     using validation_config::v0::ColumnTuple;
     validation_config::v0::ValidationConfigV0 config;
     config.columns.push_back(column("user_id", FormatType::String, false));
-    config.columns.push_back(column("matching_id", hashing ? FormatType::HashSha256Hex : matching_id_format, false));
+    config.columns.push_back(
+        column("matching_id", media::graph::validated_matching_id_format(matching_id_format, hashing.has_value()), false));
     validation_config::v0::TableValidationV0 table;
     table.uniqueness = validation_config::v0::UniquenessValidationRule{{ColumnTuple{{0}}, ColumnTuple{{1}}}};
     config.table = std::move(table);
@@ -82,19 +83,18 @@ public:
           compute_(compute),
           features_(std::move(features)),
           provides_(provides),
-          driver_id_("attestation_specification-" + compute.driver_enclave_specification.id),
-          python_id_("attestation_specification-" + compute.python_enclave_specification.id),
-          driver_{driver_id_, compute.driver_enclave_specification.worker_protocol},
-          python_{python_id_, compute.python_enclave_specification.worker_protocol} {}
+          graph_(compute.driver_enclave_specification, compute.python_enclave_specification),
+          driver_(graph_.driver()),
+          python_(graph_.python()) {}
 
     error::Result<dr::DataRoom> compile() && {
         if (environment()) {
-            auto env = validation::add_python_env_creation(PYTHON_ENV, elements_, PYTHON_ENV_REQUIREMENTS,
+            auto env = validation::add_python_env_creation(PYTHON_ENV, graph_.elements(), PYTHON_ENV_REQUIREMENTS,
                                                            driver_.specification_id, driver_.protocol,
                                                            python_.specification_id, python_.protocol, std::nullopt,
                                                            std::nullopt);
             if (!env) return std::unexpected(std::move(env.error()));
-            if (auto r = validation::add_python_env_activation(PYTHON_ENV, elements_, driver_.specification_id,
+            if (auto r = validation::add_python_env_activation(PYTHON_ENV, graph_.elements(), driver_.specification_id,
                                                                driver_.protocol);
                 !r) {
                 return std::unexpected(std::move(r.error()));
@@ -104,19 +104,11 @@ public:
         if (environment()) add_resource_node(PACKAGE_API, policy_.package_api);
         if (auto r = add_common_nodes(); !r) return std::unexpected(std::move(r.error()));
 
-        elements_.push_back({"permission_publisher_" + compute_.publisher_email,
-                             dr::UserPermission{compute_.publisher_email, std::move(permissions_),
-                                                std::string(AUTHENTICATION_METHOD)}});
-        if (missing_) {
-            return error::fail("Data-lab compute version v" + std::to_string(V) +
-                               " cannot be compiled yet: its enclave resource " + std::string(*missing_) +
-                               " is not embedded");
+        graph_.add_users(media::graph::PUBLISHER, std::span(&compute_.publisher_email, 1), permissions_);
+        if (auto r = graph_.refuse_missing(media::graph::compute_version("Data-lab", V)); !r) {
+            return std::unexpected(std::move(r.error()));
         }
-        return dr::DataRoom{.id = compute_.id,
-                            .name = compute_.name,
-                            .description = compute_.name,
-                            .governance_protocol = dr::GovernanceProtocol{dr::StaticDataRoomPolicy{}},
-                            .initial_configuration = dr::DataRoomConfiguration{std::move(elements_)}};
+        return graph_.data_room(compute_.id, compute_.name, dr::GovernanceProtocol{dr::StaticDataRoomPolicy{}});
     }
 
 private:
@@ -139,29 +131,14 @@ private:
     // A static node holding the resource at `path`; the first resource that is not embedded is
     // remembered (its node then holds nothing) and refuses the compile at its end.
     void add_resource_node(std::string_view id, std::string_view path) {
-        std::optional<std::string_view> bytes = policy_.resource(path);
-        if (!bytes && !missing_) missing_ = path;
-        add_static_node(id, bytes.value_or(std::string_view{}));
-    }
-
-    void add_static_node(std::string_view id, std::string_view content) {
-        elements_.push_back(validation::static_content_node(id, content, driver_));
+        graph_.add_static_node(id, graph_.resource(policy_.resource(path), path));
     }
 
     void add_permissions(std::initializer_list<dr::Permission> permissions) {
         permissions_.insert(permissions_.end(), permissions);
     }
     void add_pair(std::string_view node) {
-        add_permissions({statistics::P::execute_compute(node), statistics::P::retrieve_compute_result(node)});
-    }
-
-    error::Result<void> add_attestation(const std::string& id, std::string_view base64) {
-        auto bytes = base::decode_base64(base64);
-        if (!bytes) return error::fail("Failed to decode attestation specification: " + bytes.error().message());
-        auto attestation = proto::attestation::decode_attestation_specification(*bytes);
-        if (!attestation) return std::unexpected(attestation.error().to_compile_error());
-        elements_.push_back({id, std::move(*attestation)});
-        return {};
+        add_permissions({execute_compute(node), retrieve_compute_result(node)});
     }
 
     // The rules of every present dataset, built before any dataset node is appended.
@@ -207,12 +184,7 @@ private:
     error::Result<void> add_common_nodes() {
         const bool force_spark = has(FORCE_SPARK_VALIDATION);
         const bool drop_invalid_rows = has(DROP_INVALID_ROWS);
-        if (auto r = add_attestation(driver_id_, compute_.driver_enclave_specification.attestation_proto_base64); !r) {
-            return r;
-        }
-        if (auto r = add_attestation(python_id_, compute_.python_enclave_specification.attestation_proto_base64); !r) {
-            return r;
-        }
+        if (auto r = graph_.add_attestations(); !r) return r;
         auto configs = dataset_configs();
         if (!configs) return std::unexpected(std::move(configs.error()));
 
@@ -222,14 +194,14 @@ private:
             const auto d = static_cast<Dataset>(i);
             if (!(*configs)[d]) continue;
             const std::string id(name(d));
-            elements_.push_back({id, dr::ComputeNode{.node_name = id, .node = dr::ComputeNodeLeaf{true}}});
-            if (auto r = policy_.validate(elements_, id, *(*configs)[d], driver_, python_, force_spark,
+            graph_.add_leaf(id, true);
+            if (auto r = policy_.validate(graph_.elements(), id, *(*configs)[d], driver_, python_, force_spark,
                                           d != EMBEDDINGS && drop_invalid_rows);
                 !r) {
                 return r;
             }
             validated.push_back(id);
-            add_permissions({{dr::LeafCrudPermission{id}}, statistics::P::execute_compute(id)});
+            add_permissions({media::graph::leaf_crud(id), execute_compute(id)});
             if (policy_.environment_report) add_pair(policy_.environment_report(id));
             add_pair(id + "_validation_check");
             add_pair(id + "_validation_report");
@@ -237,7 +209,7 @@ private:
         }
 
         add_resource_node(STATISTICS_SCRIPT, policy_.script);
-        add_static_node(CONFIG, config_json());
+        graph_.add_static_node(CONFIG, config_json());
 
         std::vector<cc::MountPoint> mounts{{"publisher_data_statistics.py", std::string(STATISTICS_SCRIPT)},
                                            {"datalab_config.json", std::string(CONFIG)}};
@@ -257,12 +229,12 @@ private:
             for (const std::string& id : validated) dependencies.push_back(id + "_validation");
             for (const std::string& id : validated) dependencies.push_back(id + "_validation_check");
         }
-        elements_.push_back(validation::container_node(STATISTICS,
-                                                       cc::StaticImage{.command = std::move(command),
-                                                                       .mount_points = std::move(mounts),
-                                                                       .enable_logs_on_error = true,
-                                                                       .enable_logs_on_success = true},
-                                                       std::move(dependencies), python_));
+        graph_.add_container_node(STATISTICS,
+                                  cc::StaticImage{.command = std::move(command),
+                                                  .mount_points = std::move(mounts),
+                                                  .enable_logs_on_error = true,
+                                                  .enable_logs_on_success = true},
+                                  std::move(dependencies));
 
         add_pair(STATISTICS);
         if (environment()) add_pair(validation::get_env_report_id(PYTHON_ENV));
@@ -270,9 +242,7 @@ private:
                          {dr::RetrieveDataRoomPermission{}},
                          {dr::RetrieveAuditLogPermission{}}});
 
-        dr::AuthenticationMethod method;
-        method.qj_pki = dr::PkiPolicy{compute_.authentication_root_certificate_pem};
-        elements_.push_back({std::string(AUTHENTICATION_METHOD), std::move(method)});
+        graph_.add_authentication_method(compute_.authentication_root_certificate_pem);
         return {};
     }
 
@@ -280,13 +250,10 @@ private:
     const records::DataLabCompute<V>& compute_;
     FeatureSet features_;
     const feature::Requirements& provides_;
-    std::string driver_id_;
-    std::string python_id_;
+    media::graph::Graph graph_;
     Enclave driver_;
     Enclave python_;
-    std::vector<dr::ConfigurationElement> elements_;
     std::vector<dr::Permission> permissions_;
-    std::optional<std::string_view> missing_;
 };
 
 }  // namespace

@@ -12,13 +12,4 @@ std::vector<proto::compute_container::MountPoint> validated_dataset_mount_points
     return mounts;
 }
 
-namespace P {
-proto::data_room::Permission execute_compute(std::string_view node) {
-    return {proto::data_room::ExecuteComputePermission{std::string(node)}};
-}
-proto::data_room::Permission retrieve_compute_result(std::string_view node) {
-    return {proto::data_room::RetrieveComputeResultPermission{std::string(node)}};
-}
-}  // namespace P
-
 }  // namespace vob::data_lab::statistics

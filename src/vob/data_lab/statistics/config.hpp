@@ -72,11 +72,4 @@ std::string write_config(const DataLabConfigV0& config);
 // N + "_validation".
 std::vector<proto::compute_container::MountPoint> validated_dataset_mount_points(std::span<const std::string> datasets);
 
-namespace P {
-// The right to run node `node`.
-proto::data_room::Permission execute_compute(std::string_view node);
-// The right to fetch the result of node `node`.
-proto::data_room::Permission retrieve_compute_result(std::string_view node);
-}  // namespace P
-
 }  // namespace vob::data_lab::statistics

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
-#include <set>
 #include <utility>
 
-#include "vob/base/base64.hpp"
-#include "vob/proto/debug.hpp"
-#include "vob/proto/messages/attestation.hpp"
+#include "vob/media/graph.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/resources/resource.hpp"
 #include "vob/validation/nodes.hpp"
@@ -20,7 +17,6 @@ namespace {
 namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
 namespace res = resources;
-using validation::Enclave;
 
 constexpr std::string_view ENABLE_AUDIT_LOG_RETRIEVAL = "ENABLE_AUDIT_LOG_RETRIEVAL";
 constexpr std::string_view ENABLE_DEV_COMPUTATIONS = "ENABLE_DEV_COMPUTATIONS";
@@ -31,7 +27,6 @@ constexpr std::string_view ENABLE_DEBUG_MODE = "ENABLE_DEBUG_MODE";
 constexpr std::string_view CONFIG = "lm_dcr_config.json";
 constexpr std::string_view EMPTY_CONFIG = "media_data_room_config.json";
 constexpr std::string_view PACKAGE = "qj_media_dcr";
-constexpr std::string_view AUTHENTICATION_METHOD = "authentication_method";
 constexpr std::string_view REQUESTED_AUDIENCE = "requested_audience.json";
 constexpr std::string_view ACTIVATED_AUDIENCES = "activated_audiences.json";
 
@@ -39,10 +34,6 @@ constexpr std::string_view ACTIVATED_AUDIENCES = "activated_audiences.json";
 std::string_view v1_script(std::string_view name) {
     return res::get(std::string("scripts/lookalike_media/compute/v1/").append(name).append(".py"));
 }
-
-// What a container asks of the worker's memory unless it runs without memory hints.
-constexpr std::uint64_t MINIMUM_CONTAINER_MEMORY = 2147483648;  // 2 GiB
-constexpr float CHUNK_CACHE_TO_MEMORY_RATIO = 1.0f;
 
 // The nodes that get a log and a timer-report node in debug mode, in this order; the
 // model-quality report node follows when it is present.
@@ -54,46 +45,25 @@ constexpr std::array<std::string_view, 13> debug_nodes{
 
 // ----- permissions -------------------------------------------------------------------------------
 
-enum Role : std::size_t { ADVERTISER, PUBLISHER, OBSERVER, AGENCY, ROLES };
-using RoleMask = std::array<bool, ROLES>;
+using namespace media::graph;
 
-constexpr RoleMask roles(std::initializer_list<Role> granted) {
-    RoleMask mask{};
-    for (Role role : granted) mask[role] = true;
-    return mask;
-}
-constexpr RoleMask ALL_ROLES = roles({ADVERTISER, PUBLISHER, OBSERVER, AGENCY});
-
-constexpr std::array<std::string_view, ROLES> role_prefixes{"permission_advertiser_", "permission_publisher_",
-                                                            "permission_observer_", "permission_agency_"};
-
-struct Grant {
-    dr::Permission permission;
-    RoleMask roles;
-};
-
-namespace P {
-dr::Permission execute_compute(std::string_view node) { return {dr::ExecuteComputePermission{std::string(node)}}; }
-dr::Permission retrieve_compute_result(std::string_view node) {
-    return {dr::RetrieveComputeResultPermission{std::string(node)}};
-}
-dr::Permission leaf_crud(std::string_view leaf) { return {dr::LeafCrudPermission{std::string(leaf)}}; }
-}  // namespace P
+// The four roles of a lookalike-media room.
+constexpr RoleMask ALL_ROLES = mask({ADVERTISER, PUBLISHER, OBSERVER, AGENCY});
 
 // Execute and retrieve on the log and timer-report nodes of `node`, for every role.
 std::array<Grant, 4> debug_node_permissions(std::string_view node) {
     const std::string log = std::string(node) + "_log";
     const std::string timer = std::string(node) + "_timer_report";
-    return {Grant{P::execute_compute(log), ALL_ROLES}, Grant{P::retrieve_compute_result(log), ALL_ROLES},
-            Grant{P::execute_compute(timer), ALL_ROLES}, Grant{P::retrieve_compute_result(timer), ALL_ROLES}};
+    return {Grant{execute_compute(log), ALL_ROLES}, Grant{retrieve_compute_result(log), ALL_ROLES},
+            Grant{execute_compute(timer), ALL_ROLES}, Grant{retrieve_compute_result(timer), ALL_ROLES}};
 }
 
 // The rows every room has, in this order; the report rows where the audiences are ingested on
 // their own.
 std::vector<Grant> base_permissions(const GraphPolicy& policy) {
-    const RoleMask advertiser = roles({ADVERTISER});
-    const RoleMask publisher = roles({PUBLISHER});
-    const RoleMask advertiser_agency = roles({ADVERTISER, AGENCY});
+    const RoleMask advertiser = mask({ADVERTISER});
+    const RoleMask publisher = mask({PUBLISHER});
+    const RoleMask advertiser_agency = mask({ADVERTISER, AGENCY});
     const std::string report = validation::get_validation_report_id("audiences");
     // Room version 0 lets only the advertiser and the agency run the audience sizes, and only the
     // advertiser write the activated audiences.
@@ -102,33 +72,33 @@ std::vector<Grant> base_permissions(const GraphPolicy& policy) {
     std::vector<Grant> grants{
         {{dr::RetrieveDataRoomPermission{}}, ALL_ROLES},
         {{dr::RetrievePublishedDatasetsPermission{}}, ALL_ROLES},
-        {{dr::UpdateDataRoomStatusPermission{}}, roles({ADVERTISER, PUBLISHER, AGENCY})},
-        {P::execute_compute("consentless_overlap_insights"), ALL_ROLES},
-        {P::retrieve_compute_result("consentless_overlap_insights"), ALL_ROLES},
-        {P::execute_compute("compute_audience_sizes"), sizes},
-        {P::retrieve_compute_result("compute_audience_sizes"), advertiser_agency},
-        {P::execute_compute("modelled_audience_insights"), advertiser_agency},
-        {P::retrieve_compute_result("modelled_audience_insights"), advertiser_agency},
-        {P::execute_compute("view_activated_audiences"), advertiser_agency},
-        {P::retrieve_compute_result("view_activated_audiences"), advertiser_agency},
-        {P::execute_compute("modelled_audience_insights_view"), publisher},
-        {P::retrieve_compute_result("modelled_audience_insights_view"), publisher},
-        {P::execute_compute("get_lookalike_audience"), publisher},
-        {P::retrieve_compute_result("get_lookalike_audience"), publisher},
-        {P::execute_compute("view_published_activated_audiences"), publisher},
-        {P::retrieve_compute_result("view_published_activated_audiences"), publisher},
-        {P::leaf_crud(ACTIVATED_AUDIENCES), activated},
-        {P::leaf_crud("audiences"), advertiser},
-        {P::execute_compute(report), advertiser},
-        {P::retrieve_compute_result(report), advertiser},
-        {P::leaf_crud("matching"), publisher},
-        {P::leaf_crud("segments"), publisher},
-        {P::leaf_crud("demographics"), publisher},
-        {P::leaf_crud("embeddings"), publisher},
+        {{dr::UpdateDataRoomStatusPermission{}}, mask({ADVERTISER, PUBLISHER, AGENCY})},
+        {execute_compute("consentless_overlap_insights"), ALL_ROLES},
+        {retrieve_compute_result("consentless_overlap_insights"), ALL_ROLES},
+        {execute_compute("compute_audience_sizes"), sizes},
+        {retrieve_compute_result("compute_audience_sizes"), advertiser_agency},
+        {execute_compute("modelled_audience_insights"), advertiser_agency},
+        {retrieve_compute_result("modelled_audience_insights"), advertiser_agency},
+        {execute_compute("view_activated_audiences"), advertiser_agency},
+        {retrieve_compute_result("view_activated_audiences"), advertiser_agency},
+        {execute_compute("modelled_audience_insights_view"), publisher},
+        {retrieve_compute_result("modelled_audience_insights_view"), publisher},
+        {execute_compute("get_lookalike_audience"), publisher},
+        {retrieve_compute_result("get_lookalike_audience"), publisher},
+        {execute_compute("view_published_activated_audiences"), publisher},
+        {retrieve_compute_result("view_published_activated_audiences"), publisher},
+        {leaf_crud(ACTIVATED_AUDIENCES), activated},
+        {leaf_crud("audiences"), advertiser},
+        {execute_compute(report), advertiser},
+        {retrieve_compute_result(report), advertiser},
+        {leaf_crud("matching"), publisher},
+        {leaf_crud("segments"), publisher},
+        {leaf_crud("demographics"), publisher},
+        {leaf_crud("embeddings"), publisher},
     };
     if (policy.ingestion == Ingestion::AudiencesAndMatching) {
-        grants.push_back({P::execute_compute("ingest_audiences_report"), advertiser_agency});
-        grants.push_back({P::retrieve_compute_result("ingest_audiences_report"), advertiser_agency});
+        grants.push_back({execute_compute("ingest_audiences_report"), advertiser_agency});
+        grants.push_back({retrieve_compute_result("ingest_audiences_report"), advertiser_agency});
     }
     return grants;
 }
@@ -159,13 +129,15 @@ public:
         : policy_(policy),
           source_(source),
           features_(features),
-          driver_specification_id_("attestation_specification-" + source.driver_enclave_specification.id),
-          python_specification_id_("attestation_specification-" + source.python_enclave_specification.id),
-          driver_{driver_specification_id_, source.driver_enclave_specification.worker_protocol},
-          python_{python_specification_id_, source.python_enclave_specification.worker_protocol} {}
+          graph_(source.driver_enclave_specification, source.python_enclave_specification) {
+        // A flat room has no rate limit.
+        if constexpr (!is_flat_room<Source>) {
+            if (has(ENABLE_RATE_LIMITING)) graph_.limit_rate_as(source);
+        }
+    }
 
     // Feature tests: an entry equal to the flag, byte for byte, anywhere in the list.
-    bool has(std::string_view flag) const { return std::ranges::find(features_, flag) != features_.end(); }
+    bool has(std::string_view flag) const { return media::graph::has(features_, flag); }
     bool enable_audit_log_retrieval() const { return has(ENABLE_AUDIT_LOG_RETRIEVAL); }
     bool enable_model_performance_evaluation() const {
         return policy_.model_quality_and_debug && has(ENABLE_MODEL_PERFORMANCE_EVALUATION);
@@ -174,23 +146,25 @@ public:
     bool enable_debug_mode() const { return policy_.model_quality_and_debug && has(ENABLE_DEBUG_MODE); }
 
     error::Result<void> add_compute_nodes() {
-        if (auto r = add_attestation(driver_specification_id_, source_.driver_enclave_specification); !r) return r;
-        if (auto r = add_attestation(python_specification_id_, source_.python_enclave_specification); !r) return r;
+        if (auto r = graph_.add_attestations(); !r) return r;
 
-        const auto config = advertiser_validation_config(
-            source_.hash_matching_id_with ? format_types::v0::FormatType::HashSha256Hex : source_.matching_id_format);
-        add_leaf("audiences", true, true);
-        if (auto r = validation::v2::add_nodes_for_validation(elements_, "audiences", "audiences", config,
-                                                              driver_specification_id_, driver_.protocol,
-                                                              python_specification_id_, python_.protocol);
+        const auto config = audiences_validation_config(
+            validated_matching_id_format(source_.matching_id_format, source_.hash_matching_id_with.has_value()),
+            policy_.unique_audience_rows);
+        graph_.add_leaf("audiences", true, true);
+        const validation::Enclave driver = graph_.driver();
+        const validation::Enclave python = graph_.python();
+        if (auto r = validation::v2::add_nodes_for_validation(graph_.elements(), "audiences", "audiences", config,
+                                                              driver.specification_id, driver.protocol,
+                                                              python.specification_id, python.protocol);
             !r) {
             return r;
         }
-        add_leaf("matching", true, true);
-        add_leaf("segments", true, true);
-        add_leaf("demographics", false, true);
-        add_leaf("embeddings", false, true);
-        add_leaf(ACTIVATED_AUDIENCES, false, policy_.rate_limit_activated_audiences);
+        graph_.add_leaf("matching", true, true);
+        graph_.add_leaf("segments", true, true);
+        graph_.add_leaf("demographics", false, true);
+        graph_.add_leaf("embeddings", false, true);
+        graph_.add_leaf(ACTIVATED_AUDIENCES, false, policy_.rate_limit_activated_audiences);
 
         add_ingestion_node("ingest_demographics", "demographics", false);
         add_ingestion_node("ingest_segments", "segments", false);
@@ -203,9 +177,9 @@ public:
             add_report_node();
         }
 
-        add_static_node(PACKAGE, resource(PACKAGE, res::get(policy_.package_archive_path)));
-        if (policy_.config == RoomConfig::Settings) add_static_node(CONFIG, config_document());
-        else add_static_node(EMPTY_CONFIG, "{}");
+        graph_.add_static_node(PACKAGE, resource(PACKAGE, res::get(policy_.package_archive_path)));
+        if (policy_.config == RoomConfig::Settings) graph_.add_static_node(CONFIG, config_document());
+        else graph_.add_static_node(EMPTY_CONFIG, "{}");
         add_computations();
         add_modelled_audience_insight_nodes();
         add_activated_audiences_nodes();
@@ -217,33 +191,25 @@ public:
             std::vector<Grant> grants;
             grants.reserve(observed.size() * 4);
             for (std::string_view node : observed) {
-                add_container_log_node(node);
-                add_timer_report_node(node);
+                graph_.add_debug_nodes(node);
                 std::ranges::move(debug_node_permissions(node), std::back_inserter(grants));
             }
-            add_permissions(std::move(grants));
+            graph_.grant(grants);
         }
-        add_permissions(base_permissions(policy_));
+        graph_.grant(base_permissions(policy_));
         if (enable_model_performance_evaluation()) {
-            add_permissions({{P::execute_compute("retrieve_model_quality_report"), ALL_ROLES},
-                             {P::retrieve_compute_result("retrieve_model_quality_report"), ALL_ROLES}});
+            graph_.grant({{execute_compute("retrieve_model_quality_report"), ALL_ROLES},
+                                {retrieve_compute_result("retrieve_model_quality_report"), ALL_ROLES}});
         }
-        if (enable_audit_log_retrieval()) add_permissions({{{dr::RetrieveAuditLogPermission{}}, ALL_ROLES}});
+        if (enable_audit_log_retrieval()) graph_.grant({Grant{{dr::RetrieveAuditLogPermission{}}, ALL_ROLES}});
         if (enable_dev_computations()) {
-            add_permissions({{{dr::ExecuteDevelopmentComputePermission{}}, roles({PUBLISHER})}});
+            graph_.grant({Grant{{dr::ExecuteDevelopmentComputePermission{}}, mask({PUBLISHER})}});
         }
-
-        dr::AuthenticationMethod method;
-        method.qj_pki = dr::PkiPolicy{source_.authentication_root_certificate_pem};
-        elements_.push_back({std::string(AUTHENTICATION_METHOD), std::move(method)});
+        graph_.add_authentication_method(source_.authentication_root_certificate_pem);
         return {};
     }
 
-    std::vector<dr::ConfigurationElement>& elements() { return elements_; }
-    const std::array<std::vector<dr::Permission>, ROLES>& permissions() const { return permissions_; }
-
-    // The first enclave resource the graph needed and the version does not embed.
-    const std::optional<std::string>& missing_resource() const { return missing_; }
+    Graph& graph() { return graph_; }
 
 private:
     // {"modelEvaluation":...,"enableDebugMode":...} of the computation (not of the features).
@@ -264,49 +230,8 @@ private:
         std::optional<std::string_view> found = policy_.resource ? policy_.resource(node) : shared_view_script(node);
         if (!found && !policy_.resource) found = res::find(std::string(policy_.resource_dir) + file);
         if (found) return *found;
-        if (!missing_) missing_ = std::string(policy_.resource_dir) + file;
+        graph_.note_missing(std::string(policy_.resource_dir) + file);
         return {};
-    }
-
-    validation_config::ValidationConfig advertiser_validation_config(format_types::v0::FormatType format) const {
-        validation_config::v0::ValidationConfigV0 config;
-        config.columns.push_back({"matching_id", format, false, std::nullopt, std::nullopt});
-        config.columns.push_back({"audience_type", format_types::v0::FormatType::String, false, std::nullopt, std::nullopt});
-        config.table = validation_config::v0::TableValidationV0{};
-        if (policy_.unique_audience_rows) {
-            config.table->uniqueness = validation_config::v0::UniquenessValidationRule{
-                .unique_keys = {validation_config::v0::ColumnTuple{.columns = {0, 1}}}};
-        }
-        return config;
-    }
-
-    error::Result<void> add_attestation(const std::string& id, const records::EnclaveSpecificationV0& specification) {
-        auto bytes = base::decode_base64(specification.attestation_proto_base64);
-        if (!bytes) return error::fail("Failed to decode attestation specification: " + bytes.error().message());
-        auto attestation = proto::attestation::decode_attestation_specification(*bytes);
-        if (!attestation) return std::unexpected(attestation.error().to_compile_error());
-        elements_.push_back({id, std::move(*attestation)});
-        return {};
-    }
-
-    void add_leaf(std::string_view name, bool is_required, bool rate_limited) {
-        dr::ComputeNode node{.node_name = std::string(name), .node = dr::ComputeNodeLeaf{is_required}};
-        if constexpr (!is_flat_room<Source>) {
-            if (rate_limited && has(ENABLE_RATE_LIMITING)) {
-                node.rate_limiting = dr::RateLimitingConfig{dr::WindowRateLimitingConfig{
-                    source_.rate_limit_publish_data_window_seconds, source_.rate_limit_publish_data_num_per_window}};
-            }
-        }
-        elements_.push_back({std::string(name), std::move(node)});
-    }
-
-    void add_parameter(std::string_view name) {
-        elements_.push_back(
-            {std::string(name), dr::ComputeNode{.node_name = std::string(name), .node = dr::ComputeNodeParameter{true}}});
-    }
-
-    void add_static_node(std::string_view name, std::string_view content) {
-        elements_.push_back(validation::static_content_node(name, content, driver_));
     }
 
     // The mounts of `nodes` (each under its own name), then the package when `package`, then the
@@ -321,36 +246,19 @@ private:
     }
 
     void add_container_node(ContainerNode node) {
-        std::vector<std::string> dependencies = validation::mounted_nodes(node.mount_points);
-        dependencies.insert(dependencies.end(), node.extra_dependencies.begin(), node.extra_dependencies.end());
-        const bool logs = enable_debug_mode();
-        cc::StaticImage image{.command = {"python3", std::string(node.command)},
-                              .mount_points = std::move(node.mount_points),
-                              .enable_logs_on_error = logs,
-                              .enable_logs_on_success = logs};
-        if (!node.without_memory_hints) {
-            image.minimum_container_memory_size = MINIMUM_CONTAINER_MEMORY;
-            image.extra_chunk_cache_size_to_available_memory_ratio = CHUNK_CACHE_TO_MEMORY_RATIO;
-        }
-        elements_.push_back(validation::container_node(node.name, std::move(image), std::move(dependencies), python_));
-    }
-
-    // A container copying files of `upstream` into its output: the command as given, logs kept
-    // whatever the features, no memory hints.
-    void add_copy_node(std::string name, std::vector<std::string> command, std::string_view upstream) {
-        elements_.push_back(validation::container_node(name,
-                                                       cc::StaticImage{.command = std::move(command),
-                                                                       .mount_points = {mount("upstream", upstream)},
-                                                                       .enable_logs_on_error = true,
-                                                                       .enable_logs_on_success = true},
-                                                       {std::string(upstream)}, python_));
+        graph_.add_container({.name = node.name,
+                              .command = {"python3", std::string(node.command)},
+                              .mounts = std::move(node.mount_points),
+                              .extra_dependencies = std::move(node.extra_dependencies),
+                              .logs = enable_debug_mode(),
+                              .memory_hints = !node.without_memory_hints});
     }
 
     // The static node "<name>_script", then the container "<name>" running it on `dataset`, or on
     // the dataset's validated table when `validated`.
     void add_ingestion_node(std::string_view name, std::string_view dataset, bool validated) {
         const std::string script_node = std::string(name) + "_script";
-        add_static_node(script_node, resource(name, ingestion_scripts(name)));
+        graph_.add_static_node(script_node, resource(name, ingestion_scripts(name)));
         std::vector<cc::MountPoint> mounts = inputs({});
         mounts.insert(mounts.begin(), {mount("ingest.py", script_node),
                                        mount(dataset, validated ? std::string(dataset) + "_validation" : std::string(dataset))});
@@ -369,7 +277,7 @@ private:
     // The matching table ingested against the validated audiences; the check of the validation
     // and the matching leaf are listed again after the mounts.
     void add_matching_info_ingestion() {
-        add_static_node("ingest_matching_info_script", resource("ingest_matching_info", {}));
+        graph_.add_static_node("ingest_matching_info_script", resource("ingest_matching_info", {}));
         std::vector<cc::MountPoint> mounts = inputs({"matching"});
         mounts.insert(mounts.begin(), {mount("ingest.py", "ingest_matching_info_script"),
                                        mount("audiences", "audiences_validation")});
@@ -380,7 +288,7 @@ private:
     }
 
     void add_ingest_matching_node() {
-        add_static_node("ingest_matching_script",
+        graph_.add_static_node("ingest_matching_script",
                         resource("ingest_matching", v1_script("ingest_matching")));
         std::vector<cc::MountPoint> mounts = inputs({"ingest_audiences", "matching"});
         mounts.insert(mounts.begin(), mount("ingest.py", "ingest_matching_script"));
@@ -388,18 +296,8 @@ private:
     }
 
     void add_report_node() {
-        add_copy_node("ingest_audiences_report", {"cp", "/input/upstream/report.json", "/output/report.json"},
-                      "ingest_audiences");
-    }
-
-    void add_container_log_node(std::string_view node) {
-        add_copy_node(std::string(node) + "_log", {"sh", "-c", "cp /input/upstream/container.log /output/ 2> /dev/null || :"},
-                      node);
-    }
-
-    void add_timer_report_node(std::string_view node) {
-        add_copy_node(std::string(node) + "_timer_report",
-                      {"sh", "-c", "cp /input/upstream/timer_report.csv /output/ 2> /dev/null || :"}, node);
+        graph_.add_copy_node("ingest_audiences_report", "ingest_audiences",
+                             {"cp", "/input/upstream/report.json", "/output/report.json"});
     }
 
     // The static node "<name>_script.py", then the container running it with `inputs` mounted
@@ -408,7 +306,7 @@ private:
                          bool memory_hints, std::string_view script_mount = "run.py",
                          std::string_view command = "/input/run.py") {
         const std::string script_node = std::string(name) + "_script.py";
-        add_static_node(script_node, resource(name, script));
+        graph_.add_static_node(script_node, resource(name, script));
         add_computation_container(name, script_node, std::move(inputs), memory_hints, script_mount, command);
     }
 
@@ -456,9 +354,9 @@ private:
 
         // The parameter stands between the script node and the container that reads it.
         const std::string script_node = "get_lookalike_audience_script.py";
-        add_static_node(script_node,
+        graph_.add_static_node(script_node,
                         resource("get_lookalike_audience", v1_script("get_lookalike_audience")));
-        add_parameter(REQUESTED_AUDIENCE);
+        graph_.add_parameter(REQUESTED_AUDIENCE);
         add_computation_container("get_lookalike_audience", script_node,
                                   inputs({ACTIVATED_AUDIENCES, REQUESTED_AUDIENCE, "create_activated_audiences"}), false);
     }
@@ -489,56 +387,11 @@ private:
                         inputs({"score_users"}), false);
     }
 
-    // Appends each grant's permission to the list of every role its mask names.
-    void add_permissions(std::vector<Grant> grants) {
-        for (Grant& grant : grants) {
-            for (std::size_t role = 0; role < ROLES; ++role) {
-                if (grant.roles[role]) permissions_[role].push_back(grant.permission);
-            }
-        }
-    }
-
     const GraphPolicy& policy_;
     const Source& source_;
     const std::vector<std::string>& features_;
-    std::string driver_specification_id_;
-    std::string python_specification_id_;
-    Enclave driver_;
-    Enclave python_;
-    std::vector<dr::ConfigurationElement> elements_;
-    std::array<std::vector<dr::Permission>, ROLES> permissions_;
-    std::optional<std::string> missing_;
+    Graph graph_;
 };
-
-// The main users listed in their roles, and no user in two roles.
-template <class Source>
-error::Result<void> check_roles(const Source& source) {
-    const auto listed = [](const std::vector<std::string>& list, const std::string& user) {
-        return std::ranges::find(list, user) != list.end();
-    };
-    if (!listed(source.advertiser_emails, source.main_advertiser_email)) {
-        return error::fail("User " + source.main_advertiser_email +
-                           " is set as the main advertiser, however is not listed in the advertiser list " +
-                           proto::debug_list(source.advertiser_emails));
-    }
-    if (!listed(source.publisher_emails, source.main_publisher_email)) {
-        return error::fail("User " + source.main_publisher_email +
-                           " is set as the main publisher, however is not listed in the publisher list " +
-                           proto::debug_list(source.publisher_emails));
-    }
-    const std::array<const std::vector<std::string>*, ROLES> lists{&source.advertiser_emails, &source.publisher_emails,
-                                                                   &source.observer_emails, &source.agency_emails};
-    std::array<std::set<std::string_view>, ROLES> sets;
-    for (std::size_t i = 0; i < ROLES; ++i) sets[i] = {lists[i]->begin(), lists[i]->end()};
-    for (std::size_t a = 0; a < ROLES; ++a) {
-        for (std::size_t b = a + 1; b < ROLES; ++b) {
-            for (std::string_view user : sets[a]) {
-                if (sets[b].contains(user)) return error::fail("User " + std::string(user) + " cannot have multiple roles");
-            }
-        }
-    }
-    return {};
-}
 
 // The graph, the role checks, one user-permission element per user and role, then the refusal of
 // a version whose resources are not all embedded.
@@ -547,27 +400,7 @@ error::Result<dr::DataRoom> compile_source(const GraphPolicy& policy, const Sour
                                            const std::vector<std::string>& features) {
     Compiler<Source> compiler(policy, source, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
-    if (auto r = check_roles(source); !r) return std::unexpected(std::move(r.error()));
-    if (const auto& missing = compiler.missing_resource()) {
-        return error::fail(std::string(policy.name) + " cannot be compiled yet: its enclave resource " + *missing +
-                           " is not embedded");
-    }
-
-    auto& elements = compiler.elements();
-    const auto& permissions = compiler.permissions();
-    const std::array<const std::vector<std::string>*, ROLES> users{&source.advertiser_emails, &source.publisher_emails,
-                                                                   &source.observer_emails, &source.agency_emails};
-    for (std::size_t role = 0; role < ROLES; ++role) {
-        for (const std::string& user : *users[role]) {
-            elements.push_back({std::string(role_prefixes[role]) + user,
-                                dr::UserPermission{user, permissions[role], std::string(AUTHENTICATION_METHOD)}});
-        }
-    }
-    return dr::DataRoom{.id = source.id,
-                        .name = source.name,
-                        .description = source.name,
-                        .governance_protocol = dr::GovernanceProtocol{dr::AffectedDataOwnersApprovePolicy{}},
-                        .initial_configuration = dr::DataRoomConfiguration{std::move(elements)}};
+    return finish_room(compiler.graph(), participants_of(source), policy.name, source.id, source.name);
 }
 
 }  // namespace

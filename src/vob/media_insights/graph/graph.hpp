@@ -85,9 +85,6 @@ struct GraphPolicy {
 std::optional<std::string_view> resource_v4(std::string_view node);
 std::optional<std::string_view> resource_v5(std::string_view node);
 
-// The fixed address of the service account, which gets the model-quality grants.
-inline constexpr std::string_view service_account_email = "service-account@kelvarion.com";
-
 // The node that runs each script, in the order of the graph; the script is the embedded file
 // scripts/media_insights/v5/<node>.py (versions 4 and 5 carry the same scripts).
 inline constexpr std::array<std::string_view, 19> script_nodes{

@@ -1,0 +1,208 @@
+// The parts every media family's graph is built from: the role checks, the permission lists, the
+// end of a four-role room (users, data partners, service account, refusal of unembedded resources)
+// and the leaves' rate limit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vob/media/graph.hpp"
+#include "vob/proto/box.hpp"
+
+namespace {
+
+using namespace vob::media::graph;
+namespace dr = vob::proto::data_room;
+
+struct Spec {
+    std::string id;
+    std::uint32_t worker_protocol = 0;
+    std::string attestation_proto_base64;
+};
+
+struct Users {
+    std::string main_advertiser_email = "a@x";
+    std::string main_publisher_email = "p@x";
+    std::vector<std::string> advertiser_emails{"a@x"};
+    std::vector<std::string> publisher_emails{"p@x"};
+    std::vector<std::string> observer_emails{};
+    std::vector<std::string> agency_emails{};
+};
+
+std::vector<std::string> ids(const dr::DataRoom& room) {
+    std::vector<std::string> out;
+    for (const auto& element : room.initial_configuration->elements) out.push_back(element.id);
+    return out;
+}
+
+TEST(MediaGraphRoles, ChecksInOrderWithTheirTexts) {
+    struct Case {
+        const char* name;
+        void (*change)(Users&);
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"valid", [](Users&) {}, ""},
+        {"main advertiser unlisted", [](Users& u) { u.advertiser_emails = {"b@x", "c@x"}; },
+         "User a@x is set as the main advertiser, however is not listed in the advertiser list [\"b@x\", \"c@x\"]"},
+        {"main publisher unlisted", [](Users& u) { u.publisher_emails = {}; },
+         "User p@x is set as the main publisher, however is not listed in the publisher list []"},
+        {"both unlisted: advertiser first",
+         [](Users& u) {
+             u.advertiser_emails = {};
+             u.publisher_emails = {};
+         },
+         "User a@x is set as the main advertiser, however is not listed in the advertiser list []"},
+        {"observer is a publisher", [](Users& u) { u.observer_emails = {"p@x"}; }, "User p@x cannot have multiple roles"},
+        {"agency is an observer",
+         [](Users& u) {
+             u.observer_emails = {"o@x"};
+             u.agency_emails = {"o@x"};
+         },
+         "User o@x cannot have multiple roles"},
+        {"repeated within one role", [](Users& u) { u.agency_emails = {"g@x", "g@x"}; }, ""},
+    };
+    for (const Case& c : cases) {
+        Users users;
+        c.change(users);
+        const auto checked = check_roles(participants_of(users));
+        if (c.error.empty()) {
+            EXPECT_TRUE(checked) << c.name;
+        } else {
+            ASSERT_FALSE(checked) << c.name;
+            EXPECT_EQ(checked.error().message, c.error) << c.name;
+        }
+    }
+}
+
+TEST(MediaGraphRoles, GrantsListEachPermissionPerRoleInOrder) {
+    RolePermissions permissions;
+    std::vector<Grant> grants;
+    execute_and_retrieve(grants, "n", mask({ADVERTISER, AGENCY}));
+    permissions.grant(grants);
+    permissions.grant({Grant{leaf_crud("l"), mask({AGENCY})}, Grant{execute_compute("n"), mask({AGENCY})}});
+    EXPECT_EQ(permissions.of(ADVERTISER), (std::vector<dr::Permission>{execute_compute("n"), retrieve_compute_result("n")}));
+    EXPECT_EQ(permissions.of(AGENCY), (std::vector<dr::Permission>{execute_compute("n"), retrieve_compute_result("n"),
+                                                                   leaf_crud("l"), execute_compute("n")}));
+    EXPECT_TRUE(permissions.of(PUBLISHER).empty());
+    EXPECT_TRUE(permissions.of(SERVICE_ACCOUNT).empty());
+}
+
+TEST(MediaGraphRoom, UsersDataPartnersServiceAccountAndRefusals) {
+    struct Case {
+        const char* name;
+        bool data_partner_enabled;
+        bool data_partners_listed;
+        bool service_rights;
+        bool missing_resource;
+        bool role_conflict;
+        std::vector<std::string> elements;  // empty: refused with `error`
+        std::string error;
+    };
+    const std::vector<std::string> four_roles{"permission_advertiser_a@x", "permission_publisher_p@x",
+                                              "permission_observer_o@x", "permission_agency_g@x"};
+    auto with = [&](std::initializer_list<std::string> more) {
+        std::vector<std::string> all = four_roles;
+        all.insert(all.end(), more);
+        return all;
+    };
+    const Case cases[] = {
+        {"four roles", false, false, false, false, false, four_roles, ""},
+        {"partners listed but not enabled", false, true, false, false, false, four_roles, ""},
+        {"data partners", true, true, false, false, false, with({"permission_data_partner_d@x"}), ""},
+        {"service account with rights", false, false, true, false, false,
+         with({"permission_kelvarion_service-account@kelvarion.com"}), ""},
+        {"data partners enabled, none listed", true, false, false, false, false, {}, "Data partner emails not provided"},
+        {"missing resource", false, false, false, true, false, {},
+         "Some family compute version v3 cannot be compiled yet: its enclave resource scripts/x.py is not embedded"},
+        {"role check before the missing resource", false, false, false, true, true, {},
+         "User p@x cannot have multiple roles"},
+        {"data partner check before the missing resource", true, false, false, true, false, {},
+         "Data partner emails not provided"},
+    };
+    for (const Case& c : cases) {
+        Users users;
+        users.observer_emails = {c.role_conflict ? "p@x" : "o@x"};
+        users.agency_emails = {"g@x"};
+        const std::vector<std::string> partners{"d@x"};
+        Participants participants = participants_of(users);
+        participants.data_partner_enabled = c.data_partner_enabled;
+        if (c.data_partners_listed) participants.data_partners = &partners;
+
+        Graph graph(Spec{"driver", 1, ""}, Spec{"python", 2, ""});
+        graph.grant({Grant{{dr::RetrieveDataRoomPermission{}}, mask({ADVERTISER, PUBLISHER, OBSERVER, AGENCY,
+                                                                            DATA_PARTNER})}});
+        if (c.service_rights) graph.grant({Grant{execute_compute("report"), mask({SERVICE_ACCOUNT})}});
+        if (c.missing_resource) {
+            EXPECT_TRUE(graph.resource(std::nullopt, "scripts/x.py").empty());
+        }
+        graph.add_authentication_method("pem");
+
+        const auto room =
+            finish_room(graph, participants, compute_version("Some family", 3), "room-id", "Room");
+        if (!c.error.empty()) {
+            ASSERT_FALSE(room) << c.name;
+            EXPECT_EQ(room.error().message, c.error) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(room) << c.name << ": " << room.error().message;
+        EXPECT_EQ(room->id, "room-id");
+        EXPECT_EQ(room->description, "Room");
+        std::vector<std::string> expected{"authentication_method"};
+        expected.insert(expected.end(), c.elements.begin(), c.elements.end());
+        EXPECT_EQ(ids(*room), expected) << c.name;
+        const auto& last = vob::proto::get<dr::UserPermission>(room->initial_configuration->elements.back().element);
+        EXPECT_EQ(last.authentication_method_id, "authentication_method") << c.name;
+        const dr::Permission expected_right =
+            c.service_rights ? execute_compute("report") : dr::Permission{dr::RetrieveDataRoomPermission{}};
+        EXPECT_EQ(last.permissions, std::vector<dr::Permission>{expected_right}) << c.name;
+    }
+}
+
+TEST(MediaGraphNodes, LeavesAreRateLimitedOnlyWhereTheRoomHasALimit) {
+    struct Limit {
+        std::uint32_t rate_limit_publish_data_window_seconds = 60;
+        std::uint32_t rate_limit_publish_data_num_per_window = 5;
+    };
+    for (const bool limited : {false, true}) {
+        Graph graph(Spec{"driver", 1, ""}, Spec{"python", 2, ""});
+        if (limited) graph.limit_rate_as(Limit{});
+        graph.add_leaf("rated", true, true);
+        graph.add_leaf("free", false);
+        graph.add_parameter("param");
+        const auto& rated = vob::proto::get<dr::ComputeNode>(graph.elements()[0].element);
+        const auto& free = vob::proto::get<dr::ComputeNode>(graph.elements()[1].element);
+        const auto& param = vob::proto::get<dr::ComputeNode>(graph.elements()[2].element);
+        EXPECT_EQ(rated.rate_limiting.has_value(), limited);
+        if (limited) {
+            EXPECT_EQ(rated.rate_limiting,
+                      (dr::RateLimitingConfig{dr::WindowRateLimitingConfig{60, 5}}));
+        }
+        EXPECT_FALSE(free.rate_limiting);
+        EXPECT_EQ(std::get<dr::ComputeNodeLeaf>(free.node).is_required, false);
+        EXPECT_EQ(std::get<dr::ComputeNodeLeaf>(rated.node).is_required, true);
+        EXPECT_TRUE(std::holds_alternative<dr::ComputeNodeParameter>(param.node));
+    }
+}
+
+TEST(MediaGraphNodes, AttestationsThatDoNotDecodeAreRefused) {
+    Graph graph(Spec{"driver", 1, "!"}, Spec{"python", 2, ""});
+    const auto added = graph.add_attestations();
+    ASSERT_FALSE(added);
+    EXPECT_TRUE(added.error().message.starts_with("Failed to decode attestation specification: "))
+        << added.error().message;
+    EXPECT_TRUE(graph.elements().empty());
+}
+
+TEST(MediaGraphNodes, TheFirstMissingResourceIsTheOneNamed) {
+    Graph graph(Spec{"d", 1, ""}, Spec{"p", 2, ""});
+    EXPECT_EQ(graph.resource(std::string_view("bytes"), "a"), "bytes");
+    EXPECT_TRUE(graph.refuse_missing("X"));
+    EXPECT_TRUE(graph.resource(std::nullopt, "first").empty());
+    graph.note_missing("second");
+    const auto refused = graph.refuse_missing("X");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "X cannot be compiled yet: its enclave resource first is not embedded");
+}
+
+}  // namespace
