@@ -1227,7 +1227,12 @@ bool from_text_reader(TextReader& r, T& out) {
             r.eat();
             std::string_view s;
             if (!r.parse_string(s)) return false;
-            out.assign(s);
+            // A fresh member is empty: appending skips the checks that assigning makes.
+            if (out.empty()) {
+                out.append(s);
+            } else {
+                out.assign(s);
+            }
             return true;
         }
         if (c < 0) return r.fail_peek(syntax::eof_value);

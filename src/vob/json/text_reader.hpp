@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -95,9 +96,7 @@ public:
     bool match_key(std::string_view key) {
         const std::size_t n = key.size();
         if (static_cast<std::size_t>(end_ - p_) < n + 2 || p_[n + 1] != '"') return false;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (p_[i + 1] != key[i]) return false;
-        }
+        if (!same_bytes(p_ + 1, key.data(), n)) return false;
         p_ += n + 2;
         return true;
     }
@@ -136,6 +135,29 @@ public:
     bool finish();
 
 private:
+    // Whether the n bytes at a and at b are the same, a word at a time (keys are short).
+    static bool same_bytes(const char* a, const char* b, std::size_t n) {
+        if (n >= 8) {
+            for (; n > 8; n -= 8, a += 8, b += 8) {
+                if (load<std::uint64_t>(a) != load<std::uint64_t>(b)) return false;
+            }
+            // The last eight bytes, overlapping those compared already.
+            return load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
+        }
+        if (n >= 4) return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+                           load<std::uint32_t>(a + n - 4) == load<std::uint32_t>(b + n - 4);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+    template <class Word>
+    static Word load(const char* p) {
+        Word w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+
     std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
     std::size_t peek_offset() const { return p_ < end_ ? offset() + 1 : offset(); }
     bool fail_at(const char* message, std::size_t index);

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vob::json {
 
 namespace {
@@ -21,6 +25,28 @@ inline bool word_needs_no_escape(const char* p) {
 }
 
 inline bool needs_escape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
+
+// Moves p past the bytes that need no escape, stopping at the first that does (or at end).
+inline const char* skip_plain(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a quote, a backslash, or a byte whose unsigned minimum with 0x1F
+    // is itself (a control character); bytes above 0x7F pass.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control_max = _mm_set1_epi8(0x1F);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                         _mm_cmpeq_epi8(_mm_min_epu8(v, control_max), v));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (end - p >= 8 && word_needs_no_escape(p)) p += 8;
+    while (p < end && !needs_escape(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
 
 // Lays out the shortest round-trip digits of a finite, non-zero value. `limit` is 16 for
 // doubles and 13 for floats (the largest decimal exponent still written without an exponent),
@@ -80,8 +106,7 @@ void append_string(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     const char* p = text.data();
     const char* end = p + text.size();
-    while (end - p >= 8 && word_needs_no_escape(p)) p += 8;
-    while (p < end && !needs_escape(static_cast<unsigned char>(*p))) ++p;
+    p = skip_plain(p, end);
     if (p == end) {
         // Nothing to escape (keys and most texts): the quoted text in one append.
         // (The size is not taken from the callback's argument: libstdc++ 12 hands it the grown
@@ -99,15 +124,7 @@ void append_string(std::string& out, std::string_view text) {
     out += '"';
     const char* run = text.data();
     while (p < end) {
-        if (end - p >= 8 && word_needs_no_escape(p)) {
-            p += 8;
-            continue;
-        }
         const auto c = static_cast<unsigned char>(*p);
-        if (!needs_escape(c)) {
-            ++p;
-            continue;
-        }
         out.append(run, p);
         switch (c) {
             case '"': out += "\\\""; break;
@@ -123,6 +140,7 @@ void append_string(std::string& out, std::string_view text) {
                 out += hex[c & 0xF];
         }
         run = ++p;
+        p = skip_plain(p, end);
     }
     out.append(run, end);
     out += '"';

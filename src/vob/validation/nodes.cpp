@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "vob/proto/messages/static_content.hpp"
+#include "vob/proto/wire.hpp"
 #include "vob/resources/resource.hpp"
 
 namespace vob::validation {
@@ -119,13 +120,38 @@ bool same_node_on_any_enclave(const ConfigurationElement& found, const Configura
            branch->output_format == expected_branch->output_format;
 }
 
+namespace {
+
+// Whether `config` is encode_static_content(content), compared in place: the builders look for
+// their shared files once per dataset, and encoding each file again would copy it every time.
+// A non-empty file is laid out as
+//   varint(size of the rest) 0x12 varint(size of the rest) 0x0a varint(file size) file
+// (the configuration's static_content member holding the file as its content member); an empty
+// one, which that layout may not cover, is encoded to compare.
+bool is_static_content_config(std::string_view config, std::string_view content) {
+    if (content.empty()) return config == proto::static_content::encode_static_content(content);
+    const std::uint64_t file = content.size();
+    const std::uint64_t inner = 1 + proto::varint_size(file) + file;
+    const std::uint64_t outer = 1 + proto::varint_size(inner) + inner;
+    char head[3 * 10 + 2];
+    char* at = proto::write_varint(head, outer);
+    *at++ = 0x12;
+    at = proto::write_varint(at, inner);
+    *at++ = 0x0a;
+    at = proto::write_varint(at, file);
+    const std::string_view expected_head(head, static_cast<std::size_t>(at - head));
+    return config.size() == expected_head.size() + content.size() && config.starts_with(expected_head) &&
+           config.substr(expected_head.size()) == content;
+}
+
+}  // namespace
+
 bool same_static_content_on_any_enclave(const ConfigurationElement& found, std::string_view id,
                                         std::string_view content) {
     const auto* node = proto::get_if<dr::ComputeNode>(&found.element);
     const auto* branch = node ? proto::get_if<dr::ComputeNodeBranch>(&node->node) : nullptr;
     return branch && found.id == id && node->node_name == id && !node->rate_limiting && branch->dependencies.empty() &&
-           branch->output_format == dr::ComputeNodeOutputFormat::Raw &&
-           branch->config == proto::static_content::encode_static_content(content);
+           branch->output_format == dr::ComputeNodeOutputFormat::Raw && is_static_content_config(branch->config, content);
 }
 
 std::string get_validation_report_id(std::string_view leaf_id) { return node_id(leaf_id, "_validation_report"); }

@@ -21,8 +21,10 @@ constexpr std::string_view RUNNER_SCRIPT = "scripts/validation/v8/run_validation
 // The shared environment found in the list is one that a validation generation built: its
 // five nodes are present and each is the node the environment builders make, with the package
 // pin of one of the generations that share it.
-Result<void> check_shared_environment(const ElementsUnder& found, const PythonEnvIds& ids, Enclave python_enclave) {
-    const auto containers = python_env_containers(SHARED_VALIDATION_ENV_ID, python_enclave, std::nullopt, std::nullopt);
+Result<void> check_shared_environment(const ElementsUnder& found, const PythonEnvIds& ids) {
+    // The two containers as the builders make them; the comparison leaves out the enclave they
+    // run under, so one pair, built on first use, serves every list and every dataset.
+    static const auto containers = python_env_containers(SHARED_VALIDATION_ENV_ID, {}, std::nullopt, std::nullopt);
     const auto serves = [](std::string_view id, std::string_view content) {
         return [=](const ConfigurationElement& element) { return same_static_content_on_any_enclave(element, id, content); };
     };
@@ -93,7 +95,7 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
             if (found.contains(*id)) return fail(reserved_id_taken(*id));
         }
     } else if (shared_environment) {
-        if (auto checked = check_shared_environment(found, env, python_enclave); !checked) return checked;
+        if (auto checked = check_shared_environment(found, env); !checked) return checked;
     } else if (!found.all_genuine(env.activation_script, [&](const ConfigurationElement& element) {
                    return same_static_content_on_any_enclave(element, env.activation_script,
                                                              resources::get("scripts/env/env_activation.sh"));

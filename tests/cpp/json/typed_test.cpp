@@ -61,6 +61,42 @@ TEST(JsonTyped, RecordErrors) {
     EXPECT_EQ(json::from_text<jt::Pair>(R"(["x",7])"), (jt::Pair{"x", 7}));
 }
 
+// Keys of every length the key comparison treats apart (bytes, half words, words, and more).
+struct KeyLengths {
+    std::uint32_t k = 0, key = 0, keys = 0, named = 0, eightkey = 0, ninechars = 0, long_key = 0;
+    friend bool operator==(const KeyLengths&, const KeyLengths&) = default;
+};
+constexpr auto describe(json::For<KeyLengths>) {
+    using T = KeyLengths;
+    return json::record<T>("KeyLengths", json::required("k", &T::k), json::required("key", &T::key),
+                           json::required("keys", &T::keys), json::required("named", &T::named),
+                           json::required("eightkey", &T::eightkey), json::required("ninechars", &T::ninechars),
+                           json::required("a_key_of_17_bytes", &T::long_key));
+}
+
+// A key read in its declared place matches only when every byte does: a key changed in any one
+// byte is an unknown key (skipped), so the field it stood for is missing.
+TEST(JsonTyped, KeysMatchOnlyWhole) {
+    const std::string keys[] = {"k", "key", "keys", "named", "eightkey", "ninechars", "a_key_of_17_bytes"};
+    const auto text = [&](std::size_t changed, std::size_t at) {
+        std::string out = "{";
+        for (std::size_t i = 0; i < std::size(keys); ++i) {
+            std::string key = keys[i];
+            if (i == changed) key[at] = key[at] == 'x' ? 'y' : 'x';
+            out += (i ? ",\"" : "\"") + key + "\":" + std::to_string(i + 1);
+        }
+        return out + "}";
+    };
+    EXPECT_EQ(json::from_text<KeyLengths>(text(std::size(keys), 0)), (KeyLengths{1, 2, 3, 4, 5, 6, 7}));
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        for (std::size_t at = 0; at < keys[i].size(); ++at) {
+            EXPECT_EQ(error_of<KeyLengths>(text(i, at)).substr(0, 17 + keys[i].size()),
+                      "missing field `" + keys[i] + "` ")
+                << text(i, at);
+        }
+    }
+}
+
 TEST(JsonTyped, FieldRules) {
     const auto r = json::from_text<jt::Rules>(R"({"req":"r","computed":"ignored"})");
     ASSERT_TRUE(r.has_value()) << r.error().display();

@@ -117,6 +117,19 @@ TEST(JsonWrite, TextEscapes) {
         EXPECT_EQ(json::to_text(s), expected);
         EXPECT_EQ(json::from_text<std::string>(expected), s);
     }
+    // Runs longer than a block, with bytes above 0x7F (written as they are) around one byte that
+    // needs an escape, at every offset.
+    const std::pair<char, std::string> escapes[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"},
+                                                    {'\x1f', "\\u001f"}, {'\0', "\\u0000"}};
+    for (const auto& [byte, escaped] : escapes) {
+        for (std::size_t at = 0; at < 48; ++at) {
+            std::string s;
+            for (std::size_t i = 0; i < 48; ++i) s += i % 5 == 0 ? '\xe9' : i % 7 == 0 ? '\x7f' : ' ';
+            s[at] = byte;
+            const std::string expected = "\"" + s.substr(0, at) + escaped + s.substr(at + 1) + "\"";
+            EXPECT_EQ(json::to_text(s), expected) << at;
+        }
+    }
 }
 
 TEST(JsonWrite, KeysAndVariantNamesThatNeedEscapes) {

@@ -442,4 +442,26 @@ TEST(PackageValidation, IndexKeptAsTheListGrows) {
     }
 }
 
+// A served file is recognised by its bytes at every size (the varints of the layout grow at 128
+// and 16384 bytes), and a file that differs in its last byte or its length is not.
+TEST(PackageValidation, ServedFileRecognisedAtEverySize) {
+    const validation::Enclave enclave{"static", 3};
+    for (const std::size_t size : {0, 1, 100, 115, 116, 127, 128, 16255, 16256, 16383, 16384, 70000}) {
+        SCOPED_TRACE(size);
+        std::string file(size, 'x');
+        if (size > 0) file.back() = 'y';
+        const ConfigurationElement node = validation::static_content_node("__validation_script", file, enclave);
+        EXPECT_TRUE(validation::same_static_content_on_any_enclave(node, "__validation_script", file));
+        EXPECT_FALSE(validation::same_static_content_on_any_enclave(node, "__validation_check", file));
+        EXPECT_FALSE(validation::same_static_content_on_any_enclave(node, "__validation_script", file + "x"));
+        if (size > 0) {
+            EXPECT_FALSE(validation::same_static_content_on_any_enclave(node, "__validation_script",
+                                                                       file.substr(0, size - 1)));
+            std::string other = file;
+            other.back() = 'z';
+            EXPECT_FALSE(validation::same_static_content_on_any_enclave(node, "__validation_script", other));
+        }
+    }
+}
+
 }  // namespace

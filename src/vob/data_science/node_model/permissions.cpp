@@ -35,6 +35,9 @@ error::Result<void> add_participant_permission_configuration_elements(Participan
                                                                       const NodeMap& nodes, DependencyRule rule,
                                                                       bool validation_reports_last) {
     std::vector<dr::Permission> permissions = std::move(basic_permissions);
+    // A role grants at most seven permissions (a table's owner: the leaf, its dependency and its
+    // validation's check and report).
+    permissions.reserve(permissions.size() + 7 * participant.permissions.size());
     std::vector<dr::Permission> validation_reports;
     for (const auto& role : participant.permissions) {
         if (const auto* owner = std::get_if<shared::DataOwnerPermission>(&role)) {
