@@ -1,9 +1,11 @@
 // The generic protobuf codec over the field tables of describe.hpp.
 //
 // Encoding runs two walks over the message: a sizing walk that records the body size of every
-// nested message in pre-order, then a writing walk that reads those sizes back in the same order
-// and writes straight into one buffer allocated at its final size. Nothing is back-patched and
-// the buffer never grows.
+// nested message that nests others, in pre-order (four bytes each, in blocks that never move),
+// then a writing walk that reads those sizes back in the same order and writes straight into one
+// buffer allocated at its final size. Nothing is back-patched and the buffer never grows. Both
+// walks prefetch the elements of a list ahead of them, level by level, since loading boxed
+// messages and heap texts is what they wait for.
 //
 // Decoding is strict and bounded: every read is checked against the input, texts must be UTF-8,
 // unknown fields (groups included) are skipped and dropped, and nesting is limited by a budget of
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,38 +42,83 @@ inline constexpr int decode_recursion_limit = 100;
 
 namespace detail {
 
-// Body sizes of the nested messages of one encoding, in the order the writer meets them. Most
-// messages nest only a few others, so the first sizes are held in place and only a large
-// encoding (a whole DataRoom) allocates for them.
+// Body sizes of the nested messages of one encoding, in the order the writer meets them, four
+// bytes each. They are kept in blocks that never move: the list grows without copying what it
+// holds, and a slot stays where it was handed out. Most encodings nest few messages, so the
+// first block is held in place and only a large encoding (a whole DataRoom) allocates. A body of
+// 4 GiB or more keeps a marker in its slot and its size in a side list.
 class SizeList {
 public:
     SizeList() = default;
     SizeList(const SizeList&) = delete;
     SizeList& operator=(const SizeList&) = delete;
 
-    std::size_t size() const { return size_; }
-    const std::uint64_t* data() const { return data_; }
-    std::uint64_t& operator[](std::size_t slot) { return data_[slot]; }
-    void push_back(std::uint64_t size) {
-        if (size_ == capacity_) grow();
-        data_[size_++] = size;
+    // A new slot, filled later with set().
+    std::uint32_t* add() {
+        if (next_ == end_) grow();
+        return next_++;
     }
+    void set(std::uint32_t* slot, std::uint64_t size) {
+        if (size >= large_marker) [[unlikely]] {
+            *slot = large_marker;
+            large_.emplace_back(ordinal(slot), size);
+        } else {
+            *slot = static_cast<std::uint32_t>(size);
+        }
+    }
+
+    // Reads the sizes back in slot order.
+    class Cursor {
+    public:
+        explicit Cursor(SizeList& list) : list_(list), pos_(list.in_place_), end_(list.in_place_ + in_place_capacity) {
+            std::sort(list.large_.begin(), list.large_.end());
+        }
+        std::uint64_t next() {
+            if (pos_ == end_) [[unlikely]] {
+                pos_ = list_.blocks_[block_].get();
+                end_ = pos_ + block_capacity;
+                ++block_;
+            }
+            const std::uint32_t size = *pos_++;
+            if (size == large_marker) [[unlikely]] return list_.large_[large_++].second;
+            return size;
+        }
+
+    private:
+        SizeList& list_;
+        const std::uint32_t* pos_;
+        const std::uint32_t* end_;
+        std::size_t block_ = 0;
+        std::size_t large_ = 0;
+    };
 
 private:
+    static constexpr std::uint32_t large_marker = 0xFFFFFFFFu;
+    static constexpr std::size_t in_place_capacity = 64;
+    static constexpr std::size_t block_capacity = 16384;
+
     void grow() {
-        std::vector<std::uint64_t> larger(capacity_ * 2);
-        std::memcpy(larger.data(), data_, size_ * sizeof(std::uint64_t));
-        heap_ = std::move(larger);
-        data_ = heap_.data();
-        capacity_ = heap_.size();
+        blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(block_capacity));
+        next_ = blocks_.back().get();
+        end_ = next_ + block_capacity;
+    }
+    // The position of `slot` among all slots, for the rare large sizes.
+    std::size_t ordinal(const std::uint32_t* slot) const {
+        if (slot >= in_place_ && slot < in_place_ + in_place_capacity) return static_cast<std::size_t>(slot - in_place_);
+        for (std::size_t i = 0; i < blocks_.size(); ++i) {
+            const std::uint32_t* block = blocks_[i].get();
+            if (slot >= block && slot < block + block_capacity) {
+                return in_place_capacity + i * block_capacity + static_cast<std::size_t>(slot - block);
+            }
+        }
+        return 0;
     }
 
-    static constexpr std::size_t in_place_capacity = 32;
-    std::uint64_t in_place_[in_place_capacity];
-    std::vector<std::uint64_t> heap_;
-    std::uint64_t* data_ = in_place_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = in_place_capacity;
+    std::uint32_t in_place_[in_place_capacity];
+    std::vector<std::unique_ptr<std::uint32_t[]>> blocks_;
+    std::vector<std::pair<std::size_t, std::uint64_t>> large_;
+    std::uint32_t* next_ = in_place_;
+    std::uint32_t* end_ = in_place_ + in_place_capacity;
 };
 
 // Whether the UTF-8 text of `size` bytes at `data` is well formed (no overlong forms, no
@@ -143,16 +191,109 @@ template <class Kind>
 inline constexpr bool is_scalar_kind = !std::is_same_v<Kind, kind::Message> && !std::is_same_v<Kind, kind::Map>;
 
 // ---------------------------------------------------------------------------------------------
+// Prefetching
+//
+// Both walks are bound by the latency of loading the messages that lists of elements refer to
+// (boxed oneof cases, heap texts) rather than by the work done on each. A walk over a list of
+// messages therefore asks for the memory of the elements ahead of it in stages: the objects an
+// element refers to directly, then what those refer to, and so on, each stage a few elements
+// closer, so that every load of a stage finds in cache what the stage before it fetched.
+
+// Prefetches what `message` refers to `Depth` levels of indirection down (0: the objects it
+// refers to directly), reading the levels above, which earlier stages have fetched. With
+// `Contents`, the bytes of heap texts are fetched too (the writer reads them; the sizing walk
+// does not).
+template <int Depth, bool Contents, Message T> void prefetch_message(const T& message);
+
+// Prefetches every cache line of the object at `target`.
+template <class T>
+void prefetch_object(const T* target) {
+    const auto first = reinterpret_cast<std::uintptr_t>(target) & ~std::uintptr_t{63};
+    const auto last = reinterpret_cast<std::uintptr_t>(target) + sizeof(T) - 1;
+    for (std::uintptr_t line = first; line <= last; line += 64) __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
+template <int Depth, bool Contents, class V>
+void prefetch_value(const V& value) {
+    if constexpr (is_box<V>::value) {
+        if constexpr (Depth == 0) {
+            prefetch_object(&*value);
+        } else {
+            prefetch_message<Depth - 1, Contents>(*value);
+        }
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        if constexpr (Depth == 0 && Contents) __builtin_prefetch(value.data());
+    } else if constexpr (is_optional<V>::value) {
+        if (value) prefetch_value<Depth, Contents>(*value);
+    } else if constexpr (is_vector<V>::value) {
+        // A list's elements are prefetched by the walk over the list itself.
+        if constexpr (Depth == 0) __builtin_prefetch(value.data());
+    } else if constexpr (Message<V>) {
+        prefetch_message<Depth, Contents>(value);
+    }
+}
+
+template <int Depth, bool Contents, class Kind, class O, class M>
+void prefetch_field(const Field<Kind, O, M>& field, const O& message) {
+    if constexpr (!std::is_same_v<Kind, kind::Map>) prefetch_value<Depth, Contents>(message.*(field.member));
+}
+
+template <int Depth, bool Contents, class O, class V, class... C>
+void prefetch_field(const OneOf<O, V, C...>& field, const O& message) {
+    const V& value = message.*(field.member);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (void)((value.index() == I + 1 ? (prefetch_value<Depth, Contents>(*std::get_if<I + 1>(&value)), true) : false) || ...);
+    }(std::index_sequence_for<C...>{});
+}
+
+template <int Depth, bool Contents, Message T>
+void prefetch_message(const T& message) {
+    std::apply([&](const auto&... field) { (prefetch_field<Depth, Contents>(field, message), ...); }, Describe<T>::fields);
+}
+
+// Calls `visit` on every element of `list` in order, prefetching the elements ahead.
+template <bool Contents, class M, class F>
+void for_each_prefetched(const std::vector<M>& list, F&& visit) {
+    constexpr std::size_t stage = 8;
+    const std::size_t count = list.size();
+    const M* const elements = list.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 3 * stage < count) prefetch_message<0, Contents>(elements[i + 3 * stage]);
+        if (i + 2 * stage < count) prefetch_message<1, Contents>(elements[i + 2 * stage]);
+        if (i + stage < count) prefetch_message<2, Contents>(elements[i + stage]);
+        visit(elements[i]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Sizing
 
-template <Message T> std::uint64_t body_size(const T& message, SizeList& sizes);
+// Whether a message nests other messages. The body size of a message that does not is cheap to
+// compute again from the fields the writer is about to read, so it takes no slot in the list.
+template <class F> struct nests_messages : std::false_type {};
+template <class O, class M> struct nests_messages<Field<kind::Message, O, M>> : std::true_type {};
+template <class O, class V, class... C>
+struct nests_messages<OneOf<O, V, C...>> : std::bool_constant<(std::is_same_v<typename C::kind_type, kind::Message> || ...)> {};
+template <Message T>
+inline constexpr bool has_nested_messages = std::apply(
+    [](const auto&... field) { return (nests_messages<std::remove_cvref_t<decltype(field)>>::value || ...); }, Describe<T>::fields);
 
-template <Message M>
-std::uint64_t nested_size(std::uint32_t number, const M& nested, SizeList& sizes) {
-    const std::size_t slot = sizes.size();
-    sizes.push_back(0);
-    const std::uint64_t body = body_size(nested, sizes);
-    sizes[slot] = body;
+// Sizes of a message without nested messages: the list is never used.
+struct NoSizes {};
+
+template <Message T, class Sizes> std::uint64_t body_size(const T& message, Sizes& sizes);
+
+template <Message M, class Sizes>
+std::uint64_t nested_size(std::uint32_t number, const M& nested, Sizes& sizes) {
+    std::uint64_t body;
+    if constexpr (has_nested_messages<M>) {
+        std::uint32_t* const slot = sizes.add();
+        body = body_size(nested, sizes);
+        sizes.set(slot, body);
+    } else {
+        NoSizes none;
+        body = body_size(nested, none);
+    }
     return key_size(number) + varint_size(body) + body;
 }
 
@@ -161,15 +302,15 @@ inline std::uint64_t map_entry_size(const std::string& key, const std::string& v
            (value.empty() ? 0 : 1 + varint_size(value.size()) + value.size());
 }
 
-template <class Kind, class O, class M>
-std::uint64_t field_size(const Field<Kind, O, M>& field, const O& message, SizeList& sizes) {
+template <class Kind, class O, class M, class Sizes>
+std::uint64_t field_size(const Field<Kind, O, M>& field, const O& message, Sizes& sizes) {
     const M& value = message.*(field.member);
     if constexpr (std::is_same_v<Kind, kind::Message>) {
         std::uint64_t total = 0;
         if constexpr (is_optional<M>::value) {
             if (value) total = nested_size(field.number, *value, sizes);
         } else {
-            for (const auto& element : value) total += nested_size(field.number, element, sizes);
+            for_each_prefetched<false>(value, [&](const auto& element) { total += nested_size(field.number, element, sizes); });
         }
         return total;
     } else if constexpr (std::is_same_v<Kind, kind::Map>) {
@@ -184,8 +325,8 @@ std::uint64_t field_size(const Field<Kind, O, M>& field, const O& message, SizeL
         if constexpr (is_optional<M>::value) {
             return value ? key_size(field.number) + S::size(*value) : 0;
         } else if constexpr (is_vector<M>::value) {
-            std::uint64_t total = 0;
-            for (const auto& element : value) total += key_size(field.number) + S::size(element);
+            std::uint64_t total = key_size(field.number) * value.size();
+            for (const auto& element : value) total += S::size(element);
             return total;
         } else {
             return S::is_default(value) ? 0 : key_size(field.number) + S::size(value);
@@ -193,8 +334,8 @@ std::uint64_t field_size(const Field<Kind, O, M>& field, const O& message, SizeL
     }
 }
 
-template <class Kind, class V>
-std::uint64_t case_size(const Case<Kind>& c, const V& value, SizeList& sizes) {
+template <class Kind, class V, class Sizes>
+std::uint64_t case_size(const Case<Kind>& c, const V& value, Sizes& sizes) {
     if constexpr (std::is_same_v<Kind, kind::Message>) {
         return nested_size(c.number, value, sizes);
     } else {
@@ -202,8 +343,8 @@ std::uint64_t case_size(const Case<Kind>& c, const V& value, SizeList& sizes) {
     }
 }
 
-template <class O, class V, class... C>
-std::uint64_t field_size(const OneOf<O, V, C...>& field, const O& message, SizeList& sizes) {
+template <class O, class V, class... C, class Sizes>
+std::uint64_t field_size(const OneOf<O, V, C...>& field, const O& message, Sizes& sizes) {
     const V& value = message.*(field.member);
     std::uint64_t total = 0;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -215,8 +356,8 @@ std::uint64_t field_size(const OneOf<O, V, C...>& field, const O& message, SizeL
     return total;
 }
 
-template <Message T>
-std::uint64_t body_size(const T& message, SizeList& sizes) {
+template <Message T, class Sizes>
+std::uint64_t body_size(const T& message, Sizes& sizes) {
     return std::apply([&](const auto&... field) { return (std::uint64_t{0} + ... + field_size(field, message, sizes)); },
                       Describe<T>::fields);
 }
@@ -224,63 +365,95 @@ std::uint64_t body_size(const T& message, SizeList& sizes) {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-template <Message T> char* write_body(const T& message, char* out, const std::uint64_t*& sizes);
+template <Message T> char* write_body(const T& message, char* out, SizeList::Cursor& sizes);
+
+// Writes the key of field `number` with wire type `wire`. Field numbers below 16 (nearly all)
+// make a one-byte key known when the message's table is compiled.
+template <WireType wire>
+char* write_key(char* out, std::uint32_t number) {
+    const std::uint64_t key = make_key(number, wire);
+    if (key < 0x80) {
+        *out = static_cast<char>(key);
+        return out + 1;
+    }
+    return write_varint(out, key);
+}
+
+// Writes the varint of a length: most bodies and texts are shorter than 128 bytes.
+inline char* write_length(char* out, std::uint64_t length) {
+    if (length < 0x80) [[likely]] {
+        *out = static_cast<char>(length);
+        return out + 1;
+    }
+    return write_varint(out, length);
+}
 
 template <Message M>
-char* write_nested(std::uint32_t number, const M& nested, char* out, const std::uint64_t*& sizes) {
-    const std::uint64_t body = *sizes++;
-    out = write_varint(out, make_key(number, WireType::LengthDelimited));
-    out = write_varint(out, body);
+char* write_nested(std::uint32_t number, const M& nested, char* out, SizeList::Cursor& sizes) {
+    std::uint64_t body;
+    if constexpr (has_nested_messages<M>) {
+        body = sizes.next();
+    } else {
+        NoSizes none;
+        body = body_size(nested, none);
+    }
+    out = write_key<WireType::LengthDelimited>(out, number);
+    out = write_length(out, body);
     return write_body(nested, out, sizes);
 }
 
+inline char* write_text(char* out, std::string_view v) { return write_bytes(write_length(out, v.size()), v.data(), v.size()); }
+
+template <class Kind, class V>
+char* write_scalar(char* out, std::uint32_t number, const V& value) {
+    using S = Scalar<Kind>;
+    out = write_key<S::wire>(out, number);
+    if constexpr (S::wire == WireType::LengthDelimited) {
+        return write_text(out, value);
+    } else {
+        return S::write(out, value);
+    }
+}
+
 template <class Kind, class O, class M>
-char* write_field(const Field<Kind, O, M>& field, const O& message, char* out, const std::uint64_t*& sizes) {
+char* write_field(const Field<Kind, O, M>& field, const O& message, char* out, SizeList::Cursor& sizes) {
     const M& value = message.*(field.member);
     if constexpr (std::is_same_v<Kind, kind::Message>) {
         if constexpr (is_optional<M>::value) {
             if (value) out = write_nested(field.number, *value, out, sizes);
         } else {
-            for (const auto& element : value) out = write_nested(field.number, element, out, sizes);
+            for_each_prefetched<true>(value, [&](const auto& element) { out = write_nested(field.number, element, out, sizes); });
         }
     } else if constexpr (std::is_same_v<Kind, kind::Map>) {
         for (const auto& [key, entry_value] : value) {
-            out = write_varint(out, make_key(field.number, WireType::LengthDelimited));
-            out = write_varint(out, map_entry_size(key, entry_value));
-            if (!key.empty()) {
-                *out++ = static_cast<char>(make_key(1, WireType::LengthDelimited));
-                out = LengthDelimitedScalar::write(out, key);
-            }
-            if (!entry_value.empty()) {
-                *out++ = static_cast<char>(make_key(2, WireType::LengthDelimited));
-                out = LengthDelimitedScalar::write(out, entry_value);
-            }
+            out = write_key<WireType::LengthDelimited>(out, field.number);
+            out = write_length(out, map_entry_size(key, entry_value));
+            if (!key.empty()) out = write_scalar<kind::Text>(out, 1, key);
+            if (!entry_value.empty()) out = write_scalar<kind::Text>(out, 2, entry_value);
         }
     } else {
-        using S = Scalar<Kind>;
-        const std::uint64_t key = make_key(field.number, S::wire);
         if constexpr (is_optional<M>::value) {
-            if (value) out = S::write(write_varint(out, key), *value);
+            if (value) out = write_scalar<Kind>(out, field.number, *value);
         } else if constexpr (is_vector<M>::value) {
-            for (const auto& element : value) out = S::write(write_varint(out, key), element);
+            for (const auto& element : value) out = write_scalar<Kind>(out, field.number, element);
         } else {
-            if (!S::is_default(value)) out = S::write(write_varint(out, key), value);
+            if (!Scalar<Kind>::is_default(value)) out = write_scalar<Kind>(out, field.number, value);
         }
     }
     return out;
 }
 
 template <class Kind, class V>
-char* write_case(const Case<Kind>& c, const V& value, char* out, const std::uint64_t*& sizes) {
+char* write_case(const Case<Kind>& c, const V& value, char* out, SizeList::Cursor& sizes) {
     if constexpr (std::is_same_v<Kind, kind::Message>) {
         return write_nested(c.number, value, out, sizes);
     } else {
-        return Scalar<Kind>::write(write_varint(out, make_key(c.number, Scalar<Kind>::wire)), value);
+        return write_scalar<Kind>(out, c.number, value);
     }
 }
 
 template <class O, class V, class... C>
-char* write_field(const OneOf<O, V, C...>& field, const O& message, char* out, const std::uint64_t*& sizes) {
+char* write_field(const OneOf<O, V, C...>& field, const O& message, char* out, SizeList::Cursor& sizes) {
     const V& value = message.*(field.member);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (void)((value.index() == I + 1
@@ -292,7 +465,7 @@ char* write_field(const OneOf<O, V, C...>& field, const O& message, char* out, c
 }
 
 template <Message T>
-char* write_body(const T& message, char* out, const std::uint64_t*& sizes) {
+char* write_body(const T& message, char* out, SizeList::Cursor& sizes) {
     std::apply([&](const auto&... field) { ((out = write_field(field, message, out, sizes)), ...); }, Describe<T>::fields);
     return out;
 }
@@ -567,7 +740,7 @@ std::string encode_message(const T& message) {
     const std::uint64_t size = detail::body_size(message, sizes);
     std::string out;
     out.resize_and_overwrite(size, [&](char* data, std::size_t) {
-        const std::uint64_t* cursor = sizes.data();
+        detail::SizeList::Cursor cursor(sizes);
         detail::write_body(message, data, cursor);
         return static_cast<std::size_t>(size);
     });
@@ -583,7 +756,7 @@ std::string encode_length_prefixed(const T& message) {
     std::string out;
     const std::size_t total = varint_size(size) + size;
     out.resize_and_overwrite(total, [&](char* data, std::size_t) {
-        const std::uint64_t* cursor = sizes.data();
+        detail::SizeList::Cursor cursor(sizes);
         detail::write_body(message, write_varint(data, size), cursor);
         return total;
     });

@@ -33,9 +33,10 @@ constexpr std::string_view wire_type_name(WireType type) {
     return "";
 }
 
-// Bytes taken by the shortest varint of `value` (1 to 10).
+// Bytes taken by the shortest varint of `value` (1 to 10): ceil(bits / 7), computed as
+// (bits * 9 + 64) / 64, which agrees for every width from 1 to 64 and needs no division.
 constexpr std::size_t varint_size(std::uint64_t value) {
-    return (static_cast<std::size_t>(std::bit_width(value | 1)) + 6) / 7;
+    return (static_cast<std::size_t>(std::bit_width(value | 1)) * 9 + 64) / 64;
 }
 
 constexpr std::uint64_t make_key(std::uint32_t number, WireType type) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "proto/all_messages.hpp"
 #include "bytes.hpp"
@@ -236,6 +238,80 @@ TEST(EncodeSizes, LengthVarintsAtTheirBoundaries) {
         const std::string configuration = "\x0a" + framed(element);
         EXPECT_EQ(plain, "\x2a" + framed(configuration)) << n;
         EXPECT_EQ(encode_length_prefixed(room), vob::proto::testkit::framed(plain)) << n;
+    }
+}
+
+// Every varint width from 1 to 10 bytes, at both ends: the size computed ahead of writing is the
+// size written.
+TEST(EncodeSizes, VarintSizeMatchesTheVarintWritten) {
+    std::vector<std::uint64_t> values{0, std::numeric_limits<std::uint64_t>::max()};
+    for (int bits = 7; bits < 64; bits += 7) {
+        values.push_back((std::uint64_t{1} << bits) - 1);
+        values.push_back(std::uint64_t{1} << bits);
+    }
+    for (const std::uint64_t value : values) {
+        char buffer[10];
+        const std::size_t written = static_cast<std::size_t>(write_varint(buffer, value) - buffer);
+        EXPECT_EQ(varint_size(value), written) << value;
+    }
+}
+
+// A configuration element of one of several shapes, chosen by `i`: boxed cases set and empty,
+// nodes that nest further messages and ones that do not, bodies whose lengths need one, two or
+// three bytes.
+ConfigurationElement element_of_shape(std::size_t i) {
+    const std::string id = "element_" + std::to_string(i);
+    switch (i % 7) {
+        case 0:
+            return {.id = id,
+                    .element = ComputeNode{.node_name = id,
+                                           .node = ComputeNodeBranch{.config = std::string(i % 300, 'c'),
+                                                                     .dependencies = {id, ""},
+                                                                     .protocol = ComputeNodeProtocol{.version = 1},
+                                                                     .attestation_specification_id = "driver"}}};
+        case 1: return {.id = id, .element = ComputeNode{.node_name = id, .node = ComputeNodeLeaf{.is_required = i % 2 == 0}}};
+        case 2: return {.id = id, .element = ComputeNode{}};
+        case 3: return {.id = id};
+        case 4: {
+            UserPermission user{.email = id};
+            for (std::size_t j = 0; j < i % 5; ++j) {
+                user.permissions.push_back(Permission{.permission = ExecuteComputePermission{.compute_node_id = id}});
+                user.permissions.push_back(Permission{.permission = RetrieveDataRoomPermission{}});
+            }
+            return {.id = id, .element = std::move(user)};
+        }
+        case 5:
+            return {.id = id,
+                    .element = ComputeNode{.node_name = id,
+                                           .node = ComputeNodeBranch{.config = std::string(i < 100 ? 20000 + i : 130, 'x')},
+                                           .rate_limiting = RateLimitingConfig{.method = WindowRateLimitingConfig{}}}};
+        default: return {.id = id, .element = ComputeNode{.node = ComputeNodeAirlock{.quota_bytes = i}}};
+    }
+}
+
+// Lists long enough for the sizes of their nested messages to fill several blocks, and for the
+// walks to prefetch far ahead of the element they write, encode as the concatenation of their
+// elements encoded alone.
+TEST(EncodeLists, LongListsEncodeAsTheirElementsOneByOne) {
+    for (const std::size_t count : {1u, 5u, 40u, 20000u}) {
+        SCOPED_TRACE(count);
+        DataRoomConfiguration configuration;
+        UserPermission user{.email = "u"};
+        std::string elements;
+        std::string permissions = encode_message(UserPermission{.email = "u"});
+        for (std::size_t i = 0; i < count; ++i) {
+            configuration.elements.push_back(element_of_shape(i));
+            elements += encode_message(DataRoomConfiguration{.elements = {element_of_shape(i)}});
+            const Permission permission = i % 3 == 0 ? Permission{} : Permission{.permission = ExecuteComputePermission{
+                                                                                   .compute_node_id = std::string(i % 200, 'n')}};
+            user.permissions.push_back(permission);
+            permissions += encode_message(UserPermission{.permissions = {permission}});
+        }
+        EXPECT_EQ(encode_message(configuration), elements);
+        EXPECT_EQ(message_size(configuration), elements.size());
+        EXPECT_EQ(encode_message(user), permissions);
+        const DataRoom room{.id = "r", .initial_configuration = std::move(configuration)};
+        EXPECT_EQ(encode_length_prefixed(room), vob::proto::testkit::framed("\x0a\x01r\x2a" + vob::proto::testkit::framed(elements)));
     }
 }
 
