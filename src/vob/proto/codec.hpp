@@ -366,28 +366,40 @@ bool read_scalar(Reader& in, WireType wire, V& value, ProtobufDecodeError& error
     return true;
 }
 
-template <Message T> bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, ProtobufDecodeError& error);
+// Which lists of messages a decode keeps: Keep::template keeps<O>(number) for the repeated message
+// field `number` of O. A list it does not keep is read and checked like any other, each element
+// dropped once read, and stays empty; a caller that reads only part of a message can so decode the
+// rest without holding it (many small messages decode to many times their bytes).
+struct KeepAll {
+    template <class O>
+    static constexpr bool keeps(std::uint32_t) {
+        return true;
+    }
+};
+
+template <class Keep, Message T>
+bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, ProtobufDecodeError& error);
 
 // A length followed by a body of that length, read into `message` (merging into what it holds).
-template <Message T>
+template <class Keep, Message T>
 bool read_delimited(T& message, Reader& in, int budget, ProtobufDecodeError& error) {
     std::uint64_t length = 0;
     if (!read_varint(in, length, error)) return false;
     if (length > in.remaining()) return fail(error, "buffer underflow");
-    return read_body(message, in, in.pos + length, budget, error);
+    return read_body<Keep>(message, in, in.pos + length, budget, error);
 }
 
 // A nested message field: checks its wire type and the budget, then reads one level deeper.
-template <Message T>
+template <class Keep, Message T>
 bool read_nested(T& message, Reader& in, WireType wire, int budget, ProtobufDecodeError& error) {
     if (!check_wire(wire, WireType::LengthDelimited, error)) return false;
     if (budget <= 0) return fail(error, "recursion limit reached");
-    return read_delimited(message, in, budget - 1, error);
+    return read_delimited<Keep>(message, in, budget - 1, error);
 }
 
 // A boxed message: the same, but an empty body leaves an empty box empty (the default message),
 // so that a case without content allocates nothing.
-template <Message T>
+template <class Keep, Message T>
 bool read_nested(Box<T>& box, Reader& in, WireType wire, int budget, ProtobufDecodeError& error) {
     if (!check_wire(wire, WireType::LengthDelimited, error)) return false;
     if (budget <= 0) return fail(error, "recursion limit reached");
@@ -395,21 +407,26 @@ bool read_nested(Box<T>& box, Reader& in, WireType wire, int budget, ProtobufDec
     if (!read_varint(in, length, error)) return false;
     if (length > in.remaining()) return fail(error, "buffer underflow");
     if (length == 0) return true;
-    return read_body(*box, in, in.pos + length, budget - 1, error);
+    return read_body<Keep>(*box, in, in.pos + length, budget - 1, error);
 }
 
 bool read_map_entry(std::map<std::string, std::string>& map, Reader& in, WireType wire, int budget,
                     ProtobufDecodeError& error);
 
-template <class Kind, class O, class M>
+
+template <class Keep, class Kind, class O, class M>
 bool read_field(const Field<Kind, O, M>& field, O& message, Reader& in, WireType wire, int budget, ProtobufDecodeError& error) {
     M& value = message.*(field.member);
     if constexpr (std::is_same_v<Kind, kind::Message>) {
         if constexpr (is_optional<M>::value) {
             if (!value) value.emplace();
-            return read_nested(*value, in, wire, budget, error);
+            return read_nested<Keep>(*value, in, wire, budget, error);
         } else {
-            return read_nested(value.emplace_back(), in, wire, budget, error);
+            if (!Keep::template keeps<O>(field.number)) {
+                typename M::value_type dropped{};
+                return read_nested<Keep>(dropped, in, wire, budget, error);
+            }
+            return read_nested<Keep>(value.emplace_back(), in, wire, budget, error);
         }
     } else if constexpr (std::is_same_v<Kind, kind::Map>) {
         return read_map_entry(value, in, wire, budget, error);
@@ -425,13 +442,13 @@ bool read_field(const Field<Kind, O, M>& field, O& message, Reader& in, WireType
     }
 }
 
-template <std::size_t I, class Kind, class V>
+template <class Keep, std::size_t I, class Kind, class V>
 bool read_case(V& variant, Reader& in, WireType wire, int budget, ProtobufDecodeError& error) {
     // An occurrence of the case already set merges into it; another case starts afresh.
     if (variant.index() != I) variant.template emplace<I>();
     auto& value = *std::get_if<I>(&variant);
     if constexpr (std::is_same_v<Kind, kind::Message>) {
-        return read_nested(value, in, wire, budget, error);
+        return read_nested<Keep>(value, in, wire, budget, error);
     } else {
         return read_scalar<Kind>(in, wire, value, error);
     }
@@ -446,14 +463,14 @@ bool field_has_number(const F& field, std::uint32_t number) {
     }
 }
 
-template <class O, class V, class... C>
+template <class Keep, class O, class V, class... C>
 bool read_field(const OneOf<O, V, C...>& field, O& message, Reader& in, WireType wire, std::uint32_t number, int budget,
                 ProtobufDecodeError& error) {
     V& value = message.*(field.member);
     bool ok = true;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (void)((std::get<I>(field.cases).number == number
-                    ? (ok = read_case<I + 1, typename std::tuple_element_t<I, std::tuple<C...>>::kind_type>(value, in, wire, budget,
+                    ? (ok = read_case<Keep, I + 1, typename std::tuple_element_t<I, std::tuple<C...>>::kind_type>(value, in, wire, budget,
                                                                                                           error),
                        true)
                     : false) ||
@@ -474,7 +491,7 @@ template <class Kind, class O, class M> struct is_list_field<Field<Kind, O, M>> 
 // Reserves every list of `message` for the occurrences the body [pos, limit) holds. A list that
 // already holds elements (a message read again merges into itself) grows at least geometrically,
 // so repeated merges stay linear.
-template <Message T>
+template <class Keep, Message T>
 void reserve_lists(T& message, const unsigned char* pos, const unsigned char* limit) {
     using Fields = std::remove_cvref_t<decltype(Describe<T>::fields)>;
     constexpr auto lists = []<std::size_t... I>(std::index_sequence<I...>) {
@@ -502,7 +519,7 @@ void reserve_lists(T& message, const unsigned char* pos, const unsigned char* li
                         if constexpr (is_list_field<std::remove_cvref_t<decltype(field)>>::value) {
                             auto& list = message.*(field.member);
                             const std::size_t count = counts[next++];
-                            if (count > list.capacity() - list.size()) {
+                            if (Keep::template keeps<T>(field.number) && count > list.capacity() - list.size()) {
                                 list.reserve(list.empty() ? count : std::max(list.size() + count, 2 * list.capacity()));
                             }
                         }
@@ -513,9 +530,9 @@ void reserve_lists(T& message, const unsigned char* pos, const unsigned char* li
     }
 }
 
-template <Message T>
+template <class Keep, Message T>
 bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, ProtobufDecodeError& error) {
-    reserve_lists(message, in.pos, limit);
+    reserve_lists<Keep>(message, in.pos, limit);
     while (in.pos < limit) {
         std::uint32_t number = 0;
         WireType wire = WireType::Varint;
@@ -529,9 +546,9 @@ bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, P
                                ok = [&] {
                                    bool read_ok;
                                    if constexpr (requires { field.cases; }) {
-                                       read_ok = read_field(field, message, in, wire, number, budget, error);
+                                       read_ok = read_field<Keep>(field, message, in, wire, number, budget, error);
                                    } else {
-                                       read_ok = read_field(field, message, in, wire, budget, error);
+                                       read_ok = read_field<Keep>(field, message, in, wire, budget, error);
                                    }
                                    if (!read_ok) error.stack.push_back({Describe<T>::name, field.name});
                                    return read_ok;
@@ -593,21 +610,22 @@ std::string encode_length_prefixed(const T& message) {
 namespace detail {
 // Reads the length-delimited message at the start of `bytes` into `message`; returns the number of
 // bytes it took (its length and its body).
-template <Message T>
+template <class Keep, Message T>
 DecodeResult<std::size_t> read_length_prefixed(T& message, std::string_view bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     Reader in{data, data + bytes.size()};
     ProtobufDecodeError error;
-    if (!read_delimited(message, in, decode_recursion_limit - 1, error)) return std::unexpected(std::move(error));
+    if (!read_delimited<Keep>(message, in, decode_recursion_limit - 1, error)) return std::unexpected(std::move(error));
     return static_cast<std::size_t>(in.pos - data);
 }
 }  // namespace detail
 
 // Reads a varint length N, then exactly N bytes as one message. Bytes after them are ignored.
-template <Message T>
+// Keep (detail::KeepAll) may leave lists of messages that the caller does not read unkept.
+template <Message T, class Keep = detail::KeepAll>
 DecodeResult<T> decode_length_prefixed(std::string_view bytes) {
     T message{};
-    auto read = detail::read_length_prefixed(message, bytes);
+    auto read = detail::read_length_prefixed<Keep>(message, bytes);
     if (!read) return std::unexpected(std::move(read.error()));
     return message;
 }
@@ -616,7 +634,7 @@ DecodeResult<T> decode_length_prefixed(std::string_view bytes) {
 template <Message T>
 DecodeResult<Decoded<T>> decode_stored(std::string_view bytes) {
     Decoded<T> decoded{};
-    auto read = detail::read_length_prefixed(static_cast<T&>(decoded), bytes);
+    auto read = detail::read_length_prefixed<detail::KeepAll>(static_cast<T&>(decoded), bytes);
     if (!read) return std::unexpected(std::move(read.error()));
     decoded.exact_encoding = bytes.substr(0, *read) == encode_length_prefixed(static_cast<const T&>(decoded));
     decoded.trailing_bytes = bytes.size() - *read;
