@@ -88,23 +88,23 @@ def call(shape):
 
 # The largest multiple of the input's size the call may add to the peak. Before the oneofs kept
 # their large cases in boxes, empty elements took 116 times the input, empty modifications 124,
-# elements with an empty compute node 64, adds of an empty element 49; before verification kept
+# elements with an empty compute node 64, adds of an empty element 49. Before verification kept
 # stored commits as bytes (decoding each again when it compares it), tiny commits took 67 times the
-# input, and before the driver's response dropped a retrieved room's commits, empty commits there
-# took 77. What remains is the decoded messages themselves (an element is 48 bytes, a modification
-# 16, a compute node 64), the copies of the input, and the re-encoding that checks the stored bytes
-# are exact (8 bytes per nested message while it is sized). A tiny commit costs the copy of its
-# bytes that verification keeps (a 32-byte string); a response's commits cost only the copy of the
-# response.
+# input; before the driver's response dropped a retrieved room's commits, empty commits there took
+# 77; before decoding itself found whether stored bytes are exact (instead of encoding the decoded
+# message again and comparing), empty elements took 31. What remains is the decoded messages
+# themselves (an element is 48 bytes, a modification 16, a compute node 64) and the copy of the
+# input: a tiny commit costs the copy of its bytes that verification keeps (a 32-byte string), a
+# response's commits only the copy of the response.
 BOUNDS = [
-    ("empty elements", 38),
-    ("elements with an empty compute node", 26),
-    ("elements with an empty branch", 36),
-    ("elements with an empty attestation", 27),
-    ("empty permissions", 22),
-    ("empty modifications", 22),
-    ("adds of an empty element", 27),
-    ("tiny commits", 14),
+    ("empty elements", 28),
+    ("elements with an empty compute node", 16),
+    ("elements with an empty branch", 25),
+    ("elements with an empty attestation", 17),
+    ("empty permissions", 11),
+    ("empty modifications", 11),
+    ("adds of an empty element", 17),
+    ("tiny commits", 13),
     ("a retrieved room of empty commits", 3),
 ]
 

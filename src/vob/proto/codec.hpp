@@ -11,7 +11,9 @@
 // returns a ProtobufDecodeError whose stack names the failing field and every field around it,
 // innermost first; no partial message is returned. Before a body is read, its keys are counted so
 // that every list is allocated once at its final size: decoded memory stays proportional to the
-// input instead of doubling with each list's growth.
+// input instead of doubling with each list's growth. While it reads, the decoder also finds
+// whether the input is spelled exactly as the encoder writes the decoded message (decode_stored),
+// so that nothing is encoded again to compare.
 #pragma once
 
 #include <algorithm>
@@ -300,9 +302,14 @@ char* write_body(const T& message, char* out, const std::uint64_t*& sizes) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
+// The input left to read. `exact` stays true while everything read is spelled exactly as the
+// encoder writes it: fields in the order of their table, each field that does not repeat at most
+// once, no unknown field, no value the encoder leaves out (a default without presence), and every
+// varint in its shortest form holding a value the field's type keeps whole.
 struct Reader {
     const unsigned char* pos;
     const unsigned char* end;
+    bool exact = true;
     std::size_t remaining() const { return static_cast<std::size_t>(end - pos); }
 };
 
@@ -320,6 +327,8 @@ inline bool read_varint(Reader& in, std::uint64_t& value, ProtobufDecodeError& e
         if (i == 9 && byte > 1) break;
         result |= static_cast<std::uint64_t>(byte & 0x7f) << (7 * i);
         if (byte < 0x80) {
+            // A last byte of zero after others only lengthens the varint.
+            if (byte == 0 && i > 0) in.exact = false;
             value = result;
             return true;
         }
@@ -351,16 +360,21 @@ bool read_scalar(Reader& in, WireType wire, V& value, ProtobufDecodeError& error
     } else {
         std::uint64_t bits = 0;
         if (!read_varint(in, bits, error)) return false;
+        // Bits the value does not keep are not written back.
         if constexpr (std::is_same_v<Kind, kind::Bool>) {
+            if (bits > 1) in.exact = false;
             value = bits != 0;
         } else if constexpr (std::is_same_v<Kind, kind::UInt32>) {
+            if (bits > 0xFFFFFFFFULL) in.exact = false;
             value = static_cast<std::uint32_t>(bits);
         } else if constexpr (std::is_same_v<Kind, kind::UInt64>) {
             value = bits;
         } else if constexpr (std::is_same_v<Kind, kind::Int64>) {
             value = static_cast<std::int64_t>(bits);
         } else {
-            value = static_cast<V>(static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)));
+            const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+            if (static_cast<std::uint64_t>(static_cast<std::int64_t>(low)) != bits) in.exact = false;
+            value = static_cast<V>(low);
         }
     }
     return true;
@@ -437,7 +451,10 @@ bool read_field(const Field<Kind, O, M>& field, O& message, Reader& in, WireType
         } else if constexpr (is_vector<M>::value) {
             return read_scalar<Kind>(in, wire, value.emplace_back(), error);
         } else {
-            return read_scalar<Kind>(in, wire, value, error);
+            if (!read_scalar<Kind>(in, wire, value, error)) return false;
+            // Without presence, a default value is left out.
+            if (Scalar<Kind>::is_default(value)) in.exact = false;
+            return true;
         }
     }
 }
@@ -488,6 +505,10 @@ void count_fields(const unsigned char* pos, const unsigned char* limit, const st
 template <class F> struct is_list_field : std::false_type {};
 template <class Kind, class O, class M> struct is_list_field<Field<Kind, O, M>> : is_vector<M> {};
 
+// Fields written as several occurrences in a row: lists and maps.
+template <class F> struct is_repeated_field : is_list_field<F> {};
+template <class O, class M> struct is_repeated_field<Field<kind::Map, O, M>> : std::true_type {};
+
 // Reserves every list of `message` for the occurrences the body [pos, limit) holds. A list that
 // already holds elements (a message read again merges into itself) grows at least geometrically,
 // so repeated merges stay linear.
@@ -533,16 +554,26 @@ void reserve_lists(T& message, const unsigned char* pos, const unsigned char* li
 template <class Keep, Message T>
 bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, ProtobufDecodeError& error) {
     reserve_lists<Keep>(message, in.pos, limit);
+    // The place in the table of the field read last, for the exactness of the order.
+    std::size_t last = 0;
+    bool any = false;
     while (in.pos < limit) {
         std::uint32_t number = 0;
         WireType wire = WireType::Varint;
         if (!read_key(in, number, wire, error)) return false;
         bool found = false;
         bool ok = true;
+        std::size_t place = 0;
         std::apply(
             [&](const auto&... field) {
                 (void)((field_has_number(field, number)
                             ? (found = true,
+                               [&] {
+                                   constexpr bool repeats = is_repeated_field<std::remove_cvref_t<decltype(field)>>::value;
+                                   if (any && (place < last || (place == last && !repeats))) in.exact = false;
+                                   last = place;
+                                   any = true;
+                               }(),
                                ok = [&] {
                                    bool read_ok;
                                    if constexpr (requires { field.cases; }) {
@@ -554,11 +585,14 @@ bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, P
                                    return read_ok;
                                }(),
                                true)
-                            : false) ||
+                            : (++place, false)) ||
                        ...);
             },
             Describe<T>::fields);
-        if (!found) ok = skip_field(in, number, wire, budget, error);
+        if (!found) {
+            in.exact = false;
+            ok = skip_field(in, number, wire, budget, error);
+        }
         if (!ok) return false;
     }
     if (in.pos != limit) return fail(error, "delimited length exceeded");
@@ -610,12 +644,14 @@ std::string encode_length_prefixed(const T& message) {
 namespace detail {
 // Reads the length-delimited message at the start of `bytes` into `message`; returns the number of
 // bytes it took (its length and its body).
+// Sets `exact` to whether those bytes are exactly the message's encoding (see Reader).
 template <class Keep, Message T>
-DecodeResult<std::size_t> read_length_prefixed(T& message, std::string_view bytes) {
+DecodeResult<std::size_t> read_length_prefixed(T& message, std::string_view bytes, bool& exact) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     Reader in{data, data + bytes.size()};
     ProtobufDecodeError error;
     if (!read_delimited<Keep>(message, in, decode_recursion_limit - 1, error)) return std::unexpected(std::move(error));
+    exact = in.exact;
     return static_cast<std::size_t>(in.pos - data);
 }
 }  // namespace detail
@@ -625,18 +661,21 @@ DecodeResult<std::size_t> read_length_prefixed(T& message, std::string_view byte
 template <Message T, class Keep = detail::KeepAll>
 DecodeResult<T> decode_length_prefixed(std::string_view bytes) {
     T message{};
-    auto read = detail::read_length_prefixed<Keep>(message, bytes);
+    bool exact = true;
+    auto read = detail::read_length_prefixed<Keep>(message, bytes, exact);
     if (!read) return std::unexpected(std::move(read.error()));
     return message;
 }
 
-// decode_length_prefixed<T>, also comparing the stored bytes with the encoding of the result.
+// decode_length_prefixed<T>, also telling whether the stored bytes are exactly the encoding of the
+// result, as the reading finds it (nothing is encoded again).
 template <Message T>
 DecodeResult<Decoded<T>> decode_stored(std::string_view bytes) {
     Decoded<T> decoded{};
-    auto read = detail::read_length_prefixed<detail::KeepAll>(static_cast<T&>(decoded), bytes);
+    bool exact = true;
+    auto read = detail::read_length_prefixed<detail::KeepAll>(static_cast<T&>(decoded), bytes, exact);
     if (!read) return std::unexpected(std::move(read.error()));
-    decoded.exact_encoding = bytes.substr(0, *read) == encode_length_prefixed(static_cast<const T&>(decoded));
+    decoded.exact_encoding = exact;
     decoded.trailing_bytes = bytes.size() - *read;
     return decoded;
 }
