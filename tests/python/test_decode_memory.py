@@ -1,8 +1,9 @@
-"""Decoding stored rooms and commits takes memory within a bounded multiple of the input, whatever
-shape the input takes: many empty or nearly empty configuration elements, permissions or
-modifications (a few bytes each on the wire), or many tiny commits. Each shape is decoded in a
-fresh interpreter, and how far its peak resident size rises during the one call is compared with
-the input's size."""
+"""Decoding stored rooms and commits, and the driver's responses, takes memory within a bounded
+multiple of the input, whatever shape the input takes: many empty or nearly empty configuration
+elements, permissions or modifications (a few bytes each on the wire), many tiny commits, or a
+retrieved room's response holding many empty commits. Each shape is decoded in a fresh interpreter,
+and how far its peak resident size rises during the one call is compared with the input's size."""
+import json
 import pickle
 import subprocess
 import sys
@@ -11,9 +12,10 @@ import pytest
 
 from test_verify_exact import delimited
 
-# Reads the pickled input (the stored DataRoom and the list of stored commits), then reports how far
-# the peak resident size rises above the resident size before one verify_data_room call (bytes);
-# decoding comes first in that call, and the high-level JSON "{}" fails to read right after it.
+# Reads the pickled call (a function of the module, its arguments and a text its error holds), then
+# reports how far the peak resident size rises above the resident size before the call (bytes).
+# Each call decodes its input first and fails right after: verify_data_room on the high-level JSON
+# "{}", a retrieved room's response on its unset data_room.
 CHILD = r"""
 import gc
 import pickle
@@ -22,7 +24,7 @@ import sys
 import _vob_py
 
 with open(sys.argv[1], "rb") as pickled:
-    data_room, commits = pickle.load(pickled)
+    function, arguments, expected = pickle.load(pickled)
 
 
 def status(key):
@@ -44,10 +46,10 @@ try:
 except OSError:
     pass
 try:
-    _vob_py.verify_data_room(data_room, commits, b"{}")
-    raise SystemExit("verified")
+    getattr(_vob_py, function)(*arguments)
+    raise SystemExit("succeeded")
 except OSError as error:
-    assert "Failed to decode input" in str(error), str(error)
+    assert expected in str(error), str(error)
 print(status("VmHWM") - before)
 """
 
@@ -59,7 +61,7 @@ def room(configuration):
     return delimited(b"\x2a" + delimited(configuration))
 
 
-# Each shape's stored DataRoom and commits, about SIZE bytes in all.
+# Each shape's stored DataRoom and commits, about SIZE bytes in all, or the driver's response.
 SHAPES = {
     "empty elements": lambda: (room(b"\x0a\x00" * (SIZE // 2)), []),
     "elements with an empty compute node": lambda: (room(b"\x0a\x02\x12\x00" * (SIZE // 4)), []),
@@ -69,34 +71,50 @@ SHAPES = {
     "empty modifications": lambda: (delimited(b"\x0a\x01r"), [delimited(b"\x2a\x00" * (SIZE // 2))]),
     "adds of an empty element": lambda: (delimited(b"\x0a\x01r"), [delimited(b"\x2a\x04\x0a\x02\x0a\x00" * (SIZE // 6))]),
     "tiny commits": lambda: (delimited(b"\x0a\x01r"), [b"\x02\x0a\x00"] * (SIZE // 3)),
+    # GcgResponse { retrieve_data_room_response (3): { commits (2): ... } }
+    "a retrieved room of empty commits": lambda: delimited(b"\x1a" + delimited(b"\x12\x00" * (SIZE // 2))),
 }
+
+
+def call(shape):
+    """The call that decodes `shape`, its error's expected text, and the input's size."""
+    made = SHAPES[shape]()
+    if isinstance(made, bytes):
+        request = json.dumps({"retrieveDataRoom": {"dataRoomIdHex": "0a0b"}})
+        return ("decompile_media_insights_response_serialized", (request, made), "data_room not set"), len(made)
+    data_room, commits = made
+    arguments = (data_room, commits, b"{}")
+    return ("verify_data_room", arguments, "Failed to decode input"), len(data_room) + sum(len(c) for c in commits)
 
 # The largest multiple of the input's size the call may add to the peak. Before the oneofs kept
 # their large cases in boxes, empty elements took 116 times the input, empty modifications 124,
-# elements with an empty compute node 64, adds of an empty element 49. What remains is the
-# decoded messages themselves (an element is 48 bytes, a modification 16, a compute node 64), the
-# copies of the input, and the re-encoding that checks the stored bytes are exact (8 bytes per
-# nested message while it is sized). Each decoded commit takes about 200 bytes (its four texts
-# and its list, and the copy of its bytes), so three-byte commits are bounded by that.
+# elements with an empty compute node 64, adds of an empty element 49. Before verification kept
+# stored commits as bytes (decoding each again when it compares it), tiny commits took 67 times the
+# input; before the driver's response dropped a retrieved room's commits, empty commits there took
+# 77; before decoding itself found whether stored bytes are exact (instead of encoding the decoded
+# message again and comparing), empty elements took 31. What remains is the decoded messages
+# themselves (an element is 48 bytes, a modification 16, a compute node 64) and the copy of the
+# input: a tiny commit costs the copy of its bytes that verification keeps (a 32-byte string), a
+# response's commits only the copy of the response.
 BOUNDS = [
-    ("empty elements", 38),
-    ("elements with an empty compute node", 26),
-    ("elements with an empty branch", 36),
-    ("elements with an empty attestation", 27),
-    ("empty permissions", 22),
-    ("empty modifications", 22),
-    ("adds of an empty element", 27),
-    ("tiny commits", 75),
+    ("empty elements", 28),
+    ("elements with an empty compute node", 16),
+    ("elements with an empty branch", 25),
+    ("elements with an empty attestation", 17),
+    ("empty permissions", 11),
+    ("empty modifications", 11),
+    ("adds of an empty element", 17),
+    ("tiny commits", 13),
+    ("a retrieved room of empty commits", 3),
 ]
 
 
 @pytest.mark.parametrize("shape, bound", BOUNDS, ids=[shape for shape, _ in BOUNDS])
 def test_decoded_memory_is_a_bounded_multiple_of_the_input(shape, bound, tmp_path):
-    data_room, commits = SHAPES[shape]()
-    input_size = len(data_room) + sum(len(c) for c in commits)
+    pickled_call, input_size = call(shape)
     assert input_size >= SIZE - 8
     pickled = tmp_path / "input.pickle"
-    pickled.write_bytes(pickle.dumps((data_room, commits)))
+    pickled.write_bytes(pickle.dumps(pickled_call))
     result = subprocess.run([sys.executable, "-c", CHILD, str(pickled)], capture_output=True, text=True, timeout=300)
     assert result.returncode == 0, result.stderr
     growth = int(result.stdout)

@@ -70,16 +70,15 @@ error::VerifyResult<BasicDataScienceDataRoom<List>> verify(std::string low_level
     if (!data_room) {
         return std::unexpected(VerificationError::message("failed to decode DataRoom: " + data_room.error().structured()));
     }
-    LowLevelDataRoom stored{std::move(*data_room), {}};
-    stored.commits.reserve(low_level_commits.size());
+    // Each commit must decode; the decoded commit is dropped and decoded again when compared.
     for (const auto& bytes : low_level_commits) {
         auto commit = proto::data_room::decode_configuration_commit(bytes);
         if (!commit) {
             return std::unexpected(
                 VerificationError::message("failed to decode ConfigurationCommit: " + commit.error().structured()));
         }
-        stored.commits.push_back(std::move(*commit));
     }
+    LowLevelDataRoom stored{std::move(*data_room), StoredCommits(std::move(low_level_commits))};
     auto room = json::from_text<Room>(high_level);
     if (!room) return std::unexpected(VerificationError::message("Failed to decode input: " + room.error().debug()));
     if constexpr (List::size == 0) {

@@ -2,6 +2,12 @@
 
 namespace vob::data_science {
 
+proto::Decoded<proto::data_room::ConfigurationCommit> StoredCommits::at(std::size_t i) const {
+    // Each stored commit decoded when it was kept.
+    auto commit = proto::data_room::decode_configuration_commit(bytes_[i]);
+    return commit ? std::move(*commit) : proto::Decoded<proto::data_room::ConfigurationCommit>{};
+}
+
 error::VerificationError mismatch(const std::string& stored, const std::string& recompiled) {
     return error::VerificationError::message("Expected: " + stored + " but got: " + recompiled);
 }

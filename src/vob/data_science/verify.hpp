@@ -21,12 +21,32 @@
 
 namespace vob::data_science {
 
-// A room as the platform stores it: its DataRoom and its ConfigurationCommits in history order,
-// as decoded from the stored bytes.
+// The stored ConfigurationCommits of a room in history order, as their bytes, each of which
+// decodes (checked before they are kept here). A commit is decoded again each time it is read, and
+// dropped after, so that a long history of small commits never has all its decoded commits (many
+// times their bytes) in memory at once. Its debug text lists the decoded commits.
+class StoredCommits {
+public:
+    using made_list = void;
+
+    explicit StoredCommits(std::vector<std::string> bytes) : bytes_(std::move(bytes)) {}
+
+    std::size_t size() const { return bytes_.size(); }
+    proto::Decoded<proto::data_room::ConfigurationCommit> at(std::size_t i) const;
+    template <class F>
+    void with(std::size_t i, F&& f) const {
+        f(at(i));
+    }
+
+private:
+    std::vector<std::string> bytes_;
+};
+
+// A room as the platform stores it: its DataRoom, as decoded from the stored bytes, and its
+// ConfigurationCommits in history order.
 struct LowLevelDataRoom {
     proto::Decoded<proto::data_room::DataRoom> data_room;
-    std::vector<proto::Decoded<proto::data_room::ConfigurationCommit>> commits;
-    friend bool operator==(const LowLevelDataRoom&, const LowLevelDataRoom&) = default;
+    StoredCommits commits;
 };
 
 // "Expected: <stored> but got: <recompiled>", each in its single-line debug form.
@@ -49,17 +69,21 @@ error::VerifyResult<typename V::Room> verify_room(LowLevelDataRoom stored, typen
     auto compiled = V::compile(std::move(room));
     if (!compiled) return std::unexpected(error::VerificationError::encoding(std::move(compiled.error())));
     const auto& commits = compiled->commits;
-    if (compiled->data_room != stored.data_room ||
-        !std::ranges::equal(commits, stored.commits, [](const auto& a, const auto& b) { return a == b; })) {
+    // Compares the commits one decoded commit at a time, keeping the first commit's fault of
+    // encoding; a mismatch anywhere is reported before any such fault.
+    bool equal = compiled->data_room == stored.data_room && commits.size() == stored.commits.size();
+    std::optional<error::VerificationError> inexact_commit;
+    for (std::size_t i = 0; equal && i < commits.size(); ++i) {
+        const auto commit = stored.commits.at(i);
+        equal = commits[i] == commit;
+        if (equal && !inexact_commit) inexact_commit = inexact("ConfigurationCommit at index " + std::to_string(i), commit);
+    }
+    if (!equal) {
         return std::unexpected(mismatch(proto::debug_text(stored.data_room, stored.commits),
                                         proto::debug_text(compiled->data_room, compiled->commits)));
     }
     if (auto error = inexact("DataRoom", stored.data_room)) return std::unexpected(std::move(*error));
-    for (std::size_t i = 0; i < stored.commits.size(); ++i) {
-        if (auto error = inexact("ConfigurationCommit at index " + std::to_string(i), stored.commits[i])) {
-            return std::unexpected(std::move(*error));
-        }
-    }
+    if (inexact_commit) return std::unexpected(std::move(*inexact_commit));
     return std::move(compiled->room);
 }
 

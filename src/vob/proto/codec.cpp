@@ -165,21 +165,27 @@ bool read_map_entry(std::map<std::string, std::string>& map, Reader& in, WireTyp
     const unsigned char* const limit = in.pos + length;
     std::string key;
     std::string value;
+    // An exact entry is its key, then its value, each only when not empty.
+    std::uint32_t last = 0;
     while (in.pos < limit) {
         std::uint32_t number = 0;
         WireType entry_wire = WireType::Varint;
         if (!read_key(in, number, entry_wire, error)) return false;
         bool ok;
-        if (number == 1) {
-            ok = read_scalar<kind::Text>(in, entry_wire, key, error);
-        } else if (number == 2) {
-            ok = read_scalar<kind::Text>(in, entry_wire, value, error);
+        if (number == 1 || number == 2) {
+            std::string& text = number == 1 ? key : value;
+            ok = read_scalar<kind::Text>(in, entry_wire, text, error);
+            if (number <= last || text.empty()) in.exact = false;
+            last = number;
         } else {
+            in.exact = false;
             ok = skip_field(in, number, entry_wire, inner_budget, error);
         }
         if (!ok) return false;
     }
     if (in.pos != limit) return fail(error, "delimited length exceeded");
+    // Entries are written once per key, in ascending key order.
+    if (!map.empty() && !(map.rbegin()->first < key)) in.exact = false;
     map.insert_or_assign(std::move(key), std::move(value));
     return true;
 }

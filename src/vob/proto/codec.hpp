@@ -13,7 +13,9 @@
 // returns a ProtobufDecodeError whose stack names the failing field and every field around it,
 // innermost first; no partial message is returned. Before a body is read, its keys are counted so
 // that every list is allocated once at its final size: decoded memory stays proportional to the
-// input instead of doubling with each list's growth.
+// input instead of doubling with each list's growth. While it reads, the decoder also finds
+// whether the input is spelled exactly as the encoder writes the decoded message (decode_stored),
+// so that nothing is encoded again to compare.
 #pragma once
 
 #include <algorithm>
@@ -473,9 +475,14 @@ char* write_body(const T& message, char* out, SizeList::Cursor& sizes) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
+// The input left to read. `exact` stays true while everything read is spelled exactly as the
+// encoder writes it: fields in the order of their table, each field that does not repeat at most
+// once, no unknown field, no value the encoder leaves out (a default without presence), and every
+// varint in its shortest form holding a value the field's type keeps whole.
 struct Reader {
     const unsigned char* pos;
     const unsigned char* end;
+    bool exact = true;
     std::size_t remaining() const { return static_cast<std::size_t>(end - pos); }
 };
 
@@ -493,6 +500,8 @@ inline bool read_varint(Reader& in, std::uint64_t& value, ProtobufDecodeError& e
         if (i == 9 && byte > 1) break;
         result |= static_cast<std::uint64_t>(byte & 0x7f) << (7 * i);
         if (byte < 0x80) {
+            // A last byte of zero after others only lengthens the varint.
+            if (byte == 0 && i > 0) in.exact = false;
             value = result;
             return true;
         }
@@ -524,43 +533,60 @@ bool read_scalar(Reader& in, WireType wire, V& value, ProtobufDecodeError& error
     } else {
         std::uint64_t bits = 0;
         if (!read_varint(in, bits, error)) return false;
+        // Bits the value does not keep are not written back.
         if constexpr (std::is_same_v<Kind, kind::Bool>) {
+            if (bits > 1) in.exact = false;
             value = bits != 0;
         } else if constexpr (std::is_same_v<Kind, kind::UInt32>) {
+            if (bits > 0xFFFFFFFFULL) in.exact = false;
             value = static_cast<std::uint32_t>(bits);
         } else if constexpr (std::is_same_v<Kind, kind::UInt64>) {
             value = bits;
         } else if constexpr (std::is_same_v<Kind, kind::Int64>) {
             value = static_cast<std::int64_t>(bits);
         } else {
-            value = static_cast<V>(static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)));
+            const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+            if (static_cast<std::uint64_t>(static_cast<std::int64_t>(low)) != bits) in.exact = false;
+            value = static_cast<V>(low);
         }
     }
     return true;
 }
 
-template <Message T> bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, ProtobufDecodeError& error);
+// Which lists of messages a decode keeps: Keep::template keeps<O>(number) for the repeated message
+// field `number` of O. A list it does not keep is read and checked like any other, each element
+// dropped once read, and stays empty; a caller that reads only part of a message can so decode the
+// rest without holding it (many small messages decode to many times their bytes).
+struct KeepAll {
+    template <class O>
+    static constexpr bool keeps(std::uint32_t) {
+        return true;
+    }
+};
+
+template <class Keep, Message T>
+bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, ProtobufDecodeError& error);
 
 // A length followed by a body of that length, read into `message` (merging into what it holds).
-template <Message T>
+template <class Keep, Message T>
 bool read_delimited(T& message, Reader& in, int budget, ProtobufDecodeError& error) {
     std::uint64_t length = 0;
     if (!read_varint(in, length, error)) return false;
     if (length > in.remaining()) return fail(error, "buffer underflow");
-    return read_body(message, in, in.pos + length, budget, error);
+    return read_body<Keep>(message, in, in.pos + length, budget, error);
 }
 
 // A nested message field: checks its wire type and the budget, then reads one level deeper.
-template <Message T>
+template <class Keep, Message T>
 bool read_nested(T& message, Reader& in, WireType wire, int budget, ProtobufDecodeError& error) {
     if (!check_wire(wire, WireType::LengthDelimited, error)) return false;
     if (budget <= 0) return fail(error, "recursion limit reached");
-    return read_delimited(message, in, budget - 1, error);
+    return read_delimited<Keep>(message, in, budget - 1, error);
 }
 
 // A boxed message: the same, but an empty body leaves an empty box empty (the default message),
 // so that a case without content allocates nothing.
-template <Message T>
+template <class Keep, Message T>
 bool read_nested(Box<T>& box, Reader& in, WireType wire, int budget, ProtobufDecodeError& error) {
     if (!check_wire(wire, WireType::LengthDelimited, error)) return false;
     if (budget <= 0) return fail(error, "recursion limit reached");
@@ -568,21 +594,26 @@ bool read_nested(Box<T>& box, Reader& in, WireType wire, int budget, ProtobufDec
     if (!read_varint(in, length, error)) return false;
     if (length > in.remaining()) return fail(error, "buffer underflow");
     if (length == 0) return true;
-    return read_body(*box, in, in.pos + length, budget - 1, error);
+    return read_body<Keep>(*box, in, in.pos + length, budget - 1, error);
 }
 
 bool read_map_entry(std::map<std::string, std::string>& map, Reader& in, WireType wire, int budget,
                     ProtobufDecodeError& error);
 
-template <class Kind, class O, class M>
+
+template <class Keep, class Kind, class O, class M>
 bool read_field(const Field<Kind, O, M>& field, O& message, Reader& in, WireType wire, int budget, ProtobufDecodeError& error) {
     M& value = message.*(field.member);
     if constexpr (std::is_same_v<Kind, kind::Message>) {
         if constexpr (is_optional<M>::value) {
             if (!value) value.emplace();
-            return read_nested(*value, in, wire, budget, error);
+            return read_nested<Keep>(*value, in, wire, budget, error);
         } else {
-            return read_nested(value.emplace_back(), in, wire, budget, error);
+            if (!Keep::template keeps<O>(field.number)) {
+                typename M::value_type dropped{};
+                return read_nested<Keep>(dropped, in, wire, budget, error);
+            }
+            return read_nested<Keep>(value.emplace_back(), in, wire, budget, error);
         }
     } else if constexpr (std::is_same_v<Kind, kind::Map>) {
         return read_map_entry(value, in, wire, budget, error);
@@ -593,18 +624,21 @@ bool read_field(const Field<Kind, O, M>& field, O& message, Reader& in, WireType
         } else if constexpr (is_vector<M>::value) {
             return read_scalar<Kind>(in, wire, value.emplace_back(), error);
         } else {
-            return read_scalar<Kind>(in, wire, value, error);
+            if (!read_scalar<Kind>(in, wire, value, error)) return false;
+            // Without presence, a default value is left out.
+            if (Scalar<Kind>::is_default(value)) in.exact = false;
+            return true;
         }
     }
 }
 
-template <std::size_t I, class Kind, class V>
+template <class Keep, std::size_t I, class Kind, class V>
 bool read_case(V& variant, Reader& in, WireType wire, int budget, ProtobufDecodeError& error) {
     // An occurrence of the case already set merges into it; another case starts afresh.
     if (variant.index() != I) variant.template emplace<I>();
     auto& value = *std::get_if<I>(&variant);
     if constexpr (std::is_same_v<Kind, kind::Message>) {
-        return read_nested(value, in, wire, budget, error);
+        return read_nested<Keep>(value, in, wire, budget, error);
     } else {
         return read_scalar<Kind>(in, wire, value, error);
     }
@@ -619,14 +653,14 @@ bool field_has_number(const F& field, std::uint32_t number) {
     }
 }
 
-template <class O, class V, class... C>
+template <class Keep, class O, class V, class... C>
 bool read_field(const OneOf<O, V, C...>& field, O& message, Reader& in, WireType wire, std::uint32_t number, int budget,
                 ProtobufDecodeError& error) {
     V& value = message.*(field.member);
     bool ok = true;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (void)((std::get<I>(field.cases).number == number
-                    ? (ok = read_case<I + 1, typename std::tuple_element_t<I, std::tuple<C...>>::kind_type>(value, in, wire, budget,
+                    ? (ok = read_case<Keep, I + 1, typename std::tuple_element_t<I, std::tuple<C...>>::kind_type>(value, in, wire, budget,
                                                                                                           error),
                        true)
                     : false) ||
@@ -644,10 +678,14 @@ void count_fields(const unsigned char* pos, const unsigned char* limit, const st
 template <class F> struct is_list_field : std::false_type {};
 template <class Kind, class O, class M> struct is_list_field<Field<Kind, O, M>> : is_vector<M> {};
 
+// Fields written as several occurrences in a row: lists and maps.
+template <class F> struct is_repeated_field : is_list_field<F> {};
+template <class O, class M> struct is_repeated_field<Field<kind::Map, O, M>> : std::true_type {};
+
 // Reserves every list of `message` for the occurrences the body [pos, limit) holds. A list that
 // already holds elements (a message read again merges into itself) grows at least geometrically,
 // so repeated merges stay linear.
-template <Message T>
+template <class Keep, Message T>
 void reserve_lists(T& message, const unsigned char* pos, const unsigned char* limit) {
     using Fields = std::remove_cvref_t<decltype(Describe<T>::fields)>;
     constexpr auto lists = []<std::size_t... I>(std::index_sequence<I...>) {
@@ -675,7 +713,7 @@ void reserve_lists(T& message, const unsigned char* pos, const unsigned char* li
                         if constexpr (is_list_field<std::remove_cvref_t<decltype(field)>>::value) {
                             auto& list = message.*(field.member);
                             const std::size_t count = counts[next++];
-                            if (count > list.capacity() - list.size()) {
+                            if (Keep::template keeps<T>(field.number) && count > list.capacity() - list.size()) {
                                 list.reserve(list.empty() ? count : std::max(list.size() + count, 2 * list.capacity()));
                             }
                         }
@@ -686,35 +724,48 @@ void reserve_lists(T& message, const unsigned char* pos, const unsigned char* li
     }
 }
 
-template <Message T>
+template <class Keep, Message T>
 bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, ProtobufDecodeError& error) {
-    reserve_lists(message, in.pos, limit);
+    reserve_lists<Keep>(message, in.pos, limit);
+    // The place in the table of the field read last, for the exactness of the order.
+    std::size_t last = 0;
+    bool any = false;
     while (in.pos < limit) {
         std::uint32_t number = 0;
         WireType wire = WireType::Varint;
         if (!read_key(in, number, wire, error)) return false;
         bool found = false;
         bool ok = true;
+        std::size_t place = 0;
         std::apply(
             [&](const auto&... field) {
                 (void)((field_has_number(field, number)
                             ? (found = true,
+                               [&] {
+                                   constexpr bool repeats = is_repeated_field<std::remove_cvref_t<decltype(field)>>::value;
+                                   if (any && (place < last || (place == last && !repeats))) in.exact = false;
+                                   last = place;
+                                   any = true;
+                               }(),
                                ok = [&] {
                                    bool read_ok;
                                    if constexpr (requires { field.cases; }) {
-                                       read_ok = read_field(field, message, in, wire, number, budget, error);
+                                       read_ok = read_field<Keep>(field, message, in, wire, number, budget, error);
                                    } else {
-                                       read_ok = read_field(field, message, in, wire, budget, error);
+                                       read_ok = read_field<Keep>(field, message, in, wire, budget, error);
                                    }
                                    if (!read_ok) error.stack.push_back({Describe<T>::name, field.name});
                                    return read_ok;
                                }(),
                                true)
-                            : false) ||
+                            : (++place, false)) ||
                        ...);
             },
             Describe<T>::fields);
-        if (!found) ok = skip_field(in, number, wire, budget, error);
+        if (!found) {
+            in.exact = false;
+            ok = skip_field(in, number, wire, budget, error);
+        }
         if (!ok) return false;
     }
     if (in.pos != limit) return fail(error, "delimited length exceeded");
@@ -766,32 +817,38 @@ std::string encode_length_prefixed(const T& message) {
 namespace detail {
 // Reads the length-delimited message at the start of `bytes` into `message`; returns the number of
 // bytes it took (its length and its body).
-template <Message T>
-DecodeResult<std::size_t> read_length_prefixed(T& message, std::string_view bytes) {
+// Sets `exact` to whether those bytes are exactly the message's encoding (see Reader).
+template <class Keep, Message T>
+DecodeResult<std::size_t> read_length_prefixed(T& message, std::string_view bytes, bool& exact) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     Reader in{data, data + bytes.size()};
     ProtobufDecodeError error;
-    if (!read_delimited(message, in, decode_recursion_limit - 1, error)) return std::unexpected(std::move(error));
+    if (!read_delimited<Keep>(message, in, decode_recursion_limit - 1, error)) return std::unexpected(std::move(error));
+    exact = in.exact;
     return static_cast<std::size_t>(in.pos - data);
 }
 }  // namespace detail
 
 // Reads a varint length N, then exactly N bytes as one message. Bytes after them are ignored.
-template <Message T>
+// Keep (detail::KeepAll) may leave lists of messages that the caller does not read unkept.
+template <Message T, class Keep = detail::KeepAll>
 DecodeResult<T> decode_length_prefixed(std::string_view bytes) {
     T message{};
-    auto read = detail::read_length_prefixed(message, bytes);
+    bool exact = true;
+    auto read = detail::read_length_prefixed<Keep>(message, bytes, exact);
     if (!read) return std::unexpected(std::move(read.error()));
     return message;
 }
 
-// decode_length_prefixed<T>, also comparing the stored bytes with the encoding of the result.
+// decode_length_prefixed<T>, also telling whether the stored bytes are exactly the encoding of the
+// result, as the reading finds it (nothing is encoded again).
 template <Message T>
 DecodeResult<Decoded<T>> decode_stored(std::string_view bytes) {
     Decoded<T> decoded{};
-    auto read = detail::read_length_prefixed(static_cast<T&>(decoded), bytes);
+    bool exact = true;
+    auto read = detail::read_length_prefixed<detail::KeepAll>(static_cast<T&>(decoded), bytes, exact);
     if (!read) return std::unexpected(std::move(read.error()));
-    decoded.exact_encoding = bytes.substr(0, *read) == encode_length_prefixed(static_cast<const T&>(decoded));
+    decoded.exact_encoding = exact;
     decoded.trailing_bytes = bytes.size() - *read;
     return decoded;
 }

@@ -254,9 +254,19 @@ void debug_message(DebugWriter& w, const T& message) {
     });
 }
 
+// A list whose items are made one at a time when shown (for example decoded again from their
+// bytes), so that they are never all held at once: `size()`, and `with(i, f)` calling f with item i.
+template <class T>
+concept MadeList = requires(const T& list) {
+    typename T::made_list;
+    list.size();
+};
+
 template <class T>
 void debug_any(DebugWriter& w, const T& value) {
-    if constexpr (requires { typename T::message_type; }) {
+    if constexpr (MadeList<T>) {
+        w.items("[", "]", value.size(), [&](std::size_t i) { value.with(i, [&](const auto& item) { debug_any(w, item); }); });
+    } else if constexpr (requires { typename T::message_type; }) {
         // A decoded message (codec.hpp) shows as the message it holds.
         debug_message(w, static_cast<const typename T::message_type&>(value));
     } else if constexpr (is_vector<T>::value) {

@@ -136,6 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"endorsement response member", decode_error<gcg::GcgResponse>, framed(B({0xAA, 0x06, 2, 18, 0x01})),
                   "buffer underflow",
                   {{"EndorsementResponse", "endorsement_response"}, {"GcgResponse", "gcg_response"}}},
+        Malformed{"retrieved commit not UTF-8 (read, though not kept)",
+                  [](std::string_view input) { return gcg::decode_gcg_response(input).error(); },
+                  framed(B({26, 9, 18, 2, 18, 0, 18, 3, 10, 1, 0xFF})), "invalid string value: data is not UTF-8 encoded",
+                  {{"ConfigurationCommit", "id"}, {"RetrieveDataRoomResponse", "commits"}, {"GcgResponse", "gcg_response"}}},
         Malformed{"map entry with a bad key", decode_error<gcg::ExecuteComputeRequest>, framed(B({42, 3, 10, 1, 0xFF})),
                   "invalid string value: data is not UTF-8 encoded", {{"ExecuteComputeRequest", "parameters"}}}));
 
@@ -296,6 +300,14 @@ TEST(DecodeMerge, PresenceOfOptionalValues) {
     EXPECT_EQ(decode_ok<gcg::DataRoomValidationError>(B({})).permission_index, std::nullopt);
     EXPECT_EQ(decode_ok<gcg::RetrieveDataRoomResponse>(B({26, 0})).high_level_representation, std::optional<std::string>(""));
     EXPECT_EQ(decode_ok<gcg::RetrieveDataRoomResponse>(B({})).high_level_representation, std::nullopt);
+    // The driver's response keeps no commits of a retrieved room (nothing reads them); the message
+    // decoded alone keeps them.
+    const std::string retrieved_body = B({18, 3, 10, 1, 'c', 18, 0, 26, 1, 'h'});
+    EXPECT_EQ(decode_ok<gcg::RetrieveDataRoomResponse>(retrieved_body).commits.size(), 2u);
+    const auto response = gcg::decode_gcg_response(framed(B({26}) + framed(retrieved_body)));
+    ASSERT_TRUE(response);
+    const auto& retrieved = std::get<gcg::GcgResponse::retrieve_data_room>(response->gcg_response);
+    EXPECT_EQ(retrieved, (gcg::RetrieveDataRoomResponse{.high_level_representation = "h"}));
     // A present empty nested message survives a round trip; an absent one stays absent.
     const auto with_protocol = decode_ok<ComputeNodeBranch>(B({34, 0}));
     EXPECT_EQ(with_protocol.protocol, ComputeNodeProtocol{});

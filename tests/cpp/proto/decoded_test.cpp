@@ -9,6 +9,7 @@
 #include "bytes.hpp"
 #include "vob/proto/codec.hpp"
 #include "vob/proto/messages/data_room.hpp"
+#include "vob/proto/messages/gcg.hpp"
 
 namespace {
 
@@ -83,6 +84,48 @@ TEST(DecodeStored, CommitReportsUnknownFieldsInsideModifications) {
         EXPECT_EQ(decoded->exact_encoding, c.exact_encoding);
         EXPECT_EQ(decoded->trailing_bytes, c.trailing_bytes);
     }
+}
+
+// Exactness is found while reading, without encoding again: each spelling of a value, of a list
+// or of a map is exact exactly when the encoder writes the decoded message that way.
+template <class T>
+void expect_exactness(const char* name, const std::string& body, bool exact) {
+    SCOPED_TRACE(name);
+    const std::string stored = framed(body);
+    const auto decoded = decode_stored<T>(stored);
+    ASSERT_TRUE(decoded) << decoded.error().display();
+    EXPECT_EQ(decoded->exact_encoding, exact);
+    EXPECT_EQ(decoded->exact_encoding, encode_length_prefixed(*decoded) == stored);
+}
+
+TEST(DecodeStored, ExactnessOfEverySpelling) {
+    using B = ComputeNodeBranch;
+    using E = gcg::ExecuteComputeRequest;
+    const std::string ten_byte_minus_one = "\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01";
+    expect_exactness<ComputeNodeLeaf>("bool true", "\x08\x01", true);
+    expect_exactness<ComputeNodeLeaf>("bool written as 2", "\x08\x02", false);
+    expect_exactness<ComputeNodeLeaf>("bool false written out", std::string("\x08\x00", 2), false);
+    expect_exactness<ComputeNodeLeaf>("bool in a two-byte varint", std::string("\x08\x81\x00", 3), false);
+    expect_exactness<ComputeNodeLeaf>("key in a two-byte varint", std::string("\x88\x00\x01", 3), false);
+    expect_exactness<ComputeNodeProtocol>("uint32", "\x08\x85\x01", true);
+    expect_exactness<ComputeNodeProtocol>("uint32 with bits above 32", "\x08\x85\x80\x80\x80\x10", false);
+    expect_exactness<B>("negative enumeration in ten bytes", "\x18" + ten_byte_minus_one, true);
+    expect_exactness<B>("negative enumeration in five bytes", "\x18\xff\xff\xff\xff\x0f", false);
+    expect_exactness<B>("enumeration 0 written out", std::string("\x18\x00", 2), false);
+    expect_exactness<B>("present empty message", std::string("\x22\x00", 2), true);
+    expect_exactness<B>("message written twice (merged)", std::string("\x22\x00\x22\x02\x08\x01", 6), false);
+    expect_exactness<B>("empty texts in a list", std::string("\x12\x00\x12\x01x\x12\x00", 7), true);
+    expect_exactness<B>("list interrupted by another field", "\x12\x01x\x18\x01\x12\x01y", false);
+    expect_exactness<B>("fields in table order", std::string("\x0a\x01" "c" "\x12\x01x\x18\x01\x22\x00\x2a\x01" "a", 13), true);
+    expect_exactness<B>("a field before one earlier in the table", "\x18\x01\x0a\x01" "c", false);
+    expect_exactness<gcg::RetrieveDataRoomResponse>("optional bytes present but empty", std::string("\x1a\x00", 2), true);
+    expect_exactness<E>("map entries in key order", "\x2a\x06\x0a\x01" "a" "\x12\x01" "1" "\x2a\x03\x0a\x01" "b", true);
+    expect_exactness<E>("map entries out of key order", "\x2a\x03\x0a\x01" "b" "\x2a\x03\x0a\x01" "a", false);
+    expect_exactness<E>("map key written twice", "\x2a\x03\x0a\x01" "a" "\x2a\x03\x0a\x01" "a", false);
+    expect_exactness<E>("map entry of an empty key", "\x2a\x03\x12\x01" "v", true);
+    expect_exactness<E>("map entry writing its empty key", std::string("\x2a\x05\x0a\x00\x12\x01v", 7), false);
+    expect_exactness<E>("map entry, value before key", "\x2a\x06\x12\x01" "v" "\x0a\x01" "k", false);
+    expect_exactness<E>("map entry with an unknown field", "\x2a\x05\x0a\x01" "k" "\x18\x01", false);
 }
 
 TEST(DecodeStored, ADecodedMessageEncodesAsTheMessageItHolds) {

@@ -1,12 +1,27 @@
 #include "vob/proto/messages/gcg.hpp"
 
+#include <cstdint>
+#include <type_traits>
+
 #include "vob/proto/codec.hpp"
 
 namespace vob::proto::gcg {
 
 DecodeResult<UserAuth> decode_user_auth(std::string_view bytes) { return decode_length_prefixed<UserAuth>(bytes); }
 
-DecodeResult<GcgResponse> decode_gcg_response(std::string_view bytes) { return decode_length_prefixed<GcgResponse>(bytes); }
+namespace {
+// Keeps every list but a retrieved room's commits (field 2).
+struct DropRetrievedCommits {
+    template <class O>
+    static constexpr bool keeps(std::uint32_t number) {
+        return !(std::is_same_v<O, RetrieveDataRoomResponse> && number == 2);
+    }
+};
+}  // namespace
+
+DecodeResult<GcgResponse> decode_gcg_response(std::string_view bytes) {
+    return decode_length_prefixed<GcgResponse, DropRetrievedCommits>(bytes);
+}
 
 std::string encode_gcg_request(const GcgRequest& request) { return encode_length_prefixed(request); }
 

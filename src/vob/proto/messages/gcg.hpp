@@ -261,7 +261,9 @@ struct GcgResponse {
 
 // The caller's length-delimited UserAuth; bytes after the message are ignored.
 DecodeResult<UserAuth> decode_user_auth(std::string_view bytes);
-// The driver's length-delimited response; bytes after the message are ignored.
+// The driver's length-delimited response; bytes after the message are ignored. A retrieved room
+// is checked against its DataRoom alone: its commits are read and checked but not kept (left
+// empty), so that many small commits do not decode to many times their size.
 DecodeResult<GcgResponse> decode_gcg_response(std::string_view bytes);
 // Length-delimited encodings.
 std::string encode_gcg_request(const GcgRequest& request);
