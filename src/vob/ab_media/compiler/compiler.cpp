@@ -11,10 +11,10 @@
 #include "vob/proto/debug.hpp"
 #include "vob/proto/messages/attestation.hpp"
 #include "vob/proto/messages/container_worker.hpp"
+#include "vob/validation/generations.hpp"
 #include "vob/validation/media_schemas.hpp"
 #include "vob/validation/nodes.hpp"
 #include "vob/validation/python_env.hpp"
-#include "vob/validation/v7/validation.hpp"
 
 namespace vob::ab_media::compiler {
 namespace {
@@ -169,7 +169,7 @@ private:
             add_leaf(leaf, dataset == Dataset::Audiences || dataset == Dataset::Matching, true);
             if (!environment()) {
                 if (dataset != Dataset::Audiences) continue;
-                if (auto r = validation::v7::add_nodes_for_validation(elements_, leaf, leaf, config,
+                if (auto r = validation::add_nodes_v7(elements_, leaf, leaf, config,
                                                                       driver_.specification_id, driver_.protocol,
                                                                       python_.specification_id, python_.protocol, true,
                                                                       false);

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/data_science/node_model_v4_8/records_v4.hpp"
 #include "vob/data_science/shared/history.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
 #include "vob/data_science/shared/records/scripting.hpp"
 #include "vob/data_science/shared/records/synthetic.hpp"
 #include "vob/data_science/shared/sql_worker.hpp"
-#include "vob/data_science/v4/shared/records.hpp"
 #include "vob/models/validation_config.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/proto/messages/dataset_sink_worker.hpp"
@@ -71,7 +71,7 @@ error::Result<std::vector<proto::compute_container::MountPoint>> resolve_depende
 
 // The validation rule of each column of a table leaf, in column order.
 std::vector<validation_config::v0::ColumnValidationV0> collect_column_validations(
-    const std::vector<v4::shared::TableLeafNodeColumnV2>& columns);
+    const std::vector<node_model_v4_8::TableLeafNodeColumnV2>& columns);
 
 // Appends the name of each script to `names`, after what it holds.
 void collect_additional_script_names(const std::vector<Script>& scripts, std::vector<std::string>& names);

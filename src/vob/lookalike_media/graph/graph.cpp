@@ -11,8 +11,8 @@
 #include "vob/proto/messages/attestation.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/resources/resource.hpp"
+#include "vob/validation/generations.hpp"
 #include "vob/validation/nodes.hpp"
-#include "vob/validation/v2/validation.hpp"
 
 namespace vob::lookalike_media::graph {
 namespace {
@@ -180,7 +180,7 @@ public:
         const auto config = advertiser_validation_config(
             source_.hash_matching_id_with ? format_types::v0::FormatType::HashSha256Hex : source_.matching_id_format);
         add_leaf("audiences", true, true);
-        if (auto r = validation::v2::add_nodes_for_validation(elements_, "audiences", "audiences", config,
+        if (auto r = validation::add_nodes_v2(elements_, "audiences", "audiences", config,
                                                               driver_specification_id_, driver_.protocol,
                                                               python_specification_id_, python_.protocol);
             !r) {

@@ -5,13 +5,12 @@
 #include <utility>
 
 #include "vob/base/base64.hpp"
-#include "vob/proto/messages/attestation.hpp"
 #include "vob/proto/debug.hpp"
+#include "vob/proto/messages/attestation.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/resources/resource.hpp"
+#include "vob/validation/generations.hpp"
 #include "vob/validation/nodes.hpp"
-#include "vob/validation/v2/validation.hpp"
-#include "vob/validation/v6/validation.hpp"
 
 namespace vob::media_insights::graph {
 namespace {
@@ -132,10 +131,10 @@ public:
             compute_.hash_matching_id_with ? format_types::v0::FormatType::HashSha256Hex : compute_.matching_id_format);
         add_leaf("audiences", true, true);
         auto validated = policy_.validation == Validation::V2
-                             ? validation::v2::add_nodes_for_validation(elements_, "audiences", "audiences", config,
+                             ? validation::add_nodes_v2(elements_, "audiences", "audiences", config,
                                                                         driver_id_, driver_.protocol, python_id_,
                                                                         python_.protocol)
-                             : validation::v6::add_nodes_for_validation(elements_, "audiences", "audiences", config,
+                             : validation::add_nodes_v6(elements_, "audiences", "audiences", config,
                                                                         driver_id_, driver_.protocol, python_id_,
                                                                         python_.protocol, true, false);
         if (!validated) return validated;
