@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "steps_support.hpp"
 #include "vob/data_science/shared/permissions.hpp"
 #include "vob/data_science/shared/reserved_node_ids.hpp"
 #include "vob/data_science/shared/sql_worker.hpp"

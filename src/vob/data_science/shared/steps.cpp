@@ -18,11 +18,6 @@ std::vector<validation_config::v0::ColumnValidationV0> collect_column_validation
     return validations;
 }
 
-void collect_additional_script_names(const std::vector<Script>& scripts, std::vector<std::string>& names) {
-    names.reserve(names.size() + scripts.size());
-    for (const auto& script : scripts) names.push_back(script.name);
-}
-
 std::vector<std::string> collect_container_dependency_ids(
     const std::vector<proto::compute_container::MountPoint>& mount_points,
     const std::vector<ResolvedTableMapping>& mappings) {
