@@ -10,8 +10,8 @@
 #include "support/json_check.hpp"
 #include "vob/data_science/commit.hpp"
 #include "vob/data_science/data_room.hpp"
-#include "vob/data_science/node_model_v4_8/records_v4.hpp"
-#include "vob/data_science/node_model_v4_8/records_v6.hpp"
+#include "vob/data_science/node_model_v4/records.hpp"
+#include "vob/data_science/node_model_v6/records.hpp"
 #include "vob/data_science/shared/records/leaves.hpp"
 #include "vob/data_science/shared/records/matching.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
@@ -23,8 +23,8 @@
 namespace {
 
 namespace ds = vob::data_science::shared;
-namespace v4 = vob::data_science::node_model_v4_8;
-namespace v6 = vob::data_science::node_model_v4_8;
+namespace v4 = vob::data_science::node_model_v4;
+namespace v6 = vob::data_science::node_model_v6;
 
 using Types = vob::fuzz::JsonTypes<
     ds::RawLeafNode, ds::Expr, ds::MatchingComputationNode, ds::MatchingComputeNodeConfig, ds::Participant,

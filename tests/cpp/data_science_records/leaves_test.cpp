@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "outcome.hpp"
-#include "vob/data_science/node_model_v4_8/records_v4.hpp"
+#include "vob/data_science/node_model_v4/records.hpp"
 
 namespace {
 
-using namespace vob::data_science::node_model_v4_8;
+using namespace vob::data_science::node_model_v4;
 using dsr::check_cases;
 
 constexpr std::string_view table_leaf =

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "vob/data_science/node_model/connectors.hpp"
-#include "vob/data_science/node_model_v4_8/records_v4.hpp"
-#include "vob/data_science/node_model_v4_8/records_v6.hpp"
+#include "vob/data_science/node_model_v4/records.hpp"
+#include "vob/data_science/node_model_v6/records.hpp"
 #include "vob/data_science/shared/records/matching.hpp"
 #include "vob/data_science/shared/records/s3_sink.hpp"
 #include "vob/data_science/shared/records/scripting.hpp"
@@ -29,14 +29,14 @@ using shared::Script;
 using shared::SqlComputationNode;
 using shared::SyntheticDataComputationNode;
 using shared::TableMapping;
-using node_model_v4_8::LeafNodeKindV2;
-using node_model_v4_8::LeafNodeV2;
-using node_model_v4_8::PostComputationNode;
-using node_model_v4_8::SqliteComputationNode;
-using node_model_v4_8::TableLeafNodeV2;
-using node_model_v4_8::DatasetSinkComputationNode;
-using node_model_v4_8::DatasetSinkInput;
-using node_model_v4_8::PreviewComputationNode;
+using node_model_v4::LeafNodeKindV2;
+using node_model_v4::LeafNodeV2;
+using node_model_v4::PostComputationNode;
+using node_model_v4::SqliteComputationNode;
+using node_model_v4::TableLeafNodeV2;
+using node_model_v6::DatasetSinkComputationNode;
+using node_model_v6::DatasetSinkInput;
+using node_model_v6::PreviewComputationNode;
 
 // Python options of a scripting node: the environment node whose virtual environment runs the
 // script, or the worker's own Python when absent.

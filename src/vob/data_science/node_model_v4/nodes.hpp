@@ -8,19 +8,19 @@
 #include <variant>
 #include <vector>
 
-#include "vob/data_science/node_model/commit.hpp"
-#include "vob/data_science/node_model/nodes.hpp"
-#include "vob/data_science/node_model_v4_8/records_v4.hpp"
 #include "vob/data_science/shared/records/matching.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
 #include "vob/data_science/shared/records/s3_sink.hpp"
 #include "vob/data_science/shared/records/scripting.hpp"
 #include "vob/data_science/shared/records/sql.hpp"
 #include "vob/data_science/shared/records/synthetic.hpp"
+#include "vob/data_science/node_model/nodes.hpp"
+#include "vob/data_science/node_model/commit.hpp"
+#include "vob/data_science/node_model_v4/records.hpp"
 #include "vob/json/json.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
-namespace vob::data_science::node_model_v4_8 {
+namespace vob::data_science::node_model_v4 {
 
 using data_science::shared::EnclaveSpecification;
 using data_science::shared::MatchingComputationNode;
@@ -190,8 +190,8 @@ node_model::commit::AddComputationCommitV9 as_add_computation_v9(CommitKindOf<M,
     return {convert_node_to_v9(std::move(add.node)), std::move(add.analysts), std::move(add.enclave_specifications)};
 }
 
-}  // namespace vob::data_science::node_model_v4_8
+}  // namespace vob::data_science::node_model_v4
 
-// Compiled once, in nodes_v4.cpp.
-VOB_JSON_EXTERN(vob::data_science::node_model_v4_8::NodeV2);
-VOB_JSON_EXTERN(vob::data_science::node_model_v4_8::DataScienceCommitKindV2);
+// Compiled once, in nodes.cpp.
+VOB_JSON_EXTERN(vob::data_science::node_model_v4::NodeV2);
+VOB_JSON_EXTERN(vob::data_science::node_model_v4::DataScienceCommitKindV2);
