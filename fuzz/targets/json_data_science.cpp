@@ -10,6 +10,8 @@
 #include "support/json_check.hpp"
 #include "vob/data_science/commit.hpp"
 #include "vob/data_science/data_room.hpp"
+#include "vob/data_science/node_model_v4/records.hpp"
+#include "vob/data_science/node_model_v6/records.hpp"
 #include "vob/data_science/shared/records/leaves.hpp"
 #include "vob/data_science/shared/records/matching.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
@@ -17,14 +19,12 @@
 #include "vob/data_science/shared/records/scripting.hpp"
 #include "vob/data_science/shared/records/sql.hpp"
 #include "vob/data_science/shared/records/synthetic.hpp"
-#include "vob/data_science/v4/shared/records.hpp"
-#include "vob/data_science/v6/shared/records.hpp"
 
 namespace {
 
 namespace ds = vob::data_science::shared;
-namespace v4 = vob::data_science::v4::shared;
-namespace v6 = vob::data_science::v6::shared;
+namespace v4 = vob::data_science::node_model_v4;
+namespace v6 = vob::data_science::node_model_v6;
 
 using Types = vob::fuzz::JsonTypes<
     ds::RawLeafNode, ds::Expr, ds::MatchingComputationNode, ds::MatchingComputeNodeConfig, ds::Participant,

@@ -12,8 +12,8 @@
 #include "vob/ab_media/versions.hpp"
 #include "vob/proto/codec.hpp"
 #include "vob/proto/messages/gcg.hpp"
+#include "vob/validation/generations.hpp"
 #include "vob/validation/python_env.hpp"
-#include "vob/validation/v7/validation.hpp"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST(AbMediaRequests, EveryKindReachesItsDriverRequest) {
         int payloads = 0;  // execute: 0, the generate payload, or both
     };
     const std::string python_env = validation::get_env_report_id("qj_media_dcr_python");
-    const auto report = [](std::string_view leaf) { return validation::v7::get_validation_report_id(leaf); };
+    const auto report = [](std::string_view leaf) { return validation::get_validation_report_id(leaf); };
     const std::vector<Case> cases{
         {"retrieveDataRoom", Retrieve, ""},
         {"retrievePublishedDatasets", Published, ""},

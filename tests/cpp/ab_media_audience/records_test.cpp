@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audience_support.hpp"
 #include "vob/ab_media/audience/audience.hpp"
 #include "vob/ab_media/audience/payloads.hpp"
 

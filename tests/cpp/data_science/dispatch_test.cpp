@@ -12,7 +12,7 @@
 namespace {
 
 using namespace fixtures;
-namespace history = ds::v4::shared;
+namespace history = ds::shared;
 
 template <class T>
 T value_of(vob::error::Result<T> result) {

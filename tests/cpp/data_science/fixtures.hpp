@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include "vob/data_science/commit.hpp"
 #include "vob/data_science/data_room.hpp"
-#include "vob/data_science/v4/shared/history_pin.hpp"
+#include "vob/data_science/shared/history_pin.hpp"
 #include "vob/json/json.hpp"
 
 namespace fixtures {
@@ -38,7 +38,7 @@ inline std::string hex(std::string_view bytes) {
 }
 
 // The pin of the room's initial configuration, in hexadecimal.
-inline std::string initial_pin_hex() { return hex(ds::v4::shared::generate_history_pin(room_id, {})); }
+inline std::string initial_pin_hex() { return hex(ds::shared::generate_history_pin(room_id, {})); }
 
 inline std::string commit_record(std::string_view id, std::string_view pin_hex, std::string_view node) {
     return R"({"id":")" + std::string(id) + R"(","name":"commit )" + std::string(id) + R"(","enclaveDataRoomId":")" +

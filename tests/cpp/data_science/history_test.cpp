@@ -7,7 +7,7 @@
 #include "fake_versions.hpp"
 #include "fixtures.hpp"
 #include "vob/data_science/shared/history.hpp"
-#include "vob/data_science/v4/shared/history_pin.hpp"
+#include "vob/data_science/shared/history_pin.hpp"
 #include "vob/proto/codec.hpp"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using namespace fixtures;
 using ds::shared::CommitBase;
 using ds::shared::CommitHistory;
-using ds::v4::shared::generate_history_pin;
+using ds::shared::generate_history_pin;
 
 std::string bytes(std::string_view hex_text) { return *vob::base::decode_hex(hex_text); }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "steps_support.hpp"
 #include "vob/data_science/shared/permissions.hpp"
 #include "vob/data_science/shared/reserved_node_ids.hpp"
 #include "vob/data_science/shared/sql_worker.hpp"
@@ -217,7 +218,7 @@ TEST(ListSteps, NamesFilesAndValidations) {
     EXPECT_EQ(shared::collect_sink_single_files({"a.csv", "b.csv"}),
               (std::vector<SingleFile>{{"a.csv", std::nullopt}, {"b.csv", std::nullopt}}));
 
-    const auto columns = json::from_text<std::vector<ds::v4::shared::TableLeafNodeColumnV2>>(
+    const auto columns = json::from_text<std::vector<ds::node_model_v4::TableLeafNodeColumnV2>>(
         R"([{"name":"a","dataFormat":{"isNullable":false,"dataType":"integer"},)"
         R"("validation":{"name":"a","formatType":"INTEGER","allowNull":false}},)"
         R"({"name":"b","dataFormat":{"isNullable":true,"dataType":"string"},)"

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "outcome.hpp"
-#include "vob/data_science/v4/shared/records.hpp"
+#include "vob/data_science/node_model_v4/records.hpp"
 
 namespace {
 
-using namespace vob::data_science::v4::shared;
+using namespace vob::data_science::node_model_v4;
 using dsr::check_cases;
 
 constexpr std::string_view table_leaf =

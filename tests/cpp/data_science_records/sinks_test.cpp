@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "outcome.hpp"
-#include "vob/data_science/v6/shared/records.hpp"
+#include "vob/data_science/node_model_v6/records.hpp"
 
 namespace {
 
-using namespace vob::data_science::v6::shared;
+using namespace vob::data_science::node_model_v6;
 using dsr::check_cases;
 
 constexpr std::string_view sink_example =

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "outcome.hpp"
+#include "vob/data_science/node_model_v4/records.hpp"
 #include "vob/data_science/shared/records/sql.hpp"
-#include "vob/data_science/v4/shared/records.hpp"
 
 namespace {
 
 using namespace vob::data_science::shared;
-using vob::data_science::v4::shared::SqliteComputationNode;
+using vob::data_science::node_model_v4::SqliteComputationNode;
 using dsr::check_cases;
 
 TEST(SqlRecords, SqlComputationNode) {

@@ -4,9 +4,9 @@
 #include <utility>
 #include <variant>
 
+#include "vob/data_science/node_model/permissions.hpp"
 #include "vob/data_science/v15/version.hpp"
 #include "vob/data_science/v16/version.hpp"
-#include "vob/data_science/node_model/permissions.hpp"
 #include "vob/json/json.hpp"
 
 namespace {
@@ -43,8 +43,8 @@ v9::NodeV9 snowflake_import(std::string_view credentials_id = "cred") {
 TEST(Policies, Version15DiffersFromVersion16OnlyInTheValidationGeneration) {
     const auto& v16_policy = v16::policies::v16;
     const auto& v15_policy = ds::v15::policies::v15;
-    EXPECT_EQ(v16_policy.validate_table, &v16::validate_with_package<vob::validation::v15::add_nodes_for_validation>);
-    EXPECT_EQ(v15_policy.validate_table, &v16::validate_with_package<vob::validation::v14::add_nodes_for_validation>);
+    EXPECT_EQ(v16_policy.validate_table, &v16::validate_with_package<vob::validation::add_nodes_v15>);
+    EXPECT_EQ(v15_policy.validate_table, &v16::validate_with_package<vob::validation::add_nodes_v14>);
     EXPECT_EQ(v15_policy.compile_snowflake_import, v16_policy.compile_snowflake_import);
     EXPECT_TRUE(v15_policy.drop_invalid_rows_refusal.empty() && v16_policy.drop_invalid_rows_refusal.empty());
     EXPECT_TRUE(v15_policy.dependencies.snowflake_import_in_container && v16_policy.dependencies.snowflake_import_in_container);

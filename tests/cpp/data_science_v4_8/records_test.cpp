@@ -43,7 +43,7 @@ const std::string export_node =
     R"({"kind":{"aws":{"objectKey":null,"bucket":"b","region":"r"}},"credentialsDependency":"k","specificationId":"s","dependency":{"name":"n","exportType":{"zipAllFiles":[]}}})";
 
 TEST(OldNodeModels, NodesReadAndWriteNormalised) {
-    check<ds::v6::shared::NodeV6>({
+    check<ds::node_model_v6::NodeV6>({
         {R"({"kind":)" + raw + R"(,"name":"N","x":[{"a":1}],"id":"i"})", R"({"id":"i","name":"N","kind":)" + raw + "}"},
         {R"(["i","N",)" + raw + "]", R"({"id":"i","name":"N","kind":)" + raw + "}"},
         {R"(["i","N"])", "invalid length 2, expected struct NodeV6 with 3 elements"},
@@ -62,7 +62,7 @@ TEST(OldNodeModels, NodesReadAndWriteNormalised) {
         {R"({"id":"i","name":"N","kind":{"computation":{"kind":{"exportConnector":{"kind":{"aws":{"bucket":"b","region":"r"}},"credentialsDependency":null,"specificationId":"s"}}}}})",
          "invalid type: null, expected a string"},
     });
-    check<ds::v4::shared::NodeV2>({
+    check<ds::node_model_v4::NodeV2>({
         {R"({"id":"i","name":"N","kind":{"computation":{"kind":{"preview":{"dependency":"d","quotaBytes":1}}}}})",
          "unknown variant `preview`, expected one of `sql`, `sqlite`, `scripting`, `syntheticData`, `s3Sink`, "
          "`match`, `post`"},

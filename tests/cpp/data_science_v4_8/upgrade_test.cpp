@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "vob/data_science/shared/history_pin.hpp"
 #include "vob/data_science/v10/version.hpp"
-#include "vob/data_science/v4/shared/history_pin.hpp"
 #include "vob/data_science/v4/version.hpp"
 #include "vob/data_science/v5/version.hpp"
 #include "vob/data_science/v6/version.hpp"
@@ -68,13 +68,13 @@ std::string room_text(std::string_view flags, std::string_view commits) {
 // The commits c1 (adding a script node on t, its analysts `analysts`) and c2 on the state after
 // c1, as version 4 compiles them.
 std::string chained_commits(std::string_view analysts) {
-    const std::string initial = hex(ds::v4::shared::generate_history_pin(room_id, {}));
+    const std::string initial = hex(ds::shared::generate_history_pin(room_id, {}));
     const std::string first = commit("c1", initial, script("a", "t"), analysts);
     auto room = json::from_text<ds::v4::Version::Room>(room_text("", "[" + first + "]"));
     EXPECT_TRUE(room.has_value());
     auto compiled = ds::v4::Version::compile(std::move(*room));
     EXPECT_TRUE(compiled.has_value());
-    const std::string pin = hex(ds::v4::shared::generate_history_pin(room_id, compiled->commits));
+    const std::string pin = hex(ds::shared::generate_history_pin(room_id, compiled->commits));
     return "[" + first + "," + commit("c2", pin, script("b", "a"), "[]") + "]";
 }
 
@@ -120,7 +120,7 @@ TEST(OldVersionsUpgrade, TheRoadFromVersion4ConvertsNodesAndResetsTheFlagsItName
     EXPECT_NE(compiled_ten->data_room, compiled_four->data_room);  // the table is validated anew
 
     // A further commit, on the state after both, compiles against the upgraded room's context.
-    const std::string pin = hex(ds::v4::shared::generate_history_pin(room_id, compiled_ten->commits));
+    const std::string pin = hex(ds::shared::generate_history_pin(room_id, compiled_ten->commits));
     auto further = json::from_text<ds::v10::Version::Commit>(
         R"({"id":"c3","name":"c","enclaveDataRoomId":"c0ffee","historyPin":")" + pin +
         R"(","kind":{"addComputation":{"node":{"id":"q","name":"q","kind":{"computation":{"kind":{"sql":{"specificationId":"p","statement":"SELECT 1","privacyFilter":null,"dependencies":[{"tableName":"b","nodeId":"b"}]}}}}},"analysts":["o"],"enclaveSpecifications":[]}}})");
@@ -128,7 +128,7 @@ TEST(OldVersionsUpgrade, TheRoadFromVersion4ConvertsNodesAndResetsTheFlagsItName
     auto third = ds::v10::Version::compile(std::move(*further), compiled_ten->context);
     ASSERT_TRUE(third.has_value()) << third.error().message;
     EXPECT_EQ(third->configuration_commit.data_room_history_pin,
-              ds::v4::shared::generate_history_pin(room_id, compiled_ten->commits));
+              ds::shared::generate_history_pin(room_id, compiled_ten->commits));
 }
 
 // Where version 10 compiles a commit to other bytes than version 4 did, the next commit's stored

@@ -4,9 +4,9 @@
 
 #include "fixtures.hpp"
 #include "vob/data_science/api.hpp"
-#include "vob/data_science/v10/version.hpp"
-#include "vob/data_science/v4/shared/history_pin.hpp"
 #include "vob/data_science/node_model/permissions.hpp"
+#include "vob/data_science/shared/history_pin.hpp"
+#include "vob/data_science/v10/version.hpp"
 #include "vob/data_science/v9/version.hpp"
 
 namespace {
@@ -139,7 +139,7 @@ std::string commit(std::string_view id, std::string_view pin_hex, std::string_vi
            R"(,"enclaveSpecifications":[]}}})";
 }
 
-const std::string initial_pin = hex(vob::data_science::v4::shared::generate_history_pin("\xc0\xff\xee", {}));
+const std::string initial_pin = hex(vob::data_science::shared::generate_history_pin("\xc0\xff\xee", {}));
 const std::string sql_node(std::string_view id) {
     return computation(id, id, "sql",
                        R"({"specificationId":"python","statement":"S","dependencies":[{"tableName":"a","nodeId":"t"}]})");
@@ -175,7 +175,7 @@ TEST(Commits, AnalystsBecomeAddOrChangeModificationsRelativeToTheirPin) {
     EXPECT_EQ(first->configuration_commit.data_room_id, "\xc0\xff\xee");
     EXPECT_EQ(hex(first->configuration_commit.data_room_history_pin), initial_pin);
     const auto pin1 = first->context.history.entries.back().metadata.history_pin;
-    EXPECT_EQ(pin1, vob::data_science::v4::shared::generate_history_pin(
+    EXPECT_EQ(pin1, vob::data_science::shared::generate_history_pin(
                         "\xc0\xff\xee", std::span(&first->configuration_commit, 1)));
     EXPECT_EQ(first->context.all_pins("\xc0\xff\xee").size(), 2u);
 

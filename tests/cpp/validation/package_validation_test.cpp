@@ -4,20 +4,14 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decoded.hpp"
 #include "fixtures.hpp"
 #include "vob/json/json.hpp"
 #include "vob/resources/resource.hpp"
-#include "vob/validation/v10/validation.hpp"
-#include "vob/validation/v11/validation.hpp"
-#include "vob/validation/v12/validation.hpp"
-#include "vob/validation/v13/validation.hpp"
-#include "vob/validation/v14/validation.hpp"
-#include "vob/validation/v15/validation.hpp"
-#include "vob/validation/v8/validation.hpp"
-#include "vob/validation/v9/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace {
 
@@ -47,14 +41,14 @@ struct Generation {
 };
 
 const Generation generations[] = {
-    {"v8", vob::validation::v8::add_nodes_for_validation, "qj_validation==0.1.1-rc2\n", false},
-    {"v9", vob::validation::v9::add_nodes_for_validation, "qj_validation==0.1.2\n", true},
-    {"v10", vob::validation::v10::add_nodes_for_validation, "qj_validation==0.1.3", true},
-    {"v11", vob::validation::v11::add_nodes_for_validation, "qj_validation==0.1.4", true},
-    {"v12", vob::validation::v12::add_nodes_for_validation, "qj_validation==0.1.5\n", true},
-    {"v13", vob::validation::v13::add_nodes_for_validation, "qj_validation==0.1.7\n", true},
-    {"v14", vob::validation::v14::add_nodes_for_validation, "qj_validation==0.1.8\n", true},
-    {"v15", vob::validation::v15::add_nodes_for_validation, "qj_validation==0.2.1\n", true},
+    {"v8", vob::validation::add_nodes_v8, "qj_validation==0.1.1-rc2\n", false},
+    {"v9", vob::validation::add_nodes_v9, "qj_validation==0.1.2\n", true},
+    {"v10", vob::validation::add_nodes_v10, "qj_validation==0.1.3", true},
+    {"v11", vob::validation::add_nodes_v11, "qj_validation==0.1.4", true},
+    {"v12", vob::validation::add_nodes_v12, "qj_validation==0.1.5\n", true},
+    {"v13", vob::validation::add_nodes_v13, "qj_validation==0.1.7\n", true},
+    {"v14", vob::validation::add_nodes_v14, "qj_validation==0.1.8\n", true},
+    {"v15", vob::validation::add_nodes_v15, "qj_validation==0.2.1\n", true},
 };
 
 TableValidationV0 table_rules(std::optional<bool> allow_empty, std::optional<UniquenessValidationRule> uniqueness,
@@ -301,22 +295,15 @@ TEST(PackageValidation, PerDatasetEnvironmentFoundByActivationScript) {
 }
 
 TEST(PackageValidation, ReportIds) {
-    EXPECT_EQ(vob::validation::v8::get_validation_report_id("matching"), "matching_validation_report");
-    EXPECT_EQ(vob::validation::v8::get_validation_env_report_id("matching"), "matching_validation_env_report");
-    EXPECT_EQ(vob::validation::v9::get_validation_report_id("dataset_users"), "dataset_users_validation_report");
-    for (const auto& report_id : {vob::validation::v10::get_validation_report_id, vob::validation::v11::get_validation_report_id,
-                                  vob::validation::v12::get_validation_report_id}) {
-        EXPECT_EQ(report_id("dataset_users"), "dataset_users_validation_report");
-    }
-    for (const auto& env_report_id : {vob::validation::v10::get_validation_env_report_id,
-                                      vob::validation::v11::get_validation_env_report_id,
-                                      vob::validation::v12::get_validation_env_report_id}) {
-        EXPECT_EQ(env_report_id(), "__validation_python_env_env_report");
-    }
-    for (const auto name : {vob::validation::v8::VALIDATION_REPORT_FILENAME, vob::validation::v13::VALIDATION_REPORT_FILENAME,
-                            vob::validation::v15::VALIDATION_REPORT_FILENAME}) {
-        EXPECT_EQ(name, "validation-report.json");
-    }
+    // Every generation shares the report names; generation 8 alone reports an environment per dataset.
+    const std::pair<std::string, std::string> cases[] = {
+        {vob::validation::get_validation_report_id("matching"), "matching_validation_report"},
+        {vob::validation::get_validation_report_id("dataset_users"), "dataset_users_validation_report"},
+        {vob::validation::get_dataset_env_report_id("matching"), "matching_validation_env_report"},
+        {vob::validation::get_validation_env_report_id(), "__validation_python_env_env_report"},
+        {std::string(vob::validation::VALIDATION_REPORT_FILENAME), "validation-report.json"},
+    };
+    for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
 }
 
 // No other node stands in for a shared node: a node found under a shared identifier must be the

@@ -11,12 +11,7 @@
 #include "decoded.hpp"
 #include "fixtures.hpp"
 #include "vob/resources/resource.hpp"
-#include "vob/validation/v2/validation.hpp"
-#include "vob/validation/v3/validation.hpp"
-#include "vob/validation/v4/validation.hpp"
-#include "vob/validation/v5/validation.hpp"
-#include "vob/validation/v6/validation.hpp"
-#include "vob/validation/v7/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace {
 
@@ -53,12 +48,12 @@ using Sv = std::string_view;
 template <class Builder, class... Flag>
 constexpr bool takes = std::is_invocable_r_v<Result, const Builder&, Elements&, Sv, Sv, V, Sv, std::uint32_t, Sv,
                                              std::uint32_t, Flag...>;
-using V2 = decltype(validation::v2::add_nodes_for_validation);
-using V3 = decltype(validation::v3::add_nodes_for_validation);
-using V4 = decltype(validation::v4::add_nodes_for_validation);
-using V5 = decltype(validation::v5::add_nodes_for_validation);
-using V6 = decltype(validation::v6::add_nodes_for_validation);
-using V7 = decltype(validation::v7::add_nodes_for_validation);
+using V2 = decltype(validation::add_nodes_v2);
+using V3 = decltype(validation::add_nodes_v3);
+using V4 = decltype(validation::add_nodes_v4);
+using V5 = decltype(validation::add_nodes_v5);
+using V6 = decltype(validation::add_nodes_v6);
+using V7 = decltype(validation::add_nodes_v7);
 static_assert(takes<V2> && !takes<V2, bool> && !takes<V2, bool, bool>);
 static_assert(takes<V3> && !takes<V3, bool> && !takes<V3, bool, bool>);
 static_assert(!takes<V4> && takes<V4, bool> && !takes<V4, bool, bool>);
@@ -69,29 +64,29 @@ static_assert(!takes<V7> && !takes<V7, bool> && takes<V7, bool, bool>);
 const Generation generations[] = {
     {"v2", res::get("scripts/validation_pipeline/v2/run_validation.py"), false, false, false,
      [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags) {
-         return validation::v2::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2);
+         return validation::add_nodes_v2(e, leaf, input, config, static_id, 1, "python", 2);
      }},
     {"v3", res::get("scripts/validation_pipeline/v3/run_validation.py"), false, false, false,
      [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags) {
-         return validation::v3::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2);
+         return validation::add_nodes_v3(e, leaf, input, config, static_id, 1, "python", 2);
      }},
     {"v4", res::get("scripts/validation_pipeline/v4/run_validation.py"), true, true, false,
      [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
-         return validation::v4::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2, f.parquet);
+         return validation::add_nodes_v4(e, leaf, input, config, static_id, 1, "python", 2, f.parquet);
      }},
     {"v5", res::get("scripts/validation_pipeline/v5/run_validation.py"), true, true, true,
      [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
-         return validation::v5::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
+         return validation::add_nodes_v5(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
                                                          f.spark);
      }},
     {"v6", res::get("scripts/validation_pipeline/v6/run_validation.py"), true, true, true,
      [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
-         return validation::v6::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
+         return validation::add_nodes_v6(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
                                                          f.spark);
      }},
     {"v7", res::get("scripts/validation_pipeline/v7/run_validation.py"), true, true, true,
      [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
-         return validation::v7::add_nodes_for_validation(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
+         return validation::add_nodes_v7(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
                                                          f.spark);
      }},
 };
@@ -324,18 +319,9 @@ TEST(ScriptValidation, RunnersAreDistinct) {
 }
 
 TEST(ScriptValidation, ReportIds) {
-    for (const auto& report_id :
-         {validation::v2::get_validation_report_id, validation::v3::get_validation_report_id,
-          validation::v5::get_validation_report_id, validation::v6::get_validation_report_id,
-          validation::v7::get_validation_report_id}) {
-        EXPECT_EQ(report_id("dataset_users"), "dataset_users_validation_report");
-        EXPECT_EQ(report_id(""), "_validation_report");
-    }
-    for (const auto name : {validation::v2::VALIDATION_REPORT_FILENAME, validation::v3::VALIDATION_REPORT_FILENAME,
-                            validation::v4::VALIDATION_REPORT_FILENAME, validation::v5::VALIDATION_REPORT_FILENAME,
-                            validation::v6::VALIDATION_REPORT_FILENAME, validation::v7::VALIDATION_REPORT_FILENAME}) {
-        EXPECT_EQ(name, "validation-report.json");
-    }
+    EXPECT_EQ(validation::get_validation_report_id("dataset_users"), "dataset_users_validation_report");
+    EXPECT_EQ(validation::get_validation_report_id(""), "_validation_report");
+    EXPECT_EQ(validation::VALIDATION_REPORT_FILENAME, "validation-report.json");
 }
 
 // No other node stands in for a shared node: a node found under a shared identifier must be the

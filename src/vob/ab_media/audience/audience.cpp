@@ -38,11 +38,4 @@ error::Result<std::vector<Audience>> read_audiences(std::span<const std::string>
     return out;
 }
 
-std::vector<Audience> strip_mutable_entries_from_audiences(std::vector<Audience> audiences) {
-    for (auto& a : audiences) {
-        std::visit([](auto& x) { x.mutable_data.reset(); }, static_cast<Audience::variant&>(a));
-    }
-    return audiences;
-}
-
 }  // namespace vob::ab_media::audience

@@ -121,7 +121,4 @@ json::Result<Audience> read_audience(std::string_view text);
 // "Failed to convert audience" (the reader's own error is not passed on).
 error::Result<std::vector<Audience>> read_audiences(std::span<const std::string> texts);
 
-// The audiences' without_mutable_fields() copies, in the same order.
-std::vector<Audience> strip_mutable_entries_from_audiences(std::vector<Audience> audiences);
-
 }  // namespace vob::ab_media::audience

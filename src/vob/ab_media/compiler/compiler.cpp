@@ -8,10 +8,10 @@
 #include "vob/ab_media/v0/config.hpp"
 #include "vob/media/graph.hpp"
 #include "vob/proto/messages/container_worker.hpp"
+#include "vob/validation/generations.hpp"
 #include "vob/validation/media_schemas.hpp"
 #include "vob/validation/nodes.hpp"
 #include "vob/validation/python_env.hpp"
-#include "vob/validation/v7/validation.hpp"
 
 namespace vob::ab_media::compiler {
 namespace {
@@ -114,7 +114,7 @@ private:
             graph_.add_leaf(leaf, dataset == Dataset::Audiences || dataset == Dataset::Matching, true);
             if (!environment()) {
                 if (dataset != Dataset::Audiences) continue;
-                if (auto r = validation::v7::add_nodes_for_validation(graph_.elements(), leaf, leaf, config,
+                if (auto r = validation::add_nodes_v7(graph_.elements(), leaf, leaf, config,
                                                                       driver_.specification_id, driver_.protocol,
                                                                       python_.specification_id, python_.protocol, true,
                                                                       false);

@@ -20,11 +20,7 @@
 #include <string_view>
 
 #include "vob/ab_media/compiler/compiler.hpp"
-#include "vob/validation/v10/validation.hpp"
-#include "vob/validation/v11/validation.hpp"
-#include "vob/validation/v12/validation.hpp"
-#include "vob/validation/v8/validation.hpp"
-#include "vob/validation/v9/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::ab_media::compiler {
 
@@ -36,7 +32,7 @@ inline constexpr std::string_view requirements = "scripts/ab_media/v7/requiremen
 
 inline constexpr CompilerPolicy v7_policy{
     .version = 7,
-    .add_nodes_for_validation = validation::v12::add_nodes_for_validation,
+    .add_nodes_for_validation = validation::add_nodes_v12,
     .package_archive = "scripts/ab_media/v7/qj_media_dcr.tar.gz",
     .requirements = requirements,
     .nodes = node_table,
@@ -45,7 +41,7 @@ inline constexpr CompilerPolicy v7_policy{
 
 inline constexpr CompilerPolicy v6_policy{
     .version = 6,
-    .add_nodes_for_validation = validation::v11::add_nodes_for_validation,
+    .add_nodes_for_validation = validation::add_nodes_v11,
     .package_archive = "scripts/ab_media/v6/qj_media_dcr.tar.gz",
     .requirements = requirements,
     .nodes = node_table,
@@ -54,7 +50,7 @@ inline constexpr CompilerPolicy v6_policy{
 
 inline constexpr CompilerPolicy v5_policy{
     .version = 5,
-    .add_nodes_for_validation = validation::v10::add_nodes_for_validation,
+    .add_nodes_for_validation = validation::add_nodes_v10,
     .package_archive = "scripts/ab_media/v4/qj_media_dcr.tar.gz",
     .requirements = requirements,
     .nodes = node_table,
@@ -68,11 +64,11 @@ constexpr CompilerPolicy earlier(CompilerPolicy policy, unsigned version, valida
     return policy;
 }
 
-inline constexpr CompilerPolicy v4_policy = earlier(v5_policy, 4, validation::v9::add_nodes_for_validation);
+inline constexpr CompilerPolicy v4_policy = earlier(v5_policy, 4, validation::add_nodes_v9);
 
 inline constexpr CompilerPolicy v3_policy{
     .version = 3,
-    .add_nodes_for_validation = validation::v9::add_nodes_for_validation,
+    .add_nodes_for_validation = validation::add_nodes_v9,
     .report_grants = {.ingest_audiences_report = IngestReportGrant::DataPartner},
     .package_archive = "scripts/ab_media/v2/qj_media_dcr.tar.gz",
     .requirements = requirements,
@@ -81,7 +77,7 @@ inline constexpr CompilerPolicy v3_policy{
 };
 
 inline constexpr CompilerPolicy v2_policy = [] {
-    CompilerPolicy p = earlier(v3_policy, 2, validation::v8::add_nodes_for_validation);
+    CompilerPolicy p = earlier(v3_policy, 2, validation::add_nodes_v8);
     p.report_grants.validation = ValidationGrants::PerDatasetEnvironments;
     return p;
 }();

@@ -18,23 +18,14 @@
 #pragma once
 
 #include "vob/data_lab/graph/graph.hpp"
-#include "vob/validation/v10/validation.hpp"
-#include "vob/validation/v11/validation.hpp"
-#include "vob/validation/v12/validation.hpp"
-#include "vob/validation/v13/validation.hpp"
-#include "vob/validation/v2/validation.hpp"
-#include "vob/validation/v4/validation.hpp"
-#include "vob/validation/v5/validation.hpp"
-#include "vob/validation/v6/validation.hpp"
-#include "vob/validation/v8/validation.hpp"
-#include "vob/validation/v9/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::data_lab::graph {
 
 // The pandas script of versions 0 to 2: validation generation 2, rights on the validation
 // check and report only, the validated directories read, absent datasets left out.
 inline constexpr StatisticsPolicy script_policy{
-    .validate = validate_with<validation::v2::add_nodes_for_validation>,
+    .validate = validate_with<validation::add_nodes_v2>,
     .statistics = Statistics::Script,
     .names = DatasetNames::Dataset,
     .embeddings_scope = EmbeddingsScope::Nullable,
@@ -50,7 +41,7 @@ inline constexpr StatisticsPolicy package_policy{
 };
 
 inline std::string own_environment_report(std::string_view dataset) {
-    return validation::v8::get_validation_env_report_id(dataset);
+    return validation::get_dataset_env_report_id(dataset);
 }
 
 inline constexpr std::string_view bootstrap_a = "scripts/data_lab/v3/publisher_data_statistics.py";
@@ -100,30 +91,30 @@ VOB_DATA_LAB_OLDER_VERSION_(2, [] {
     p.script = "scripts/data_lab/v2/publisher_data_statistics.py";
     return p;
 }())
-VOB_DATA_LAB_OLDER_VERSION_(3, graph::package_version<validation::v4::add_nodes_for_validation>(graph::bootstrap_a,
+VOB_DATA_LAB_OLDER_VERSION_(3, graph::package_version<validation::add_nodes_v4>(graph::bootstrap_a,
                                                                                                  graph::package_v3))
-VOB_DATA_LAB_OLDER_VERSION_(4, graph::package_version<validation::v5::add_nodes_for_validation>(graph::bootstrap_a,
+VOB_DATA_LAB_OLDER_VERSION_(4, graph::package_version<validation::add_nodes_v5>(graph::bootstrap_a,
                                                                                                  graph::package_v3))
-VOB_DATA_LAB_OLDER_VERSION_(5, graph::package_version<validation::v6::add_nodes_for_validation>(
+VOB_DATA_LAB_OLDER_VERSION_(5, graph::package_version<validation::add_nodes_v6>(
                                    graph::bootstrap_b, graph::media_insights_v4_package))
-VOB_DATA_LAB_OLDER_VERSION_(6, graph::package_version<validation::v6::add_nodes_for_validation>(
+VOB_DATA_LAB_OLDER_VERSION_(6, graph::package_version<validation::add_nodes_v6>(
                                    graph::bootstrap_b, graph::media_insights_v5_package))
-VOB_DATA_LAB_OLDER_VERSION_(7, graph::package_version<validation::v8::add_nodes_for_validation>(
+VOB_DATA_LAB_OLDER_VERSION_(7, graph::package_version<validation::add_nodes_v8>(
                                    graph::bootstrap_b, graph::media_insights_v5_package, graph::DatasetNames::Media,
                                    graph::own_environment_report))
-VOB_DATA_LAB_OLDER_VERSION_(8, graph::package_version<validation::v9::add_nodes_for_validation>(
+VOB_DATA_LAB_OLDER_VERSION_(8, graph::package_version<validation::add_nodes_v9>(
                                    graph::bootstrap_b, graph::media_insights_v5_package, graph::DatasetNames::Media,
                                    graph::shared_environment_report))
-VOB_DATA_LAB_OLDER_VERSION_(9, graph::package_version<validation::v10::add_nodes_for_validation>(
+VOB_DATA_LAB_OLDER_VERSION_(9, graph::package_version<validation::add_nodes_v10>(
                                    graph::bootstrap_b, graph::media_insights_v5_package, graph::DatasetNames::Media,
                                    graph::shared_environment_report))
-VOB_DATA_LAB_OLDER_VERSION_(10, graph::package_version<validation::v11::add_nodes_for_validation>(
+VOB_DATA_LAB_OLDER_VERSION_(10, graph::package_version<validation::add_nodes_v11>(
                                     graph::bootstrap_b, graph::media_insights_v5_package, graph::DatasetNames::Media,
                                     graph::shared_environment_report))
-VOB_DATA_LAB_OLDER_VERSION_(11, graph::package_version<validation::v12::add_nodes_for_validation>(
+VOB_DATA_LAB_OLDER_VERSION_(11, graph::package_version<validation::add_nodes_v12>(
                                     graph::bootstrap_c, graph::ab_media_v7_package, graph::DatasetNames::Media,
                                     graph::shared_environment_report))
-VOB_DATA_LAB_OLDER_VERSION_(12, graph::package_version<validation::v13::add_nodes_for_validation>(
+VOB_DATA_LAB_OLDER_VERSION_(12, graph::package_version<validation::add_nodes_v13>(
                                     graph::bootstrap_c, graph::ab_media_v7_package, graph::DatasetNames::Media,
                                     graph::shared_environment_report))
 

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "vob/data_lab/graph/graph.hpp"
-#include "vob/validation/v14/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::data_lab::v14 {
 
 inline constexpr graph::StatisticsPolicy policy{
-    .validate = graph::validate_with<validation::v14::add_nodes_for_validation>,
+    .validate = graph::validate_with<validation::add_nodes_v14>,
     .environment_report = graph::shared_environment_report,
     .statistics = graph::Statistics::Environment,
     .script = "scripts/data_lab/v15/publisher_data_statistics.py",

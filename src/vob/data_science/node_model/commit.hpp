@@ -19,17 +19,17 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
-#include "vob/data_science/shared/history.hpp"
-#include "vob/data_science/shared/permissions.hpp"
-#include "vob/data_science/shared/records/participants.hpp"
-#include "vob/data_science/v4/shared/history_pin.hpp"
 #include "vob/data_science/node_model/element_ids.hpp"
 #include "vob/data_science/node_model/node_compiler.hpp"
 #include "vob/data_science/node_model/nodes.hpp"
+#include "vob/data_science/shared/history.hpp"
+#include "vob/data_science/shared/history_pin.hpp"
+#include "vob/data_science/shared/permissions.hpp"
+#include "vob/data_science/shared/records/participants.hpp"
 #include "vob/data_science/version.hpp"
 #include "vob/json/json.hpp"
-#include "vob/version_frame/json_instances.hpp"
 #include "vob/proto/messages/data_room.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::node_model::commit {
 
@@ -145,8 +145,8 @@ struct CommitCompileContextOf : RoomState {
                                                                          std::string_view pin,
                                                                          const std::string& user) const {
         const ParticipantMap* participants = nullptr;
-        if (pin.size() == v4::shared::history_pin_size) {
-            if (pin == v4::shared::generate_history_pin(data_room_id, {})) {
+        if (pin.size() == shared::history_pin_size) {
+            if (pin == shared::generate_history_pin(data_room_id, {})) {
                 participants = &initial_participants;
             } else {
                 for (const auto& entry : history.entries) {

@@ -7,13 +7,13 @@
 #include <string>
 #include <variant>
 
-#include "vob/data_science/v6/shared/records.hpp"
+#include "vob/data_science/node_model_v6/records.hpp"
 #include "vob/json/json.hpp"
 
 namespace vob::data_science::node_model {
 
-using v6::shared::AwsConfig;
-using v6::shared::ExportNodeDependency;
+using node_model_v6::AwsConfig;
+using node_model_v6::ExportNodeDependency;
 
 // A Google Cloud Storage bucket and, for the connectors that need one, an object in it.
 struct GcsConfig {

@@ -4,11 +4,11 @@
 #include <utility>
 #include <variant>
 
+#include "vob/data_science/node_model/arms.hpp"
 #include "vob/data_science/shared/reserved_node_ids.hpp"
 #include "vob/data_science/shared/steps.hpp"
-#include "vob/data_science/node_model/arms.hpp"
 #include "vob/json/error.hpp"
-#include "vob/validation/v6/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::data_science::node_model {
 
@@ -178,7 +178,7 @@ error::Result<void> compile_preview(const NodeV9& node, const PreviewComputation
 }  // namespace arms
 
 error::Result<void> validate_with_generation_6(Elements& elements, const TableValidation& table) {
-    return validation::v6::add_nodes_for_validation(elements, table.leaf_id, table.upload_id, table.config,
+    return validation::add_nodes_v6(elements, table.leaf_id, table.upload_id, table.config,
                                                     table.driver.specification_id, table.driver.protocol,
                                                     table.python.specification_id, table.python.protocol,
                                                     /*should_write_parquet=*/false, table.force_spark, table.indexed);

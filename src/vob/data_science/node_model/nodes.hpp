@@ -10,14 +10,14 @@
 #include <variant>
 #include <vector>
 
+#include "vob/data_science/node_model/connectors.hpp"
+#include "vob/data_science/node_model_v4/records.hpp"
+#include "vob/data_science/node_model_v6/records.hpp"
 #include "vob/data_science/shared/records/matching.hpp"
 #include "vob/data_science/shared/records/s3_sink.hpp"
 #include "vob/data_science/shared/records/scripting.hpp"
 #include "vob/data_science/shared/records/sql.hpp"
 #include "vob/data_science/shared/records/synthetic.hpp"
-#include "vob/data_science/v4/shared/records.hpp"
-#include "vob/data_science/v6/shared/records.hpp"
-#include "vob/data_science/node_model/connectors.hpp"
 #include "vob/json/json.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
@@ -29,14 +29,14 @@ using shared::Script;
 using shared::SqlComputationNode;
 using shared::SyntheticDataComputationNode;
 using shared::TableMapping;
-using v4::shared::LeafNodeKindV2;
-using v4::shared::LeafNodeV2;
-using v4::shared::PostComputationNode;
-using v4::shared::SqliteComputationNode;
-using v4::shared::TableLeafNodeV2;
-using v6::shared::DatasetSinkComputationNode;
-using v6::shared::DatasetSinkInput;
-using v6::shared::PreviewComputationNode;
+using node_model_v4::LeafNodeKindV2;
+using node_model_v4::LeafNodeV2;
+using node_model_v4::PostComputationNode;
+using node_model_v4::SqliteComputationNode;
+using node_model_v4::TableLeafNodeV2;
+using node_model_v6::DatasetSinkComputationNode;
+using node_model_v6::DatasetSinkInput;
+using node_model_v6::PreviewComputationNode;
 
 // Python options of a scripting node: the environment node whose virtual environment runs the
 // script, or the worker's own Python when absent.

@@ -17,7 +17,7 @@ error::Result<CommitBase> decode_commit_base(std::string_view enclave_data_room_
 }
 
 bool names_a_state(CommitBase& base, const std::vector<std::string>& pins) {
-    if (base.history_pin.size() != v4::shared::history_pin_size) return false;
+    if (base.history_pin.size() != shared::history_pin_size) return false;
     const auto found = std::find(pins.begin(), pins.end(), base.history_pin);
     if (found == pins.end()) return false;
     base.is_latest = found + 1 == pins.end();

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/data_science/shared/history_pin.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
-#include "vob/data_science/v4/shared/history_pin.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
 namespace vob::data_science::shared {
@@ -79,7 +79,7 @@ struct CommitHistory {
     std::vector<std::string> all_pins(std::string_view data_room_id) const {
         std::vector<std::string> pins;
         pins.reserve(entries.size() + 1);
-        pins.push_back(v4::shared::generate_history_pin(data_room_id, {}));
+        pins.push_back(shared::generate_history_pin(data_room_id, {}));
         for (const auto& entry : entries) pins.push_back(entry.metadata.history_pin);
         return pins;
     }
@@ -99,11 +99,11 @@ struct CommitHistory {
     std::string pin_after(std::string_view data_room_id,
                           const proto::data_room::ConfigurationCommit& next) const {
         if (running_ && running_->count == entries.size() && running_->data_room_id == data_room_id) {
-            v4::shared::HistoryPinBuilder builder = running_->builder;
+            shared::HistoryPinBuilder builder = running_->builder;
             builder.add(next);
             return builder.pin();
         }
-        v4::shared::HistoryPinBuilder builder(data_room_id);
+        shared::HistoryPinBuilder builder(data_room_id);
         for (const auto& entry : entries) builder.add(entry.configuration_commit);
         builder.add(next);
         return builder.pin();
@@ -138,14 +138,14 @@ private:
     struct RunningPin {
         std::string data_room_id;
         std::size_t count = 0;
-        v4::shared::HistoryPinBuilder builder;
+        shared::HistoryPinBuilder builder;
         std::string initial_pin;
     };
 
     // The running state over every entry for `data_room_id`, started afresh when it is not that.
     RunningPin& running_for(const std::string& data_room_id) {
         if (!running_ || running_->count != entries.size() || running_->data_room_id != data_room_id) {
-            v4::shared::HistoryPinBuilder builder(data_room_id);
+            shared::HistoryPinBuilder builder(data_room_id);
             std::string initial_pin = builder.pin();
             running_.emplace(RunningPin{data_room_id, 0, std::move(builder), std::move(initial_pin)});
             for (const auto& entry : entries) running_->builder.add(entry.configuration_commit);
@@ -157,9 +157,9 @@ private:
     // Whether `base` names the initial configuration or an entry's state (the first of them in
     // that order), and whether that state is the newest; as detail::names_a_state over all_pins.
     bool names_a_state(CommitBase& base) const {
-        if (base.history_pin.size() != v4::shared::history_pin_size) return false;
+        if (base.history_pin.size() != shared::history_pin_size) return false;
         const bool same_room = running_ && running_->data_room_id == base.data_room_id;
-        if ((same_room ? running_->initial_pin : v4::shared::generate_history_pin(base.data_room_id, {})) ==
+        if ((same_room ? running_->initial_pin : shared::generate_history_pin(base.data_room_id, {})) ==
             base.history_pin) {
             base.is_latest = entries.empty();
             return true;

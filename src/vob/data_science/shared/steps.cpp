@@ -11,16 +11,11 @@ error::Result<ParticipantMap> build_participant_map(const std::vector<Participan
 }
 
 std::vector<validation_config::v0::ColumnValidationV0> collect_column_validations(
-    const std::vector<v4::shared::TableLeafNodeColumnV2>& columns) {
+    const std::vector<node_model_v4::TableLeafNodeColumnV2>& columns) {
     std::vector<validation_config::v0::ColumnValidationV0> validations;
     validations.reserve(columns.size());
     for (const auto& column : columns) validations.push_back(column.validation);
     return validations;
-}
-
-void collect_additional_script_names(const std::vector<Script>& scripts, std::vector<std::string>& names) {
-    names.reserve(names.size() + scripts.size());
-    for (const auto& script : scripts) names.push_back(script.name);
 }
 
 std::vector<std::string> collect_container_dependency_ids(

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/data_science/node_model_v4/records.hpp"
 #include "vob/data_science/shared/history.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
 #include "vob/data_science/shared/records/scripting.hpp"
 #include "vob/data_science/shared/records/synthetic.hpp"
 #include "vob/data_science/shared/sql_worker.hpp"
-#include "vob/data_science/v4/shared/records.hpp"
 #include "vob/models/validation_config.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/proto/messages/dataset_sink_worker.hpp"
@@ -53,28 +53,9 @@ error::Result<std::map<std::string, Node>> build_node_map(const std::vector<Node
         [](const std::string& id) { return "Node '" + id + "' is defined more than once with different contents"; });
 }
 
-// For each (dependency node id, enclave node id) pair, in order, the mount point named after the
-// dependency node's `name` that mounts the enclave node. Fails with "Node not found" at the first
-// dependency the map lacks.
-template <class Node>
-error::Result<std::vector<proto::compute_container::MountPoint>> resolve_dependency_mount_points(
-    const std::vector<std::pair<std::string, std::string>>& dependencies, const std::map<std::string, Node>& nodes) {
-    std::vector<proto::compute_container::MountPoint> mount_points;
-    mount_points.reserve(dependencies.size());
-    for (const auto& [node_id, enclave_node_id] : dependencies) {
-        const auto node = nodes.find(node_id);
-        if (node == nodes.end()) return error::fail("Node not found");
-        mount_points.push_back({node->second.name, enclave_node_id});
-    }
-    return mount_points;
-}
-
 // The validation rule of each column of a table leaf, in column order.
 std::vector<validation_config::v0::ColumnValidationV0> collect_column_validations(
-    const std::vector<v4::shared::TableLeafNodeColumnV2>& columns);
-
-// Appends the name of each script to `names`, after what it holds.
-void collect_additional_script_names(const std::vector<Script>& scripts, std::vector<std::string>& names);
+    const std::vector<node_model_v4::TableLeafNodeColumnV2>& columns);
 
 // The dependencies of a SQLite node's container: each mount point's dependency, then the further
 // dependencies of each resolved table mapping, in order, duplicates kept.

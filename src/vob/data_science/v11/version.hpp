@@ -10,13 +10,13 @@
 
 #include "vob/data_science/node_model/version.hpp"
 #include "vob/data_science/v10/version.hpp"
-#include "vob/validation/v9/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::data_science::v11 {
 
 namespace policies {
 inline constexpr node_model::NodeCompilerPolicy v11{
-    .validate_table = &node_model::validate_with_package<validation::v9::add_nodes_for_validation>,
+    .validate_table = &node_model::validate_with_package<validation::add_nodes_v9>,
     .drop_invalid_rows_refusal = {},
     .dependencies = {},
     .dataset_sink = {},

@@ -5,14 +5,14 @@
 
 #include "vob/data_science/node_model/version.hpp"
 #include "vob/data_science/v11/version.hpp"
-#include "vob/validation/v10/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::data_science::v12 {
 
 namespace policies {
 inline constexpr node_model::NodeCompilerPolicy v12 = [] {
     node_model::NodeCompilerPolicy policy = v11::policies::v11;
-    policy.validate_table = &node_model::validate_with_package<validation::v10::add_nodes_for_validation>;
+    policy.validate_table = &node_model::validate_with_package<validation::add_nodes_v10>;
     policy.snowflake_import_refusal = "Snowflake import connector nodes are not supported in v12";
     return policy;
 }();

@@ -8,14 +8,14 @@
 
 #include "vob/data_science/node_model/version.hpp"
 #include "vob/data_science/v12/version.hpp"
-#include "vob/validation/v11/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::data_science::v13 {
 
 namespace policies {
 inline constexpr node_model::NodeCompilerPolicy v13 = [] {
     node_model::NodeCompilerPolicy policy = v12::policies::v12;
-    policy.validate_table = &node_model::validate_with_package<validation::v11::add_nodes_for_validation>;
+    policy.validate_table = &node_model::validate_with_package<validation::add_nodes_v11>;
     policy.snowflake_import_refusal = "Snowflake connector nodes can only be added to Zoduzizi Vuzudoruz IZA >= v14";
     policy.look_up_driver_specification = true;
     return policy;

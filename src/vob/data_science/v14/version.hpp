@@ -10,14 +10,14 @@
 #include "vob/data_science/node_model/snowflake_import.hpp"
 #include "vob/data_science/node_model/version.hpp"
 #include "vob/data_science/v13/version.hpp"
-#include "vob/validation/v13/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::data_science::v14 {
 
 namespace policies {
 inline constexpr node_model::NodeCompilerPolicy v14 = [] {
     node_model::NodeCompilerPolicy policy = v13::policies::v13;
-    policy.validate_table = &node_model::validate_with_package<validation::v13::add_nodes_for_validation>;
+    policy.validate_table = &node_model::validate_with_package<validation::add_nodes_v13>;
     policy.dependencies = {.snowflake_import_in_container = true};
     policy.dataset_sink = {.name_single_file_after_dataset = true};
     policy.compile_snowflake_import = &node_model::compile_snowflake_import;

@@ -9,13 +9,13 @@
 
 #include "vob/data_science/node_model/node_compiler.hpp"
 #include "vob/data_science/node_model/snowflake_import.hpp"
-#include "vob/validation/v14/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::data_science::v15 {
 
 namespace policies {
 inline constexpr node_model::NodeCompilerPolicy v15{
-    .validate_table = &node_model::validate_with_package<validation::v14::add_nodes_for_validation>,
+    .validate_table = &node_model::validate_with_package<validation::add_nodes_v14>,
     .drop_invalid_rows_refusal = {},
     .dependencies = {.snowflake_import_in_container = true},
     .dataset_sink = {.name_single_file_after_dataset = true},

@@ -8,7 +8,7 @@
 #include "vob/data_science/node_model/node_compiler.hpp"
 #include "vob/data_science/node_model/snowflake_import.hpp"
 #include "vob/data_science/v15/node_compiler.hpp"
-#include "vob/validation/v15/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::data_science::v16 {
 
@@ -20,7 +20,7 @@ using node_model::WorkerProtocols;
 namespace policies {
 inline constexpr node_model::NodeCompilerPolicy v16 = [] {
     node_model::NodeCompilerPolicy policy = v15::policies::v15;
-    policy.validate_table = &node_model::validate_with_package<validation::v15::add_nodes_for_validation>;
+    policy.validate_table = &node_model::validate_with_package<validation::add_nodes_v15>;
     return policy;
 }();
 }  // namespace policies

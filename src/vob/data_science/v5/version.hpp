@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "vob/data_science/v4/version.hpp"
-#include "vob/validation/v3/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::data_science::v5 {
 
@@ -15,12 +15,12 @@ using v4::Model;
 
 namespace policies {
 inline constexpr node_model::NodeCompilerPolicy v5 =
-    v4::shared::policy(&v4::shared::validate_with_script<validation::v3::add_nodes_for_validation>, false);
+    node_model_v4::policy(&node_model_v4::validate_with_script<validation::add_nodes_v3>, false);
 }  // namespace policies
 
-struct Version : node_model::NodeModelVersion<Version, 5, policies::v5, v4::shared::Records<5, Model>> {
+struct Version : node_model::NodeModelVersion<Version, 5, policies::v5, node_model_v4::Records<5, Model>> {
     static Room upgrade(v4::Version::Room room) {
-        return v4::shared::convert_room<5, Model>(
+        return node_model_v4::convert_room<5, Model>(
             std::move(room), [](auto nodes) { return nodes; }, [](auto kind) { return kind; },
             [](auto& configuration) { configuration.enable_allow_empty_files_in_validation = false; });
     }
@@ -30,4 +30,4 @@ struct Version : node_model::NodeModelVersion<Version, 5, policies::v5, v4::shar
 
 // Compiled once, in version.cpp.
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v5::Version::Room, vob::data_science::v5::Version::Commit,
-                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v5::Version, 5, vob::data_science::v5::policies::v5, vob::data_science::v4::shared::Records<5, vob::data_science::v4::Model>>);
+                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v5::Version, 5, vob::data_science::v5::policies::v5, vob::data_science::node_model_v4::Records<5, vob::data_science::v4::Model>>);

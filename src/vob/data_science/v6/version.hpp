@@ -8,33 +8,33 @@
 
 #include <utility>
 
+#include "vob/data_science/node_model_v6/nodes.hpp"
 #include "vob/data_science/v5/version.hpp"
-#include "vob/data_science/v6/shared/nodes.hpp"
-#include "vob/validation/v3/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::data_science::v6 {
 
 struct Model {
-    using Node = shared::NodeV6;
-    using CommitKind = shared::DataScienceCommitKindV6;
+    using Node = node_model_v6::NodeV6;
+    using CommitKind = node_model_v6::DataScienceCommitKindV6;
 };
 
 namespace policies {
 inline constexpr node_model::NodeCompilerPolicy v6 =
-    v4::shared::policy(&v4::shared::validate_with_script<validation::v3::add_nodes_for_validation>, true);
+    node_model_v4::policy(&node_model_v4::validate_with_script<validation::add_nodes_v3>, true);
 }  // namespace policies
 
-struct Version : node_model::NodeModelVersion<Version, 6, policies::v6, v4::shared::Records<6, Model>> {
+struct Version : node_model::NodeModelVersion<Version, 6, policies::v6, node_model_v4::Records<6, Model>> {
     static Room upgrade(v5::Version::Room room) {
-        return v4::shared::convert_room<6, Model>(
+        return node_model_v4::convert_room<6, Model>(
             std::move(room),
-            [](std::vector<v4::shared::NodeV2> nodes) {
-                std::vector<shared::NodeV6> converted;
+            [](std::vector<node_model_v4::NodeV2> nodes) {
+                std::vector<node_model_v6::NodeV6> converted;
                 converted.reserve(nodes.size());
-                for (auto& node : nodes) converted.push_back(shared::convert_node_v2_to_v6(std::move(node)));
+                for (auto& node : nodes) converted.push_back(node_model_v6::convert_node_v2_to_v6(std::move(node)));
                 return converted;
             },
-            &shared::convert_commit_kind_v2_to_v6,
+            &node_model_v6::convert_commit_kind_v2_to_v6,
             [](auto& configuration) {
                 configuration.enable_allow_empty_files_in_validation = false;
                 configuration.enable_airlock = false;
@@ -46,4 +46,4 @@ struct Version : node_model::NodeModelVersion<Version, 6, policies::v6, v4::shar
 
 // Compiled once, in version.cpp.
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v6::Version::Room, vob::data_science::v6::Version::Commit,
-                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v6::Version, 6, vob::data_science::v6::policies::v6, vob::data_science::v4::shared::Records<6, vob::data_science::v6::Model>>);
+                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v6::Version, 6, vob::data_science::v6::policies::v6, vob::data_science::node_model_v4::Records<6, vob::data_science::v6::Model>>);

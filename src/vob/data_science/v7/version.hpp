@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "vob/data_science/v6/version.hpp"
-#include "vob/validation/v4/validation.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::data_science::v7 {
 
@@ -14,12 +14,12 @@ using v6::Model;
 
 namespace policies {
 inline constexpr node_model::NodeCompilerPolicy v7 =
-    v4::shared::policy(&v4::shared::validate_with_script_as_csv<validation::v4::add_nodes_for_validation>, true);
+    node_model_v4::policy(&node_model_v4::validate_with_script_as_csv<validation::add_nodes_v4>, true);
 }  // namespace policies
 
-struct Version : node_model::NodeModelVersion<Version, 7, policies::v7, v4::shared::Records<7, Model>> {
+struct Version : node_model::NodeModelVersion<Version, 7, policies::v7, node_model_v4::Records<7, Model>> {
     static Room upgrade(v6::Version::Room room) {
-        return v4::shared::convert_room<7, Model>(
+        return node_model_v4::convert_room<7, Model>(
             std::move(room), [](auto nodes) { return nodes; }, [](auto kind) { return kind; }, [](auto&) {});
     }
 };
@@ -28,4 +28,4 @@ struct Version : node_model::NodeModelVersion<Version, 7, policies::v7, v4::shar
 
 // Compiled once, in version.cpp.
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v7::Version::Room, vob::data_science::v7::Version::Commit,
-                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v7::Version, 7, vob::data_science::v7::policies::v7, vob::data_science::v4::shared::Records<7, vob::data_science::v6::Model>>);
+                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v7::Version, 7, vob::data_science::v7::policies::v7, vob::data_science::node_model_v4::Records<7, vob::data_science::v6::Model>>);

@@ -2,4 +2,4 @@
 #include "vob/data_science/v8/version.hpp"
 
 DATA_SCIENCE_NODE_MODEL_VERSION(, vob::data_science::v8::Version::Room, vob::data_science::v8::Version::Commit,
-                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v8::Version, 8, vob::data_science::v8::policies::v8, vob::data_science::v4::shared::Records<8, vob::data_science::v6::Model>>);
+                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v8::Version, 8, vob::data_science::v8::policies::v8, vob::data_science::node_model_v4::Records<8, vob::data_science::v6::Model>>);

@@ -15,12 +15,12 @@ using v6::Model;
 
 namespace policies {
 inline constexpr node_model::NodeCompilerPolicy v8 =
-    v4::shared::policy(&node_model::validate_with_generation_6, false);
+    node_model_v4::policy(&node_model::validate_with_generation_6, false);
 }  // namespace policies
 
-struct Version : node_model::NodeModelVersion<Version, 8, policies::v8, v4::shared::Records<8, Model>> {
+struct Version : node_model::NodeModelVersion<Version, 8, policies::v8, node_model_v4::Records<8, Model>> {
     static Room upgrade(v7::Version::Room room) {
-        return v4::shared::convert_room<8, Model>(
+        return node_model_v4::convert_room<8, Model>(
             std::move(room), [](auto nodes) { return nodes; }, [](auto kind) { return kind; },
             [](auto& configuration) { configuration.enable_force_spark_validation = false; });
     }
@@ -30,4 +30,4 @@ struct Version : node_model::NodeModelVersion<Version, 8, policies::v8, v4::shar
 
 // Compiled once, in version.cpp.
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v8::Version::Room, vob::data_science::v8::Version::Commit,
-                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v8::Version, 8, vob::data_science::v8::policies::v8, vob::data_science::v4::shared::Records<8, vob::data_science::v6::Model>>);
+                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v8::Version, 8, vob::data_science::v8::policies::v8, vob::data_science::node_model_v4::Records<8, vob::data_science::v6::Model>>);

@@ -8,8 +8,8 @@
 #include "vob/media/graph.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/resources/resource.hpp"
+#include "vob/validation/generations.hpp"
 #include "vob/validation/nodes.hpp"
-#include "vob/validation/v2/validation.hpp"
 
 namespace vob::lookalike_media::graph {
 namespace {
@@ -154,7 +154,7 @@ public:
         graph_.add_leaf("audiences", true, true);
         const validation::Enclave driver = graph_.driver();
         const validation::Enclave python = graph_.python();
-        if (auto r = validation::v2::add_nodes_for_validation(graph_.elements(), "audiences", "audiences", config,
+        if (auto r = validation::add_nodes_v2(graph_.elements(), "audiences", "audiences", config,
                                                               driver.specification_id, driver.protocol,
                                                               python.specification_id, python.protocol);
             !r) {

@@ -6,9 +6,8 @@
 #include "vob/media/graph.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/resources/resource.hpp"
+#include "vob/validation/generations.hpp"
 #include "vob/validation/nodes.hpp"
-#include "vob/validation/v2/validation.hpp"
-#include "vob/validation/v6/validation.hpp"
 
 namespace vob::media_insights::graph {
 namespace {
@@ -100,10 +99,10 @@ public:
         const validation::Enclave python = graph_.python();
         graph_.add_leaf("audiences", true, true);
         auto validated = policy_.validation == Validation::V2
-                             ? validation::v2::add_nodes_for_validation(
+                             ? validation::add_nodes_v2(
                                    graph_.elements(), "audiences", "audiences", config, driver.specification_id,
                                    driver.protocol, python.specification_id, python.protocol)
-                             : validation::v6::add_nodes_for_validation(
+                             : validation::add_nodes_v6(
                                    graph_.elements(), "audiences", "audiences", config, driver.specification_id,
                                    driver.protocol, python.specification_id, python.protocol, true, false);
         if (!validated) return validated;

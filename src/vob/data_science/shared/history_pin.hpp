@@ -14,7 +14,7 @@
 #include "vob/base/sha256.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
-namespace vob::data_science::v4::shared {
+namespace vob::data_science::shared {
 
 // Byte length of every history pin.
 inline constexpr std::size_t history_pin_size = 32;
@@ -36,4 +36,4 @@ private:
 std::string generate_history_pin(std::string_view data_room_id,
                                  std::span<const proto::data_room::ConfigurationCommit> commits);
 
-}  // namespace vob::data_science::v4::shared
+}  // namespace vob::data_science::shared

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "vob/data_science/node_model/connectors.hpp"
-#include "vob/data_science/v4/shared/nodes.hpp"
-#include "vob/data_science/v6/shared/records.hpp"
+#include "vob/data_science/node_model_v4/nodes.hpp"
+#include "vob/data_science/node_model_v6/records.hpp"
 #include "vob/json/json.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
-namespace vob::data_science::v6::shared {
+namespace vob::data_science::node_model_v6 {
 
 using data_science::shared::EnclaveSpecification;
 using data_science::shared::MatchingComputationNode;
@@ -24,9 +24,9 @@ using data_science::shared::S3SinkComputationNode;
 using data_science::shared::ScriptingComputationNode;
 using data_science::shared::SqlComputationNode;
 using data_science::shared::SyntheticDataComputationNode;
-using v4::shared::LeafNodeV2;
-using v4::shared::PostComputationNode;
-using v4::shared::SqliteComputationNode;
+using node_model_v4::LeafNodeV2;
+using node_model_v4::PostComputationNode;
+using node_model_v4::SqliteComputationNode;
 
 // The import and export connectors of this node model reach AWS S3 only: {"aws":{...}}.
 struct ImportConnectorKind : std::variant<AwsConfig> {
@@ -96,28 +96,28 @@ constexpr auto describe(json::For<ComputationNodeKindV6>) {
         json::newtype<DatasetSinkComputationNode>("datasetSink"));
 }
 
-using ComputationNodeV6 = v4::shared::ComputationNodeOf<6, ComputationNodeKindV6>;
-using NodeKindV6 = v4::shared::NodeKindOf<6, ComputationNodeKindV6>;
-using NodeV6 = v4::shared::NodeOf<6, ComputationNodeKindV6>;
-using AddComputationCommitV6 = v4::shared::AddComputationCommitOf<6, NodeV6>;
-using DataScienceCommitKindV6 = v4::shared::CommitKindOf<6, NodeV6>;
+using ComputationNodeV6 = node_model_v4::ComputationNodeOf<6, ComputationNodeKindV6>;
+using NodeKindV6 = node_model_v4::NodeKindOf<6, ComputationNodeKindV6>;
+using NodeV6 = node_model_v4::NodeOf<6, ComputationNodeKindV6>;
+using AddComputationCommitV6 = node_model_v4::AddComputationCommitOf<6, NodeV6>;
+using DataScienceCommitKindV6 = node_model_v4::CommitKindOf<6, NodeV6>;
 
 // A version 4 node in this node model: the same id, name and payload.
-NodeV6 convert_node_v2_to_v6(v4::shared::NodeV2 node);
+NodeV6 convert_node_v2_to_v6(node_model_v4::NodeV2 node);
 
 // The commit kind of versions 4 and 5 in this node model, its node converted.
-DataScienceCommitKindV6 convert_commit_kind_v2_to_v6(v4::shared::DataScienceCommitKindV2 kind);
+DataScienceCommitKindV6 convert_commit_kind_v2_to_v6(node_model_v4::DataScienceCommitKindV2 kind);
 
 // The connectors in the version 9 node model: the same AWS location; an export's credentials
 // node becomes {"user":"<node id>"}.
 node_model::ImportConnectorNodeV9 to_v9_payload(ImportConnectorNode node);
 node_model::ExportConnectorNodeV9 to_v9_payload(ExportConnectorNode node);
 
-using v4::shared::convert_node_to_v9;
-using v4::shared::convert_nodes_to_v9;
+using node_model_v4::convert_node_to_v9;
+using node_model_v4::convert_nodes_to_v9;
 
-}  // namespace vob::data_science::v6::shared
+}  // namespace vob::data_science::node_model_v6
 
 // Compiled once, in nodes.cpp.
-VOB_JSON_EXTERN(vob::data_science::v6::shared::NodeV6);
-VOB_JSON_EXTERN(vob::data_science::v6::shared::DataScienceCommitKindV6);
+VOB_JSON_EXTERN(vob::data_science::node_model_v6::NodeV6);
+VOB_JSON_EXTERN(vob::data_science::node_model_v6::DataScienceCommitKindV6);

@@ -13,7 +13,7 @@
 #include "vob/json/json.hpp"
 #include "vob/models/validation_config.hpp"
 
-namespace vob::data_science::v4::shared {
+namespace vob::data_science::node_model_v4 {
 
 using data_science::shared::ColumnDataFormat;
 using data_science::shared::RawLeafNode;
@@ -127,4 +127,4 @@ constexpr auto describe(json::For<PostComputationNode>) {
                            json::required("useMockBackend", &T::use_mock_backend));
 }
 
-}  // namespace vob::data_science::v4::shared
+}  // namespace vob::data_science::node_model_v4

@@ -16,11 +16,11 @@
 #include "vob/data_science/shared/records/synthetic.hpp"
 #include "vob/data_science/node_model/nodes.hpp"
 #include "vob/data_science/node_model/commit.hpp"
-#include "vob/data_science/v4/shared/records.hpp"
+#include "vob/data_science/node_model_v4/records.hpp"
 #include "vob/json/json.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
-namespace vob::data_science::v4::shared {
+namespace vob::data_science::node_model_v4 {
 
 using data_science::shared::EnclaveSpecification;
 using data_science::shared::MatchingComputationNode;
@@ -190,8 +190,8 @@ node_model::commit::AddComputationCommitV9 as_add_computation_v9(CommitKindOf<M,
     return {convert_node_to_v9(std::move(add.node)), std::move(add.analysts), std::move(add.enclave_specifications)};
 }
 
-}  // namespace vob::data_science::v4::shared
+}  // namespace vob::data_science::node_model_v4
 
 // Compiled once, in nodes.cpp.
-VOB_JSON_EXTERN(vob::data_science::v4::shared::NodeV2);
-VOB_JSON_EXTERN(vob::data_science::v4::shared::DataScienceCommitKindV2);
+VOB_JSON_EXTERN(vob::data_science::node_model_v4::NodeV2);
+VOB_JSON_EXTERN(vob::data_science::node_model_v4::DataScienceCommitKindV2);

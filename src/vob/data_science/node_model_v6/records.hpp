@@ -11,7 +11,7 @@
 
 #include "vob/json/json.hpp"
 
-namespace vob::data_science::v6::shared {
+namespace vob::data_science::node_model_v6 {
 
 // Another node's output, readable only up to `quota_bytes` bytes.
 struct PreviewComputationNode {
@@ -144,5 +144,5 @@ constexpr auto describe(json::For<DatasetSinkComputationNode>) {
                            json::optional("datasetImportId", &T::dataset_import_id));
 }
 
-}  // namespace vob::data_science::v6::shared
+}  // namespace vob::data_science::node_model_v6
 

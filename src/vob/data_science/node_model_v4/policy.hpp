@@ -10,7 +10,7 @@
 
 #include "vob/data_science/node_model/node_compiler.hpp"
 
-namespace vob::data_science::v4::shared {
+namespace vob::data_science::node_model_v4 {
 
 // Table leaves validated by a script-based generation that takes no run arguments (2, 3) or only
 // write-parquet, which these versions leave unset (4).
@@ -43,4 +43,4 @@ constexpr node_model::NodeCompilerPolicy policy(node_model::ValidationBuilder va
     };
 }
 
-}  // namespace vob::data_science::v4::shared
+}  // namespace vob::data_science::node_model_v4

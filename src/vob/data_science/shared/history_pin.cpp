@@ -1,9 +1,9 @@
-#include "vob/data_science/v4/shared/history_pin.hpp"
+#include "vob/data_science/shared/history_pin.hpp"
 
 #include "vob/base/sha256.hpp"
 #include "vob/proto/codec.hpp"
 
-namespace vob::data_science::v4::shared {
+namespace vob::data_science::shared {
 namespace {
 
 std::string_view as_text(const base::Sha256Digest& digest) {
@@ -27,4 +27,4 @@ std::string generate_history_pin(std::string_view data_room_id,
     return builder.pin();
 }
 
-}  // namespace vob::data_science::v4::shared
+}  // namespace vob::data_science::shared

@@ -22,12 +22,12 @@
 
 #include "vob/data_science/node_model/commit.hpp"
 #include "vob/data_science/node_model/data_room.hpp"
+#include "vob/data_science/node_model_v4/nodes.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
 #include "vob/data_science/shared/steps.hpp"
-#include "vob/data_science/v4/shared/nodes.hpp"
 #include "vob/json/json.hpp"
 
-namespace vob::data_science::v4::shared {
+namespace vob::data_science::node_model_v4 {
 
 using data_science::shared::EnclaveSpecification;
 using data_science::shared::Participant;
@@ -138,8 +138,8 @@ constexpr auto describe(json::For<Room<N, Model>>) {
 // What a version built on these records names (node_model::NodeModelVersion's `Records`).
 template <unsigned N, class Model>
 struct Records {
-    using Room = shared::Room<N, Model>;
-    using Commit = shared::Commit<N, Model>;
+    using Room = node_model_v4::Room<N, Model>;
+    using Commit = node_model_v4::Commit<N, Model>;
     using Context = node_model::commit::CommitCompileContextOf<Commit>;
 };
 
@@ -206,4 +206,4 @@ node_model::data_room::DataScienceDataRoom<To> convert_room_to_node_model(Room<F
         [](auto kind) { return as_add_computation_v9(std::move(kind)); });
 }
 
-}  // namespace vob::data_science::v4::shared
+}  // namespace vob::data_science::node_model_v4
