@@ -202,6 +202,73 @@ TEST(Commits, AnalystsBecomeAddOrChangeModificationsRelativeToTheirPin) {
     }
 }
 
+// A commit on an older state sees each participant as the last commit up to that state left it;
+// commits after it, and commits that name other analysts, do not show through.
+TEST(Commits, ParticipantsAtEveryStateOfTheHistory) {
+    auto room = ds::v9::Version::compile(interactive_room<ds::v9::Version>("[]"));
+    ASSERT_TRUE(room.has_value()) << room.error().message;
+    auto context = room->context;
+    std::vector<std::string> pins{initial_pin};
+    const std::vector<std::pair<std::string, std::string>> steps{
+        {"q1", R"(["a@x","new@x"])"}, {"q2", R"(["a@x","a@x"])"}, {"q3", R"(["o@x"])"}, {"q4", "[]"}};
+    for (const auto& [node, analysts] : steps) {
+        auto step = compile_commit<ds::v9::Version>(commit("c_" + node, pins.back(), sql_node(node), analysts), context);
+        ASSERT_TRUE(step.has_value()) << step.error().message;
+        context = std::move(step->context);
+        pins.push_back(hex(context.history.entries.back().metadata.history_pin));
+    }
+
+    const std::string owner_roles = R"({"dataOwner":{"nodeId":"t"}})";
+    const auto analyst = [](std::string_view node) { return R"({"analyst":{"nodeId":")" + std::string(node) + R"("}})"; };
+    struct Case {
+        std::size_t state;
+        std::string user;
+        std::optional<std::string> roles;  // none: no participant then
+    };
+    const std::vector<Case> cases{
+        {0, "a@x", ""},
+        {0, "new@x", std::nullopt},
+        {0, "o@x", owner_roles},
+        {1, "a@x", analyst("q1")},
+        {1, "new@x", analyst("q1")},
+        {1, "o@x", owner_roles},
+        {2, "a@x", analyst("q1") + "," + analyst("q2") + "," + analyst("q2")},
+        {2, "new@x", analyst("q1")},
+        {3, "o@x", owner_roles + "," + analyst("q3")},
+        {3, "a@x", analyst("q1") + "," + analyst("q2") + "," + analyst("q2")},
+        {4, "new@x", analyst("q1")},
+        {4, "o@x", owner_roles + "," + analyst("q3")},
+        {4, "nobody@x", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("state " + std::to_string(c.state) + ", " + c.user);
+        std::string pin(32, '\0');
+        for (std::size_t i = 0; i < pin.size(); ++i) pin[i] = static_cast<char>(std::stoi(pins[c.state].substr(2 * i, 2), nullptr, 16));
+        auto found = context.participant_at_history_pin("\xc0\xff\xee", pin, c.user);
+        ASSERT_TRUE(found.has_value()) << found.error().message;
+        if (!c.roles) {
+            EXPECT_FALSE(found->has_value());
+            continue;
+        }
+        auto expected = json::from_text<ds::shared::Participant>(R"({"user":")" + c.user + R"(","permissions":[)" +
+                                                                 *c.roles + "]}");
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(*found, *expected);
+    }
+
+    // Built on the state after the first commit, "new@x" is changed (it was there) and keeps only
+    // the permissions of that state.
+    auto on_first = compile_commit<ds::v9::Version>(commit("c5", pins[1], sql_node("q5"), R"(["new@x"])"), context);
+    ASSERT_TRUE(on_first.has_value()) << on_first.error().message;
+    const auto& modifications = on_first->configuration_commit.modifications;
+    ASSERT_EQ(modifications.size(), 2u);
+    const auto changed = vob::proto::get<dr::ChangeModification>(modifications[1].modification).element;
+    EXPECT_EQ(changed->id, "participant_new@x");
+    Permissions expected = ds::shared::get_basic_permissions(false, true);
+    expected.insert(expected.end(), {execute("q1"), retrieve("q1"), execute("q5"), retrieve("q5")});
+    EXPECT_EQ(vob::proto::get<dr::UserPermission>(changed->element).permissions, expected);
+}
+
 TEST(Versions, NineAndTenCompileAlikeAndNineUpgrades) {
     const std::string commits = "[" + commit("c1", initial_pin, sql_node("q1"), R"(["a@x"])") + "]";
     auto nine = ds::v9::Version::compile(interactive_room<ds::v9::Version>(commits));

@@ -9,18 +9,13 @@ namespace vob::data_science::node_model::commit {
 
 namespace dr = proto::data_room;
 
-ParticipantMap participants_by_user(const std::vector<Participant>& participants) {
-    ParticipantMap map;
-    for (const auto& participant : participants) map.try_emplace(participant.user, participant);
-    return map;
-}
-
 error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, std::string name,
                                                                AddComputationCommitV9 add,
                                                                const shared::CommitBase& base,
                                                                CommitStates states, RoomState& state,
                                                                const ParticipantAtBase& participant_at_base,
-                                                               const node_model::NodeCompilerPolicy& policy) {
+                                                               const node_model::NodeCompilerPolicy& policy,
+                                                               ParticipantMap& changed_participants) {
     const std::string node_id = add.node.id;
     if (auto fresh = shared::check_node_is_new(node_id, state.nodes.contains(node_id), base.is_latest);
         !fresh) {
@@ -76,6 +71,10 @@ error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, s
             }
         }
         if (!appended) return std::unexpected(std::move(appended.error()));
+    }
+    for (const auto& analyst : add.analysts) {
+        if (changed_participants.contains(analyst)) continue;
+        changed_participants.emplace(analyst, *std::ranges::find(state.participants, analyst, &Participant::user));
     }
 
     if (auto unique = check_element_ids(added, origins); !unique) return std::unexpected(std::move(unique.error()));

@@ -144,23 +144,23 @@ struct CommitCompileContextOf : RoomState {
     error::Result<std::optional<Participant>> participant_at_history_pin(std::string_view data_room_id,
                                                                          std::string_view pin,
                                                                          const std::string& user) const {
-        const ParticipantMap* participants = nullptr;
+        std::optional<std::size_t> count;
         if (pin.size() == shared::history_pin_size) {
             if (pin == shared::generate_history_pin(data_room_id, {})) {
-                participants = &initial_participants;
+                count = 0;
             } else {
-                for (const auto& entry : history.entries) {
-                    if (entry.metadata.history_pin == pin) {
-                        participants = &entry.metadata.participants;
+                for (std::size_t i = 0; i < history.entries.size(); ++i) {
+                    if (history.entries[i].metadata.history_pin == pin) {
+                        count = i + 1;
                         break;
                     }
                 }
             }
         }
-        if (!participants) return error::fail("History pin does not refer to an existing history");
-        const auto found = participants->find(user);
-        if (found == participants->end()) return std::optional<Participant>{};
-        return std::optional<Participant>{found->second};
+        if (!count) return error::fail("History pin does not refer to an existing history");
+        const Participant* participant = history.participant_after(*count, user, initial_participants);
+        if (!participant) return std::optional<Participant>{};
+        return std::optional<Participant>{*participant};
     }
 
     friend bool operator==(const CommitCompileContextOf&, const CommitCompileContextOf&) = default;
@@ -173,10 +173,6 @@ struct CommitCompileContext : CommitCompileContextOf<DataScienceCommit<N>> {
 };
 
 using CommitCompileContextV9 = CommitCompileContext<9>;
-
-// The participant of each user as a commit leaves them: the first entry of a user, the one
-// commits update.
-ParticipantMap participants_by_user(const std::vector<Participant>& participants);
 
 // Asks for a user's participant entry in the state the commit builds on.
 using ParticipantAtBase = std::function<error::Result<std::optional<Participant>>(const std::string& user)>;
@@ -191,11 +187,13 @@ struct CommitStates {
 // Steps of an "addComputation" commit after its base is located: refuses a node id already
 // present, records the node and the specifications, and builds the ConfigurationCommit (the added
 // elements, then the changed participants), refusing added elements that take the id of another
-// element (element_ids.hpp). `state` moves to the newest state.
+// element (element_ids.hpp). `state` moves to the newest state; `changed_participants` receives each analyst's
+// participant as the commit leaves it in `state.participants` (a user's first entry there, the
+// one commits update).
 error::Result<proto::data_room::ConfigurationCommit> compile_add_computation(
     std::string id, std::string name, AddComputationCommitV9 add, const shared::CommitBase& base,
     CommitStates states, RoomState& state, const ParticipantAtBase& participant_at_base,
-    const node_model::NodeCompilerPolicy& policy);
+    const node_model::NodeCompilerPolicy& policy, ParticipantMap& changed_participants);
 
 // The number of the state `base` names in `history` (0: the room's configuration).
 template <class History>
@@ -224,14 +222,15 @@ error::Result<CompiledCommit<V>> compile_commit(typename V::Commit commit, typen
     const ParticipantAtBase participant_at_base = [&](const std::string& user) {
         return context.participant_at_history_pin(base->data_room_id, base->history_pin, user);
     };
+    ParticipantMap changed;
     auto configuration_commit = compile_add_computation(std::move(commit.id), std::move(commit.name),
                                                         as_add_computation_v9(std::move(commit.kind)),
                                                         *base,
                                                         {state_number(context.history, *base),
                                                          context.history.entries.size() + 1},
-                                                        context, participant_at_base, policy);
+                                                        context, participant_at_base, policy, changed);
     if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
-    context.history.append_pinned(kept, *configuration_commit, participants_by_user(context.participants));
+    context.history.append_pinned(kept, *configuration_commit, std::move(changed));
     return CompiledCommit<V>{std::move(kept), std::move(*configuration_commit), std::move(context)};
 }
 

@@ -29,9 +29,11 @@ namespace vob::data_science::shared {
 // Participants by their "user" value.
 using ParticipantMap = std::map<std::string, Participant>;
 
-// What a history entry remembers beside its commits.
+// What a history entry remembers beside its commits. An entry keeps only the participants its
+// commit changed: those of any state are found walking back from it (CommitHistory::
+// participant_after), so a commit costs nothing for the participants it leaves alone.
 struct DataScienceCommitMergeMetadata {
-    ParticipantMap participants;  // in force at the entry's pin
+    ParticipantMap participants;  // changed by the entry's commit, each as it stands after it
     std::string history_pin;      // of the state the entry's commit produced (32 bytes)
     friend bool operator==(const DataScienceCommitMergeMetadata&, const DataScienceCommitMergeMetadata&) = default;
 };
@@ -127,6 +129,19 @@ struct CommitHistory {
         ++running.count;
         entries.push_back({std::move(commit), std::move(configuration_commit), {std::move(participants), running.builder.pin()}});
         return entries.back().metadata.history_pin;
+    }
+
+    // The participant `user` in the state after the first `count` entries: as the last of them
+    // that changed it left it, else as in `initial` (the room's configuration); none when the user
+    // is in neither.
+    const Participant* participant_after(std::size_t count, const std::string& user,
+                                         const ParticipantMap& initial) const {
+        for (std::size_t i = count; i > 0; --i) {
+            const auto& changed = entries[i - 1].metadata.participants;
+            if (const auto found = changed.find(user); found != changed.end()) return &found->second;
+        }
+        const auto found = initial.find(user);
+        return found == initial.end() ? nullptr : &found->second;
     }
 
     // Histories are equal when their entries are; the running state follows from those.
