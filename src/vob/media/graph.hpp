@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "vob/base/error.hpp"
@@ -134,6 +135,11 @@ public:
           python_attestation_(python.attestation_proto_base64),
           driver_{driver_id_, driver.worker_protocol},
           python_{python_id_, python.worker_protocol} {}
+    // The attestation texts are read when add_attestations runs: the specifications must outlive
+    // the Graph, so temporaries are refused.
+    template <class Specification>
+        requires(!std::is_reference_v<Specification>)
+    Graph(Specification&&, Specification&&) = delete;
     Graph(const Graph&) = delete;
     Graph& operator=(const Graph&) = delete;
 

@@ -129,7 +129,8 @@ TEST(MediaGraphRoom, UsersDataPartnersServiceAccountAndRefusals) {
         participants.data_partner_enabled = c.data_partner_enabled;
         if (c.data_partners_listed) participants.data_partners = &partners;
 
-        Graph graph(Spec{"driver", 1, ""}, Spec{"python", 2, ""});
+        const Spec driver{"driver", 1, ""}, python{"python", 2, ""};
+        Graph graph(driver, python);
         graph.grant({Grant{{dr::RetrieveDataRoomPermission{}}, mask({ADVERTISER, PUBLISHER, OBSERVER, AGENCY,
                                                                             DATA_PARTNER})}});
         if (c.service_rights) graph.grant({Grant{execute_compute("report"), mask({SERVICE_ACCOUNT})}});
@@ -165,7 +166,8 @@ TEST(MediaGraphNodes, LeavesAreRateLimitedOnlyWhereTheRoomHasALimit) {
         std::uint32_t rate_limit_publish_data_num_per_window = 5;
     };
     for (const bool limited : {false, true}) {
-        Graph graph(Spec{"driver", 1, ""}, Spec{"python", 2, ""});
+        const Spec driver{"driver", 1, ""}, python{"python", 2, ""};
+        Graph graph(driver, python);
         if (limited) graph.limit_rate_as(Limit{});
         graph.add_leaf("rated", true, true);
         graph.add_leaf("free", false);
@@ -186,7 +188,8 @@ TEST(MediaGraphNodes, LeavesAreRateLimitedOnlyWhereTheRoomHasALimit) {
 }
 
 TEST(MediaGraphNodes, AttestationsThatDoNotDecodeAreRefused) {
-    Graph graph(Spec{"driver", 1, "!"}, Spec{"python", 2, ""});
+    const Spec driver{"driver", 1, "!"}, python{"python", 2, ""};
+    Graph graph(driver, python);
     const auto added = graph.add_attestations();
     ASSERT_FALSE(added);
     EXPECT_TRUE(added.error().message.starts_with("Failed to decode attestation specification: "))
@@ -195,7 +198,8 @@ TEST(MediaGraphNodes, AttestationsThatDoNotDecodeAreRefused) {
 }
 
 TEST(MediaGraphNodes, TheFirstMissingResourceIsTheOneNamed) {
-    Graph graph(Spec{"d", 1, ""}, Spec{"p", 2, ""});
+    const Spec driver{"d", 1, ""}, python{"p", 2, ""};
+    Graph graph(driver, python);
     EXPECT_EQ(graph.resource(std::string_view("bytes"), "a"), "bytes");
     EXPECT_TRUE(graph.refuse_missing("X"));
     EXPECT_TRUE(graph.resource(std::nullopt, "first").empty());
