@@ -184,6 +184,10 @@ TEST(AudiencePayloads, WrittenWithoutMutableParts) {
               R"({"generate":{"target_ref":"S","audiences":[{"kind":"advertiser","id":"S","audience_type":"type","audience_size":null,"mutable":null}]},"lal":null})");
 }
 
+// The time bound of the scale tests: a quadratic walk of these graphs takes many minutes, a linear
+// one a fraction of a second (a few seconds under the sanitizers on a loaded machine).
+constexpr double bound_seconds = 30.0;
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -208,7 +212,7 @@ TEST(AudienceGraphScale, LongChain) {
     list[0] = rule("A0", "A" + std::to_string(n - 1));
     list.push_back(rule("TOP", "A5"));
     EXPECT_EQ(dependencies(list, "TOP"), "error: Audience with id 'A5' is part of a reference cycle");
-    EXPECT_LT(seconds_since(start), 5.0);
+    EXPECT_LT(seconds_since(start), bound_seconds);
 }
 
 // 60 levels of two audiences each, both referring to both audiences of the level below: 2^60
@@ -231,7 +235,7 @@ TEST(AudienceGraphScale, Diamond) {
     auto payload = au::get_parameter_payloads("L", list);
     ASSERT_TRUE(payload.has_value());
     EXPECT_EQ(payload->generate.audiences.size(), static_cast<std::size_t>(2 * levels - 1));
-    EXPECT_LT(seconds_since(start), 5.0);
+    EXPECT_LT(seconds_since(start), bound_seconds);
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ namespace json = vob::json;
 // A record that nests itself through a list: {"c":[{"c":[...]}]} opens two levels per record.
 struct Tree {
     std::vector<Tree> c;
-    friend bool operator==(const Tree&, const Tree&) = default;
 };
 constexpr auto describe(json::For<Tree>) { return json::record<Tree>("Tree", json::defaulted("c", &Tree::c)); }
 
