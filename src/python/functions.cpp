@@ -3,6 +3,7 @@
 // its parameters with their kinds; the generic machinery does the rest.
 #include "python/functions.hpp"
 
+#include "python/context.hpp"
 #include "python/function.hpp"
 #include "python/results.hpp"
 #include "vob/ab_media/api.hpp"
