@@ -16,11 +16,6 @@ const char* type_name(PyObject* object) {
     return dot ? dot + 1 : name;
 }
 
-std::nullopt_t refuse(PyObject* object, const char* expected) {
-    PyErr_Format(PyExc_TypeError, "'%s' object cannot be converted to '%s'", type_name(object), expected);
-    return std::nullopt;
-}
-
 // Reads a sequence into `out` item by item with `convert_item`. A str is refused (a text is not
 // a sequence of items here), and so is every object without the sequence protocol (sets, dicts,
 // iterators). The sequence is iterated once; its length only sizes the result.
@@ -86,6 +81,11 @@ bool append_text(PyObject* item, std::vector<std::string>& out) {
 
 }  // namespace
 
+std::nullopt_t refuse(PyObject* object, const char* expected) {
+    PyErr_Format(PyExc_TypeError, "'%s' object cannot be converted to '%s'", type_name(object), expected);
+    return std::nullopt;
+}
+
 namespace arg {
 
 std::optional<std::string> Text::convert(PyObject* object) {
@@ -138,12 +138,6 @@ std::optional<data_lab::DataLabNode> Node::convert(PyObject* object) {
     const auto* node = unwrap<data_lab::DataLabNode>(object);
     if (!node) return refuse(object, "DataLabNode");
     return *node;
-}
-
-std::optional<data_science::shared::CommitCompileContext> Context::convert(PyObject* object) {
-    const auto* context = unwrap<data_science::shared::CommitCompileContext>(object);
-    if (!context) return refuse(object, "PyCommitCompileContext");
-    return *context;
 }
 
 }  // namespace arg

@@ -14,9 +14,12 @@
 
 #include "python/python.hpp"
 #include "vob/data_lab/nodes.hpp"
-#include "vob/data_science/api.hpp"
 
 namespace vob::python {
+
+// Raises the TypeError for an object that is not of the `expected` type: "'int' object cannot be
+// converted to 'DataLabNode'". Returns no value.
+std::nullopt_t refuse(PyObject* object, const char* expected);
 
 namespace arg {
 
@@ -56,11 +59,8 @@ struct Node {
     static std::optional<Value> convert(PyObject* object);
 };
 
-// A PyCommitCompileContext instance, as a copy of the context it holds.
-struct Context {
-    using Value = data_science::shared::CommitCompileContext;
-    static std::optional<Value> convert(PyObject* object);
-};
+// A PyCommitCompileContext instance: arg::Context in python/context.hpp, apart from these kinds
+// so that only the code that calls the data-science core includes its versions.
 
 }  // namespace arg
 

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "python/arguments.hpp"
+#include "python/context.hpp"
 #include "python/fixed_string.hpp"
 #include "python/results.hpp"
 #include "vob/data_lab/nodes.hpp"
@@ -262,5 +264,12 @@ template PyObject* wrap(CommitCompileOutput);
 template PyObject* wrap(DataRoomCompileOutput);
 template const CommitCompileContext* unwrap(PyObject*);
 template const DataLabNode* unwrap(PyObject*);
+
+// The context argument converts here, beside the class that holds the context.
+std::optional<CommitCompileContext> arg::Context::convert(PyObject* object) {
+    const auto* context = unwrap<CommitCompileContext>(object);
+    if (!context) return refuse(object, "PyCommitCompileContext");
+    return *context;
+}
 
 }  // namespace vob::python

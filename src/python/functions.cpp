@@ -1,35 +1,32 @@
-// The module's 37 functions, in registration order. Each entry names the function, its result
+// The module's 37 functions, in registration order: the data-science ones first
+// (functions_data_science.cpp), then the table below. Each entry names the function, its result
 // kind, its body (the failing steps with their prefixes and the core operation each calls) and
 // its parameters with their kinds; the generic machinery does the rest.
 #include "python/functions.hpp"
+
+#include <iterator>
+#include <vector>
 
 #include "python/function.hpp"
 #include "python/results.hpp"
 #include "vob/ab_media/api.hpp"
 #include "vob/data_lab/api.hpp"
 #include "vob/data_lab/nodes.hpp"
-#include "vob/data_science/api.hpp"
 #include "vob/lookalike_media/api.hpp"
 #include "vob/media_insights/api.hpp"
 
 namespace vob::python {
 namespace {
 
-namespace ds = vob::data_science;
 namespace mi = vob::media_insights;
 namespace lm = vob::lookalike_media::compiler;
 namespace ab = vob::ab_media;
 namespace dl = vob::data_lab;
 
-using arg::ByteSequence;
-using arg::ByteSequences;
 using arg::ByteString;
-using arg::Context;
 using arg::Node;
 using arg::Text;
 using arg::Texts;
-using ds::CommitCompileOutput;
-using ds::DataRoomCompileOutput;
 
 template <FixedString Name, class Kind>
 using P = Param<Name, Kind>;
@@ -39,30 +36,6 @@ template <FixedString Name, class Result, FixedString Prefix, auto Core, class..
 using Simple = Function<Name, Result, Step<Prefix, Core>, Params...>;
 
 PyMethodDef table[] = {
-    // Data-science rooms and commits. The module reads the caller's JSON itself, so a decode
-    // failure shows the reader's error in its Debug form; writing JSON cannot fail.
-    Function<"compile_data_science_commit", ret::Instance<CommitCompileOutput>,
-             Then<At<0, Step<"Failed to decode input: ", &ds::read_commit>>,
-                  Step<"Failed to compile: ", &ds::compile_commit>>,
-             P<"input", Text>, P<"context", Context>>::definition(),
-    Function<"compile_data_science_data_room", ret::Instance<DataRoomCompileOutput>,
-             Then<Step<"Failed to decode input: ", &ds::read_data_room>,
-                  Step<"Failed to compile: ", &ds::compile_data_room>>,
-             P<"input", Text>>::definition(),
-    // Upgrading fails only while a version between the room's and the latest is not built.
-    Function<"upgrade_data_science_data_room_to_latest", ret::Text,
-             Then<Step<"Failed to decode input: ", &ds::read_data_room>,
-                  Step<"Failed to decode input: ", &ds::upgrade_data_room_to_latest>,
-                  Lookup<&ds::write_data_room>>,
-             P<"input", Text>>::definition(),
-    Function<"verify_configuration_commit", ret::Text,
-             Then<Step<"Failed to verify: ", &ds::verify_configuration_commit>, Lookup<&ds::write_commit>>,
-             P<"low_level", ByteSequence>, P<"high_level", ByteSequence>, P<"context", Context>>::definition(),
-    Function<"verify_data_room", ret::Text,
-             Then<Step<"Failed to verify: ", &ds::verify_data_room>, Lookup<&ds::write_data_room>>,
-             P<"low_level_data_room", ByteSequence>, P<"low_level_commits", ByteSequences>,
-             P<"high_level", ByteSequence>>::definition(),
-
     // Data labs, lookalike-media and media-insights rooms.
     Simple<"compile_data_lab_serialized", ret::Bytes,
            "Failed to compile DataLab: ", &dl::compiler::compile_data_lab_serialized,
@@ -182,6 +155,16 @@ PyMethodDef table[] = {
 
 }  // namespace
 
-std::span<PyMethodDef> function_definitions() { return table; }
+std::span<PyMethodDef> function_definitions() {
+    // Built on the first call, after every table is initialised, and never changed: the
+    // interpreter keeps pointers to the definitions.
+    static std::vector<PyMethodDef> all = [] {
+        std::span<PyMethodDef> data_science = data_science_function_definitions();
+        std::vector<PyMethodDef> definitions(data_science.begin(), data_science.end());
+        definitions.insert(definitions.end(), std::begin(table), std::end(table));
+        return definitions;
+    }();
+    return all;
+}
 
 }  // namespace vob::python

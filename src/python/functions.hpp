@@ -9,4 +9,7 @@ namespace vob::python {
 
 std::span<PyMethodDef> function_definitions();
 
+// The data-science part of the definitions, in order (functions_data_science.cpp).
+std::span<PyMethodDef> data_science_function_definitions();
+
 }  // namespace vob::python

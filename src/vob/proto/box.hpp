@@ -16,7 +16,6 @@
 // case with an empty body empty, so such a case costs no more than an unset oneof.
 #pragma once
 
-#include <memory>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -28,23 +27,29 @@ class Box {
 public:
     using value_type = T;
 
+    // The message is owned through a plain pointer rather than a std::unique_ptr: every header
+    // that declares a oneof names a Box per large case, and a unique_ptr class per message type
+    // is compiler work that each of them would repeat.
     Box() noexcept = default;
-    Box(const T& value) : ptr_(std::make_unique<T>(value)) {}
-    Box(T&& value) : ptr_(std::make_unique<T>(std::move(value))) {}
-    Box(const Box& other) : ptr_(other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr) {}
-    Box(Box&&) noexcept = default;
+    Box(const T& value) : ptr_(new T(value)) {}
+    Box(T&& value) : ptr_(new T(std::move(value))) {}
+    Box(const Box& other) : ptr_(other.ptr_ ? new T(*other.ptr_) : nullptr) {}
+    Box(Box&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
     Box& operator=(const Box& other) {
-        if (this != &other) ptr_ = other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr;
+        if (this != &other) reset(other.ptr_ ? new T(*other.ptr_) : nullptr);
         return *this;
     }
-    Box& operator=(Box&&) noexcept = default;
-    ~Box() = default;
+    Box& operator=(Box&& other) noexcept {
+        if (this != &other) reset(std::exchange(other.ptr_, nullptr));
+        return *this;
+    }
+    ~Box() { delete ptr_; }
 
     const T& operator*() const { return ptr_ ? *ptr_ : default_value(); }
     const T* operator->() const { return &**this; }
     // Mutable access gives the box its own message (the default one if it was empty).
     T& operator*() {
-        if (!ptr_) ptr_ = std::make_unique<T>();
+        if (!ptr_) ptr_ = new T();
         return *ptr_;
     }
     T* operator->() { return &**this; }
@@ -57,7 +62,13 @@ private:
         return value;
     }
 
-    std::unique_ptr<T> ptr_;
+    // Takes `ptr` and deletes the message held before.
+    void reset(T* ptr) noexcept {
+        T* old = std::exchange(ptr_, ptr);
+        delete old;
+    }
+
+    T* ptr_ = nullptr;
 };
 
 namespace detail {

@@ -250,7 +250,7 @@ void prefetch_field(const OneOf<O, V, C...>& field, const O& message) {
 
 template <int Depth, bool Contents, Message T>
 void prefetch_message(const T& message) {
-    std::apply([&](const auto&... field) { (prefetch_field<Depth, Contents>(field, message), ...); }, Describe<T>::fields);
+    proto::apply([&](const auto&... field) { (prefetch_field<Depth, Contents>(field, message), ...); }, Describe<T>::fields);
 }
 
 // Calls `visit` on every element of `list` in order, prefetching the elements ahead.
@@ -277,7 +277,7 @@ template <class O, class M> struct nests_messages<Field<kind::Message, O, M>> : 
 template <class O, class V, class... C>
 struct nests_messages<OneOf<O, V, C...>> : std::bool_constant<(std::is_same_v<typename C::kind_type, kind::Message> || ...)> {};
 template <Message T>
-inline constexpr bool has_nested_messages = std::apply(
+inline constexpr bool has_nested_messages = proto::apply(
     [](const auto&... field) { return (nests_messages<std::remove_cvref_t<decltype(field)>>::value || ...); }, Describe<T>::fields);
 
 // Sizes of a message without nested messages: the list is never used.
@@ -351,7 +351,7 @@ std::uint64_t field_size(const OneOf<O, V, C...>& field, const O& message, Sizes
     std::uint64_t total = 0;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (void)((value.index() == I + 1
-                    ? (total = case_size(std::get<I>(field.cases), unboxed(*std::get_if<I + 1>(&value)), sizes), true)
+                    ? (total = case_size(proto::at<I>(field.cases), unboxed(*std::get_if<I + 1>(&value)), sizes), true)
                     : false) ||
                ...);
     }(std::index_sequence_for<C...>{});
@@ -360,7 +360,7 @@ std::uint64_t field_size(const OneOf<O, V, C...>& field, const O& message, Sizes
 
 template <Message T, class Sizes>
 std::uint64_t body_size(const T& message, Sizes& sizes) {
-    return std::apply([&](const auto&... field) { return (std::uint64_t{0} + ... + field_size(field, message, sizes)); },
+    return proto::apply([&](const auto&... field) { return (std::uint64_t{0} + ... + field_size(field, message, sizes)); },
                       Describe<T>::fields);
 }
 
@@ -459,7 +459,7 @@ char* write_field(const OneOf<O, V, C...>& field, const O& message, char* out, S
     const V& value = message.*(field.member);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (void)((value.index() == I + 1
-                    ? (out = write_case(std::get<I>(field.cases), unboxed(*std::get_if<I + 1>(&value)), out, sizes), true)
+                    ? (out = write_case(proto::at<I>(field.cases), unboxed(*std::get_if<I + 1>(&value)), out, sizes), true)
                     : false) ||
                ...);
     }(std::index_sequence_for<C...>{});
@@ -468,7 +468,7 @@ char* write_field(const OneOf<O, V, C...>& field, const O& message, char* out, S
 
 template <Message T>
 char* write_body(const T& message, char* out, SizeList::Cursor& sizes) {
-    std::apply([&](const auto&... field) { ((out = write_field(field, message, out, sizes)), ...); }, Describe<T>::fields);
+    proto::apply([&](const auto&... field) { ((out = write_field(field, message, out, sizes)), ...); }, Describe<T>::fields);
     return out;
 }
 
@@ -647,7 +647,7 @@ bool read_case(V& variant, Reader& in, WireType wire, int budget, ProtobufDecode
 template <class F>
 bool field_has_number(const F& field, std::uint32_t number) {
     if constexpr (requires { field.cases; }) {
-        return std::apply([&](const auto&... c) { return ((c.number == number) || ...); }, field.cases);
+        return proto::apply([&](const auto&... c) { return ((c.number == number) || ...); }, field.cases);
     } else {
         return field.number == number;
     }
@@ -659,7 +659,7 @@ bool read_field(const OneOf<O, V, C...>& field, O& message, Reader& in, WireType
     V& value = message.*(field.member);
     bool ok = true;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (void)((std::get<I>(field.cases).number == number
+        (void)((proto::at<I>(field.cases).number == number
                     ? (ok = read_case<Keep, I + 1, typename std::tuple_element_t<I, std::tuple<C...>>::kind_type>(value, in, wire, budget,
                                                                                                           error),
                        true)
@@ -695,7 +695,7 @@ void reserve_lists(T& message, const unsigned char* pos, const unsigned char* li
         std::uint32_t numbers[lists];
         std::size_t counts[lists] = {};
         std::size_t next = 0;
-        std::apply(
+        proto::apply(
             [&](const auto&... field) {
                 (
                     [&] {
@@ -706,7 +706,7 @@ void reserve_lists(T& message, const unsigned char* pos, const unsigned char* li
             Describe<T>::fields);
         count_fields(pos, limit, numbers, counts, lists);
         next = 0;
-        std::apply(
+        proto::apply(
             [&](const auto&... field) {
                 (
                     [&] {
@@ -737,7 +737,7 @@ bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, P
         bool found = false;
         bool ok = true;
         std::size_t place = 0;
-        std::apply(
+        proto::apply(
             [&](const auto&... field) {
                 (void)((field_has_number(field, number)
                             ? (found = true,

@@ -229,7 +229,7 @@ void debug_field_value(DebugWriter& w, const OneOf<O, V, C...>& field, const O& 
     }
     w.wrapped("Some", [&] {
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (void)((value.index() == I + 1 ? (w.wrapped(std::get<I>(field.cases).name,
+            (void)((value.index() == I + 1 ? (w.wrapped(proto::at<I>(field.cases).name,
                                                        [&] {
                                                            using Kind = typename std::tuple_element_t<I, std::tuple<C...>>::kind_type;
                                                            debug_value<Kind>(w, unboxed(*std::get_if<I + 1>(&value)));
@@ -247,7 +247,7 @@ void debug_message(DebugWriter& w, const T& message) {
     constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
     w.record(Describe<T>::name, count, [&](std::size_t i) {
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (void)((i == I ? (w.raw(std::get<I>(fields).name), w.raw(": "), debug_field_value(w, std::get<I>(fields), message), true)
+            (void)((i == I ? (w.raw(proto::at<I>(fields).name), w.raw(": "), debug_field_value(w, proto::at<I>(fields), message), true)
                            : false) ||
                    ...);
         }(std::make_index_sequence<count>{});

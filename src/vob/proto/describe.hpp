@@ -7,14 +7,13 @@
 //     };
 //     template <> struct proto::Describe<data_room::ComputeNodeAirlock> {
 //         static constexpr std::string_view name = "ComputeNodeAirlock";
-//         static constexpr auto fields = std::tuple{
+//         static constexpr auto fields = proto::field_list(
 //             proto::uint64(1, "quota_bytes", &data_room::ComputeNodeAirlock::quota_bytes),
-//             proto::text(2, "airlocked_dependency", &data_room::ComputeNodeAirlock::airlocked_dependency),
-//         };
+//             proto::text(2, "airlocked_dependency", &data_room::ComputeNodeAirlock::airlocked_dependency));
 //     };
 //
 // Size, encoding, decoding and debug text are generic over the table (codec.hpp, debug.hpp).
-// The table lists the fields in the order they are written; a oneof stands at the place of its
+// The table (a FieldList, below) lists the fields in the order they are written; a oneof stands at the place of its
 // lowest field number. The names are the ones decode errors and debug text report.
 //
 // The member type gives the cardinality of a field:
@@ -31,6 +30,7 @@
 // that names no enumerator is kept as it is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -47,13 +47,63 @@
 
 namespace vob::proto {
 
+// The fields of a message (or the cases of a oneof) in order: a flat aggregate, one base per entry.
+// It is read like a std::tuple (std::tuple_size, std::tuple_element, proto::at<I>, proto::apply)
+// but costs the compiler far less to build: every message header builds one per message, and a
+// std::tuple checks the constraints of all its constructors for each distinct list of types.
+template <std::size_t I, class F>
+struct FieldEntry {
+    F value;
+};
+
+template <class Indices, class... F>
+struct FieldListOf;
+template <std::size_t... I, class... F>
+struct FieldListOf<std::index_sequence<I...>, F...> : FieldEntry<I, F>... {};
+
+template <class... F>
+using FieldList = FieldListOf<std::index_sequence_for<F...>, F...>;
+
+template <class... F>
+constexpr FieldList<F...> field_list(F... entries) {
+    return {{entries}...};
+}
+
+// Entry I of a field list.
+template <std::size_t I, class F>
+constexpr const F& at(const FieldEntry<I, F>& entry) {
+    return entry.value;
+}
+
+// std::apply over a field list: calls `f` with every entry in order.
+template <class Fn, std::size_t... I, class... F>
+constexpr decltype(auto) apply(Fn&& f, const FieldListOf<std::index_sequence<I...>, F...>& list) {
+    return static_cast<Fn&&>(f)(static_cast<const FieldEntry<I, F>&>(list).value...);
+}
+
+namespace detail {
+template <std::size_t I, class F>
+F field_entry_type(const FieldEntry<I, F>&);
+}  // namespace detail
+
+}  // namespace vob::proto
+
+template <std::size_t... I, class... F>
+struct std::tuple_size<vob::proto::FieldListOf<std::index_sequence<I...>, F...>> : std::integral_constant<std::size_t, sizeof...(F)> {};
+template <std::size_t J, std::size_t... I, class... F>
+struct std::tuple_element<J, vob::proto::FieldListOf<std::index_sequence<I...>, F...>> {
+    using type = decltype(vob::proto::detail::field_entry_type<J>(std::declval<const vob::proto::FieldListOf<std::index_sequence<I...>, F...>&>()));
+};
+
+namespace vob::proto {
+
 // Specialised once per message: `name` and `fields`.
 template <class T>
 struct Describe;
 
 // Base of the Describe of a message without fields.
 struct NoFields {
-    static constexpr std::tuple<> fields{};
+    static constexpr FieldList<> fields{};
 };
 
 template <class T>
@@ -153,7 +203,7 @@ struct OneOf {
     using member_type = Variant;
     std::string_view name;
     Variant Owner::*member;
-    std::tuple<Cases...> cases;
+    FieldList<Cases...> cases;
 };
 
 namespace detail {
@@ -215,7 +265,7 @@ constexpr auto oneof(std::string_view name, V O::*member, C... cases) {
                 ...);
     }(std::index_sequence_for<C...>{}),
                   "only message cases are boxed");
-    return OneOf<O, V, C...>{name, member, std::tuple<C...>{cases...}};
+    return OneOf<O, V, C...>{name, member, field_list(cases...)};
 }
 
 }  // namespace vob::proto

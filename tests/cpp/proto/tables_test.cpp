@@ -14,7 +14,7 @@ using namespace vob::proto;
 template <class F>
 std::vector<std::uint32_t> numbers_of(const F& field) {
     if constexpr (requires { field.cases; }) {
-        return std::apply([](const auto&... c) { return std::vector<std::uint32_t>{c.number...}; }, field.cases);
+        return vob::proto::apply([](const auto&... c) { return std::vector<std::uint32_t>{c.number...}; }, field.cases);
     } else {
         return {field.number};
     }
@@ -28,7 +28,7 @@ TEST(FieldTables, NumbersUniqueAndAscendingNamesUnique) {
         std::set<std::uint32_t> numbers;
         std::set<std::string_view> names;
         std::uint32_t previous_lowest = 0;
-        std::apply(
+        vob::proto::apply(
             [&](const auto&... field) {
                 (
                     [&] {

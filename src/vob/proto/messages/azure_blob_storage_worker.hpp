@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 
 #include "vob/proto/describe.hpp"
@@ -59,13 +58,13 @@ namespace vob::proto {
 template <> struct Describe<azure_blob_storage::AzureSingleFile> {
     using M = azure_blob_storage::AzureSingleFile;
     static constexpr std::string_view name = "AzureSingleFile";
-    static constexpr auto fields = std::tuple{text(1, "file_name", &M::file_name)};
+    static constexpr auto fields = field_list(text(1, "file_name", &M::file_name));
 };
 
 template <> struct Describe<azure_blob_storage::AzureZipFormat> {
     using M = azure_blob_storage::AzureZipFormat;
     static constexpr std::string_view name = "AzureZipFormat";
-    static constexpr auto fields = std::tuple{message(1, "single_file", &M::single_file)};
+    static constexpr auto fields = field_list(message(1, "single_file", &M::single_file));
 };
 
 template <> struct Describe<azure_blob_storage::AzureRawFormat> : NoFields {
@@ -75,16 +74,15 @@ template <> struct Describe<azure_blob_storage::AzureRawFormat> : NoFields {
 template <> struct Describe<azure_blob_storage::AzureBlob> {
     using M = azure_blob_storage::AzureBlob;
     static constexpr std::string_view name = "AzureBlob";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "dependency", &M::dependency),
-        oneof("format", &M::format, case_message(3, "raw"), case_message(4, "zip")),
-    };
+        oneof("format", &M::format, case_message(3, "raw"), case_message(4, "zip")));
 };
 
 template <> struct Describe<azure_blob_storage::AzureUpload> {
     using M = azure_blob_storage::AzureUpload;
     static constexpr std::string_view name = "AzureUpload";
-    static constexpr auto fields = std::tuple{message(1, "blob", &M::blob)};
+    static constexpr auto fields = field_list(message(1, "blob", &M::blob));
 };
 
 template <> struct Describe<azure_blob_storage::AzureDownload> : NoFields {
@@ -94,10 +92,9 @@ template <> struct Describe<azure_blob_storage::AzureDownload> : NoFields {
 template <> struct Describe<azure_blob_storage::AzureBlobStorageWorkerConfiguration> {
     using M = azure_blob_storage::AzureBlobStorageWorkerConfiguration;
     static constexpr std::string_view name = "AzureBlobStorageWorkerConfiguration";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "credentials_dependency", &M::credentials_dependency),
-        oneof("action", &M::action, case_message(2, "download"), case_message(3, "upload")),
-    };
+        oneof("action", &M::action, case_message(2, "download"), case_message(3, "upload")));
 };
 
 }  // namespace vob::proto

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -60,10 +59,9 @@ namespace vob::proto {
 template <> struct Describe<compute_container::MountPoint> {
     using M = compute_container::MountPoint;
     static constexpr std::string_view name = "MountPoint";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "path", &M::path),
-        text(2, "dependency", &M::dependency),
-    };
+        text(2, "dependency", &M::dependency));
 };
 
 template <> struct Describe<compute_container::ProxyDefault> : NoFields {
@@ -73,20 +71,20 @@ template <> struct Describe<compute_container::ProxyDefault> : NoFields {
 template <> struct Describe<compute_container::ProxyAllowList> {
     using M = compute_container::ProxyAllowList;
     static constexpr std::string_view name = "ProxyAllowList";
-    static constexpr auto fields = std::tuple{text(1, "hosts", &M::hosts)};
+    static constexpr auto fields = field_list(text(1, "hosts", &M::hosts));
 };
 
 template <> struct Describe<compute_container::ProxyConfiguration> {
     using M = compute_container::ProxyConfiguration;
     static constexpr std::string_view name = "ProxyConfiguration";
-    static constexpr auto fields = std::tuple{oneof("configuration", &M::configuration, case_message(1, "default"),
-                                                    case_message(2, "allow_list"))};
+    static constexpr auto fields = field_list(oneof("configuration", &M::configuration, case_message(1, "default"),
+                                                    case_message(2, "allow_list")));
 };
 
 template <> struct Describe<compute_container::StaticImage> {
     using M = compute_container::StaticImage;
     static constexpr std::string_view name = "StaticImage";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "command", &M::command),
         repeated(2, "mount_points", &M::mount_points),
         text(3, "output_path", &M::output_path),
@@ -94,14 +92,13 @@ template <> struct Describe<compute_container::StaticImage> {
         boolean(5, "enable_logs_on_success", &M::enable_logs_on_success),
         uint64(6, "minimum_container_memory_size", &M::minimum_container_memory_size),
         float32(7, "extra_chunk_cache_size_to_available_memory_ratio", &M::extra_chunk_cache_size_to_available_memory_ratio),
-        message(8, "proxy_configuration", &M::proxy_configuration),
-    };
+        message(8, "proxy_configuration", &M::proxy_configuration));
 };
 
 template <> struct Describe<compute_container::ContainerWorkerConfiguration> {
     using M = compute_container::ContainerWorkerConfiguration;
     static constexpr std::string_view name = "ContainerWorkerConfiguration";
-    static constexpr auto fields = std::tuple{oneof("configuration", &M::configuration, case_message(1, "static_image"))};
+    static constexpr auto fields = field_list(oneof("configuration", &M::configuration, case_message(1, "static_image")));
 };
 
 }  // namespace vob::proto

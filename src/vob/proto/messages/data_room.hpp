@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -262,83 +261,79 @@ template <> struct EnumNames<data_room::ComputeNodeOutputFormat> {
 template <> struct Describe<data_room::ComputeNodeLeaf> {
     using M = data_room::ComputeNodeLeaf;
     static constexpr std::string_view name = "ComputeNodeLeaf";
-    static constexpr auto fields = std::tuple{boolean(1, "is_required", &M::is_required)};
+    static constexpr auto fields = field_list(boolean(1, "is_required", &M::is_required));
 };
 
 template <> struct Describe<data_room::ComputeNodeParameter> {
     using M = data_room::ComputeNodeParameter;
     static constexpr std::string_view name = "ComputeNodeParameter";
-    static constexpr auto fields = std::tuple{boolean(1, "is_required", &M::is_required)};
+    static constexpr auto fields = field_list(boolean(1, "is_required", &M::is_required));
 };
 
 template <> struct Describe<data_room::ComputeNodeProtocol> {
     using M = data_room::ComputeNodeProtocol;
     static constexpr std::string_view name = "ComputeNodeProtocol";
-    static constexpr auto fields = std::tuple{uint32(1, "version", &M::version)};
+    static constexpr auto fields = field_list(uint32(1, "version", &M::version));
 };
 
 template <> struct Describe<data_room::ComputeNodeBranch> {
     using M = data_room::ComputeNodeBranch;
     static constexpr std::string_view name = "ComputeNodeBranch";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         bytes(1, "config", &M::config),
         text(2, "dependencies", &M::dependencies),
         enumeration(3, "output_format", &M::output_format),
         message(4, "protocol", &M::protocol),
-        text(5, "attestation_specification_id", &M::attestation_specification_id),
-    };
+        text(5, "attestation_specification_id", &M::attestation_specification_id));
 };
 
 template <> struct Describe<data_room::ComputeNodeAirlock> {
     using M = data_room::ComputeNodeAirlock;
     static constexpr std::string_view name = "ComputeNodeAirlock";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         uint64(1, "quota_bytes", &M::quota_bytes),
-        text(2, "airlocked_dependency", &M::airlocked_dependency),
-    };
+        text(2, "airlocked_dependency", &M::airlocked_dependency));
 };
 
 template <> struct Describe<data_room::WindowRateLimitingConfig> {
     using M = data_room::WindowRateLimitingConfig;
     static constexpr std::string_view name = "WindowRateLimitingConfig";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         uint32(1, "time_window_seconds", &M::time_window_seconds),
-        uint32(2, "num_max_executions", &M::num_max_executions),
-    };
+        uint32(2, "num_max_executions", &M::num_max_executions));
 };
 
 template <> struct Describe<data_room::RateLimitingConfig> {
     using M = data_room::RateLimitingConfig;
     static constexpr std::string_view name = "RateLimitingConfig";
-    static constexpr auto fields = std::tuple{oneof("method", &M::method, case_message(1, "Window"))};
+    static constexpr auto fields = field_list(oneof("method", &M::method, case_message(1, "Window")));
 };
 
 // The node oneof is written at its lowest number (2), so an airlock (6) precedes rate_limiting (5).
 template <> struct Describe<data_room::ComputeNode> {
     using M = data_room::ComputeNode;
     static constexpr std::string_view name = "ComputeNode";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "node_name", &M::node_name),
         oneof("node", &M::node, case_message(2, "Leaf"), case_message(3, "Branch"), case_message(4, "Parameter"),
               case_message(6, "Airlock")),
-        message(5, "rate_limiting", &M::rate_limiting),
-    };
+        message(5, "rate_limiting", &M::rate_limiting));
 };
 
 template <> struct Describe<data_room::ExecuteComputePermission> {
     using M = data_room::ExecuteComputePermission;
     static constexpr std::string_view name = "ExecuteComputePermission";
-    static constexpr auto fields = std::tuple{text(1, "compute_node_id", &M::compute_node_id)};
+    static constexpr auto fields = field_list(text(1, "compute_node_id", &M::compute_node_id));
 };
 template <> struct Describe<data_room::LeafCrudPermission> {
     using M = data_room::LeafCrudPermission;
     static constexpr std::string_view name = "LeafCrudPermission";
-    static constexpr auto fields = std::tuple{text(1, "leaf_node_id", &M::leaf_node_id)};
+    static constexpr auto fields = field_list(text(1, "leaf_node_id", &M::leaf_node_id));
 };
 template <> struct Describe<data_room::RetrieveComputeResultPermission> {
     using M = data_room::RetrieveComputeResultPermission;
     static constexpr std::string_view name = "RetrieveComputeResultPermission";
-    static constexpr auto fields = std::tuple{text(1, "compute_node_id", &M::compute_node_id)};
+    static constexpr auto fields = field_list(text(1, "compute_node_id", &M::compute_node_id));
 };
 
 // Messages without fields.
@@ -385,120 +380,113 @@ template <> struct Describe<data_room::AffectedDataOwnersApprovePolicy> : NoFiel
 template <> struct Describe<data_room::Permission> {
     using M = data_room::Permission;
     static constexpr std::string_view name = "Permission";
-    static constexpr auto fields = std::tuple{oneof(
+    static constexpr auto fields = field_list(oneof(
         "permission", &M::permission, case_message(1, "ExecuteComputePermission"), case_message(2, "LeafCrudPermission"),
         case_message(3, "RetrieveDataRoomPermission"), case_message(4, "RetrieveAuditLogPermission"),
         case_message(5, "RetrieveDataRoomStatusPermission"), case_message(6, "UpdateDataRoomStatusPermission"),
         case_message(7, "RetrievePublishedDatasetsPermission"), case_message(8, "DryRunPermission"),
         case_message(9, "GenerateMergeSignaturePermission"), case_message(10, "ExecuteDevelopmentComputePermission"),
         case_message(11, "MergeConfigurationCommitPermission"), case_message(12, "RetrieveComputeResultPermission"),
-        case_message(13, "CasAuxiliaryStatePermission"), case_message(14, "ReadAuxiliaryStatePermission"))};
+        case_message(13, "CasAuxiliaryStatePermission"), case_message(14, "ReadAuxiliaryStatePermission")));
 };
 
 template <> struct Describe<data_room::UserPermission> {
     using M = data_room::UserPermission;
     static constexpr std::string_view name = "UserPermission";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "email", &M::email),
         repeated(2, "permissions", &M::permissions),
-        text(3, "authentication_method_id", &M::authentication_method_id),
-    };
+        text(3, "authentication_method_id", &M::authentication_method_id));
 };
 
 template <> struct Describe<data_room::PkiPolicy> {
     using M = data_room::PkiPolicy;
     static constexpr std::string_view name = "PkiPolicy";
-    static constexpr auto fields = std::tuple{bytes(1, "root_certificate_pem", &M::root_certificate_pem)};
+    static constexpr auto fields = field_list(bytes(1, "root_certificate_pem", &M::root_certificate_pem));
 };
 
 template <> struct Describe<data_room::DcrSecretPolicy> {
     using M = data_room::DcrSecretPolicy;
     static constexpr std::string_view name = "DcrSecretPolicy";
-    static constexpr auto fields = std::tuple{bytes(1, "dcr_secret_id", &M::dcr_secret_id)};
+    static constexpr auto fields = field_list(bytes(1, "dcr_secret_id", &M::dcr_secret_id));
 };
 
 template <> struct Describe<data_room::AuthenticationMethod> {
     using M = data_room::AuthenticationMethod;
     static constexpr std::string_view name = "AuthenticationMethod";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         message(1, "personal_pki", &M::personal_pki),
         message(2, "qj_pki", &M::qj_pki),
-        message(3, "dcr_secret", &M::dcr_secret),
-    };
+        message(3, "dcr_secret", &M::dcr_secret));
 };
 
 template <> struct Describe<data_room::ConfigurationElement> {
     using M = data_room::ConfigurationElement;
     static constexpr std::string_view name = "ConfigurationElement";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "id", &M::id),
         oneof("element", &M::element, case_message(2, "ComputeNode"), case_message(3, "AttestationSpecification"),
-              case_message(4, "UserPermission"), case_message(5, "AuthenticationMethod")),
-    };
+              case_message(4, "UserPermission"), case_message(5, "AuthenticationMethod")));
 };
 
 template <> struct Describe<data_room::DataRoomConfiguration> {
     using M = data_room::DataRoomConfiguration;
     static constexpr std::string_view name = "DataRoomConfiguration";
-    static constexpr auto fields = std::tuple{repeated(1, "elements", &M::elements)};
+    static constexpr auto fields = field_list(repeated(1, "elements", &M::elements));
 };
 
 template <> struct Describe<data_room::GovernanceProtocol> {
     using M = data_room::GovernanceProtocol;
     static constexpr std::string_view name = "GovernanceProtocol";
-    static constexpr auto fields = std::tuple{
-        oneof("policy", &M::policy, case_message(1, "StaticDataRoomPolicy"), case_message(2, "AffectedDataOwnersApprovePolicy")),
-    };
+    static constexpr auto fields = field_list(
+        oneof("policy", &M::policy, case_message(1, "StaticDataRoomPolicy"), case_message(2, "AffectedDataOwnersApprovePolicy")));
 };
 
 template <> struct Describe<data_room::DataRoom> {
     using M = data_room::DataRoom;
     static constexpr std::string_view name = "DataRoom";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "id", &M::id),
         text(2, "name", &M::name),
         text(3, "description", &M::description),
         message(4, "governance_protocol", &M::governance_protocol),
-        message(5, "initial_configuration", &M::initial_configuration),
-    };
+        message(5, "initial_configuration", &M::initial_configuration));
 };
 
 template <> struct Describe<data_room::AddModification> {
     using M = data_room::AddModification;
     static constexpr std::string_view name = "AddModification";
-    static constexpr auto fields = std::tuple{message(1, "element", &M::element)};
+    static constexpr auto fields = field_list(message(1, "element", &M::element));
 };
 
 template <> struct Describe<data_room::ChangeModification> {
     using M = data_room::ChangeModification;
     static constexpr std::string_view name = "ChangeModification";
-    static constexpr auto fields = std::tuple{message(1, "element", &M::element)};
+    static constexpr auto fields = field_list(message(1, "element", &M::element));
 };
 
 template <> struct Describe<data_room::DeleteModification> {
     using M = data_room::DeleteModification;
     static constexpr std::string_view name = "DeleteModification";
-    static constexpr auto fields = std::tuple{text(1, "id", &M::id)};
+    static constexpr auto fields = field_list(text(1, "id", &M::id));
 };
 
 template <> struct Describe<data_room::ConfigurationModification> {
     using M = data_room::ConfigurationModification;
     static constexpr std::string_view name = "ConfigurationModification";
-    static constexpr auto fields = std::tuple{
-        oneof("modification", &M::modification, case_message(1, "Add"), case_message(2, "Change"), case_message(3, "Delete")),
-    };
+    static constexpr auto fields = field_list(
+        oneof("modification", &M::modification, case_message(1, "Add"), case_message(2, "Change"), case_message(3, "Delete")));
 };
 
 template <> struct Describe<data_room::ConfigurationCommit> {
     using M = data_room::ConfigurationCommit;
     static constexpr std::string_view name = "ConfigurationCommit";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "id", &M::id),
         text(2, "name", &M::name),
         bytes(3, "data_room_id", &M::data_room_id),
         bytes(4, "data_room_history_pin", &M::data_room_history_pin),
-        repeated(5, "modifications", &M::modifications),
-    };
+        repeated(5, "modifications", &M::modifications));
 };
 
 }  // namespace vob::proto

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "vob/proto/describe.hpp"
 #include "vob/proto/messages/s3_sink_worker.hpp"
@@ -40,21 +39,19 @@ namespace vob::proto {
 template <> struct Describe<data_source_s3::S3Source> {
     using M = data_source_s3::S3Source;
     static constexpr std::string_view name = "S3Source";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "bucket", &M::bucket),
         text(2, "region", &M::region),
-        text(3, "object_key", &M::object_key),
-    };
+        text(3, "object_key", &M::object_key));
 };
 
 template <> struct Describe<data_source_s3::DataSourceS3WorkerConfiguration> {
     using M = data_source_s3::DataSourceS3WorkerConfiguration;
     static constexpr std::string_view name = "DataSourceS3WorkerConfiguration";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         message(1, "source", &M::source),
         text(2, "credentials_dependency", &M::credentials_dependency),
-        enumeration(3, "s3_provider", &M::s3_provider),
-    };
+        enumeration(3, "s3_provider", &M::s3_provider));
 };
 
 }  // namespace vob::proto

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -63,16 +62,15 @@ namespace vob::proto {
 template <> struct Describe<dataset_sink::SingleFile> {
     using M = dataset_sink::SingleFile;
     static constexpr std::string_view name = "SingleFile";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "name", &M::name),
-        text(2, "rename", &M::rename),
-    };
+        text(2, "rename", &M::rename));
 };
 
 template <> struct Describe<dataset_sink::FileSelection> {
     using M = dataset_sink::FileSelection;
     static constexpr std::string_view name = "FileSelection";
-    static constexpr auto fields = std::tuple{repeated(1, "files", &M::files)};
+    static constexpr auto fields = field_list(repeated(1, "files", &M::files));
 };
 
 template <> struct Describe<dataset_sink::AllFiles> : NoFields {
@@ -82,7 +80,7 @@ template <> struct Describe<dataset_sink::AllFiles> : NoFields {
 template <> struct Describe<dataset_sink::SinkInputZip> {
     using M = dataset_sink::SinkInputZip;
     static constexpr std::string_view name = "SinkInputZip";
-    static constexpr auto fields = std::tuple{oneof("selection", &M::selection, case_message(1, "all"), case_message(2, "files"))};
+    static constexpr auto fields = field_list(oneof("selection", &M::selection, case_message(1, "all"), case_message(2, "files")));
 };
 
 template <> struct Describe<dataset_sink::RawFile> : NoFields {
@@ -92,22 +90,20 @@ template <> struct Describe<dataset_sink::RawFile> : NoFields {
 template <> struct Describe<dataset_sink::SinkInput> {
     using M = dataset_sink::SinkInput;
     static constexpr std::string_view name = "SinkInput";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "dependency", &M::dependency),
         text(2, "name", &M::name),
-        oneof("file", &M::file, case_message(3, "raw"), case_message(4, "zip")),
-    };
+        oneof("file", &M::file, case_message(3, "raw"), case_message(4, "zip")));
 };
 
 template <> struct Describe<dataset_sink::DatasetSinkWorkerConfiguration> {
     using M = dataset_sink::DatasetSinkWorkerConfiguration;
     static constexpr std::string_view name = "DatasetSinkWorkerConfiguration";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         repeated(1, "inputs", &M::inputs),
         text(2, "encryption_key_dependency", &M::encryption_key_dependency),
         text(3, "dataset_import_id", &M::dataset_import_id),
-        boolean(4, "is_key_hex_encoded", &M::is_key_hex_encoded),
-    };
+        boolean(4, "is_key_hex_encoded", &M::is_key_hex_encoded));
 };
 
 }  // namespace vob::proto

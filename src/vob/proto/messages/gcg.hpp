@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -276,149 +275,137 @@ namespace vob::proto {
 template <> struct Describe<gcg::Pki> {
     using M = gcg::Pki;
     static constexpr std::string_view name = "Pki";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         bytes(1, "cert_chain_pem", &M::cert_chain_pem),
         bytes(2, "signature", &M::signature),
-        bytes(3, "id_mac", &M::id_mac),
-    };
+        bytes(3, "id_mac", &M::id_mac));
 };
 
 template <> struct Describe<gcg::UserAuth> {
     using M = gcg::UserAuth;
     static constexpr std::string_view name = "UserAuth";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         message(1, "pki", &M::pki),
-        message(2, "enclave_endorsements", &M::enclave_endorsements),
-    };
+        message(2, "enclave_endorsements", &M::enclave_endorsements));
 };
 
 template <> struct Describe<gcg::DataRoomMetadata> {
     using M = gcg::DataRoomMetadata;
     static constexpr std::string_view name = "DataRoomMetadata";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         boolean(2, "show_organization_logo", &M::show_organization_logo),
         boolean(3, "require_password", &M::require_password),
-        int32(4, "data_room_kind", &M::data_room_kind),
-    };
+        int32(4, "data_room_kind", &M::data_room_kind));
 };
 
 template <> struct Describe<gcg::CreateDataRoomRequest> {
     using M = gcg::CreateDataRoomRequest;
     static constexpr std::string_view name = "CreateDataRoomRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         message(1, "data_room", &M::data_room),
         bytes(2, "high_level_representation", &M::high_level_representation),
-        bytes(3, "data_room_metadata", &M::data_room_metadata),
-    };
+        bytes(3, "data_room_metadata", &M::data_room_metadata));
 };
 
 template <> struct Describe<gcg::RetrieveDataRoomRequest> {
     using M = gcg::RetrieveDataRoomRequest;
     static constexpr std::string_view name = "RetrieveDataRoomRequest";
-    static constexpr auto fields = std::tuple{bytes(1, "data_room_id", &M::data_room_id)};
+    static constexpr auto fields = field_list(bytes(1, "data_room_id", &M::data_room_id));
 };
 
 template <> struct Describe<gcg::PublishDatasetRequest> {
     using M = gcg::PublishDatasetRequest;
     static constexpr std::string_view name = "PublishDatasetRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         bytes(1, "dataset_hash", &M::dataset_hash),
         bytes(2, "data_room_id", &M::data_room_id),
         text(3, "leaf_id", &M::leaf_id),
         bytes(4, "encryption_key", &M::encryption_key),
-        bytes(5, "scope_id", &M::scope_id),
-    };
+        bytes(5, "scope_id", &M::scope_id));
 };
 
 template <> struct Describe<gcg::RetrievePublishedDatasetsRequest> {
     using M = gcg::RetrievePublishedDatasetsRequest;
     static constexpr std::string_view name = "RetrievePublishedDatasetsRequest";
-    static constexpr auto fields = std::tuple{bytes(1, "data_room_id", &M::data_room_id)};
+    static constexpr auto fields = field_list(bytes(1, "data_room_id", &M::data_room_id));
 };
 
 template <> struct Describe<gcg::RemovePublishedDatasetRequest> {
     using M = gcg::RemovePublishedDatasetRequest;
     static constexpr std::string_view name = "RemovePublishedDatasetRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         bytes(1, "data_room_id", &M::data_room_id),
-        text(2, "leaf_id", &M::leaf_id),
-    };
+        text(2, "leaf_id", &M::leaf_id));
 };
 
 template <> struct Describe<gcg::ExecuteComputeRequest> {
     using M = gcg::ExecuteComputeRequest;
     static constexpr std::string_view name = "ExecuteComputeRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         bytes(1, "data_room_id", &M::data_room_id),
         text(2, "compute_node_ids", &M::compute_node_ids),
         bytes(4, "scope_id", &M::scope_id),
-        map(5, "parameters", &M::parameters),
-    };
+        map(5, "parameters", &M::parameters));
 };
 
 template <> struct Describe<gcg::GcgRequest> {
     using M = gcg::GcgRequest;
     static constexpr std::string_view name = "GcgRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         message(1, "user_auth", &M::user_auth),
         oneof("gcg_request", &M::gcg_request, case_message(2, "CreateDataRoomRequest"),
               case_message(3, "RetrieveDataRoomRequest"), case_message(8, "PublishDatasetRequest"),
               case_message(9, "RetrievePublishedDatasetsRequest"), case_message(10, "RemovePublishedDatasetRequest"),
-              case_message(11, "ExecuteComputeRequest")),
-    };
+              case_message(11, "ExecuteComputeRequest")));
 };
 
 template <> struct Describe<gcg::DataRoomValidationError> {
     using M = gcg::DataRoomValidationError;
     static constexpr std::string_view name = "DataRoomValidationError";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "message", &M::message),
         uint64(2, "permission_index", &M::permission_index),
         text(3, "compute_node_id", &M::compute_node_id),
         text(4, "user_permission_id", &M::user_permission_id),
         text(5, "attestation_specification_id", &M::attestation_specification_id),
-        text(6, "authentication_method_id", &M::authentication_method_id),
-    };
+        text(6, "authentication_method_id", &M::authentication_method_id));
 };
 
 template <> struct Describe<gcg::CreateDataRoomResponse> {
     using M = gcg::CreateDataRoomResponse;
     static constexpr std::string_view name = "CreateDataRoomResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         oneof("create_data_room_response", &M::create_data_room_response, case_bytes(1, "data_room_id"),
-              case_message(2, "data_room_validation_error")),
-    };
+              case_message(2, "data_room_validation_error")));
 };
 
 template <> struct Describe<gcg::RetrieveDataRoomResponse> {
     using M = gcg::RetrieveDataRoomResponse;
     static constexpr std::string_view name = "RetrieveDataRoomResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         message(1, "data_room", &M::data_room),
         repeated(2, "commits", &M::commits),
-        bytes(3, "high_level_representation", &M::high_level_representation),
-    };
+        bytes(3, "high_level_representation", &M::high_level_representation));
 };
 
 template <> struct Describe<gcg::RetrieveCurrentDataRoomConfigurationResponse> {
     using M = gcg::RetrieveCurrentDataRoomConfigurationResponse;
     static constexpr std::string_view name = "RetrieveCurrentDataRoomConfigurationResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         message(1, "configuration", &M::configuration),
-        bytes(2, "pin", &M::pin),
-    };
+        bytes(2, "pin", &M::pin));
 };
 
 template <> struct Describe<gcg::RetrieveDataRoomStatusResponse> {
     using M = gcg::RetrieveDataRoomStatusResponse;
     static constexpr std::string_view name = "RetrieveDataRoomStatusResponse";
-    static constexpr auto fields = std::tuple{enumeration(1, "status", &M::status)};
+    static constexpr auto fields = field_list(enumeration(1, "status", &M::status));
 };
 
 template <> struct Describe<gcg::RetrieveAuditLogResponse> {
     using M = gcg::RetrieveAuditLogResponse;
     static constexpr std::string_view name = "RetrieveAuditLogResponse";
-    static constexpr auto fields = std::tuple{bytes(1, "log", &M::log)};
+    static constexpr auto fields = field_list(bytes(1, "log", &M::log));
 };
 
 template <> struct Describe<gcg::EmptyResponse> : NoFields {
@@ -428,117 +415,112 @@ template <> struct Describe<gcg::EmptyResponse> : NoFields {
 template <> struct Describe<gcg::PublishedDataset> {
     using M = gcg::PublishedDataset;
     static constexpr std::string_view name = "PublishedDataset";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "leaf_id", &M::leaf_id),
         text(2, "user", &M::user),
         uint64(3, "timestamp", &M::timestamp),
-        bytes(4, "dataset_hash", &M::dataset_hash),
-    };
+        bytes(4, "dataset_hash", &M::dataset_hash));
 };
 
 template <> struct Describe<gcg::RetrievePublishedDatasetsResponse> {
     using M = gcg::RetrievePublishedDatasetsResponse;
     static constexpr std::string_view name = "RetrievePublishedDatasetsResponse";
-    static constexpr auto fields = std::tuple{repeated(1, "published_datasets", &M::published_datasets)};
+    static constexpr auto fields = field_list(repeated(1, "published_datasets", &M::published_datasets));
 };
 
 template <> struct Describe<gcg::ExecuteComputeResponse> {
     using M = gcg::ExecuteComputeResponse;
     static constexpr std::string_view name = "ExecuteComputeResponse";
-    static constexpr auto fields = std::tuple{bytes(1, "job_id", &M::job_id)};
+    static constexpr auto fields = field_list(bytes(1, "job_id", &M::job_id));
 };
 
 template <> struct Describe<gcg::JobStatusResponse> {
     using M = gcg::JobStatusResponse;
     static constexpr std::string_view name = "JobStatusResponse";
-    static constexpr auto fields = std::tuple{text(1, "complete_compute_node_ids", &M::complete_compute_node_ids)};
+    static constexpr auto fields = field_list(text(1, "complete_compute_node_ids", &M::complete_compute_node_ids));
 };
 
 template <> struct Describe<gcg::GetResultsResponseChunk> {
     using M = gcg::GetResultsResponseChunk;
     static constexpr std::string_view name = "GetResultsResponseChunk";
-    static constexpr auto fields = std::tuple{bytes(1, "data", &M::data)};
+    static constexpr auto fields = field_list(bytes(1, "data", &M::data));
 };
 
 template <> struct Describe<gcg::CreateConfigurationCommitResponse> {
     using M = gcg::CreateConfigurationCommitResponse;
     static constexpr std::string_view name = "CreateConfigurationCommitResponse";
-    static constexpr auto fields = std::tuple{bytes(1, "commit_id", &M::commit_id)};
+    static constexpr auto fields = field_list(bytes(1, "commit_id", &M::commit_id));
 };
 
 template <> struct Describe<gcg::RetrieveConfigurationCommitResponse> {
     using M = gcg::RetrieveConfigurationCommitResponse;
     static constexpr std::string_view name = "RetrieveConfigurationCommitResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         message(1, "commit", &M::commit),
-        bytes(2, "high_level_representation", &M::high_level_representation),
-    };
+        bytes(2, "high_level_representation", &M::high_level_representation));
 };
 
 template <> struct Describe<gcg::GenerateMergeApprovalSignatureResponse> {
     using M = gcg::GenerateMergeApprovalSignatureResponse;
     static constexpr std::string_view name = "GenerateMergeApprovalSignatureResponse";
-    static constexpr auto fields = std::tuple{bytes(1, "signature", &M::signature)};
+    static constexpr auto fields = field_list(bytes(1, "signature", &M::signature));
 };
 
 template <> struct Describe<gcg::RetrieveConfigurationCommitApproversResponse> {
     using M = gcg::RetrieveConfigurationCommitApproversResponse;
     static constexpr std::string_view name = "RetrieveConfigurationCommitApproversResponse";
-    static constexpr auto fields = std::tuple{text(1, "approvers", &M::approvers)};
+    static constexpr auto fields = field_list(text(1, "approvers", &M::approvers));
 };
 
 template <> struct Describe<gcg::CasAuxiliaryStateResponse> {
     using M = gcg::CasAuxiliaryStateResponse;
     static constexpr std::string_view name = "CasAuxiliaryStateResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         boolean(1, "success", &M::success),
         uint64(2, "index", &M::index),
-        bytes(3, "value", &M::value),
-    };
+        bytes(3, "value", &M::value));
 };
 
 template <> struct Describe<gcg::AuxiliaryStateValue> {
     using M = gcg::AuxiliaryStateValue;
     static constexpr std::string_view name = "AuxiliaryStateValue";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "user", &M::user),
         uint64(2, "index", &M::index),
-        bytes(3, "value", &M::value),
-    };
+        bytes(3, "value", &M::value));
 };
 
 template <> struct Describe<gcg::ReadAuxiliaryStateResponse> {
     using M = gcg::ReadAuxiliaryStateResponse;
     static constexpr std::string_view name = "ReadAuxiliaryStateResponse";
-    static constexpr auto fields = std::tuple{repeated(2, "values", &M::values)};
+    static constexpr auto fields = field_list(repeated(2, "values", &M::values));
 };
 
 template <> struct Describe<gcg::AirlockQuotaInfo> {
     using M = gcg::AirlockQuotaInfo;
     static constexpr std::string_view name = "AirlockQuotaInfo";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "airlock_node_id", &M::airlock_node_id),
         uint64(2, "quota_bytes", &M::quota_bytes),
-        uint64(3, "used_quota_bytes", &M::used_quota_bytes),
-    };
+        uint64(3, "used_quota_bytes", &M::used_quota_bytes));
 };
 
 template <> struct Describe<gcg::RetrieveUsedAirlockQuotaResponse> {
     using M = gcg::RetrieveUsedAirlockQuotaResponse;
     static constexpr std::string_view name = "RetrieveUsedAirlockQuotaResponse";
-    static constexpr auto fields = std::tuple{repeated(1, "airlock_quotas", &M::airlock_quotas)};
+    static constexpr auto fields = field_list(repeated(1, "airlock_quotas", &M::airlock_quotas));
 };
 
 template <> struct Describe<gcg::GetResultsSizeResponse> {
     using M = gcg::GetResultsSizeResponse;
     static constexpr std::string_view name = "GetResultsSizeResponse";
-    static constexpr auto fields = std::tuple{uint64(1, "size_bytes", &M::size_bytes)};
+    static constexpr auto fields = field_list(uint64(1, "size_bytes", &M::size_bytes));
 };
 
 template <> struct Describe<gcg::GcgResponse> {
     using M = gcg::GcgResponse;
     static constexpr std::string_view name = "GcgResponse";
-    static constexpr auto fields = std::tuple{oneof(
+    static constexpr auto fields = field_list(oneof(
         "gcg_response", &M::gcg_response, case_text(1, "failure"), case_message(2, "CreateDataRoomResponse"),
         case_message(3, "RetrieveDataRoomResponse"), case_message(4, "RetrieveCurrentDataRoomConfigurationResponse"),
         case_message(5, "RetrieveDataRoomStatusResponse"), case_message(6, "EmptyResponse"),
@@ -550,7 +532,7 @@ template <> struct Describe<gcg::GcgResponse> {
         case_message(17, "GenerateMergeApprovalSignatureResponse"), case_message(18, "EmptyResponse"),
         case_message(19, "RetrieveConfigurationCommitApproversResponse"), case_message(20, "CasAuxiliaryStateResponse"),
         case_message(21, "ReadAuxiliaryStateResponse"), case_message(22, "RetrieveUsedAirlockQuotaResponse"),
-        case_message(23, "GetResultsSizeResponse"), case_message(101, "EndorsementResponse"))};
+        case_message(23, "GetResultsSizeResponse"), case_message(101, "EndorsementResponse")));
 };
 
 }  // namespace vob::proto

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 
 #include "vob/proto/describe.hpp"
@@ -47,41 +46,38 @@ namespace vob::proto {
 template <> struct Describe<identity_endorsement::EnclaveEndorsement> {
     using M = identity_endorsement::EnclaveEndorsement;
     static constexpr std::string_view name = "EnclaveEndorsement";
-    static constexpr auto fields = std::tuple{bytes(1, "endorsement_certificate_der", &M::endorsement_certificate_der)};
+    static constexpr auto fields = field_list(bytes(1, "endorsement_certificate_der", &M::endorsement_certificate_der));
 };
 
 template <> struct Describe<identity_endorsement::EnclaveEndorsements> {
     using M = identity_endorsement::EnclaveEndorsements;
     static constexpr std::string_view name = "EnclaveEndorsements";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         message(1, "personal_pki", &M::personal_pki),
         message(2, "qj_pki", &M::qj_pki),
-        message(3, "dcr_secret", &M::dcr_secret),
-    };
+        message(3, "dcr_secret", &M::dcr_secret));
 };
 
 template <> struct Describe<identity_endorsement::PkiEndorsementResponse> {
     using M = identity_endorsement::PkiEndorsementResponse;
     static constexpr std::string_view name = "PkiEndorsementResponse";
-    static constexpr auto fields = std::tuple{message(1, "pki_endorsement", &M::pki_endorsement)};
+    static constexpr auto fields = field_list(message(1, "pki_endorsement", &M::pki_endorsement));
 };
 
 template <> struct Describe<identity_endorsement::DcrSecretEndorsementResponse> {
     using M = identity_endorsement::DcrSecretEndorsementResponse;
     static constexpr std::string_view name = "DcrSecretEndorsementResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         message(1, "dcr_secret_endorsement", &M::dcr_secret_endorsement),
-        bytes(2, "dcr_secret_id", &M::dcr_secret_id),
-    };
+        bytes(2, "dcr_secret_id", &M::dcr_secret_id));
 };
 
 template <> struct Describe<identity_endorsement::EndorsementResponse> {
     using M = identity_endorsement::EndorsementResponse;
     static constexpr std::string_view name = "EndorsementResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         oneof("endorsement_response", &M::endorsement_response, case_message(2, "PkiEndorsementResponse"),
-              case_message(3, "DcrSecretEndorsementResponse")),
-    };
+              case_message(3, "DcrSecretEndorsementResponse")));
 };
 
 }  // namespace vob::proto

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -83,22 +82,21 @@ template <> struct EnumNames<compute_s3_sink::S3Provider> {
 template <> struct Describe<compute_s3_sink::CredentialsDependency> {
     using M = compute_s3_sink::CredentialsDependency;
     static constexpr std::string_view name = "CredentialsDependency";
-    static constexpr auto fields = std::tuple{text(1, "dependency", &M::dependency)};
+    static constexpr auto fields = field_list(text(1, "dependency", &M::dependency));
 };
 
 template <> struct Describe<compute_s3_sink::PredefinedCredentials> {
     using M = compute_s3_sink::PredefinedCredentials;
     static constexpr std::string_view name = "PredefinedCredentials";
-    static constexpr auto fields = std::tuple{int32(1, "kind", &M::kind)};
+    static constexpr auto fields = field_list(int32(1, "kind", &M::kind));
 };
 
 template <> struct Describe<compute_s3_sink::S3SingleFile> {
     using M = compute_s3_sink::S3SingleFile;
     static constexpr std::string_view name = "S3SingleFile";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "object_key", &M::object_key),
-        text(2, "file_name", &M::file_name),
-    };
+        text(2, "file_name", &M::file_name));
 };
 
 template <> struct Describe<compute_s3_sink::S3AllFiles> : NoFields {
@@ -108,36 +106,33 @@ template <> struct Describe<compute_s3_sink::S3AllFiles> : NoFields {
 template <> struct Describe<compute_s3_sink::S3ZipFormat> {
     using M = compute_s3_sink::S3ZipFormat;
     static constexpr std::string_view name = "S3ZipFormat";
-    static constexpr auto fields = std::tuple{
-        oneof("selection", &M::selection, case_message(1, "single_file"), case_message(2, "all_files")),
-    };
+    static constexpr auto fields = field_list(
+        oneof("selection", &M::selection, case_message(1, "single_file"), case_message(2, "all_files")));
 };
 
 template <> struct Describe<compute_s3_sink::S3RawFormat> {
     using M = compute_s3_sink::S3RawFormat;
     static constexpr std::string_view name = "S3RawFormat";
-    static constexpr auto fields = std::tuple{text(1, "object_key", &M::object_key)};
+    static constexpr auto fields = field_list(text(1, "object_key", &M::object_key));
 };
 
 template <> struct Describe<compute_s3_sink::S3Object> {
     using M = compute_s3_sink::S3Object;
     static constexpr std::string_view name = "S3Object";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "dependency", &M::dependency),
-        oneof("format", &M::format, case_message(2, "zip"), case_message(3, "raw")),
-    };
+        oneof("format", &M::format, case_message(2, "zip"), case_message(3, "raw")));
 };
 
 template <> struct Describe<compute_s3_sink::S3SinkWorkerConfiguration> {
     using M = compute_s3_sink::S3SinkWorkerConfiguration;
     static constexpr std::string_view name = "S3SinkWorkerConfiguration";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "endpoint", &M::endpoint),
         text(2, "region", &M::region),
         repeated(4, "objects", &M::objects),
         enumeration(5, "s3_provider", &M::s3_provider),
-        oneof("credentials", &M::credentials, case_message(6, "dependency"), case_message(7, "predefined")),
-    };
+        oneof("credentials", &M::credentials, case_message(6, "dependency"), case_message(7, "predefined")));
 };
 
 }  // namespace vob::proto

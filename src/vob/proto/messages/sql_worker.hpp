@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -91,71 +90,66 @@ template <> struct EnumNames<compute_sql::PrimitiveType> {
 template <> struct Describe<compute_sql::ColumnType> {
     using M = compute_sql::ColumnType;
     static constexpr std::string_view name = "ColumnType";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         enumeration(1, "primitiveType", &M::primitive_type),
-        boolean(2, "nullable", &M::nullable),
-    };
+        boolean(2, "nullable", &M::nullable));
 };
 
 template <> struct Describe<compute_sql::NamedColumn> {
     using M = compute_sql::NamedColumn;
     static constexpr std::string_view name = "NamedColumn";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "name", &M::name),
-        message(2, "columnType", &M::column_type),
-    };
+        message(2, "columnType", &M::column_type));
 };
 
 template <> struct Describe<compute_sql::TableSchema> {
     using M = compute_sql::TableSchema;
     static constexpr std::string_view name = "TableSchema";
-    static constexpr auto fields = std::tuple{repeated(1, "namedColumns", &M::named_columns)};
+    static constexpr auto fields = field_list(repeated(1, "namedColumns", &M::named_columns));
 };
 
 template <> struct Describe<compute_sql::ValidationConfiguration> {
     using M = compute_sql::ValidationConfiguration;
     static constexpr std::string_view name = "ValidationConfiguration";
-    static constexpr auto fields = std::tuple{message(1, "tableSchema", &M::table_schema)};
+    static constexpr auto fields = field_list(message(1, "tableSchema", &M::table_schema));
 };
 
 template <> struct Describe<compute_sql::PrivacySettings> {
     using M = compute_sql::PrivacySettings;
     static constexpr std::string_view name = "PrivacySettings";
-    static constexpr auto fields = std::tuple{int64(1, "minAggregationGroupSize", &M::min_aggregation_group_size)};
+    static constexpr auto fields = field_list(int64(1, "minAggregationGroupSize", &M::min_aggregation_group_size));
 };
 
 template <> struct Describe<compute_sql::Constraint> {
     using M = compute_sql::Constraint;
     static constexpr std::string_view name = "Constraint";
-    static constexpr auto fields = std::tuple{text(1, "description", &M::description)};
+    static constexpr auto fields = field_list(text(1, "description", &M::description));
 };
 
 template <> struct Describe<compute_sql::TableDependencyMapping> {
     using M = compute_sql::TableDependencyMapping;
     static constexpr std::string_view name = "TableDependencyMapping";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "table", &M::table),
-        text(2, "dependency", &M::dependency),
-    };
+        text(2, "dependency", &M::dependency));
 };
 
 template <> struct Describe<compute_sql::ComputationConfiguration> {
     using M = compute_sql::ComputationConfiguration;
     static constexpr std::string_view name = "ComputationConfiguration";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         text(1, "sqlStatement", &M::sql_statement),
         message(2, "privacySettings", &M::privacy_settings),
         repeated(3, "constraints", &M::constraints),
-        repeated(4, "tableDependencyMappings", &M::table_dependency_mappings),
-    };
+        repeated(4, "tableDependencyMappings", &M::table_dependency_mappings));
 };
 
 template <> struct Describe<compute_sql::SqlWorkerConfiguration> {
     using M = compute_sql::SqlWorkerConfiguration;
     static constexpr std::string_view name = "SqlWorkerConfiguration";
-    static constexpr auto fields = std::tuple{
-        oneof("configuration", &M::configuration, case_message(1, "validation"), case_message(2, "computation")),
-    };
+    static constexpr auto fields = field_list(
+        oneof("configuration", &M::configuration, case_message(1, "validation"), case_message(2, "computation")));
 };
 
 }  // namespace vob::proto

@@ -24,13 +24,13 @@ namespace vob::proto {
 template <> struct Describe<static_content::StaticContentView> {
     using M = static_content::StaticContentView;
     static constexpr std::string_view name = Describe<static_content::StaticContent>::name;
-    static constexpr auto fields = std::tuple{bytes(1, "content", &M::content)};
+    static constexpr auto fields = field_list(bytes(1, "content", &M::content));
 };
 
 template <> struct Describe<static_content::StaticContentConfigurationView> {
     using M = static_content::StaticContentConfigurationView;
     static constexpr std::string_view name = Describe<static_content::StaticContentConfiguration>::name;
-    static constexpr auto fields = std::tuple{oneof("configuration", &M::configuration, case_message(2, "static_content"))};
+    static constexpr auto fields = field_list(oneof("configuration", &M::configuration, case_message(2, "static_content")));
 };
 
 }  // namespace vob::proto

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 
 #include "vob/proto/describe.hpp"
@@ -38,13 +37,13 @@ namespace vob::proto {
 template <> struct Describe<static_content::StaticContent> {
     using M = static_content::StaticContent;
     static constexpr std::string_view name = "StaticContent";
-    static constexpr auto fields = std::tuple{bytes(1, "content", &M::content)};
+    static constexpr auto fields = field_list(bytes(1, "content", &M::content));
 };
 
 template <> struct Describe<static_content::StaticContentConfiguration> {
     using M = static_content::StaticContentConfiguration;
     static constexpr std::string_view name = "StaticContentConfiguration";
-    static constexpr auto fields = std::tuple{oneof("configuration", &M::configuration, case_message(2, "static_content"))};
+    static constexpr auto fields = field_list(oneof("configuration", &M::configuration, case_message(2, "static_content")));
 };
 
 }  // namespace vob::proto

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "vob/proto/describe.hpp"
@@ -47,36 +46,33 @@ namespace vob::proto {
 template <> struct Describe<synth_data::SynthColumnFormat> {
     using M = synth_data::SynthColumnFormat;
     static constexpr std::string_view name = "SynthColumnFormat";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         int32(1, "primitive_type", &M::primitive_type),
-        boolean(2, "nullable", &M::nullable),
-    };
+        boolean(2, "nullable", &M::nullable));
 };
 
 template <> struct Describe<synth_data::SynthColumnMask> {
     using M = synth_data::SynthColumnMask;
     static constexpr std::string_view name = "SynthColumnMask";
-    static constexpr auto fields = std::tuple{int32(1, "mask_type", &M::mask_type)};
+    static constexpr auto fields = field_list(int32(1, "mask_type", &M::mask_type));
 };
 
 template <> struct Describe<synth_data::Column> {
     using M = synth_data::Column;
     static constexpr std::string_view name = "Column";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         int32(1, "index", &M::index),
         message(2, "format", &M::format),
-        message(3, "mask", &M::mask),
-    };
+        message(3, "mask", &M::mask));
 };
 
 template <> struct Describe<synth_data::SynthDataWorkerConfiguration> {
     using M = synth_data::SynthDataWorkerConfiguration;
     static constexpr std::string_view name = "SynthDataWorkerConfiguration";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = field_list(
         repeated(1, "columns", &M::columns),
         boolean(2, "output_original_data_statistics", &M::output_original_data_statistics),
-        float32(3, "epsilon", &M::epsilon),
-    };
+        float32(3, "epsilon", &M::epsilon));
 };
 
 }  // namespace vob::proto
