@@ -23,6 +23,7 @@
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/feature.hpp"
 #include "vob/models/format_types.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::lookalike_media::records {
 
@@ -279,3 +280,13 @@ namespace vob::lookalike_media::v3::compute::v3 {
 using LookalikeMediaDcrComputeV3 = records::LookalikeMediaDcrCompute<3>;
 using CreateLookalikeMediaDcrComputeV3 = records::CreateLookalikeMediaDcrCompute<3>;
 }  // namespace vob::lookalike_media::v3::compute::v3
+
+// Each compute version's records are read and written in records/vN.cpp only.
+VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v0::LookalikeMediaDcrComputeV0);
+VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v0::CreateLookalikeMediaDcrComputeV0);
+VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v1::LookalikeMediaDcrComputeV1);
+VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v1::CreateLookalikeMediaDcrComputeV1);
+VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v2::LookalikeMediaDcrComputeV2);
+VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v2::CreateLookalikeMediaDcrComputeV2);
+VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v3::LookalikeMediaDcrComputeV3);
+VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v3::CreateLookalikeMediaDcrComputeV3);

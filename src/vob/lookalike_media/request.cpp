@@ -18,5 +18,3 @@ error::Result<std::string> decompile_response(std::string_view input, std::strin
 }
 
 }  // namespace vob::lookalike_media::compiler
-
-VOB_JSON_INSTANTIATE(vob::lookalike_media::compiler::LookalikeMediaRequest);

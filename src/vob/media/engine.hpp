@@ -26,7 +26,9 @@
 //
 // and calls media::compile_request<F>(text, user_auth) and media::decompile_response<F>(text,
 // response). Each kind's record reads from an object (members in any order) or an array of its
-// members, and is named "struct variant <request_name>::<record>" in reading errors.
+// members, and is named "struct variant <request_name>::<record>" in reading errors. The kinds,
+// the records and the request type are declared in vob/media/request_records.hpp, which needs no
+// platform messages.
 #pragma once
 
 #include <array>
@@ -40,48 +42,12 @@
 
 #include "vob/base/error.hpp"
 #include "vob/json/json.hpp"
+#include "vob/media/request_records.hpp"
 #include "vob/proto/debug.hpp"
 #include "vob/proto/messages/data_room.hpp"
 #include "vob/proto/messages/gcg.hpp"
 
 namespace vob::media {
-
-// What a request kind asks of the driver; it also fixes the kind's members and its answer.
-enum class Driver : unsigned char {
-    CreateDataRoom,             // dataRoom, showOrganizationLogo, requirePassword
-    RetrieveDataRoom,           // dataRoomIdHex
-    RetrievePublishedDatasets,  // dataRoomIdHex
-    PublishDataset,             // dataRoomIdHex, datasetHashHex, encryptionKeyHex, scopeIdHex
-    RemovePublishedDataset,     // dataRoomIdHex
-    ExecuteCompute,             // dataRoomIdHex, scopeIdHex, and the payload if a parameter is named
-};
-
-struct RequestKind {
-    std::string_view name;       // JSON name, e.g. "computeInsights"
-    std::string_view record;     // record name in reading errors, e.g. "ComputeInsights"
-    Driver driver;
-    std::string_view node{};       // the leaf (publish, remove) or compute node (execute) addressed
-    std::string_view parameter{};  // execute: the parameter file holding the written payload
-    std::string_view second_parameter{};  // execute: the parameter file of the second payload, if any
-};
-
-// A published dataset's leaf and the response member that reports its hash.
-struct DatasetHash {
-    std::string_view leaf;
-    std::string_view member;
-};
-
-// A share of an audience in a requested-audience payload, as a 32-bit float: any JSON number
-// reads, rounded to the nearest float (an infinity beyond the float range, written as null).
-struct Reach {
-    float value = 0;
-    friend bool operator==(const Reach&, const Reach&) = default;
-};
-
-json::Converted<Reach> read_reach(const json::Value& value);
-void write_reach(json::Writer& w, const Reach& reach);
-
-constexpr auto describe(json::For<Reach>) { return json::custom<Reach>(&read_reach, &write_reach); }
 
 // Two lower-case hexadecimal digits per byte.
 std::string lower_hex(std::string_view bytes);
@@ -93,103 +59,6 @@ std::string flatten_validation_error(const proto::gcg::DataRoomValidationError& 
 
 // ", <label>: <value>" appended when `value` is present.
 void add_field(std::string& out, std::string_view label, const std::optional<std::string>& value);
-
-namespace detail {
-
-// The keys of a family's payload members: its own, or "requestedAudience" (one payload).
-template <class F>
-constexpr std::array<std::string_view, 2> payload_members() {
-    if constexpr (requires { F::payload_members; }) return F::payload_members;
-    else return {"requestedAudience", ""};
-}
-
-// "variant <Union>::<Record>", kept for the life of the program.
-template <class F, std::size_t K>
-struct RecordName {
-    static constexpr auto buffer = [] {
-        constexpr std::string_view head = "variant ";
-        constexpr std::string_view a = F::request_name;
-        constexpr std::string_view b = F::kinds[K].record;
-        std::array<char, head.size() + a.size() + 2 + b.size()> out{};
-        std::size_t n = 0;
-        for (char c : head) out[n++] = c;
-        for (char c : a) out[n++] = c;
-        out[n++] = ':';
-        out[n++] = ':';
-        for (char c : b) out[n++] = c;
-        return out;
-    }();
-    static constexpr std::string_view value{buffer.data(), buffer.size()};
-};
-
-}  // namespace detail
-
-// One kind's record: the members its driver request needs (the others stay empty, never read).
-template <class F, std::size_t K>
-struct RequestRecord {
-    static constexpr RequestKind kind = F::kinds[K];
-    typename F::Room data_room{};
-    bool show_organization_logo = false;
-    bool require_password = false;
-    std::string data_room_id_hex;
-    std::string dataset_hash_hex;
-    std::string encryption_key_hex;
-    std::string scope_id_hex;
-    typename F::Payload requested_audience{};
-    typename F::Payload second_payload{};
-};
-
-template <class F, std::size_t K>
-constexpr auto describe(json::For<RequestRecord<F, K>>) {
-    using T = RequestRecord<F, K>;
-    constexpr RequestKind kind = F::kinds[K];
-    constexpr std::string_view name = detail::RecordName<F, K>::value;
-    const auto room_id = json::required("dataRoomIdHex", &T::data_room_id_hex);
-    if constexpr (kind.driver == Driver::CreateDataRoom) {
-        return json::record<T>(name, json::required("dataRoom", &T::data_room),
-                               json::required("showOrganizationLogo", &T::show_organization_logo),
-                               json::required("requirePassword", &T::require_password));
-    } else if constexpr (kind.driver == Driver::PublishDataset) {
-        return json::record<T>(name, room_id, json::required("datasetHashHex", &T::dataset_hash_hex),
-                               json::required("encryptionKeyHex", &T::encryption_key_hex),
-                               json::required("scopeIdHex", &T::scope_id_hex));
-    } else if constexpr (kind.driver == Driver::ExecuteCompute && !kind.second_parameter.empty()) {
-        constexpr auto keys = detail::payload_members<F>();
-        return json::record<T>(name, room_id, json::required("scopeIdHex", &T::scope_id_hex),
-                               json::required(keys[0], &T::requested_audience),
-                               json::required(keys[1], &T::second_payload));
-    } else if constexpr (kind.driver == Driver::ExecuteCompute && !kind.parameter.empty()) {
-        return json::record<T>(name, room_id, json::required("scopeIdHex", &T::scope_id_hex),
-                               json::required(detail::payload_members<F>()[0], &T::requested_audience));
-    } else if constexpr (kind.driver == Driver::ExecuteCompute) {
-        return json::record<T>(name, room_id, json::required("scopeIdHex", &T::scope_id_hex));
-    } else {
-        return json::record<T>(name, room_id);
-    }
-}
-
-namespace detail {
-template <class F, class Is>
-struct RequestVariant;
-template <class F, std::size_t... K>
-struct RequestVariant<F, std::index_sequence<K...>> {
-    using type = std::variant<RequestRecord<F, K>...>;
-};
-}  // namespace detail
-
-// A request of the family: one of its kinds, externally tagged by the kind's JSON name.
-template <class F>
-struct Request : detail::RequestVariant<F, std::make_index_sequence<F::kinds.size()>>::type {
-    using Base = typename detail::RequestVariant<F, std::make_index_sequence<F::kinds.size()>>::type;
-    using Base::Base;
-};
-
-template <class F>
-constexpr auto describe(json::For<Request<F>>) {
-    return [&]<std::size_t... K>(std::index_sequence<K...>) {
-        return json::tagged<Request<F>>(F::request_name, json::newtype<K>(F::kinds[K].name)...);
-    }(std::make_index_sequence<F::kinds.size()>{});
-}
 
 // ----- non-template parts (engine.cpp) ---------------------------------------------------------
 

@@ -45,3 +45,6 @@ std::string write(const MediaInsightsDcr& room) {
 }
 
 }  // namespace vob::media_insights::data_room
+
+VOB_JSON_INSTANTIATE(vob::media_insights::data_room::MediaInsightsDcr);
+VOB_JSON_INSTANTIATE(vob::media_insights::data_room::CreateMediaInsightsDcr);

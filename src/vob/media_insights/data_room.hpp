@@ -19,6 +19,7 @@
 #include "vob/media_insights/versions.hpp"
 #include "vob/models/consumer_requirements.hpp"
 #include "vob/proto/messages/data_room.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::media_insights::data_room {
 
@@ -70,3 +71,7 @@ error::Result<MediaInsightsDcr> read(std::string_view text);
 std::string write(const MediaInsightsDcr& room);
 
 }  // namespace vob::media_insights::data_room
+
+// The envelopes' JSON is compiled once, in data_room.cpp.
+VOB_JSON_EXTERN(vob::media_insights::data_room::MediaInsightsDcr);
+VOB_JSON_EXTERN(vob::media_insights::data_room::CreateMediaInsightsDcr);

@@ -24,6 +24,7 @@
 #include "vob/models/consumer_requirements.hpp"
 #include "vob/models/format_types.hpp"
 #include "vob/version_frame/frame.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::media_insights::records {
 
@@ -166,3 +167,17 @@ namespace vob::media_insights::v5 {
 using MediaInsightsComputeV5 = records::MediaInsightsCompute<5>;
 using CreateMediaInsightsV5 = records::CreateMediaInsights<5>;
 }  // namespace vob::media_insights::v5
+
+// Each version's records are read and written in records/vN.cpp only.
+VOB_JSON_EXTERN(vob::media_insights::v0::MediaInsightsComputeV0);
+VOB_JSON_EXTERN(vob::media_insights::v0::CreateMediaInsightsV0);
+VOB_JSON_EXTERN(vob::media_insights::v1::MediaInsightsComputeV1);
+VOB_JSON_EXTERN(vob::media_insights::v1::CreateMediaInsightsV1);
+VOB_JSON_EXTERN(vob::media_insights::v2::MediaInsightsComputeV2);
+VOB_JSON_EXTERN(vob::media_insights::v2::CreateMediaInsightsV2);
+VOB_JSON_EXTERN(vob::media_insights::v3::MediaInsightsComputeV3);
+VOB_JSON_EXTERN(vob::media_insights::v3::CreateMediaInsightsV3);
+VOB_JSON_EXTERN(vob::media_insights::v4::MediaInsightsComputeV4);
+VOB_JSON_EXTERN(vob::media_insights::v4::CreateMediaInsightsV4);
+VOB_JSON_EXTERN(vob::media_insights::v5::MediaInsightsComputeV5);
+VOB_JSON_EXTERN(vob::media_insights::v5::CreateMediaInsightsV5);

@@ -1,0 +1,127 @@
+// Lookalike-media requests and responses: the family's tables for the media request/response
+// engine (vob/media/engine.hpp) and the requested-audience parameter of getLookalikeAudience.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vob/lookalike_media/data_room.hpp"
+#include "vob/media/request_records.hpp"
+
+namespace vob::lookalike_media::compiler {
+
+// The audience whose users getLookalikeAudience asks for; the room's scripts read it as the
+// parameter "requested_audience.json".
+struct RequestedAudiencePayload {
+    std::string audience_type;
+    media::Reach reach;
+    friend bool operator==(const RequestedAudiencePayload&, const RequestedAudiencePayload&) = default;
+};
+
+constexpr auto describe(json::For<RequestedAudiencePayload>) {
+    using T = RequestedAudiencePayload;
+    return json::record<T>("RequestedAudiencePayload", json::required("audienceType", &T::audience_type),
+                           json::required("reach", &T::reach));
+}
+
+// {"audienceType":...,"reach":...}; reach null when not finite.
+std::string write_payload(const RequestedAudiencePayload& payload);
+
+struct LookalikeMediaFamily {
+    using Room = LookalikeMediaDataRoom;
+    using Payload = RequestedAudiencePayload;
+    using enum media::Driver;
+
+    static constexpr std::string_view request_name = "LookalikeMediaRequest";
+    static constexpr std::array<media::RequestKind, 25> kinds{{
+        {"publishDataRoom", "PublishDataRoom", CreateDataRoom},
+        {"retrieveDataRoom", "RetrieveDataRoom", RetrieveDataRoom},
+        {"publishAdvertiserDataset", "PublishAdvertiserDataset", PublishDataset, "audiences"},
+        {"publishPublisherUsersDataset", "PublishPublisherUsersDataset", PublishDataset, "matching"},
+        {"unpublishPublisherUsersDataset", "UnpublishPublisherUsersDataset", RemovePublishedDataset, "matching"},
+        {"unpublishAdvertiserDataset", "UnpublishAdvertiserDataset", RemovePublishedDataset, "audiences"},
+        {"unpublishDemographicsDataset", "UnpublishDemographicsDataset", RemovePublishedDataset, "demographics"},
+        {"unpublishEmbeddingsDataset", "UnpublishEmbeddingsDataset", RemovePublishedDataset, "embeddings"},
+        {"unpublishSegmentsDataset", "UnpublishSegmentsDataset", RemovePublishedDataset, "segments"},
+        {"retrievePublishedDatasets", "RetrievePublishedDatasets", RetrievePublishedDatasets},
+        {"calculateOverlapBasic", "CalculateOverlapBasic", ExecuteCompute, "overlap_basic"},
+        {"calculateOverlapInsights", "CalculateOverlapInsights", ExecuteCompute, "consentless_overlap_insights"},
+        {"publishDemographicsDataset", "PublishDemographicsDataset", PublishDataset, "demographics"},
+        {"publishSegmentsDataset", "PublishSegmentsDataset", PublishDataset, "segments"},
+        {"publishEmbeddingsDataset", "PublishEmbeddingsDataset", PublishDataset, "embeddings"},
+        {"publishActivatedAudiencesConfig", "PublishActivatedAudiencesConfig", PublishDataset, "activated_audiences.json"},
+        {"unpublishActivatedAudiencesConfig", "UnpublishActivatedAudiencesConfig", RemovePublishedDataset,
+         "activated_audiences.json"},
+        {"calculateModelledAudienceInsights", "CalculateModelledAudienceInsights", ExecuteCompute,
+         "modelled_audience_insights"},
+        {"calculateModelledAudienceInsightsView", "CalculateModelledAudienceInsightsView", ExecuteCompute,
+         "modelled_audience_insights_view"},
+        {"computeAudienceSizes", "ComputeAudienceSizes", ExecuteCompute, "compute_audience_sizes"},
+        {"getLookalikeAudience", "GetLookalikeAudience", ExecuteCompute, "get_lookalike_audience",
+         "requested_audience.json"},
+        {"viewPublishedActivatedAudiences", "ViewPublishedActivatedAudiences", ExecuteCompute,
+         "view_published_activated_audiences"},
+        {"viewActivatedAudiences", "ViewActivatedAudiences", ExecuteCompute, "view_activated_audiences"},
+        {"ingestAudiencesReport", "IngestAudiencesReport", ExecuteCompute, "ingest_audiences_report"},
+        {"retrieveModelQualityReport", "RetrieveModelQualityReport", ExecuteCompute, "retrieve_model_quality_report"},
+    }};
+    static constexpr std::int32_t room_type = 3;
+    static constexpr std::string_view unexpected_response = "Unexpected GcgResponse, cannot decompile as MediaResponse";
+    static constexpr std::string_view missing_representation =
+        "High-level representation not set in DCR, cannot interpret as Media DCR";
+    static constexpr std::string_view not_reproduced =
+        "The recompiled Media DCR representation did not reproduce, verification failed";
+    static constexpr std::array<media::DatasetHash, 5> dataset_hashes{{
+        {"audiences", "advertiserDatasetHashHex"},
+        {"matching", "publisherDatasetHashHex"},
+        {"demographics", "demographicsDatasetHashHex"},
+        {"segments", "segmentsDatasetHashHex"},
+        {"embeddings", "embeddingsDatasetHashHex"},
+    }};
+
+    static error::Result<proto::data_room::DataRoom> compile(const Room& room) {
+        return compile_lookalike_media_data_room(room);
+    }
+    static std::string write(const Room& room) { return compiler::write(room); }
+    static std::string write_payload(const Payload& payload) { return compiler::write_payload(payload); }
+};
+
+// A lookalike-media request, read by the engine with the tables above.
+using LookalikeMediaRequest = media::Request<LookalikeMediaFamily>;
+
+// The engine's request compile and response decompile over the lookalike tables.
+error::Result<std::string> compile_request(std::string_view input, std::string_view user_auth_serialized);
+error::Result<std::string> decompile_response(std::string_view input, std::string_view gcg_response_serialized);
+
+}  // namespace vob::lookalike_media::compiler
+
+// The request's JSON is compiled once, in request_json.cpp, and each kind's record in
+// request_json/kinds_*.cpp.
+VOB_JSON_EXTERN(vob::lookalike_media::compiler::LookalikeMediaRequest);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 0);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 1);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 2);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 3);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 4);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 5);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 6);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 7);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 8);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 9);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 10);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 11);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 12);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 13);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 14);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 15);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 16);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 17);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 18);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 19);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 20);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 21);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 22);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 23);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily, 24);

@@ -1,0 +1,121 @@
+// Media-insights requests and responses: the family's tables for the media request/response
+// engine (vob/media/engine.hpp) and the requested-audience parameter of its user-list kinds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vob/media/request_records.hpp"
+#include "vob/media_insights/data_room.hpp"
+#include "vob/version_frame/json_instances.hpp"
+
+namespace vob::media_insights::request {
+
+using media::Reach;
+
+// The audience whose users a user-list request asks for; the room's scripts read it as the
+// parameter "requested_audience.json".
+struct RequestedAudiencePayload {
+    std::string audience_type;
+    std::string activation_type;
+    std::optional<Reach> reach;
+    friend bool operator==(const RequestedAudiencePayload&, const RequestedAudiencePayload&) = default;
+};
+
+constexpr auto describe(json::For<RequestedAudiencePayload>) {
+    using T = RequestedAudiencePayload;
+    return json::record<T>("RequestedAudiencePayload", json::required("audience_type", &T::audience_type),
+                           json::required("activation_type", &T::activation_type), json::defaulted("reach", &T::reach));
+}
+
+// {"audience_type":...,"activation_type":...,"reach":...}; reach null when none or not finite.
+std::string write_payload(const RequestedAudiencePayload& payload);
+
+struct MediaInsightsFamily {
+    using Room = data_room::MediaInsightsDcr;
+    using Payload = RequestedAudiencePayload;
+    using enum media::Driver;
+
+    static constexpr std::string_view request_name = "MediaInsightsRequest";
+    static constexpr std::array<media::RequestKind, 24> kinds{{
+        {"publishDataRoom", "PublishDataRoom", CreateDataRoom},
+        {"retrieveDataRoom", "RetrieveDataRoom", RetrieveDataRoom},
+        {"publishAdvertiserDataset", "PublishAdvertiserDataset", PublishDataset, "audiences"},
+        {"publishPublisherUsersDataset", "PublishPublisherUsersDataset", PublishDataset, "matching"},
+        {"unpublishPublisherUsersDataset", "UnpublishPublisherUsersDataset", RemovePublishedDataset, "matching"},
+        {"unpublishAdvertiserDataset", "UnpublishAdvertiserDataset", RemovePublishedDataset, "audiences"},
+        {"unpublishDemographicsDataset", "UnpublishDemographicsDataset", RemovePublishedDataset, "demographics"},
+        {"unpublishEmbeddingsDataset", "UnpublishEmbeddingsDataset", RemovePublishedDataset, "embeddings"},
+        {"unpublishSegmentsDataset", "UnpublishSegmentsDataset", RemovePublishedDataset, "segments"},
+        {"retrievePublishedDatasets", "RetrievePublishedDatasets", RetrievePublishedDatasets},
+        {"computeInsights", "ComputeInsights", ExecuteCompute, "compute_insights"},
+        {"publishDemographicsDataset", "PublishDemographicsDataset", PublishDataset, "demographics"},
+        {"publishSegmentsDataset", "PublishSegmentsDataset", PublishDataset, "segments"},
+        {"publishEmbeddingsDataset", "PublishEmbeddingsDataset", PublishDataset, "embeddings"},
+        {"publishActivatedAudiencesConfig", "PublishActivatedAudiencesConfig", PublishDataset, "activated_audiences.json"},
+        {"unpublishActivatedAudiencesConfig", "UnpublishActivatedAudiencesConfig", RemovePublishedDataset,
+         "activated_audiences.json"},
+        {"computeAvailableAudiences", "ComputeAvailableAudiences", ExecuteCompute, "compute_available_audiences"},
+        {"computeOverlapStatistics", "ComputeOverlapStatistics", ExecuteCompute, "compute_overlap_statistics"},
+        {"getAudienceUserList", "GetAudienceUserList", ExecuteCompute, "get_audience_user_list", "requested_audience.json"},
+        {"getAudienceUserListForAdvertiser", "GetAudienceUserListForAdvertiser", ExecuteCompute,
+         "get_audience_user_list_for_advertiser", "requested_audience.json"},
+        {"getAudiencesForPublisher", "GetAudiencesForPublisher", ExecuteCompute, "get_audiences_for_publisher"},
+        {"getAudiencesForAdvertiser", "GetAudiencesForAdvertiser", ExecuteCompute, "get_audiences_for_advertiser"},
+        {"ingestAudiencesReport", "IngestAudiencesReport", ExecuteCompute, "ingest_audiences_report"},
+        {"retrieveModelQualityReport", "RetrieveModelQualityReport", ExecuteCompute, "retrieve_model_quality_report"},
+    }};
+    static constexpr std::int32_t room_type = 4;
+    static constexpr std::string_view unexpected_response = "Unexpected GcgResponse, cannot decompile as MediaResponse";
+    static constexpr std::string_view missing_representation =
+        "High-level representation not set in DCR, cannot interpret as Media DCR";
+    static constexpr std::string_view not_reproduced =
+        "The recompiled Media DCR representation did not reproduce, verification failed";
+    static constexpr std::array<media::DatasetHash, 5> dataset_hashes{{
+        {"audiences", "advertiserDatasetHashHex"},
+        {"matching", "publisherDatasetHashHex"},
+        {"demographics", "demographicsDatasetHashHex"},
+        {"segments", "segmentsDatasetHashHex"},
+        {"embeddings", "embeddingsDatasetHashHex"},
+    }};
+
+    static error::Result<proto::data_room::DataRoom> compile(const Room& room) { return data_room::compile(room); }
+    static std::string write(const Room& room) { return data_room::write(room); }
+    static std::string write_payload(const Payload& payload) { return request::write_payload(payload); }
+};
+
+// A media-insights request, read by the engine with the tables above.
+using MediaInsightsRequest = media::Request<MediaInsightsFamily>;
+
+}  // namespace vob::media_insights::request
+
+// The request's JSON is compiled once, in request_json.cpp, and each kind's record in
+// request_json/kinds_*.cpp.
+VOB_JSON_EXTERN(vob::media_insights::request::MediaInsightsRequest);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 0);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 1);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 2);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 3);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 4);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 5);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 6);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 7);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 8);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 9);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 10);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 11);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 12);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 13);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 14);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 15);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 16);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 17);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 18);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 19);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 20);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 21);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 22);
+VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::media_insights::request::MediaInsightsFamily, 23);
