@@ -63,27 +63,26 @@ std::optional<error::VerificationError> inexact(std::string_view what, const pro
     return inexact(what, stored.exact_encoding, stored.trailing_bytes);
 }
 
+// Why the compiled DataRoom and commits are not exactly `stored`: a mismatch of any message (both
+// sides in their debug forms), else the stored DataRoom's fault of encoding, else the first stored
+// commit's. std::nullopt when they are exactly it.
+std::optional<error::VerificationError> compare_room(const LowLevelDataRoom& stored,
+                                                     const proto::data_room::DataRoom& data_room,
+                                                     const std::vector<proto::data_room::ConfigurationCommit>& commits);
+
+// The same for one ConfigurationCommit.
+std::optional<error::VerificationError> compare_commit(
+    const proto::Decoded<proto::data_room::ConfigurationCommit>& stored,
+    const proto::data_room::ConfigurationCommit& configuration_commit);
+
 // The room if compiling it gives exactly `stored`.
 template <Version V>
 error::VerifyResult<typename V::Room> verify_room(LowLevelDataRoom stored, typename V::Room room) {
     auto compiled = V::compile(std::move(room));
     if (!compiled) return std::unexpected(error::VerificationError::encoding(std::move(compiled.error())));
-    const auto& commits = compiled->commits;
-    // Compares the commits one decoded commit at a time, keeping the first commit's fault of
-    // encoding; a mismatch anywhere is reported before any such fault.
-    bool equal = compiled->data_room == stored.data_room && commits.size() == stored.commits.size();
-    std::optional<error::VerificationError> inexact_commit;
-    for (std::size_t i = 0; equal && i < commits.size(); ++i) {
-        const auto commit = stored.commits.at(i);
-        equal = commits[i] == commit;
-        if (equal && !inexact_commit) inexact_commit = inexact("ConfigurationCommit at index " + std::to_string(i), commit);
+    if (auto error = compare_room(stored, compiled->data_room, compiled->commits)) {
+        return std::unexpected(std::move(*error));
     }
-    if (!equal) {
-        return std::unexpected(mismatch(proto::debug_text(stored.data_room, stored.commits),
-                                        proto::debug_text(compiled->data_room, compiled->commits)));
-    }
-    if (auto error = inexact("DataRoom", stored.data_room)) return std::unexpected(std::move(*error));
-    if (inexact_commit) return std::unexpected(std::move(*inexact_commit));
     return std::move(compiled->room);
 }
 
@@ -94,11 +93,7 @@ error::VerifyResult<typename V::Commit> verify_commit(proto::Decoded<proto::data
                                                       typename V::Commit commit, typename V::Context context) {
     auto compiled = V::compile(std::move(commit), std::move(context));
     if (!compiled) return std::unexpected(error::VerificationError::encoding(std::move(compiled.error())));
-    if (compiled->configuration_commit != stored) {
-        return std::unexpected(
-            mismatch(proto::debug_text(stored), proto::debug_text(compiled->configuration_commit)));
-    }
-    if (auto error = inexact("ConfigurationCommit", stored)) return std::unexpected(std::move(*error));
+    if (auto error = compare_commit(stored, compiled->configuration_commit)) return std::unexpected(std::move(*error));
     return std::move(compiled->commit);
 }
 

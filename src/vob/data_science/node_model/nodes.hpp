@@ -13,6 +13,7 @@
 #include "vob/data_science/node_model/connectors.hpp"
 #include "vob/data_science/node_model_v4/records.hpp"
 #include "vob/data_science/node_model_v6/records.hpp"
+#include "vob/data_science/shared/out_of_line.hpp"
 #include "vob/data_science/shared/records/matching.hpp"
 #include "vob/data_science/shared/records/s3_sink.hpp"
 #include "vob/data_science/shared/records/scripting.hpp"
@@ -145,6 +146,7 @@ struct ComputationNodeKindV9
                    ImportConnectorNodeV9, ExportConnectorNodeV9, DatasetSinkComputationNode,
                    EnvironmentComputationNode> {
     using variant::variant;
+    VOB_OUT_OF_LINE_VARIANT(ComputationNodeKindV9);
 };
 
 constexpr auto describe(json::For<ComputationNodeKindV9>) {
@@ -171,6 +173,7 @@ constexpr auto describe(json::For<ComputationNodeV9>) {
 // {"leaf":{...}} or {"computation":{"kind":{...}}}.
 struct NodeKindV9 : std::variant<LeafNodeV2, ComputationNodeV9> {
     using variant::variant;
+    VOB_OUT_OF_LINE_VARIANT(NodeKindV9);
 };
 
 constexpr auto describe(json::For<NodeKindV9>) {

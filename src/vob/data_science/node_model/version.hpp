@@ -97,3 +97,10 @@ struct NodeModelVersionAfter : NodeModelVersion<V, N, policy> {
                                     vob::data_science::v##N::Version::Commit,                            \
                                     vob::data_science::node_model::NodeModelVersion<                     \
                                         vob::data_science::v##N::Version, N, vob::data_science::v##N::policies::v##N>)
+
+// The upgrade of a NodeModelVersionAfter N from version N - 1 (node_model::data_room::
+// convert_room): `extern` in version N's version.hpp, nothing in its version.cpp.
+#define DATA_SCIENCE_NODE_MODEL_RENAMING_UPGRADE(prefix, N)                              \
+    prefix template vob::data_science::node_model::data_room::DataScienceDataRoom<N>     \
+    vob::data_science::node_model::data_room::convert_room<N, N - 1>(                   \
+        vob::data_science::node_model::data_room::DataScienceDataRoom<N - 1>)

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "vob/data_science/shared/out_of_line.hpp"
 #include "vob/data_science/shared/records/matching.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
 #include "vob/data_science/shared/records/s3_sink.hpp"
@@ -15,7 +16,7 @@
 #include "vob/data_science/shared/records/sql.hpp"
 #include "vob/data_science/shared/records/synthetic.hpp"
 #include "vob/data_science/node_model/nodes.hpp"
-#include "vob/data_science/node_model/commit.hpp"
+#include "vob/data_science/node_model/commit_records.hpp"
 #include "vob/data_science/node_model_v4/records.hpp"
 #include "vob/json/json.hpp"
 #include "vob/version_frame/json_instances.hpp"
@@ -34,6 +35,7 @@ struct ComputationNodeKindV2
     : std::variant<SqlComputationNode, SqliteComputationNode, ScriptingComputationNode, SyntheticDataComputationNode,
                    S3SinkComputationNode, MatchingComputationNode, PostComputationNode> {
     using variant::variant;
+    VOB_OUT_OF_LINE_VARIANT(ComputationNodeKindV2);
 };
 
 constexpr auto describe(json::For<ComputationNodeKindV2>) {
@@ -77,7 +79,11 @@ constexpr auto describe(json::For<ComputationNodeOf<M, Kind>>) {
 template <unsigned M, class Kind>
 struct NodeKindOf : std::variant<LeafNodeV2, ComputationNodeOf<M, Kind>> {
     using std::variant<LeafNodeV2, ComputationNodeOf<M, Kind>>::variant;
+    VOB_OUT_OF_LINE_VARIANT(NodeKindOf);
 };
+
+// Compiled for each node model in its unions.cpp.
+VOB_OUT_OF_LINE_VARIANT_DEFINE_TEMPLATE(NodeKindOf, (unsigned M, class Kind), (M, Kind))
 
 template <unsigned M, class Kind>
 constexpr auto describe(json::For<NodeKindOf<M, Kind>>) {
@@ -122,7 +128,11 @@ constexpr auto describe(json::For<AddComputationCommitOf<M, Node>>) {
 template <unsigned M, class Node>
 struct CommitKindOf : std::variant<AddComputationCommitOf<M, Node>> {
     using std::variant<AddComputationCommitOf<M, Node>>::variant;
+    VOB_OUT_OF_LINE_VARIANT(CommitKindOf);
 };
+
+// Compiled for each node model in its unions.cpp.
+VOB_OUT_OF_LINE_VARIANT_DEFINE_TEMPLATE(CommitKindOf, (unsigned M, class Node), (M, Node))
 
 template <unsigned M, class Node>
 constexpr auto describe(json::For<CommitKindOf<M, Node>>) {
@@ -135,6 +145,9 @@ using NodeKindV2 = NodeKindOf<2, ComputationNodeKindV2>;
 using NodeV2 = NodeOf<2, ComputationNodeKindV2>;
 using AddComputationCommitV2 = AddComputationCommitOf<2, NodeV2>;
 using DataScienceCommitKindV2 = CommitKindOf<2, NodeV2>;
+
+extern template struct NodeKindOf<2, ComputationNodeKindV2>;
+extern template struct CommitKindOf<2, NodeV2>;
 
 // Conversion into the version 9 node model, which compiles the nodes of every version and which
 // version 9 rooms hold. Payloads keep their values: the plain "python" language becomes

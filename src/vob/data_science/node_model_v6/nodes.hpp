@@ -83,6 +83,7 @@ struct ComputationNodeKindV6
                    S3SinkComputationNode, MatchingComputationNode, PostComputationNode, PreviewComputationNode,
                    ImportConnectorNode, ExportConnectorNode, DatasetSinkComputationNode> {
     using variant::variant;
+    VOB_OUT_OF_LINE_VARIANT(ComputationNodeKindV6);
 };
 
 constexpr auto describe(json::For<ComputationNodeKindV6>) {
@@ -101,6 +102,14 @@ using NodeKindV6 = node_model_v4::NodeKindOf<6, ComputationNodeKindV6>;
 using NodeV6 = node_model_v4::NodeOf<6, ComputationNodeKindV6>;
 using AddComputationCommitV6 = node_model_v4::AddComputationCommitOf<6, NodeV6>;
 using DataScienceCommitKindV6 = node_model_v4::CommitKindOf<6, NodeV6>;
+
+}  // namespace vob::data_science::node_model_v6
+
+// Compiled once, in unions.cpp.
+extern template struct vob::data_science::node_model_v4::NodeKindOf<6, vob::data_science::node_model_v6::ComputationNodeKindV6>;
+extern template struct vob::data_science::node_model_v4::CommitKindOf<6, vob::data_science::node_model_v6::NodeV6>;
+
+namespace vob::data_science::node_model_v6 {
 
 // A version 4 node in this node model: the same id, name and payload.
 NodeV6 convert_node_v2_to_v6(node_model_v4::NodeV2 node);

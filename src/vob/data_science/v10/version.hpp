@@ -3,8 +3,6 @@
 // values under version 10 names). The upgrade to version 11 belongs to version 11.
 #pragma once
 
-#include <utility>
-
 #include "vob/data_science/v10/records.hpp"
 #include "vob/data_science/node_model/version.hpp"
 #include "vob/data_science/v9/version.hpp"
@@ -13,7 +11,7 @@ namespace vob::data_science::v10 {
 
 struct Version : node_model::NodeModelVersion<Version, 10, node_model::policies::v9> {
     // Nothing is added, removed or checked.
-    static Room upgrade(v9::Version::Room room) { return node_model::data_room::convert_room<10>(std::move(room)); }
+    static Room upgrade(v9::Version::Room room);
 };
 
 }  // namespace vob::data_science::v10

@@ -17,3 +17,4 @@ struct Version : node_model::NodeModelVersionAfter<Version, 15, policies::v15, v
 // Compiled once, in version.cpp.
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v15::Version::Room, vob::data_science::v15::Version::Commit,
                                 vob::data_science::node_model::NodeModelVersion<vob::data_science::v15::Version, 15, vob::data_science::v15::policies::v15>);
+DATA_SCIENCE_NODE_MODEL_RENAMING_UPGRADE(extern, 15);

@@ -3,8 +3,6 @@
 // and the upgrade of a version 15 room, member for member.
 #pragma once
 
-#include <utility>
-
 #include "vob/data_science/v15/version.hpp"
 #include "vob/data_science/v16/records.hpp"
 #include "vob/data_science/v16/node_compiler.hpp"
@@ -14,7 +12,7 @@ namespace vob::data_science::v16 {
 
 struct Version : node_model::NodeModelVersion<Version, 16, policies::v16> {
     // Nothing is added, removed, checked or decoded; the commits keep their order.
-    static Room upgrade(v15::Version::Room room) { return node_model::data_room::convert_room<16>(std::move(room)); }
+    static Room upgrade(v15::Version::Room room);
 };
 
 }  // namespace vob::data_science::v16

@@ -19,11 +19,7 @@ inline constexpr node_model::NodeCompilerPolicy v5 =
 }  // namespace policies
 
 struct Version : node_model::NodeModelVersion<Version, 5, policies::v5, node_model_v4::Records<5, Model>> {
-    static Room upgrade(v4::Version::Room room) {
-        return node_model_v4::convert_room<5, Model>(
-            std::move(room), [](auto nodes) { return nodes; }, [](auto kind) { return kind; },
-            [](auto& configuration) { configuration.enable_allow_empty_files_in_validation = false; });
-    }
+    static Room upgrade(v4::Version::Room room);
 };
 
 }  // namespace vob::data_science::v5

@@ -25,21 +25,7 @@ inline constexpr node_model::NodeCompilerPolicy v6 =
 }  // namespace policies
 
 struct Version : node_model::NodeModelVersion<Version, 6, policies::v6, node_model_v4::Records<6, Model>> {
-    static Room upgrade(v5::Version::Room room) {
-        return node_model_v4::convert_room<6, Model>(
-            std::move(room),
-            [](std::vector<node_model_v4::NodeV2> nodes) {
-                std::vector<node_model_v6::NodeV6> converted;
-                converted.reserve(nodes.size());
-                for (auto& node : nodes) converted.push_back(node_model_v6::convert_node_v2_to_v6(std::move(node)));
-                return converted;
-            },
-            &node_model_v6::convert_commit_kind_v2_to_v6,
-            [](auto& configuration) {
-                configuration.enable_allow_empty_files_in_validation = false;
-                configuration.enable_airlock = false;
-            });
-    }
+    static Room upgrade(v5::Version::Room room);
 };
 
 }  // namespace vob::data_science::v6

@@ -18,10 +18,7 @@ inline constexpr node_model::NodeCompilerPolicy v7 =
 }  // namespace policies
 
 struct Version : node_model::NodeModelVersion<Version, 7, policies::v7, node_model_v4::Records<7, Model>> {
-    static Room upgrade(v6::Version::Room room) {
-        return node_model_v4::convert_room<7, Model>(
-            std::move(room), [](auto nodes) { return nodes; }, [](auto kind) { return kind; }, [](auto&) {});
-    }
+    static Room upgrade(v6::Version::Room room);
 };
 
 }  // namespace vob::data_science::v7

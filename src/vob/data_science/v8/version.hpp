@@ -19,11 +19,7 @@ inline constexpr node_model::NodeCompilerPolicy v8 =
 }  // namespace policies
 
 struct Version : node_model::NodeModelVersion<Version, 8, policies::v8, node_model_v4::Records<8, Model>> {
-    static Room upgrade(v7::Version::Room room) {
-        return node_model_v4::convert_room<8, Model>(
-            std::move(room), [](auto nodes) { return nodes; }, [](auto kind) { return kind; },
-            [](auto& configuration) { configuration.enable_force_spark_validation = false; });
-    }
+    static Room upgrade(v7::Version::Room room);
 };
 
 }  // namespace vob::data_science::v8

@@ -12,9 +12,7 @@
 namespace vob::data_science::v9 {
 
 struct Version : node_model::NodeModelVersion<Version, 9, node_model::policies::v9> {
-    static Room upgrade(v8::Version::Room room) {
-        return node_model_v4::convert_room_to_node_model<9>(std::move(room));
-    }
+    static Room upgrade(v8::Version::Room room);
 };
 
 }  // namespace vob::data_science::v9
