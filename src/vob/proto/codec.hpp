@@ -19,6 +19,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -56,11 +57,11 @@ public:
     SizeList& operator=(const SizeList&) = delete;
 
     // A new slot, filled later with set().
-    std::uint32_t* add() {
+    [[gnu::always_inline]] std::uint32_t* add() {
         if (next_ == end_) grow();
         return next_++;
     }
-    void set(std::uint32_t* slot, std::uint64_t size) {
+    [[gnu::always_inline]] void set(std::uint32_t* slot, std::uint64_t size) {
         if (size >= large_marker) [[unlikely]] {
             *slot = large_marker;
             large_.emplace_back(ordinal(slot), size);
@@ -75,7 +76,7 @@ public:
         explicit Cursor(SizeList& list) : list_(list), pos_(list.in_place_), end_(list.in_place_ + in_place_capacity) {
             std::sort(list.large_.begin(), list.large_.end());
         }
-        std::uint64_t next() {
+        [[gnu::always_inline]] std::uint64_t next() {
             if (pos_ == end_) [[unlikely]] {
                 pos_ = list_.blocks_[block_].get();
                 end_ = pos_ + block_capacity;
@@ -193,6 +194,62 @@ template <class Kind>
 inline constexpr bool is_scalar_kind = !std::is_same_v<Kind, kind::Message> && !std::is_same_v<Kind, kind::Map>;
 
 // ---------------------------------------------------------------------------------------------
+// Field tables as constants
+//
+// The walks below generate the code of each field from its table entry taken as a constant: the
+// field number, the bytes of its key, its member and its kind are all known where that code is
+// compiled, so a field costs the loads and stores of its value and no arithmetic on keys or
+// branches on kinds.
+
+template <Message T>
+inline constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(Describe<T>::fields)>>;
+
+// The entry of field `I` (in table order) of T.
+template <Message T, std::size_t I>
+inline constexpr const auto& field_at = proto::at<I>(Describe<T>::fields);
+
+template <class F> struct is_oneof : std::false_type {};
+template <class O, class V, class... C> struct is_oneof<OneOf<O, V, C...>> : std::true_type {};
+
+// The value held in alternative `C` + 1 of a oneof (the message itself for a boxed case).
+template <std::size_t C, class V>
+[[gnu::always_inline]] inline const auto& oneof_case(const V& oneof) {
+    return unboxed(*std::get_if<C + 1>(&oneof));
+}
+
+// Calls `visit.template operator()<C>()` for the case `C` a oneof holds, if any.
+template <std::size_t Cases, class V, class F>
+[[gnu::always_inline]] inline void visit_oneof(const V& oneof, F&& visit) {
+    const std::size_t held = oneof.index();
+    [&]<std::size_t... C>(std::index_sequence<C...>) {
+        (void)((held == C + 1 ? (visit.template operator()<C>(), true) : false) || ...);
+    }(std::make_index_sequence<Cases>{});
+}
+
+// The key of field `Number` with wire type `Wire`: its size and a writer of its bytes.
+template <std::uint32_t Number, WireType Wire>
+struct Key {
+    static constexpr std::uint64_t value = make_key(Number, Wire);
+    static constexpr std::size_t size = varint_size(value);
+    [[gnu::always_inline]] static char* write(char* out) {
+        if constexpr (size == 1) {
+            *out = static_cast<char>(value);
+        } else {
+            constexpr auto bytes = [] {
+                std::array<char, size> varint{};
+                std::uint64_t rest = value;
+                for (std::size_t i = 0; i < size; ++i, rest >>= 7) {
+                    varint[i] = static_cast<char>((rest & 0x7f) | (i + 1 < size ? 0x80 : 0));
+                }
+                return varint;
+            }();
+            std::memcpy(out, bytes.data(), size);
+        }
+        return out + size;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
 // Prefetching
 //
 // Both walks are bound by the latency of loading the messages that lists of elements refer to
@@ -207,16 +264,17 @@ inline constexpr bool is_scalar_kind = !std::is_same_v<Kind, kind::Message> && !
 // does not).
 template <int Depth, bool Contents, Message T> void prefetch_message(const T& message);
 
-// Prefetches every cache line of the object at `target`.
+// Prefetches every cache line of the object at `target`: the line of each 64 bytes of it, and
+// the line of its last byte (an object that is not aligned to a line ends on the next).
 template <class T>
-void prefetch_object(const T* target) {
-    const auto first = reinterpret_cast<std::uintptr_t>(target) & ~std::uintptr_t{63};
-    const auto last = reinterpret_cast<std::uintptr_t>(target) + sizeof(T) - 1;
-    for (std::uintptr_t line = first; line <= last; line += 64) __builtin_prefetch(reinterpret_cast<const void*>(line));
+[[gnu::always_inline]] inline void prefetch_object(const T* target) {
+    const char* const first = reinterpret_cast<const char*>(target);
+    for (std::size_t offset = 0; offset < sizeof(T); offset += 64) __builtin_prefetch(first + offset);
+    __builtin_prefetch(first + sizeof(T) - 1);
 }
 
 template <int Depth, bool Contents, class V>
-void prefetch_value(const V& value) {
+[[gnu::always_inline]] inline void prefetch_value(const V& value) {
     if constexpr (is_box<V>::value) {
         if constexpr (Depth == 0) {
             prefetch_object(&*value);
@@ -235,27 +293,29 @@ void prefetch_value(const V& value) {
     }
 }
 
-template <int Depth, bool Contents, class Kind, class O, class M>
-void prefetch_field(const Field<Kind, O, M>& field, const O& message) {
-    if constexpr (!std::is_same_v<Kind, kind::Map>) prefetch_value<Depth, Contents>(message.*(field.member));
-}
-
-template <int Depth, bool Contents, class O, class V, class... C>
-void prefetch_field(const OneOf<O, V, C...>& field, const O& message) {
-    const V& value = message.*(field.member);
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (void)((value.index() == I + 1 ? (prefetch_value<Depth, Contents>(*std::get_if<I + 1>(&value)), true) : false) || ...);
-    }(std::index_sequence_for<C...>{});
+template <int Depth, bool Contents, Message T, std::size_t I>
+[[gnu::always_inline]] inline void prefetch_field(const T& message) {
+    constexpr const auto& field = field_at<T, I>;
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (is_oneof<F>::value) {
+        const auto& value = message.*(field.member);
+        visit_oneof<std::tuple_size_v<decltype(field.cases)>>(
+            value, [&]<std::size_t C>() { prefetch_value<Depth, Contents>(*std::get_if<C + 1>(&value)); });
+    } else if constexpr (!std::is_same_v<typename F::kind_type, kind::Map>) {
+        prefetch_value<Depth, Contents>(message.*(field.member));
+    }
 }
 
 template <int Depth, bool Contents, Message T>
-void prefetch_message(const T& message) {
-    proto::apply([&](const auto&... field) { (prefetch_field<Depth, Contents>(field, message), ...); }, Describe<T>::fields);
+inline void prefetch_message(const T& message) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (prefetch_field<Depth, Contents, T, I>(message), ...);
+    }(std::make_index_sequence<field_count<T>>{});
 }
 
 // Calls `visit` on every element of `list` in order, prefetching the elements ahead.
 template <bool Contents, class M, class F>
-void for_each_prefetched(const std::vector<M>& list, F&& visit) {
+[[gnu::always_inline]] inline void for_each_prefetched(const std::vector<M>& list, F&& visit) {
     constexpr std::size_t stage = 8;
     const std::size_t count = list.size();
     const M* const elements = list.data();
@@ -285,8 +345,9 @@ struct NoSizes {};
 
 template <Message T, class Sizes> std::uint64_t body_size(const T& message, Sizes& sizes);
 
-template <Message M, class Sizes>
-std::uint64_t nested_size(std::uint32_t number, const M& nested, Sizes& sizes) {
+// The size of field `Number` holding the message `nested`: key, length and body.
+template <std::uint32_t Number, Message M, class Sizes>
+[[gnu::always_inline]] inline std::uint64_t nested_size(const M& nested, Sizes& sizes) {
     std::uint64_t body;
     if constexpr (has_nested_messages<M>) {
         std::uint32_t* const slot = sizes.add();
@@ -296,7 +357,17 @@ std::uint64_t nested_size(std::uint32_t number, const M& nested, Sizes& sizes) {
         NoSizes none;
         body = body_size(nested, none);
     }
-    return key_size(number) + varint_size(body) + body;
+    return Key<Number, WireType::LengthDelimited>::size + varint_size(body) + body;
+}
+
+// The size of field `Number` of kind `Kind` holding `value`, when it is written.
+template <class Kind, std::uint32_t Number, class V, class Sizes>
+[[gnu::always_inline]] inline std::uint64_t value_size(const V& value, Sizes& sizes) {
+    if constexpr (std::is_same_v<Kind, kind::Message>) {
+        return nested_size<Number>(value, sizes);
+    } else {
+        return Key<Number, Scalar<Kind>::wire>::size + Scalar<Kind>::size(value);
+    }
 }
 
 inline std::uint64_t map_entry_size(const std::string& key, const std::string& value) {
@@ -304,64 +375,52 @@ inline std::uint64_t map_entry_size(const std::string& key, const std::string& v
            (value.empty() ? 0 : 1 + varint_size(value.size()) + value.size());
 }
 
-template <class Kind, class O, class M, class Sizes>
-std::uint64_t field_size(const Field<Kind, O, M>& field, const O& message, Sizes& sizes) {
-    const M& value = message.*(field.member);
-    if constexpr (std::is_same_v<Kind, kind::Message>) {
+template <Message T, std::size_t I, class Sizes>
+[[gnu::always_inline]] inline std::uint64_t field_size(const T& message, Sizes& sizes) {
+    constexpr const auto& field = field_at<T, I>;
+    using F = std::remove_cvref_t<decltype(field)>;
+    const auto& value = message.*(field.member);
+    if constexpr (is_oneof<F>::value) {
         std::uint64_t total = 0;
-        if constexpr (is_optional<M>::value) {
-            if (value) total = nested_size(field.number, *value, sizes);
-        } else {
-            for_each_prefetched<false>(value, [&](const auto& element) { total += nested_size(field.number, element, sizes); });
-        }
-        return total;
-    } else if constexpr (std::is_same_v<Kind, kind::Map>) {
-        std::uint64_t total = 0;
-        for (const auto& [key, entry_value] : value) {
-            const std::uint64_t entry = map_entry_size(key, entry_value);
-            total += key_size(field.number) + varint_size(entry) + entry;
-        }
+        visit_oneof<std::tuple_size_v<decltype(field.cases)>>(value, [&]<std::size_t C>() {
+            constexpr const auto& c = proto::at<C>(field_at<T, I>.cases);
+            using Kind = typename std::remove_cvref_t<decltype(c)>::kind_type;
+            total = value_size<Kind, c.number>(oneof_case<C>(value), sizes);
+        });
         return total;
     } else {
-        using S = Scalar<Kind>;
-        if constexpr (is_optional<M>::value) {
-            return value ? key_size(field.number) + S::size(*value) : 0;
+        using Kind = typename F::kind_type;
+        using M = typename F::member_type;
+        constexpr std::uint32_t number = field.number;
+        if constexpr (std::is_same_v<Kind, kind::Map>) {
+            std::uint64_t total = 0;
+            for (const auto& [key, entry_value] : value) {
+                const std::uint64_t entry = map_entry_size(key, entry_value);
+                total += Key<number, WireType::LengthDelimited>::size + varint_size(entry) + entry;
+            }
+            return total;
+        } else if constexpr (is_optional<M>::value) {
+            return value ? value_size<Kind, number>(*value, sizes) : 0;
         } else if constexpr (is_vector<M>::value) {
-            std::uint64_t total = key_size(field.number) * value.size();
-            for (const auto& element : value) total += S::size(element);
+            std::uint64_t total = 0;
+            if constexpr (std::is_same_v<Kind, kind::Message>) {
+                for_each_prefetched<false>(value, [&](const auto& element) { total += nested_size<number>(element, sizes); });
+            } else {
+                total = Key<number, Scalar<Kind>::wire>::size * value.size();
+                for (const auto& element : value) total += Scalar<Kind>::size(element);
+            }
             return total;
         } else {
-            return S::is_default(value) ? 0 : key_size(field.number) + S::size(value);
+            return Scalar<Kind>::is_default(value) ? 0 : value_size<Kind, number>(value, sizes);
         }
     }
-}
-
-template <class Kind, class V, class Sizes>
-std::uint64_t case_size(const Case<Kind>& c, const V& value, Sizes& sizes) {
-    if constexpr (std::is_same_v<Kind, kind::Message>) {
-        return nested_size(c.number, value, sizes);
-    } else {
-        return key_size(c.number) + Scalar<Kind>::size(value);
-    }
-}
-
-template <class O, class V, class... C, class Sizes>
-std::uint64_t field_size(const OneOf<O, V, C...>& field, const O& message, Sizes& sizes) {
-    const V& value = message.*(field.member);
-    std::uint64_t total = 0;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (void)((value.index() == I + 1
-                    ? (total = case_size(proto::at<I>(field.cases), unboxed(*std::get_if<I + 1>(&value)), sizes), true)
-                    : false) ||
-               ...);
-    }(std::index_sequence_for<C...>{});
-    return total;
 }
 
 template <Message T, class Sizes>
-std::uint64_t body_size(const T& message, Sizes& sizes) {
-    return proto::apply([&](const auto&... field) { return (std::uint64_t{0} + ... + field_size(field, message, sizes)); },
-                      Describe<T>::fields);
+inline std::uint64_t body_size(const T& message, Sizes& sizes) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return (std::uint64_t{0} + ... + field_size<T, I>(message, sizes));
+    }(std::make_index_sequence<field_count<T>>{});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -369,20 +428,8 @@ std::uint64_t body_size(const T& message, Sizes& sizes) {
 
 template <Message T> char* write_body(const T& message, char* out, SizeList::Cursor& sizes);
 
-// Writes the key of field `number` with wire type `wire`. Field numbers below 16 (nearly all)
-// make a one-byte key known when the message's table is compiled.
-template <WireType wire>
-char* write_key(char* out, std::uint32_t number) {
-    const std::uint64_t key = make_key(number, wire);
-    if (key < 0x80) {
-        *out = static_cast<char>(key);
-        return out + 1;
-    }
-    return write_varint(out, key);
-}
-
 // Writes the varint of a length: most bodies and texts are shorter than 128 bytes.
-inline char* write_length(char* out, std::uint64_t length) {
+[[gnu::always_inline]] inline char* write_length(char* out, std::uint64_t length) {
     if (length < 0x80) [[likely]] {
         *out = static_cast<char>(length);
         return out + 1;
@@ -390,8 +437,8 @@ inline char* write_length(char* out, std::uint64_t length) {
     return write_varint(out, length);
 }
 
-template <Message M>
-char* write_nested(std::uint32_t number, const M& nested, char* out, SizeList::Cursor& sizes) {
+template <std::uint32_t Number, Message M>
+[[gnu::always_inline]] inline char* write_nested(const M& nested, char* out, SizeList::Cursor& sizes) {
     std::uint64_t body;
     if constexpr (has_nested_messages<M>) {
         body = sizes.next();
@@ -399,76 +446,73 @@ char* write_nested(std::uint32_t number, const M& nested, char* out, SizeList::C
         NoSizes none;
         body = body_size(nested, none);
     }
-    out = write_key<WireType::LengthDelimited>(out, number);
+    out = Key<Number, WireType::LengthDelimited>::write(out);
     out = write_length(out, body);
     return write_body(nested, out, sizes);
 }
 
-inline char* write_text(char* out, std::string_view v) { return write_bytes(write_length(out, v.size()), v.data(), v.size()); }
+[[gnu::always_inline]] inline char* write_text(char* out, std::string_view v) {
+    return write_bytes(write_length(out, v.size()), v.data(), v.size());
+}
 
-template <class Kind, class V>
-char* write_scalar(char* out, std::uint32_t number, const V& value) {
-    using S = Scalar<Kind>;
-    out = write_key<S::wire>(out, number);
-    if constexpr (S::wire == WireType::LengthDelimited) {
-        return write_text(out, value);
+// Writes field `Number` of kind `Kind` holding `value`: its key and its value.
+template <class Kind, std::uint32_t Number, class V>
+[[gnu::always_inline]] inline char* write_value(const V& value, char* out, SizeList::Cursor& sizes) {
+    if constexpr (std::is_same_v<Kind, kind::Message>) {
+        return write_nested<Number>(value, out, sizes);
     } else {
-        return S::write(out, value);
+        using S = Scalar<Kind>;
+        out = Key<Number, S::wire>::write(out);
+        if constexpr (S::wire == WireType::LengthDelimited) {
+            return write_text(out, value);
+        } else {
+            return S::write(out, value);
+        }
     }
 }
 
-template <class Kind, class O, class M>
-char* write_field(const Field<Kind, O, M>& field, const O& message, char* out, SizeList::Cursor& sizes) {
-    const M& value = message.*(field.member);
-    if constexpr (std::is_same_v<Kind, kind::Message>) {
-        if constexpr (is_optional<M>::value) {
-            if (value) out = write_nested(field.number, *value, out, sizes);
-        } else {
-            for_each_prefetched<true>(value, [&](const auto& element) { out = write_nested(field.number, element, out, sizes); });
-        }
-    } else if constexpr (std::is_same_v<Kind, kind::Map>) {
-        for (const auto& [key, entry_value] : value) {
-            out = write_key<WireType::LengthDelimited>(out, field.number);
-            out = write_length(out, map_entry_size(key, entry_value));
-            if (!key.empty()) out = write_scalar<kind::Text>(out, 1, key);
-            if (!entry_value.empty()) out = write_scalar<kind::Text>(out, 2, entry_value);
-        }
+template <Message T, std::size_t I>
+[[gnu::always_inline]] inline char* write_field(const T& message, char* out, SizeList::Cursor& sizes) {
+    constexpr const auto& field = field_at<T, I>;
+    using F = std::remove_cvref_t<decltype(field)>;
+    const auto& value = message.*(field.member);
+    if constexpr (is_oneof<F>::value) {
+        visit_oneof<std::tuple_size_v<decltype(field.cases)>>(value, [&]<std::size_t C>() {
+            constexpr const auto& c = proto::at<C>(field_at<T, I>.cases);
+            using Kind = typename std::remove_cvref_t<decltype(c)>::kind_type;
+            out = write_value<Kind, c.number>(oneof_case<C>(value), out, sizes);
+        });
     } else {
-        if constexpr (is_optional<M>::value) {
-            if (value) out = write_scalar<Kind>(out, field.number, *value);
+        using Kind = typename F::kind_type;
+        using M = typename F::member_type;
+        constexpr std::uint32_t number = field.number;
+        if constexpr (std::is_same_v<Kind, kind::Map>) {
+            for (const auto& [key, entry_value] : value) {
+                out = Key<number, WireType::LengthDelimited>::write(out);
+                out = write_length(out, map_entry_size(key, entry_value));
+                if (!key.empty()) out = write_value<kind::Text, 1>(key, out, sizes);
+                if (!entry_value.empty()) out = write_value<kind::Text, 2>(entry_value, out, sizes);
+            }
+        } else if constexpr (is_optional<M>::value) {
+            if (value) out = write_value<Kind, number>(*value, out, sizes);
         } else if constexpr (is_vector<M>::value) {
-            for (const auto& element : value) out = write_scalar<Kind>(out, field.number, element);
+            if constexpr (std::is_same_v<Kind, kind::Message>) {
+                for_each_prefetched<true>(value, [&](const auto& element) { out = write_nested<number>(element, out, sizes); });
+            } else {
+                for (const auto& element : value) out = write_value<Kind, number>(element, out, sizes);
+            }
         } else {
-            if (!Scalar<Kind>::is_default(value)) out = write_scalar<Kind>(out, field.number, value);
+            if (!Scalar<Kind>::is_default(value)) out = write_value<Kind, number>(value, out, sizes);
         }
     }
-    return out;
-}
-
-template <class Kind, class V>
-char* write_case(const Case<Kind>& c, const V& value, char* out, SizeList::Cursor& sizes) {
-    if constexpr (std::is_same_v<Kind, kind::Message>) {
-        return write_nested(c.number, value, out, sizes);
-    } else {
-        return write_scalar<Kind>(out, c.number, value);
-    }
-}
-
-template <class O, class V, class... C>
-char* write_field(const OneOf<O, V, C...>& field, const O& message, char* out, SizeList::Cursor& sizes) {
-    const V& value = message.*(field.member);
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (void)((value.index() == I + 1
-                    ? (out = write_case(proto::at<I>(field.cases), unboxed(*std::get_if<I + 1>(&value)), out, sizes), true)
-                    : false) ||
-               ...);
-    }(std::index_sequence_for<C...>{});
     return out;
 }
 
 template <Message T>
-char* write_body(const T& message, char* out, SizeList::Cursor& sizes) {
-    proto::apply([&](const auto&... field) { ((out = write_field(field, message, out, sizes)), ...); }, Describe<T>::fields);
+inline char* write_body(const T& message, char* out, SizeList::Cursor& sizes) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((out = write_field<T, I>(message, out, sizes)), ...);
+    }(std::make_index_sequence<field_count<T>>{});
     return out;
 }
 

@@ -35,8 +35,10 @@ constexpr std::string_view wire_type_name(WireType type) {
 
 // Bytes taken by the shortest varint of `value` (1 to 10): ceil(bits / 7), computed as
 // (bits * 9 + 64) / 64, which agrees for every width from 1 to 64 and needs no division.
+// Most values sized are lengths below 128, which take the first branch.
 constexpr std::size_t varint_size(std::uint64_t value) {
-    return (static_cast<std::size_t>(std::bit_width(value | 1)) * 9 + 64) / 64;
+    if (value < 0x80) [[likely]] return 1;
+    return (static_cast<std::size_t>(std::bit_width(value)) * 9 + 64) / 64;
 }
 
 constexpr std::uint64_t make_key(std::uint32_t number, WireType type) {
@@ -57,23 +59,31 @@ inline char* write_varint(char* out, std::uint64_t value) {
 }
 
 // Copies `size` bytes from `from` to `out` (which do not overlap); returns the position after them.
-// Most texts of a message (ids, names, short configurations) are a few bytes long: those are moved
-// with at most two loads and two stores of one width instead of a call to memcpy.
+// Most texts of a message (ids, names, short configurations) are at most 64 bytes long: those are
+// moved with a few loads and stores of one width that overlap in the middle, instead of a call to
+// memcpy.
 inline char* write_bytes(char* out, const char* from, std::size_t size) {
-    if (size > 16) {
+    const auto move = [&]<std::size_t width>(std::size_t at) {
+        char chunk[width];
+        std::memcpy(chunk, from + at, width);
+        std::memcpy(out + at, chunk, width);
+    };
+    if (size > 64) {
         std::memcpy(out, from, size);
+    } else if (size > 32) {
+        move.template operator()<16>(0);
+        move.template operator()<16>(16);
+        move.template operator()<16>(size - 32);
+        move.template operator()<16>(size - 16);
+    } else if (size > 16) {
+        move.template operator()<16>(0);
+        move.template operator()<16>(size - 16);
     } else if (size >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(out, &head, 8);
-        std::memcpy(out + size - 8, &tail, 8);
+        move.template operator()<8>(0);
+        move.template operator()<8>(size - 8);
     } else if (size >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + size - 4, 4);
-        std::memcpy(out, &head, 4);
-        std::memcpy(out + size - 4, &tail, 4);
+        move.template operator()<4>(0);
+        move.template operator()<4>(size - 4);
     } else if (size > 0) {
         out[0] = from[0];
         out[size / 2] = from[size / 2];

@@ -226,6 +226,32 @@ INSTANTIATE_TEST_SUITE_P(
                        .blob = azure_blob_storage::AzureBlob{.dependency = "d", .format = azure_blob_storage::AzureRawFormat{}}}}),
                B({0x0A, 0x01, 'c', 0x1A, 0x07, 0x0A, 0x05, 0x0A, 0x01, 'd', 0x1A, 0x00})}));
 
+// Field numbers from 16 on take keys of two bytes, written from the table as constants.
+INSTANTIATE_TEST_SUITE_P(
+    TwoByteKeys, EncodeGolden,
+    ::testing::Values(Golden{"case 18 of a response",
+                             plain(gcg::GcgResponse{.gcg_response = gcg::GcgResponse::Response(std::in_place_index<18>)}),
+                             B({0x92, 0x01, 0x00})},
+                      Golden{"case 101 of a response",
+                             plain(gcg::GcgResponse{.gcg_response = gcg::GcgResponse::Response(std::in_place_index<24>)}),
+                             B({0xAA, 0x06, 0x00})}));
+
+// Texts of every length up to past the sizes copied without memcpy, each byte distinct from its
+// neighbours, so that a copy that misplaces, drops or overlaps a piece shows: the bytes written
+// are the text, and nothing is written after it.
+TEST(EncodeTexts, EveryLengthIsCopiedExactly) {
+    for (std::size_t n = 0; n <= 140; ++n) {
+        std::string text(n, '\0');
+        for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('!' + i % 90);
+        const std::string encoded = encode_message(DeleteModification{.id = text});
+        const std::string expected = n == 0 ? "" : "\x0a" + vob::proto::testkit::framed(text);
+        EXPECT_EQ(encoded, expected) << n;
+        std::string buffer(n + 8, '#');
+        EXPECT_EQ(write_bytes(buffer.data(), text.data(), n), buffer.data() + n) << n;
+        EXPECT_EQ(buffer, text + std::string(8, '#')) << n;
+    }
+}
+
 // Lengths whose varints change size; the size is computed without encoding.
 TEST(EncodeSizes, LengthVarintsAtTheirBoundaries) {
     for (const std::size_t n : {0u, 1u, 127u, 128u, 16383u, 16384u, 2097151u, 2097152u}) {
