@@ -868,8 +868,32 @@ bool record_fields_from_map(TextReader& r, T& out) {
     bool seen[fields_in<T> + 1] = {};
     bool first = true;
     std::size_t hint = 0;
-    for (;;) {
-        const int h = r.has_next_key(first);
+    // Keys mostly come in field order. While they do, each is matched where it stands and its
+    // value read straight into the member; the steps are those of the loop below, which takes
+    // over at the first key out of order (h: what has_next_key said of it).
+    int h = 0;
+    const auto in_order = [&]<std::size_t I>() {
+        h = r.has_next_key(first);
+        if (h <= 0) return false;
+        if constexpr (!field_plain<T>[I]) {
+            return false;
+        } else {
+            if (!r.match_key(field_keys<T>[I])) return false;
+            seen[I] = true;
+            hint = I + 1;
+            if (!r.object_colon() || !from_text_reader(r, out.*(std::get<I>(description_of<T>.fields).member))) {
+                h = -1;
+                return false;
+            }
+            return true;
+        }
+    };
+    if ([&]<std::size_t... I>(std::index_sequence<I...>) {
+            return (in_order.template operator()<I>() && ...);
+        }(std::make_index_sequence<fields_in<T>>{})) {
+        h = r.has_next_key(first);
+    }
+    for (;; h = r.has_next_key(first)) {
         if (h < 0) return false;
         if (h == 0) break;
         std::size_t i;

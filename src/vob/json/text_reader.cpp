@@ -201,7 +201,7 @@ bool TextReader::parse_escape(std::string& into) {
     return true;
 }
 
-bool TextReader::parse_string(std::string_view& out) {
+bool TextReader::parse_string_scanning(std::string_view& out) {
     const char* start = p_;
     bool copied = false;
     bool non_ascii = false;
@@ -317,8 +317,11 @@ bool TextReader::skip_number(bool converting, Number* out) {
 
     if (!is_float) {
         std::uint64_t v = 0;
+        // Nineteen digits never overflow: only longer runs check each step.
         bool overflow = false;
-        for (const char* q = int_begin; q < int_end; ++q) {
+        const char* no_overflow_end = int_end - int_begin <= 19 ? int_end : int_begin;
+        for (const char* q = int_begin; q < no_overflow_end; ++q) v = v * 10 + static_cast<std::uint64_t>(*q - '0');
+        for (const char* q = no_overflow_end; q < int_end; ++q) {
             const auto d = static_cast<std::uint64_t>(*q - '0');
             if (v > (std::numeric_limits<std::uint64_t>::max() - d) / 10) {
                 overflow = true;
@@ -410,12 +413,8 @@ bool TextReader::skip_number(bool converting, Number* out) {
 // ---------------------------------------------------------------------------------------------
 // Structure
 
-bool TextReader::end_seq(bool quiet) {
+bool TextReader::end_seq_failed(bool quiet) {
     const int c = skip_ws();
-    if (c == ']') {
-        eat();
-        return true;
-    }
     const char* message;
     if (c == ',') {
         eat();
@@ -426,16 +425,44 @@ bool TextReader::end_seq(bool quiet) {
     return quiet ? false : fail_peek(message);
 }
 
-bool TextReader::end_map(bool quiet) {
+bool TextReader::end_map_failed(bool quiet) {
     const int c = skip_ws();
-    if (c == '}') {
-        eat();
-        return true;
-    }
     const char* message = c == ','  ? syntax::trailing_comma
                           : c < 0   ? syntax::eof_object
                                     : syntax::trailing_characters;
     return quiet ? false : fail_peek(message);
+}
+
+bool TextReader::ident_failed(const char* rest) {
+    for (; *rest; ++rest) {
+        if (p_ == end_) return fail(syntax::eof_value);
+        if (*p_++ != *rest) return fail(syntax::expected_ident);
+    }
+    return true;
+}
+
+// The failures of has_next_element and has_next_key, at the byte they stopped at (c, or d after
+// a comma).
+int TextReader::next_element_failed(int c) {
+    fail_peek(c < 0 ? syntax::eof_list : syntax::expected_list_comma_or_end);
+    return -1;
+}
+
+int TextReader::element_after_comma_failed(int d) {
+    fail_peek(d == ']' ? syntax::trailing_comma : syntax::eof_value);
+    return -1;
+}
+
+int TextReader::next_key_failed(bool first, int c) {
+    fail_peek(c < 0    ? syntax::eof_object
+              : first ? syntax::key_must_be_a_string
+                      : syntax::expected_object_comma_or_end);
+    return -1;
+}
+
+int TextReader::key_after_comma_failed(int d) {
+    fail_peek(d == '}' ? syntax::trailing_comma : d < 0 ? syntax::eof_value : syntax::key_must_be_a_string);
+    return -1;
 }
 
 bool TextReader::finish() {

@@ -16,6 +16,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vob/json/error.hpp"
 
 namespace vob::json {
@@ -66,15 +70,17 @@ public:
         : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
     // ---- cursor
-    int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
-    void eat() { ++p_; }
-    int skip_ws() {
-        while (p_ < end_) {
-            const char c = *p_;
-            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
-            ++p_;
+    [[gnu::always_inline]] int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
+    [[gnu::always_inline]] void eat() { ++p_; }
+    // Moves past whitespace; returns the byte it stops at, or -1 at the end. Compact text has
+    // no whitespace between tokens, and every byte above the space is not whitespace: that is
+    // the first check, before the loop.
+    [[gnu::always_inline]] int skip_ws() {
+        if (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c > ' ') return c;
         }
-        return -1;
+        return skip_ws_loop();
     }
 
     // ---- errors; every fail* returns false so that `return r.fail(...)` reads naturally
@@ -93,7 +99,7 @@ public:
     // ---- grammar pieces (each returns false on error)
     // At a key's opening quote: consumes "<key>" and returns true when the text holds exactly
     // that key (which must need no escapes), else moves nothing.
-    bool match_key(std::string_view key) {
+    [[gnu::always_inline]] bool match_key(std::string_view key) {
         const std::size_t n = key.size();
         if (static_cast<std::size_t>(end_ - p_) < n + 2 || p_[n + 1] != '"') return false;
         if (!same_bytes(p_ + 1, key.data(), n)) return false;
@@ -101,9 +107,9 @@ public:
         return true;
     }
     // After the first letter was eaten: the rest of null / true / false.
-    bool parse_ident(const char* rest);
+    [[gnu::always_inline]] bool parse_ident(const char* rest);
     // After the opening quote was eaten. `out` stays valid until the next string is read.
-    bool parse_string(std::string_view& out);
+    [[gnu::always_inline]] bool parse_string(std::string_view& out);
     // At '-' or a digit.
     bool parse_number(Number& out);
     // Skips one value of any depth without recursing and without counting its depth.
@@ -112,23 +118,23 @@ public:
     // scalar to name it; always returns false.
     bool peek_invalid_type(std::string_view expected);
     // Before eating '[' or '{': one more level open.
-    bool enter() {
+    [[gnu::always_inline]] bool enter() {
         if (--depth_left_ == 0) {
             ++depth_left_;
             return fail_peek(syntax::recursion_limit);
         }
         return true;
     }
-    void leave() { ++depth_left_; }
+    [[gnu::always_inline]] void leave() { ++depth_left_; }
     // Between elements: 1 another element follows, 0 the list ends (at ']'), -1 error.
-    int has_next_element(bool& first);
+    [[gnu::always_inline]] int has_next_element(bool& first);
     // Between members: 1 another key follows (at its '"'), 0 the object ends (at '}'), -1 error.
-    int has_next_key(bool& first);
-    bool object_colon();
+    [[gnu::always_inline]] int has_next_key(bool& first);
+    [[gnu::always_inline]] bool object_colon();
     // After the elements / members a reader wanted. `quiet` runs the same steps for an error
     // that still needs its place, without replacing that error.
-    bool end_seq(bool quiet = false);
-    bool end_map(bool quiet = false);
+    [[gnu::always_inline]] bool end_seq(bool quiet = false);
+    [[gnu::always_inline]] bool end_map(bool quiet = false);
     // Reads any value into a json::Value.
     bool read_value(Value& out);
     // After the document's value: only whitespace may follow.
@@ -136,7 +142,7 @@ public:
 
 private:
     // Whether the n bytes at a and at b are the same, a word at a time (keys are short).
-    static bool same_bytes(const char* a, const char* b, std::size_t n) {
+    [[gnu::always_inline]] static bool same_bytes(const char* a, const char* b, std::size_t n) {
         if (n >= 8) {
             for (; n > 8; n -= 8, a += 8, b += 8) {
                 if (load<std::uint64_t>(a) != load<std::uint64_t>(b)) return false;
@@ -158,10 +164,28 @@ private:
         return w;
     }
 
+    int skip_ws_loop() {
+        while (p_ < end_) {
+            const char c = *p_;
+            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+            ++p_;
+        }
+        return -1;
+    }
+
     std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
     std::size_t peek_offset() const { return p_ < end_ ? offset() + 1 : offset(); }
     bool fail_at(const char* message, std::size_t index);
     void set_place(std::size_t index);
+    // The slow paths and failures of the inline pieces.
+    bool parse_string_scanning(std::string_view& out);
+    bool ident_failed(const char* rest);
+    int next_element_failed(int c);
+    int element_after_comma_failed(int d);
+    int next_key_failed(bool first, int c);
+    int key_after_comma_failed(int d);
+    bool end_seq_failed(bool quiet);
+    bool end_map_failed(bool quiet);
     bool skip_number(bool converting, Number* out);
     bool ignore_string();
     bool parse_escape(std::string& into);
@@ -178,78 +202,72 @@ private:
 };
 
 
-// ---- the pieces on the hot path, inline
+// ---- the pieces on the hot path, inline; each failure is left to an out-of-line function that
+// looks at the same bytes again
 
 inline bool TextReader::parse_ident(const char* rest) {
-    for (; *rest; ++rest) {
-        if (p_ == end_) return fail(syntax::eof_value);
-        if (*p_++ != *rest) return fail(syntax::expected_ident);
+    const std::size_t n = std::char_traits<char>::length(rest);
+    if (static_cast<std::size_t>(end_ - p_) >= n && std::memcmp(p_, rest, n) == 0) {
+        p_ += n;
+        return true;
     }
-    return true;
+    return ident_failed(rest);
+}
+
+inline bool TextReader::parse_string(std::string_view& out) {
+#if defined(__SSE2__)
+    // Most strings are short: when the first of the next sixteen bytes that is a quote, a
+    // backslash, a control character or above 0x7F (these compare below the space as signed
+    // bytes) is the closing quote, the string is those bytes as they stand.
+    if (end_ - p_ >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+            _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) {
+            const auto n = static_cast<std::size_t>(__builtin_ctz(mask));
+            if (p_[n] == '"') {
+                out = std::string_view(p_, n);
+                p_ += n + 1;
+                return true;
+            }
+        }
+    }
+#endif
+    return parse_string_scanning(out);
 }
 
 inline int TextReader::has_next_element(bool& first) {
     const int c = skip_ws();
-    if (c < 0) {
-        fail_peek(syntax::eof_list);
-        return -1;
+    if (c == ',' && !first) {
+        eat();
+        const int d = skip_ws();
+        if (d >= 0 && d != ']') return 1;
+        return element_after_comma_failed(d);
     }
     if (c == ']') return 0;
-    if (first) {
+    if (first && c >= 0) {
         first = false;
         return 1;
     }
-    if (c != ',') {
-        fail_peek(syntax::expected_list_comma_or_end);
-        return -1;
-    }
-    eat();
-    const int d = skip_ws();
-    if (d == ']') {
-        fail_peek(syntax::trailing_comma);
-        return -1;
-    }
-    if (d < 0) {
-        fail_peek(syntax::eof_value);
-        return -1;
-    }
-    return 1;
+    return next_element_failed(c);
 }
 
 inline int TextReader::has_next_key(bool& first) {
     const int c = skip_ws();
-    if (c < 0) {
-        fail_peek(syntax::eof_object);
-        return -1;
+    if (c == ',' && !first) {
+        eat();
+        const int d = skip_ws();
+        if (d == '"') return 1;
+        return key_after_comma_failed(d);
+    }
+    if (c == '"' && first) {
+        first = false;
+        return 1;
     }
     if (c == '}') return 0;
-    if (first) {
-        first = false;
-        if (c == '"') return 1;
-        {
-        fail_peek(syntax::key_must_be_a_string);
-        return -1;
-    }
-    }
-    if (c != ',') {
-        fail_peek(syntax::expected_object_comma_or_end);
-        return -1;
-    }
-    eat();
-    const int d = skip_ws();
-    if (d == '"') return 1;
-    if (d == '}') {
-        fail_peek(syntax::trailing_comma);
-        return -1;
-    }
-    if (d < 0) {
-        fail_peek(syntax::eof_value);
-        return -1;
-    }
-    {
-        fail_peek(syntax::key_must_be_a_string);
-        return -1;
-    }
+    return next_key_failed(first, c);
 }
 
 inline bool TextReader::object_colon() {
@@ -259,6 +277,22 @@ inline bool TextReader::object_colon() {
         return true;
     }
     return fail_peek(c < 0 ? syntax::eof_object : syntax::expected_colon);
+}
+
+inline bool TextReader::end_seq(bool quiet) {
+    if (skip_ws() == ']') {
+        eat();
+        return true;
+    }
+    return end_seq_failed(quiet);
+}
+
+inline bool TextReader::end_map(bool quiet) {
+    if (skip_ws() == '}') {
+        eat();
+        return true;
+    }
+    return end_map_failed(quiet);
 }
 
 }  // namespace vob::json::detail

@@ -85,6 +85,70 @@ TEST(JsonSyntax, AcceptedDocuments) {
     EXPECT_EQ(*v->as_string(), "\xc3\xa9\xf0\x9f\x98\x80/\b\f\n\r\t");
 }
 
+// Whitespace of every kind, or none, around every token reads the same value; a byte at or below
+// the space that is not whitespace stops the reader where it stands.
+TEST(JsonSyntax, WhitespaceAroundEveryToken) {
+    const std::string tokens[] = {"{", "\"a\"", ":", "[", "1", ",", "true", ",", "null", "]", ",", "\"b\"", ":", "\"x\"", "}"};
+    const auto compact = json::parse(R"({"a":[1,true,null],"b":"x"})");
+    ASSERT_TRUE(compact.has_value());
+    for (const std::string space : {"", " ", "\n", "\t", "\r", " \r\n\t "}) {
+        std::string text = space;
+        for (const auto& token : tokens) text += token + space;
+        EXPECT_EQ(json::parse(text), compact) << text;
+    }
+    const Case cases[] = {
+        {"\x01[1]", "expected value at line 1 column 1"},
+        {"[\x0b1]", "expected value at line 1 column 2"},
+        {"[1\x0c]", "expected `,` or `]` at line 1 column 3"},
+        {"[1,\x1f" "2]", "expected value at line 1 column 4"},
+        {"{\x01\"a\":1}", "key must be a string at line 1 column 2"},
+        {"{\"a\"\x01:1}", "expected `:` at line 1 column 5"},
+        {"{\"a\":1\x01}", "expected `,` or `}` at line 1 column 7"},
+        {"[1] \x01", "trailing characters at line 1 column 5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_value_error(c.input), c.display) << c.input;
+}
+
+// Strings of every length up to well past a block of sixteen bytes, with a byte that needs a
+// closer look (an escape, a character above 0x7F, a control character, bad UTF-8) at every
+// position, and the text ending right after the string or going on.
+TEST(JsonSyntax, StringsOfEveryLengthAndContent) {
+    for (std::size_t length = 0; length < 40; ++length) {
+        for (const std::string after : {"", "]", "                    ]"}) {
+            const std::string plain(length, 'a');
+            const std::string open = after.empty() ? "" : "[";
+            auto read = json::parse(open + "\"" + plain + "\"" + after);
+            ASSERT_TRUE(read.has_value()) << length;
+            EXPECT_EQ(*(after.empty() ? read->as_string() : (*read->as_array())[0].as_string()), plain);
+            for (std::size_t at = 0; at < length; ++at) {
+                const std::string head = plain.substr(0, at), tail = plain.substr(at + 1);
+                const struct {
+                    std::string in, out, error;
+                } kinds[] = {
+                    {"\\n", "\n", ""},
+                    {"\\\"", "\"", ""},
+                    {"\xc3\xa9", "\xc3\xa9", ""},
+                    {"\x01", "", "control character (\\u0000-\\u001F) found while parsing a string"},
+                    {"\xc3(", "", "invalid unicode code point"},
+                };
+                for (const auto& k : kinds) {
+                    const std::string text = open + "\"" + head + k.in + tail + "\"" + after;
+                    const auto v = json::parse(text);
+                    if (k.error.empty()) {
+                        ASSERT_TRUE(v.has_value()) << text;
+                        EXPECT_EQ(*(after.empty() ? v->as_string() : (*v->as_array())[0].as_string()),
+                                  head + k.out + tail)
+                            << text;
+                    } else {
+                        ASSERT_FALSE(v.has_value()) << text;
+                        EXPECT_EQ(v.error().message, k.error) << text;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Values skipped as unknown keys are checked for syntax but not for depth, and without
 // recursion.
 TEST(JsonSyntax, SkippedValuesHaveNoDepthLimit) {

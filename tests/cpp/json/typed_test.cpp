@@ -2,7 +2,9 @@
 // their places, and what reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "records.hpp"
 
@@ -95,6 +97,38 @@ TEST(JsonTyped, KeysMatchOnlyWhole) {
                 << text(i, at);
         }
     }
+}
+
+// Keys in any order read the same record, the field written but never read (`computed`) and an
+// unknown key included wherever they stand; a key given twice is refused wherever the first one
+// stood.
+TEST(JsonTyped, KeysInEveryOrder) {
+    std::vector<std::string> members = {R"("req":"r")",          R"("opt":3)",          R"("omitted":"o")",
+                                        R"("def":["d"])",        R"("color":"Green")", R"("list":["l"])",
+                                        R"("computed":"c")"};
+    const jt::Rules expected{"r", 3, "o", {"d"}, jt::Color::Green, {"l"}, ""};
+    std::sort(members.begin(), members.end());
+    std::size_t orders = 0;
+    do {
+        std::string text = "{";
+        for (const auto& m : members) text += (text.size() > 1 ? "," : "") + m;
+        const auto r = json::from_text<jt::Rules>(text + "}");
+        ASSERT_TRUE(r.has_value()) << text << ": " << r.error().display();
+        EXPECT_EQ(*r, expected) << text;
+        if (orders++ % 97 == 0) {
+            EXPECT_EQ(json::from_text<jt::Rules>(text + R"(,"unknown":{"req":1}})"), expected) << text;
+            for (const auto& m : members) {
+                const std::string key = m.substr(1, m.find('"', 1) - 1);
+                const auto twice = json::from_text<jt::Rules>(text + "," + m + "}");
+                if (key == "computed") {
+                    EXPECT_EQ(twice, expected) << text;
+                } else {
+                    ASSERT_FALSE(twice.has_value()) << text;
+                    EXPECT_EQ(twice.error().message, "duplicate field `" + key + "`") << text;
+                }
+            }
+        }
+    } while (std::next_permutation(members.begin(), members.end()));
 }
 
 TEST(JsonTyped, FieldRules) {
