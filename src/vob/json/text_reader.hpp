@@ -127,14 +127,14 @@ public:
     }
     [[gnu::always_inline]] void leave() { ++depth_left_; }
     // Between elements: 1 another element follows, 0 the list ends (at ']'), -1 error.
-    [[gnu::always_inline]] int has_next_element(bool& first);
+    int has_next_element(bool& first);
     // Between members: 1 another key follows (at its '"'), 0 the object ends (at '}'), -1 error.
-    [[gnu::always_inline]] int has_next_key(bool& first);
-    [[gnu::always_inline]] bool object_colon();
+    int has_next_key(bool& first);
+    bool object_colon();
     // After the elements / members a reader wanted. `quiet` runs the same steps for an error
     // that still needs its place, without replacing that error.
-    [[gnu::always_inline]] bool end_seq(bool quiet = false);
-    [[gnu::always_inline]] bool end_map(bool quiet = false);
+    bool end_seq(bool quiet = false);
+    bool end_map(bool quiet = false);
     // Reads any value into a json::Value.
     bool read_value(Value& out);
     // After the document's value: only whitespace may follow.
