@@ -16,9 +16,10 @@
 //
 //     VOB_OUT_OF_LINE_VARIANT_DEFINE(NodeKindV9)
 //
-// A class template declares the same members; its definitions are VOB_OUT_OF_LINE_VARIANT_DEFINE_
-// TEMPLATE in a header that only the source file instantiating it includes, beside an `extern
-// template struct` declaration for each instance in the template's own header.
+// A class template declares the same members and defines them with VOB_OUT_OF_LINE_VARIANT_DEFINE_
+// TEMPLATE after the template in its own header; an `extern template struct` declaration of each
+// instance (beside the header that names the instance) keeps other files from compiling them, and
+// one source file instantiates each instance (`template struct NodeKindOf<2, ...>;`).
 #pragma once
 
 #include <variant>
