@@ -174,7 +174,8 @@ Result<void> refuse_shared_ids(std::string_view leaf_id, std::span<const std::st
 
 Result<Elements> missing_shared_scripts(const ElementsUnder& found, std::string_view runner, Enclave static_enclave) {
     Elements missing;
-    const std::string_view gate = resources::get("scripts/validation/check_validation.py");
+    // Looked up once: the embedded files do not change while the library is loaded.
+    static const std::string_view gate = resources::get("scripts/validation/check_validation.py");
     for (const auto& [id, content] : {std::pair{VALIDATION_SCRIPT_ID, runner}, std::pair{VALIDATION_CHECK_ID, gate}}) {
         if (!found.contains(id)) {
             missing.push_back(static_content_node(id, content, static_enclave));

@@ -29,7 +29,7 @@ std::string get_enclave_dependency_node_id_from_node_permissions(const NodeV9& n
     return get_enclave_dependency_node_id_from_node(node, rule).main_id;
 }
 
-error::Result<void> add_participant_permission_configuration_elements(Participant participant,
+error::Result<void> add_participant_permission_configuration_elements(const Participant& participant,
                                                                       std::vector<dr::Permission> basic_permissions,
                                                                       std::vector<dr::ConfigurationElement>& elements,
                                                                       const NodeMap& nodes, DependencyRule rule,
