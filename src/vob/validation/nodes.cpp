@@ -51,11 +51,24 @@ ConfigurationElement container_node(std::string_view id, std::string config, std
     return worker_node(id, id, std::move(config), std::move(dependencies), dr::ComputeNodeOutputFormat::Zip, enclave);
 }
 
+namespace {
+
+// A container node running `image` under `id`, which it takes rather than copies.
+ConfigurationElement container_node_under(std::string id, cc::StaticImage image, std::vector<std::string> dependencies,
+                                          Enclave enclave) {
+    image.output_path = "/output";
+    ConfigurationElement element =
+        worker_node({}, id, cc::encode_container_worker_configuration({.configuration = std::move(image)}),
+                    std::move(dependencies), dr::ComputeNodeOutputFormat::Zip, enclave);
+    element.id = std::move(id);
+    return element;
+}
+
+}  // namespace
+
 ConfigurationElement container_node(std::string_view id, cc::StaticImage image, std::vector<std::string> dependencies,
                                     Enclave enclave) {
-    image.output_path = "/output";
-    return container_node(id, cc::encode_container_worker_configuration({.configuration = std::move(image)}),
-                          std::move(dependencies), enclave);
+    return container_node_under(std::string(id), std::move(image), std::move(dependencies), enclave);
 }
 
 std::vector<std::string> mounted_nodes(const std::vector<cc::MountPoint>& mounts) {
@@ -192,7 +205,7 @@ void append_validation_output_nodes(Elements& elements, std::string_view leaf_id
                                     Enclave python_enclave) {
     const std::string validation_id = node_id(leaf_id, "_validation");
     if (log_node) {
-        elements.push_back(container_node(
+        elements.push_back(container_node_under(
             node_id(validation_id, "_log"),
             cc::StaticImage{.command = {"sh", "-c", "cp /input/upstream/container.log /output/ 2> /dev/null || :"},
                             .mount_points = {{"upstream", validation_id}},
@@ -200,14 +213,14 @@ void append_validation_output_nodes(Elements& elements, std::string_view leaf_id
                             .enable_logs_on_success = true},
             {validation_id}, python_enclave));
     }
-    elements.push_back(container_node(
+    elements.push_back(container_node_under(
         get_validation_report_id(leaf_id),
         cc::StaticImage{.command = {"cp", "/input/validation/" + std::string(VALIDATION_REPORT_FILENAME),
                                     "/output/" + std::string(VALIDATION_REPORT_FILENAME)},
                         .mount_points = {{"validation", validation_id}},
                         .enable_logs_on_error = true},
         {validation_id}, python_enclave));
-    elements.push_back(container_node(
+    elements.push_back(container_node_under(
         node_id(validation_id, "_check"),
         cc::StaticImage{.command = {"python", "/input/check_validation.py"},
                         .mount_points = {{"check_validation.py", std::string(VALIDATION_CHECK_ID)},

@@ -38,7 +38,12 @@ ConfigurationElement leaf_element(std::string id, std::string node_name, bool is
 ConfigurationElement worker_element(std::string id, std::string node_name, std::string config,
                                     std::vector<std::string> dependencies, dr::ComputeNodeOutputFormat format,
                                     Enclave enclave) {
-    return validation::worker_node(id, node_name, std::move(config), std::move(dependencies), format, enclave);
+    // Built with empty names, which then take the ones given: moved in rather than copied.
+    ConfigurationElement element =
+        validation::worker_node({}, {}, std::move(config), std::move(dependencies), format, enclave);
+    element.id = std::move(id);
+    proto::get_if<dr::ComputeNode>(&element.element)->node_name = std::move(node_name);
+    return element;
 }
 
 ConfigurationElement static_element(std::string_view id, std::string_view node_name, std::string_view content,
