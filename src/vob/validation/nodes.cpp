@@ -84,16 +84,34 @@ std::size_t id_hash(std::string_view id) { return std::hash<std::string_view>{}(
 
 void ElementIndex::refresh(const Elements& elements) {
     if (elements.size() < indexed_) {
-        positions_.clear();
+        slots_.clear();
         indexed_ = 0;
     }
-    for (; indexed_ < elements.size(); ++indexed_) positions_.emplace(id_hash(elements[indexed_].id), indexed_);
+    const auto insert = [&](std::size_t hash, std::size_t position) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hash & mask;
+        while (slots_[slot].second != 0) slot = (slot + 1) & mask;
+        slots_[slot] = {hash, position + 1};
+    };
+    if (2 * elements.size() > slots_.size()) {
+        std::size_t size = 16;
+        while (size < 2 * elements.size()) size *= 2;
+        std::vector<std::pair<std::size_t, std::size_t>> old(size);
+        old.swap(slots_);
+        for (const auto& [hash, position] : old) {
+            if (position != 0) insert(hash, position - 1);
+        }
+    }
+    for (; indexed_ < elements.size(); ++indexed_) insert(id_hash(elements[indexed_].id), indexed_);
 }
 
 void ElementIndex::positions_of(const Elements& elements, std::string_view id, std::vector<std::size_t>& positions) const {
-    const auto [first, last] = positions_.equal_range(id_hash(id));
-    for (auto entry = first; entry != last; ++entry) {
-        if (elements[entry->second].id == id) positions.push_back(entry->second);
+    if (slots_.empty()) return;
+    const std::size_t hash = id_hash(id);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask; slots_[slot].second != 0; slot = (slot + 1) & mask) {
+        const std::size_t position = slots_[slot].second - 1;
+        if (slots_[slot].first == hash && elements[position].id == id) positions.push_back(position);
     }
 }
 
