@@ -23,11 +23,13 @@ std::unexpected<Base64Error> invalid_byte(std::size_t offset, std::uint8_t byte)
     return std::unexpected(Base64Error{Base64Error::Kind::InvalidByte, byte, offset});
 }
 
-// Appends the whole bytes held by `count` six-bit values packed from the top of `bits`.
-void append_bytes(std::string& out, std::uint64_t bits, std::size_t count) {
+// Writes the whole bytes held by `count` six-bit values packed from the top of `bits` at `out`;
+// returns the end of what it wrote.
+char* put_bytes(char* out, std::uint64_t bits, std::size_t count) {
     for (std::size_t i = 0; i < count * 6 / 8; ++i) {
-        out += static_cast<char>(bits >> (56 - 8 * i));
+        *out++ = static_cast<char>(bits >> (56 - 8 * i));
     }
+    return out;
 }
 
 }  // namespace
@@ -52,8 +54,9 @@ std::expected<std::string, Base64Error> decode_base64(std::string_view text) {
         return std::unexpected(Base64Error{Base64Error::Kind::InvalidLength});
     }
 
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 2);
+    // Sized for every symbol, written through a pointer and cut to what was written at the end.
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    char* at = out.data();
     const std::size_t last_block = text.empty() ? 0 : (text.size() - 1) / block * block;
 
     // Every full block before the last: alphabet symbols only.
@@ -65,7 +68,7 @@ std::expected<std::string, Base64Error> decode_base64(std::string_view text) {
             if (value == invalid) return invalid_byte(start + i, byte);
             bits |= std::uint64_t{value} << (58 - 6 * i);
         }
-        append_bytes(out, bits, block);
+        at = put_bytes(at, bits, block);
     }
 
     // The last block, which may end in padding.
@@ -98,7 +101,8 @@ std::expected<std::string, Base64Error> decode_base64(std::string_view text) {
         return std::unexpected(
             Base64Error{Base64Error::Kind::InvalidLastSymbol, last_symbol, last_block + symbols - 1});
     }
-    append_bytes(out, bits, symbols);
+    at = put_bytes(at, bits, symbols);
+    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
 }
 

@@ -1,16 +1,23 @@
 #include "vob/base/hex.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 
 namespace vob::base {
 namespace {
 
-int digit_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+constexpr std::uint8_t not_a_digit = 0xFF;
+
+// The value of every byte that is a hexadecimal digit (either case); not_a_digit for the others.
+constexpr std::array<std::uint8_t, 256> digit_values = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(not_a_digit);
+    for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+    return values;
+}();
 
 // Appends the UTF-8 form of a code point below U+0100.
 void append_latin1(std::string& out, unsigned char c) {
@@ -49,18 +56,17 @@ std::string quoted_character(unsigned char c) {
 }
 
 std::expected<std::string, HexError> decode_digits(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size() / 2);
+    std::string bytes(text.size() / 2, '\0');
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        int values[2];
+        std::uint8_t values[2];
         for (std::size_t k = 0; k < 2; ++k) {
             const auto c = static_cast<unsigned char>(text[i + k]);
-            values[k] = digit_value(c);
-            if (values[k] < 0) {
+            values[k] = digit_values[c];
+            if (values[k] == not_a_digit) {
                 return std::unexpected(HexError{HexError::Kind::InvalidCharacter, c, i + k});
             }
         }
-        bytes += static_cast<char>(values[0] << 4 | values[1]);
+        bytes[i / 2] = static_cast<char>(values[0] << 4 | values[1]);
     }
     return bytes;
 }

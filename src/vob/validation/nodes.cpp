@@ -51,11 +51,24 @@ ConfigurationElement container_node(std::string_view id, std::string config, std
     return worker_node(id, id, std::move(config), std::move(dependencies), dr::ComputeNodeOutputFormat::Zip, enclave);
 }
 
+namespace {
+
+// A container node running `image` under `id`, which it takes rather than copies.
+ConfigurationElement container_node_under(std::string id, cc::StaticImage image, std::vector<std::string> dependencies,
+                                          Enclave enclave) {
+    image.output_path = "/output";
+    ConfigurationElement element =
+        worker_node({}, id, cc::encode_container_worker_configuration({.configuration = std::move(image)}),
+                    std::move(dependencies), dr::ComputeNodeOutputFormat::Zip, enclave);
+    element.id = std::move(id);
+    return element;
+}
+
+}  // namespace
+
 ConfigurationElement container_node(std::string_view id, cc::StaticImage image, std::vector<std::string> dependencies,
                                     Enclave enclave) {
-    image.output_path = "/output";
-    return container_node(id, cc::encode_container_worker_configuration({.configuration = std::move(image)}),
-                          std::move(dependencies), enclave);
+    return container_node_under(std::string(id), std::move(image), std::move(dependencies), enclave);
 }
 
 std::vector<std::string> mounted_nodes(const std::vector<cc::MountPoint>& mounts) {
@@ -71,16 +84,34 @@ std::size_t id_hash(std::string_view id) { return std::hash<std::string_view>{}(
 
 void ElementIndex::refresh(const Elements& elements) {
     if (elements.size() < indexed_) {
-        positions_.clear();
+        slots_.clear();
         indexed_ = 0;
     }
-    for (; indexed_ < elements.size(); ++indexed_) positions_.emplace(id_hash(elements[indexed_].id), indexed_);
+    const auto insert = [&](std::size_t hash, std::size_t position) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hash & mask;
+        while (slots_[slot].second != 0) slot = (slot + 1) & mask;
+        slots_[slot] = {hash, position + 1};
+    };
+    if (2 * elements.size() > slots_.size()) {
+        std::size_t size = 16;
+        while (size < 2 * elements.size()) size *= 2;
+        std::vector<std::pair<std::size_t, std::size_t>> old(size);
+        old.swap(slots_);
+        for (const auto& [hash, position] : old) {
+            if (position != 0) insert(hash, position - 1);
+        }
+    }
+    for (; indexed_ < elements.size(); ++indexed_) insert(id_hash(elements[indexed_].id), indexed_);
 }
 
 void ElementIndex::positions_of(const Elements& elements, std::string_view id, std::vector<std::size_t>& positions) const {
-    const auto [first, last] = positions_.equal_range(id_hash(id));
-    for (auto entry = first; entry != last; ++entry) {
-        if (elements[entry->second].id == id) positions.push_back(entry->second);
+    if (slots_.empty()) return;
+    const std::size_t hash = id_hash(id);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask; slots_[slot].second != 0; slot = (slot + 1) & mask) {
+        const std::size_t position = slots_[slot].second - 1;
+        if (slots_[slot].first == hash && elements[position].id == id) positions.push_back(position);
     }
 }
 
@@ -174,7 +205,8 @@ Result<void> refuse_shared_ids(std::string_view leaf_id, std::span<const std::st
 
 Result<Elements> missing_shared_scripts(const ElementsUnder& found, std::string_view runner, Enclave static_enclave) {
     Elements missing;
-    const std::string_view gate = resources::get("scripts/validation/check_validation.py");
+    // Looked up once: the embedded files do not change while the library is loaded.
+    static const std::string_view gate = resources::get("scripts/validation/check_validation.py");
     for (const auto& [id, content] : {std::pair{VALIDATION_SCRIPT_ID, runner}, std::pair{VALIDATION_CHECK_ID, gate}}) {
         if (!found.contains(id)) {
             missing.push_back(static_content_node(id, content, static_enclave));
@@ -191,7 +223,7 @@ void append_validation_output_nodes(Elements& elements, std::string_view leaf_id
                                     Enclave python_enclave) {
     const std::string validation_id = node_id(leaf_id, "_validation");
     if (log_node) {
-        elements.push_back(container_node(
+        elements.push_back(container_node_under(
             node_id(validation_id, "_log"),
             cc::StaticImage{.command = {"sh", "-c", "cp /input/upstream/container.log /output/ 2> /dev/null || :"},
                             .mount_points = {{"upstream", validation_id}},
@@ -199,14 +231,14 @@ void append_validation_output_nodes(Elements& elements, std::string_view leaf_id
                             .enable_logs_on_success = true},
             {validation_id}, python_enclave));
     }
-    elements.push_back(container_node(
+    elements.push_back(container_node_under(
         get_validation_report_id(leaf_id),
         cc::StaticImage{.command = {"cp", "/input/validation/" + std::string(VALIDATION_REPORT_FILENAME),
                                     "/output/" + std::string(VALIDATION_REPORT_FILENAME)},
                         .mount_points = {{"validation", validation_id}},
                         .enable_logs_on_error = true},
         {validation_id}, python_enclave));
-    elements.push_back(container_node(
+    elements.push_back(container_node_under(
         node_id(validation_id, "_check"),
         cc::StaticImage{.command = {"python", "/input/check_validation.py"},
                         .mount_points = {{"check_validation.py", std::string(VALIDATION_CHECK_ID)},

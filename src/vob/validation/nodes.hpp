@@ -86,7 +86,11 @@ public:
     void positions_of(const Elements& elements, std::string_view id, std::vector<std::size_t>& positions) const;
 
 private:
-    std::unordered_multimap<std::size_t, std::size_t> positions_;  // hash of the id -> position
+    // Open addressing over the hashes of the ids, probed in order: each slot holds the hash of an
+    // id and its position plus one (0: an empty slot). The table is a power of two in size and
+    // at most half full, so that a lookup costs a few probes and indexing allocates only when
+    // the table doubles.
+    std::vector<std::pair<std::size_t, std::size_t>> slots_;
     std::size_t indexed_ = 0;
 };
 

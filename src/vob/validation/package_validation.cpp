@@ -1,8 +1,11 @@
 #include "vob/validation/package_validation.hpp"
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <iterator>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "vob/resources/resource.hpp"
@@ -18,6 +21,37 @@ namespace {
 
 constexpr std::string_view RUNNER_SCRIPT = "scripts/validation/v8/run_validation.py";
 
+// The embedded files the builder serves, looked up once: they do not change while the library is
+// loaded, and a compile looks them up again for every table.
+struct SharedFiles {
+    std::string_view runner = resources::get(RUNNER_SCRIPT);
+    std::string_view creation = resources::get("scripts/env/env_creation.py");
+    std::string_view activation = resources::get("scripts/env/env_activation.sh");
+    // The package pins of the generations that share the environment, in their order.
+    std::array<std::string_view, policies::shared_environment_generations.size()> pins = [] {
+        std::array<std::string_view, policies::shared_environment_generations.size()> found{};
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            found[i] = resources::get(policies::shared_environment_generations[i].requirements_path);
+        }
+        return found;
+    }();
+};
+
+const SharedFiles& shared_files() {
+    static const SharedFiles files;
+    return files;
+}
+
+// The configuration the runner reads: with the hash format of every column hashed, written as
+// it is when no column asks for a hash (nothing would change, so nothing is copied).
+std::string runner_configuration(const validation_config::ValidationConfig& config) {
+    const auto& columns = std::get<validation_config::v0::ValidationConfigV0>(config).columns;
+    if (std::ranges::none_of(columns, [](const auto& column) { return column.hash_with.has_value(); })) {
+        return json::to_text(config);
+    }
+    return json::to_text(validation_config::ValidationConfig(config).with_hash_format_if_required());
+}
+
 // The shared environment found in the list is one that a validation generation built: its
 // five nodes are present and each is the node the environment builders make, with the package
 // pin of one of the generations that share it.
@@ -28,9 +62,10 @@ Result<void> check_shared_environment(const ElementsUnder& found, const PythonEn
     const auto serves = [](std::string_view id, std::string_view content) {
         return [=](const ConfigurationElement& element) { return same_static_content_on_any_enclave(element, id, content); };
     };
+    const SharedFiles& files = shared_files();
     const auto pinned = [&](const ConfigurationElement& element) {
-        return std::ranges::any_of(policies::shared_environment_generations, [&](const PackageValidationPolicy& g) {
-            return same_static_content_on_any_enclave(element, ids.requirements, resources::get(g.requirements_path));
+        return std::ranges::any_of(files.pins, [&](std::string_view pins) {
+            return same_static_content_on_any_enclave(element, ids.requirements, pins);
         });
     };
     const auto same_as = [](const ConfigurationElement& expected) {
@@ -44,13 +79,11 @@ Result<void> check_shared_environment(const ElementsUnder& found, const PythonEn
         if (!found.all_genuine(id, genuine)) return fail(reserved_id_taken(id));
         return {};
     };
-    const std::string_view creation = resources::get("scripts/env/env_creation.py");
-    const std::string_view activation = resources::get("scripts/env/env_activation.sh");
-    Result<void> checked = check(ids.creation_script, serves(ids.creation_script, creation));
+    Result<void> checked = check(ids.creation_script, serves(ids.creation_script, files.creation));
     if (checked) checked = check(ids.requirements, pinned);
     if (checked) checked = check(ids.create, same_as(containers[0]));
     if (checked) checked = check(ids.report, same_as(containers[1]));
-    if (checked) checked = check(ids.activation_script, serves(ids.activation_script, activation));
+    if (checked) checked = check(ids.activation_script, serves(ids.activation_script, files.activation));
     return checked;
 }
 
@@ -97,14 +130,13 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     } else if (shared_environment) {
         if (auto checked = check_shared_environment(found, env); !checked) return checked;
     } else if (!found.all_genuine(env.activation_script, [&](const ConfigurationElement& element) {
-                   return same_static_content_on_any_enclave(element, env.activation_script,
-                                                             resources::get("scripts/env/env_activation.sh"));
+                   return same_static_content_on_any_enclave(element, env.activation_script, shared_files().activation);
                })) {
         return fail(reserved_id_taken(env.activation_script));
     }
 
     // The runner and the gate: reused when present, otherwise added here.
-    auto shared_scripts = missing_shared_scripts(found, resources::get(RUNNER_SCRIPT), static_enclave);
+    auto shared_scripts = missing_shared_scripts(found, shared_files().runner, static_enclave);
     if (!shared_scripts) return std::unexpected(std::move(shared_scripts.error()));
 
     // Everything is checked: from here on the nodes are appended.
@@ -126,9 +158,7 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     std::ranges::move(*shared_scripts, std::back_inserter(elements));
 
     elements.push_back(static_content_node(args_id, config_id, json::to_text(options), static_enclave));
-    elements.push_back(static_content_node(
-        config_id, json::to_text(validation_config::ValidationConfig(config).with_hash_format_if_required()),
-        static_enclave));
+    elements.push_back(static_content_node(config_id, runner_configuration(config), static_enclave));
 
     std::vector<cc::MountPoint> mounts{{"run_validation.py", std::string(VALIDATION_SCRIPT_ID)},
                                        {"validation_config", config_id},

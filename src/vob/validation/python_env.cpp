@@ -10,6 +10,16 @@ namespace vob::validation {
 namespace cc = proto::compute_container;
 
 namespace {
+// The embedded scripts, looked up once: they do not change while the library is loaded.
+std::string_view env_creation_script() {
+    static const std::string_view script = resources::get("scripts/env/env_creation.py");
+    return script;
+}
+std::string_view env_activation_script() {
+    static const std::string_view script = resources::get("scripts/env/env_activation.sh");
+    return script;
+}
+
 constexpr std::string_view env_create_suffix = "_env_create";
 constexpr std::string_view env_report_suffix = "_env_report";
 constexpr std::string_view env_activation_script_suffix = "_env_activation_script";
@@ -66,7 +76,7 @@ std::array<ConfigurationElement, 4> python_env_creation_nodes(std::string_view e
     const PythonEnvIds ids = python_env_ids(env_id);
     auto containers = python_env_containers(env_id, python_enclave, minimum_memory, chunk_cache_ratio);
     return {
-        static_content_node(ids.creation_script, resources::get("scripts/env/env_creation.py"), static_enclave),
+        static_content_node(ids.creation_script, env_creation_script(), static_enclave),
         static_content_node(ids.requirements, requirements, static_enclave),
         std::move(containers[0]),
         std::move(containers[1]),
@@ -74,8 +84,7 @@ std::array<ConfigurationElement, 4> python_env_creation_nodes(std::string_view e
 }
 
 ConfigurationElement python_env_activation_node(std::string_view env_id, Enclave static_enclave) {
-    return static_content_node(node_id(env_id, env_activation_script_suffix), resources::get("scripts/env/env_activation.sh"),
-                               static_enclave);
+    return static_content_node(node_id(env_id, env_activation_script_suffix), env_activation_script(), static_enclave);
 }
 
 }  // namespace vob::validation

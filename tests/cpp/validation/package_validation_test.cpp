@@ -2,6 +2,7 @@
 // lists, the served files, the shared nodes reused across datasets, and the lists refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -396,6 +397,36 @@ TEST(PackageValidation, SharedIdentifiersAreReserved) {
             EXPECT_EQ(elements, c.elements) << indexed;
         }
     }
+}
+
+// The index finds every element under an id, in a list it was brought up to date with now and then
+// while it grew (its table doubling on the way), and nothing under an id no element has; a list
+// shorter than the one indexed is indexed afresh.
+TEST(PackageValidation, IndexFindsEveryElementUnderAnId) {
+    Elements elements;
+    validation::ElementIndex index;
+    const auto positions = [&](const std::string& id) {
+        std::vector<std::size_t> found;
+        index.positions_of(elements, id, found);
+        std::ranges::sort(found);
+        return found;
+    };
+    EXPECT_TRUE(positions("n0").empty());
+    for (std::size_t i = 0; i < 100; ++i) {
+        elements.push_back(leaf("n" + std::to_string(i % 7)));
+        if (i % 9 == 0) index.refresh(elements);
+    }
+    index.refresh(elements);
+    for (std::size_t k = 0; k < 7; ++k) {
+        std::vector<std::size_t> expected;
+        for (std::size_t i = k; i < 100; i += 7) expected.push_back(i);
+        EXPECT_EQ(positions("n" + std::to_string(k)), expected) << k;
+    }
+    EXPECT_TRUE(positions("n7").empty());
+    elements.resize(3);
+    index.refresh(elements);
+    EXPECT_EQ(positions("n1"), std::vector<std::size_t>{1});
+    EXPECT_TRUE(positions("n5").empty());
 }
 
 // One index kept over a list that grows by datasets and by other nodes between them finds what a

@@ -21,7 +21,8 @@ error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, s
         !fresh) {
         return std::unexpected(std::move(fresh.error()));
     }
-    state.nodes.emplace(node_id, add.node);
+    // The room keeps the node; it is compiled from there.
+    const NodeV9& node = state.nodes.emplace(node_id, std::move(add.node)).first->second;
 
     std::vector<dr::ConfigurationElement> added;
     std::vector<dr::ConfigurationElement> changed;
@@ -36,16 +37,16 @@ error::Result<dr::ConfigurationCommit> compile_add_computation(std::string id, s
     }
     origins.begin(added.size(), ElementSource::Node, node_id);
     if (auto compiled = node_model::add_node_configuration_elements(
-            std::move(add.node), node_model::NodeCompilation{policy, added, state.enclave_specifications, state.nodes, false});
+            node, node_model::NodeCompilation{policy, added, state.enclave_specifications, state.nodes, false});
         !compiled) {
         return std::unexpected(std::move(compiled.error()));
     }
 
     const shared::ParticipantPermission analyst_role{shared::AnalystPermission{node_id}};
-    const auto add_element = [&](Participant participant, std::vector<dr::ConfigurationElement>& into) {
+    const auto add_element = [&](const Participant& participant, std::vector<dr::ConfigurationElement>& into) {
         if (&into == &added) origins.begin(added.size(), ElementSource::Participant, participant.user);
         return node_model::add_participant_permission_configuration_elements(
-            std::move(participant), shared::get_basic_permissions(state.enable_development, state.interactive),
+            participant, shared::get_basic_permissions(state.enable_development, state.interactive),
             into, state.nodes, policy.dependencies, policy.validation_report_permissions_last);
     };
     for (const auto& analyst : add.analysts) {

@@ -129,27 +129,37 @@ inline AddComputationCommitV9 as_add_computation_v9(DataScienceCommitKindV9 kind
     return std::get<AddComputationCommitV9>(std::move(kind));
 }
 
-// Compiles `commit` against `context` for the version `V` (its commit and context types): the
-// commit unchanged, its ConfigurationCommit and the context grown by one history entry.
+// Compiles `commit` against `context` for the version `V` (its commit and context types) and
+// grows `context` by the commit's history entry; returns the commit's ConfigurationCommit. On
+// failure `context` may be partly changed: the caller discards it.
 template <class V>
-error::Result<CompiledCommit<V>> compile_commit(typename V::Commit commit, typename V::Context context,
-                                                const node_model::NodeCompilerPolicy& policy) {
-    typename V::Commit kept = commit;
+error::Result<proto::data_room::ConfigurationCommit> compile_commit_into(const typename V::Commit& commit,
+                                                                        typename V::Context& context,
+                                                                        const node_model::NodeCompilerPolicy& policy) {
     auto base = context.history.locate(commit.enclave_data_room_id, commit.history_pin);
     if (!base) return std::unexpected(std::move(base.error()));
     const ParticipantAtBase participant_at_base = [&](const std::string& user) {
         return context.participant_at_history_pin(base->data_room_id, base->history_pin, user);
     };
     ParticipantMap changed;
-    auto configuration_commit = compile_add_computation(std::move(commit.id), std::move(commit.name),
-                                                        as_add_computation_v9(std::move(commit.kind)),
+    auto configuration_commit = compile_add_computation(commit.id, commit.name, as_add_computation_v9(commit.kind),
                                                         *base,
                                                         {state_number(context.history, *base),
                                                          context.history.entries.size() + 1},
                                                         context, participant_at_base, policy, changed);
     if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
-    context.history.append_pinned(kept, *configuration_commit, std::move(changed));
-    return CompiledCommit<V>{std::move(kept), std::move(*configuration_commit), std::move(context)};
+    context.history.append_pinned(commit, *configuration_commit, std::move(changed));
+    return configuration_commit;
+}
+
+// Compiles `commit` against `context` for the version `V` (its commit and context types): the
+// commit unchanged, its ConfigurationCommit and the context grown by one history entry.
+template <class V>
+error::Result<CompiledCommit<V>> compile_commit(typename V::Commit commit, typename V::Context context,
+                                                const node_model::NodeCompilerPolicy& policy) {
+    auto configuration_commit = compile_commit_into<V>(commit, context, policy);
+    if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
+    return CompiledCommit<V>{std::move(commit), std::move(*configuration_commit), std::move(context)};
 }
 
 }  // namespace vob::data_science::node_model::commit

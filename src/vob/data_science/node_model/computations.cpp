@@ -103,8 +103,9 @@ error::Result<void> compile_scripting(const NodeV9& node, const ScriptingComputa
     if (const auto* python = std::get_if<PythonOptions>(&scripting.scripting_language)) {
         main_file = "script.py";
         const std::string wrapped_id = node.id + "_main_script_wrapped";
-        if (auto appended = append(c.elements, static_element(main_script_id, scripting.main_script.name,
-                                                              resources::get("scripts/data_science/scripting/python_wrapper.py"),
+        // Looked up once: the embedded files do not change while the library is loaded.
+        static const std::string_view wrapper = resources::get("scripts/data_science/scripting/python_wrapper.py");
+        if (auto appended = append(c.elements, static_element(main_script_id, scripting.main_script.name, wrapper,
                                                               *driver));
             !appended) {
             return appended;

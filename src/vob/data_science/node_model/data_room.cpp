@@ -11,8 +11,8 @@ namespace vob::data_science::node_model::data_room {
 
 namespace dr = proto::data_room;
 
-error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomConfigurationV9 configuration,
-                                                           bool interactive, const node_model::NodeCompilerPolicy& policy) {
+error::Result<CompiledConfiguration> compile_configuration(const ConfigurationView& configuration, bool interactive,
+                                                           const node_model::NodeCompilerPolicy& policy) {
     std::vector<dr::ConfigurationElement> elements;
     // Room for what most rooms hold (a node is a few elements, a table leaf or a script more), so
     // that the list seldom moves its elements while it grows.
@@ -23,10 +23,10 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
                             .force_spark_validation = configuration.enable_force_spark_validation};
     ElementOrigins origins;
 
-    for (auto& specification : configuration.enclave_specifications) {
+    for (const auto& specification : configuration.enclave_specifications) {
         origins.begin(elements.size(), ElementSource::EnclaveSpecification, specification.id);
         if (auto recorded = shared::add_enclave_specification_configuration_elements(
-                std::move(specification), elements, state.enclave_specifications);
+                specification, elements, state.enclave_specifications);
             !recorded) {
             return std::unexpected(std::move(recorded.error()));
         }
@@ -37,9 +37,9 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
     state.nodes = std::move(*nodes);
     const node_model::NodeCompilation compilation{policy, elements, state.enclave_specifications, state.nodes,
                                               configuration.enable_force_spark_validation};
-    for (auto& node : configuration.nodes) {
+    for (const auto& node : configuration.nodes) {
         origins.begin(elements.size(), ElementSource::Node, node.id);
-        if (auto compiled = node_model::add_node_configuration_elements(std::move(node), compilation); !compiled) {
+        if (auto compiled = node_model::add_node_configuration_elements(node, compilation); !compiled) {
             return std::unexpected(std::move(compiled.error()));
         }
     }
@@ -53,7 +53,7 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
     origins.begin(elements.size(), ElementSource::AuthenticationMethod);
     elements.push_back({std::string(node_model::authentication_method_id),
                         dr::AuthenticationMethod{
-                            .qj_pki = dr::PkiPolicy{std::move(configuration.enclave_root_certificate_pem)},
+                            .qj_pki = dr::PkiPolicy{configuration.enclave_root_certificate_pem},
                             .dcr_secret = std::move(dcr_secret),
                         }});
 
@@ -70,15 +70,15 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
             return std::unexpected(std::move(granted.error()));
         }
     }
-    state.participants = std::move(configuration.participants);
+    state.participants = configuration.participants;
     if (auto unique = record_elements(state.elements, elements, origins, 0); !unique) {
         return std::unexpected(std::move(unique.error()));
     }
 
     dr::DataRoom data_room{
-        .id = std::move(configuration.id),
-        .name = std::move(configuration.title),
-        .description = std::move(configuration.description),
+        .id = configuration.id,
+        .name = configuration.title,
+        .description = configuration.description,
         .governance_protocol = dr::GovernanceProtocol{},
         .initial_configuration = dr::DataRoomConfiguration{std::move(elements)},
     };

@@ -164,8 +164,43 @@ struct CompiledConfiguration {
     commit::RoomState state;
 };
 
-error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomConfigurationV9 configuration,
-                                                           bool interactive, const node_model::NodeCompilerPolicy& policy);
+// What the compile of a configuration reads, referred to in a configuration of any version of
+// this node model, which the compile leaves as it is (the room it belongs to is kept).
+struct ConfigurationView {
+    const std::string& id;
+    const std::string& title;
+    const std::string& description;
+    const std::vector<Participant>& participants;
+    const std::vector<NodeV9>& nodes;
+    bool enable_development = false;
+    const std::string& enclave_root_certificate_pem;
+    const std::vector<EnclaveSpecification>& enclave_specifications;
+    const std::optional<std::string>& dcr_secret_id_base64;
+    bool enable_force_spark_validation = false;
+};
+
+template <unsigned N>
+ConfigurationView view_of(const DataScienceDataRoomConfiguration<N>& c) {
+    return {c.id,
+            c.title,
+            c.description,
+            c.participants,
+            c.nodes,
+            c.enable_development,
+            c.enclave_root_certificate_pem,
+            c.enclave_specifications,
+            c.dcr_secret_id_base64,
+            c.enable_force_spark_validation};
+}
+
+error::Result<CompiledConfiguration> compile_configuration(const ConfigurationView& configuration, bool interactive,
+                                                           const node_model::NodeCompilerPolicy& policy);
+
+inline error::Result<CompiledConfiguration> compile_configuration(const DataScienceDataRoomConfigurationV9& configuration,
+                                                                  bool interactive,
+                                                                  const node_model::NodeCompilerPolicy& policy) {
+    return compile_configuration(view_of(configuration), interactive, policy);
+}
 
 // The room's DataRoom, its commits' ConfigurationCommits, the room itself and the context after
 // its last commit, for the version `V` (its room, commit and context types). A room is its static
@@ -173,8 +208,15 @@ error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomCo
 template <class V>
 error::Result<CompiledRoom<V>> compile_room(typename V::Room room, const node_model::NodeCompilerPolicy& policy) {
     const bool interactive = room.index() == 1;
-    auto configuration = interactive ? std::get<1>(room).initial_configuration : std::get<0>(room);
-    auto compiled = compile_configuration(as_configuration_v9(std::move(configuration)), interactive, policy);
+    const auto& configuration = interactive ? std::get<1>(room).initial_configuration : std::get<0>(room);
+    auto compiled = [&] {
+        // This node model's configurations are read where they are; older models' are converted.
+        if constexpr (requires { view_of(configuration); }) {
+            return compile_configuration(view_of(configuration), interactive, policy);
+        } else {
+            return compile_configuration(as_configuration_v9(configuration), interactive, policy);
+        }
+    }();
     if (!compiled) return std::unexpected(std::move(compiled.error()));
     typename V::Context context;
     static_cast<commit::RoomState&>(context) = std::move(compiled->state);
@@ -183,10 +225,9 @@ error::Result<CompiledRoom<V>> compile_room(typename V::Room room, const node_mo
         const auto& room_commits = std::get<1>(room).commits;
         commits.reserve(room_commits.size());
         for (const auto& room_commit : room_commits) {
-            auto step = commit::compile_commit<V>(room_commit, std::move(context), policy);
-            if (!step) return std::unexpected(std::move(step.error()));
-            commits.push_back(std::move(step->configuration_commit));
-            context = std::move(step->context);
+            auto configuration_commit = commit::compile_commit_into<V>(room_commit, context, policy);
+            if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
+            commits.push_back(std::move(*configuration_commit));
         }
     }
     return CompiledRoom<V>{std::move(compiled->data_room), std::move(commits), std::move(room), std::move(context)};

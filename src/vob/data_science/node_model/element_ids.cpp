@@ -85,8 +85,12 @@ error::Result<void> record_elements(KnownElements& known, const std::vector<dr::
                      const ElementOrigins& origins, std::size_t state) {
     known.by_id.reserve(known.by_id.size() + elements.size());
     const ElementOrigin* last = nullptr;
+    // The runs are walked along with the elements: `run` counts those that start at or before i.
+    const auto& runs = origins.runs();
+    std::size_t run = 0;
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        const ElementOrigin& origin = origins.of(i);
+        while (run < runs.size() && runs[run].first <= i) ++run;
+        const ElementOrigin& origin = run == 0 ? origins.of(i) : runs[run - 1].second;
         if (&origin != last) {
             known.origins.push_back(origin);
             last = &origin;

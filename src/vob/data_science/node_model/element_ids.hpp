@@ -43,6 +43,8 @@ public:
     // The elements from `first` on (up to the next run) come from `origin`.
     void begin(std::size_t first, ElementSource source, std::string_view name = {});
     const ElementOrigin& of(std::size_t index) const;
+    // Every run: its first index and origin, by first index.
+    const std::vector<std::pair<std::size_t, ElementOrigin>>& runs() const { return runs_; }
 
 private:
     std::vector<std::pair<std::size_t, ElementOrigin>> runs_;  // by first index, ascending

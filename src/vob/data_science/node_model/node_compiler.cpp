@@ -38,7 +38,12 @@ ConfigurationElement leaf_element(std::string id, std::string node_name, bool is
 ConfigurationElement worker_element(std::string id, std::string node_name, std::string config,
                                     std::vector<std::string> dependencies, dr::ComputeNodeOutputFormat format,
                                     Enclave enclave) {
-    return validation::worker_node(id, node_name, std::move(config), std::move(dependencies), format, enclave);
+    // Built with empty names, which then take the ones given: moved in rather than copied.
+    ConfigurationElement element =
+        validation::worker_node({}, {}, std::move(config), std::move(dependencies), format, enclave);
+    element.id = std::move(id);
+    proto::get_if<dr::ComputeNode>(&element.element)->node_name = std::move(node_name);
+    return element;
 }
 
 ConfigurationElement static_element(std::string_view id, std::string_view node_name, std::string_view content,
@@ -184,7 +189,7 @@ error::Result<void> validate_with_generation_6(Elements& elements, const TableVa
                                                     /*should_write_parquet=*/false, table.force_spark, table.indexed);
 }
 
-error::Result<void> add_node_configuration_elements(NodeV9 node, const NodeCompilation& compilation,
+error::Result<void> add_node_configuration_elements(const NodeV9& node, const NodeCompilation& compilation,
                                                     std::optional<cc::ProxyConfiguration> proxy_configuration) {
     if (const auto* leaf = std::get_if<LeafNodeV2>(&node.kind)) {
         if (const auto* table = std::get_if<TableLeafNodeV2>(&leaf->kind)) {
@@ -225,11 +230,11 @@ error::Result<void> add_node_configuration_elements(NodeV9 node, const NodeCompi
         kind);
 }
 
-error::Result<void> add_node_configuration_elements(NodeV9 node, Elements& elements,
+error::Result<void> add_node_configuration_elements(const NodeV9& node, Elements& elements,
                                                     const WorkerProtocols& specifications, const NodeMap& nodes,
                                                     bool enable_force_spark_validation) {
     return add_node_configuration_elements(
-        std::move(node), NodeCompilation{policies::v9, elements, specifications, nodes, enable_force_spark_validation});
+        node, NodeCompilation{policies::v9, elements, specifications, nodes, enable_force_spark_validation});
 }
 
 }  // namespace vob::data_science::node_model

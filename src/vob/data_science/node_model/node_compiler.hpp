@@ -137,11 +137,11 @@ struct NodeCompilation {
 // Appends the elements of `node`. On failure the list may hold some of the node's elements; the
 // caller discards the whole list.
 error::Result<void> add_node_configuration_elements(
-    NodeV9 node, const NodeCompilation& compilation,
+    const NodeV9& node, const NodeCompilation& compilation,
     std::optional<proto::compute_container::ProxyConfiguration> proxy_configuration = std::nullopt);
 
 // The version 9 and 10 form: the version 9 policy and no proxy.
-error::Result<void> add_node_configuration_elements(NodeV9 node, Elements& elements,
+error::Result<void> add_node_configuration_elements(const NodeV9& node, Elements& elements,
                                                     const WorkerProtocols& specifications, const NodeMap& nodes,
                                                     bool enable_force_spark_validation);
 

@@ -106,8 +106,10 @@ error::Result<void> compile_match(const NodeV9& node, const MatchingComputationN
     }
     dependencies.push_back(config_id);
     mounts.push_back({"matching_node_config.json", config_id});
-    if (auto appended = append(c.elements, static_element(script_id, script_id,
-                                                          resources::get("scripts/data_science/matching/match.py"), *driver));
+    // The scripts are looked up once: the embedded files do not change while the library is loaded.
+    static const std::string_view match_script = resources::get("scripts/data_science/matching/match.py");
+    static const std::string_view filter_script = resources::get("scripts/data_science/matching/match_filter.py");
+    if (auto appended = append(c.elements, static_element(script_id, script_id, match_script, *driver));
         !appended) {
         return appended;
     }
@@ -128,8 +130,7 @@ error::Result<void> compile_match(const NodeV9& node, const MatchingComputationN
         return appended;
     }
     if (auto appended = append(c.elements,
-                               static_element(filter_script_id, filter_script_id,
-                                              resources::get("scripts/data_science/matching/match_filter.py"), *driver));
+                               static_element(filter_script_id, filter_script_id, filter_script, *driver));
         !appended) {
         return appended;
     }

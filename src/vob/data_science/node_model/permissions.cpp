@@ -12,14 +12,15 @@ namespace dr = proto::data_room;
 
 namespace {
 
-void execute_and_retrieve(std::vector<dr::Permission>& permissions, const std::string& compute_node_id) {
+// The second permission takes the node id itself, the first a copy.
+void execute_and_retrieve(std::vector<dr::Permission>& permissions, std::string compute_node_id) {
     permissions.push_back({dr::ExecuteComputePermission{compute_node_id}});
-    permissions.push_back({dr::RetrieveComputeResultPermission{compute_node_id}});
+    permissions.push_back({dr::RetrieveComputeResultPermission{std::move(compute_node_id)}});
 }
 
-void retrieve_and_execute(std::vector<dr::Permission>& permissions, const std::string& compute_node_id) {
+void retrieve_and_execute(std::vector<dr::Permission>& permissions, std::string compute_node_id) {
     permissions.push_back({dr::RetrieveComputeResultPermission{compute_node_id}});
-    permissions.push_back({dr::ExecuteComputePermission{compute_node_id}});
+    permissions.push_back({dr::ExecuteComputePermission{std::move(compute_node_id)}});
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ std::string get_enclave_dependency_node_id_from_node_permissions(const NodeV9& n
     return get_enclave_dependency_node_id_from_node(node, rule).main_id;
 }
 
-error::Result<void> add_participant_permission_configuration_elements(Participant participant,
+error::Result<void> add_participant_permission_configuration_elements(const Participant& participant,
                                                                       std::vector<dr::Permission> basic_permissions,
                                                                       std::vector<dr::ConfigurationElement>& elements,
                                                                       const NodeMap& nodes, DependencyRule rule,

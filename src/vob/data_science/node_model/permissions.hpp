@@ -34,7 +34,7 @@ std::string get_enclave_dependency_node_id_from_node_permissions(const NodeV9& n
 // "No node found for '<id>'" for a role on an unknown node or a data owner of a computation;
 // nothing is appended then.
 error::Result<void> add_participant_permission_configuration_elements(
-    Participant participant, std::vector<proto::data_room::Permission> basic_permissions,
+    const Participant& participant, std::vector<proto::data_room::Permission> basic_permissions,
     std::vector<proto::data_room::ConfigurationElement>& elements, const NodeMap& nodes,
     DependencyRule rule = v9_dependency_rule, bool validation_reports_last = false);
 
