@@ -375,12 +375,10 @@ template <class T>
 template <int Depth, bool Contents, class V>
 [[gnu::always_inline]] inline void prefetch_value(const V& value) {
     if constexpr (is_box<V>::value) {
-        if (const auto* boxed = value.get()) {
-            if constexpr (Depth == 0) {
-                prefetch_object(boxed);
-            } else {
-                prefetch_message<Depth - 1, Contents>(*boxed);
-            }
+        if constexpr (Depth == 0) {
+            prefetch_object(&*value);
+        } else {
+            prefetch_message<Depth - 1, Contents>(*value);
         }
     } else if constexpr (std::is_same_v<V, std::string>) {
         if constexpr (Depth == 0 && Contents) __builtin_prefetch(value.data());
