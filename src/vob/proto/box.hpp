@@ -46,6 +46,8 @@ public:
     ~Box() { delete ptr_; }
 
     const T& operator*() const { return ptr_ ? *ptr_ : default_value(); }
+    // The message held, or null for an empty box (the encoder writes an empty body for it).
+    const T* get() const noexcept { return ptr_; }
     const T* operator->() const { return &**this; }
     // Mutable access gives the box its own message (the default one if it was empty).
     T& operator*() {

@@ -211,19 +211,75 @@ inline constexpr const auto& field_at = proto::at<I>(Describe<T>::fields);
 template <class F> struct is_oneof : std::false_type {};
 template <class O, class V, class... C> struct is_oneof<OneOf<O, V, C...>> : std::true_type {};
 
-// The value held in alternative `C` + 1 of a oneof (the message itself for a boxed case).
+// The message held in alternative `C` + 1 of a oneof, or null for an empty box: the default
+// message, whose body is empty. The walks take an empty box as such without reading a default
+// message kept elsewhere.
 template <std::size_t C, class V>
-[[gnu::always_inline]] inline const auto& oneof_case(const V& oneof) {
-    return unboxed(*std::get_if<C + 1>(&oneof));
+[[gnu::always_inline]] inline const auto* oneof_message(const V& oneof) {
+    const auto& held = *std::get_if<C + 1>(&oneof);
+    if constexpr (is_box<std::remove_cvref_t<decltype(held)>>::value) {
+        return held.get();
+    } else {
+        return &held;
+    }
 }
 
-// Calls `visit.template operator()<C>()` for the case `C` a oneof holds, if any.
+// The most cases visit_oneof compares with in turn: a comparison costs less than an indexed jump
+// when the case held is among the first few.
+inline constexpr std::size_t compared_cases = 4;
+// The most cases visit_oneof selects among.
+inline constexpr std::size_t switched_cases = 32;
+
+// Calls `visit.template operator()<C>()` for the case `C` a oneof holds, if any: by comparison
+// with each case in turn for a few cases, by one indexed jump on the variant's index for more.
 template <std::size_t Cases, class V, class F>
 [[gnu::always_inline]] inline void visit_oneof(const V& oneof, F&& visit) {
+    static_assert(Cases <= switched_cases, "a oneof of more cases needs more labels below");
     const std::size_t held = oneof.index();
-    [&]<std::size_t... C>(std::index_sequence<C...>) {
-        (void)((held == C + 1 ? (visit.template operator()<C>(), true) : false) || ...);
-    }(std::make_index_sequence<Cases>{});
+    if constexpr (Cases <= compared_cases) {
+        [&]<std::size_t... C>(std::index_sequence<C...>) {
+            (void)((held == C + 1 ? (visit.template operator()<C>(), true) : false) || ...);
+        }(std::make_index_sequence<Cases>{});
+    } else {
+        const auto visit_case = [&]<std::size_t C>() {
+            if constexpr (C < Cases) visit.template operator()<C>();
+        };
+        switch (held) {
+            case 1: visit_case.template operator()<0>(); break;
+            case 2: visit_case.template operator()<1>(); break;
+            case 3: visit_case.template operator()<2>(); break;
+            case 4: visit_case.template operator()<3>(); break;
+            case 5: visit_case.template operator()<4>(); break;
+            case 6: visit_case.template operator()<5>(); break;
+            case 7: visit_case.template operator()<6>(); break;
+            case 8: visit_case.template operator()<7>(); break;
+            case 9: visit_case.template operator()<8>(); break;
+            case 10: visit_case.template operator()<9>(); break;
+            case 11: visit_case.template operator()<10>(); break;
+            case 12: visit_case.template operator()<11>(); break;
+            case 13: visit_case.template operator()<12>(); break;
+            case 14: visit_case.template operator()<13>(); break;
+            case 15: visit_case.template operator()<14>(); break;
+            case 16: visit_case.template operator()<15>(); break;
+            case 17: visit_case.template operator()<16>(); break;
+            case 18: visit_case.template operator()<17>(); break;
+            case 19: visit_case.template operator()<18>(); break;
+            case 20: visit_case.template operator()<19>(); break;
+            case 21: visit_case.template operator()<20>(); break;
+            case 22: visit_case.template operator()<21>(); break;
+            case 23: visit_case.template operator()<22>(); break;
+            case 24: visit_case.template operator()<23>(); break;
+            case 25: visit_case.template operator()<24>(); break;
+            case 26: visit_case.template operator()<25>(); break;
+            case 27: visit_case.template operator()<26>(); break;
+            case 28: visit_case.template operator()<27>(); break;
+            case 29: visit_case.template operator()<28>(); break;
+            case 30: visit_case.template operator()<29>(); break;
+            case 31: visit_case.template operator()<30>(); break;
+            case 32: visit_case.template operator()<31>(); break;
+            default: break;
+        }
+    }
 }
 
 // The key of field `Number` with wire type `Wire`: its size and a writer of its bytes.
@@ -263,6 +319,49 @@ struct Key {
 // `Contents`, the bytes of heap texts are fetched too (the writer reads them; the sizing walk
 // does not).
 template <int Depth, bool Contents, Message T> void prefetch_message(const T& message);
+
+// Whether prefetch_message<Depth, Contents> of a T (or prefetch_value of a V) can fetch anything,
+// so that a walk leaves out the stages that would only find which oneof cases are held: a list
+// of permissions, for one, has nothing two levels down.
+template <int Depth, bool Contents, class T> struct prefetch_reaches_message;
+template <int Depth, bool Contents, class V>
+constexpr bool prefetch_reaches_value() {
+    if constexpr (is_box<V>::value) {
+        if constexpr (Depth == 0) {
+            return true;
+        } else {
+            return prefetch_reaches_message<Depth - 1, Contents, typename V::value_type>::value;
+        }
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        return Depth == 0 && Contents;
+    } else if constexpr (is_optional<V>::value) {
+        return prefetch_reaches_value<Depth, Contents, typename V::value_type>();
+    } else if constexpr (is_vector<V>::value) {
+        return Depth == 0;
+    } else if constexpr (Message<V>) {
+        return prefetch_reaches_message<Depth, Contents, V>::value;
+    } else {
+        return false;
+    }
+}
+template <int Depth, bool Contents, class F>
+constexpr bool prefetch_reaches_field() {
+    if constexpr (is_oneof<F>::value) {
+        using V = typename F::member_type;
+        return []<std::size_t... C>(std::index_sequence<C...>) {
+            return (prefetch_reaches_value<Depth, Contents, std::variant_alternative_t<C + 1, V>>() || ...);
+        }(std::make_index_sequence<std::variant_size_v<V> - 1>{});
+    } else if constexpr (std::is_same_v<typename F::kind_type, kind::Map>) {
+        return false;
+    } else {
+        return prefetch_reaches_value<Depth, Contents, typename F::member_type>();
+    }
+}
+template <int Depth, bool Contents, class T>
+struct prefetch_reaches_message
+    : std::bool_constant<[]<std::size_t... I>(std::index_sequence<I...>) {
+          return (prefetch_reaches_field<Depth, Contents, std::remove_cvref_t<decltype(field_at<T, I>)>>() || ...);
+      }(std::make_index_sequence<field_count<T>>{})> {};
 
 // Prefetches every cache line of the object at `target`: the line of each 64 bytes of it, and
 // the line of its last byte (an object that is not aligned to a line ends on the next).
@@ -320,9 +419,15 @@ template <bool Contents, class M, class F>
     const std::size_t count = list.size();
     const M* const elements = list.data();
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + 3 * stage < count) prefetch_message<0, Contents>(elements[i + 3 * stage]);
-        if (i + 2 * stage < count) prefetch_message<1, Contents>(elements[i + 2 * stage]);
-        if (i + stage < count) prefetch_message<2, Contents>(elements[i + stage]);
+        if constexpr (prefetch_reaches_message<0, Contents, M>::value) {
+            if (i + 3 * stage < count) prefetch_message<0, Contents>(elements[i + 3 * stage]);
+        }
+        if constexpr (prefetch_reaches_message<1, Contents, M>::value) {
+            if (i + 2 * stage < count) prefetch_message<1, Contents>(elements[i + 2 * stage]);
+        }
+        if constexpr (prefetch_reaches_message<2, Contents, M>::value) {
+            if (i + stage < count) prefetch_message<2, Contents>(elements[i + stage]);
+        }
         visit(elements[i]);
     }
 }
@@ -385,7 +490,12 @@ template <Message T, std::size_t I, class Sizes>
         visit_oneof<std::tuple_size_v<decltype(field.cases)>>(value, [&]<std::size_t C>() {
             constexpr const auto& c = proto::at<C>(field_at<T, I>.cases);
             using Kind = typename std::remove_cvref_t<decltype(c)>::kind_type;
-            total = value_size<Kind, c.number>(oneof_case<C>(value), sizes);
+            if constexpr (std::is_same_v<Kind, kind::Message>) {
+                const auto* nested = oneof_message<C>(value);
+                total = nested ? nested_size<c.number>(*nested, sizes) : Key<c.number, WireType::LengthDelimited>::size + 1;
+            } else {
+                total = value_size<Kind, c.number>(*std::get_if<C + 1>(&value), sizes);
+            }
         });
         return total;
     } else {
@@ -480,7 +590,16 @@ template <Message T, std::size_t I>
         visit_oneof<std::tuple_size_v<decltype(field.cases)>>(value, [&]<std::size_t C>() {
             constexpr const auto& c = proto::at<C>(field_at<T, I>.cases);
             using Kind = typename std::remove_cvref_t<decltype(c)>::kind_type;
-            out = write_value<Kind, c.number>(oneof_case<C>(value), out, sizes);
+            if constexpr (std::is_same_v<Kind, kind::Message>) {
+                if (const auto* nested = oneof_message<C>(value)) {
+                    out = write_nested<c.number>(*nested, out, sizes);
+                } else {
+                    out = Key<c.number, WireType::LengthDelimited>::write(out);
+                    *out++ = 0;
+                }
+            } else {
+                out = write_value<Kind, c.number>(*std::get_if<C + 1>(&value), out, sizes);
+            }
         });
     } else {
         using Kind = typename F::kind_type;

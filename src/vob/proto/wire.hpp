@@ -58,32 +58,48 @@ inline char* write_varint(char* out, std::uint64_t value) {
     return out;
 }
 
+namespace detail {
+// Copies `Width` bytes from `from + at` to `out + at`, loading them before storing them.
+template <std::size_t Width>
+[[gnu::always_inline]] inline void move_chunk(char* out, const char* from, std::size_t at) {
+    char chunk[Width];
+    std::memcpy(chunk, from + at, Width);
+    std::memcpy(out + at, chunk, Width);
+}
+
+// write_bytes for more than 64 bytes, kept out of line so that the short path inlines where texts
+// are written: up to 128 bytes as two overlapping moves of 64, longer texts with memcpy.
+[[gnu::noinline]] inline char* write_long_bytes(char* out, const char* from, std::size_t size) {
+    if (size > 128) {
+        std::memcpy(out, from, size);
+    } else {
+        move_chunk<64>(out, from, 0);
+        move_chunk<64>(out, from, size - 64);
+    }
+    return out + size;
+}
+}  // namespace detail
+
 // Copies `size` bytes from `from` to `out` (which do not overlap); returns the position after them.
-// Most texts of a message (ids, names, short configurations) are at most 64 bytes long: those are
+// Most texts of a message (ids, names, short configurations) are at most 128 bytes long: those are
 // moved with a few loads and stores of one width that overlap in the middle, instead of a call to
 // memcpy.
-inline char* write_bytes(char* out, const char* from, std::size_t size) {
-    const auto move = [&]<std::size_t width>(std::size_t at) {
-        char chunk[width];
-        std::memcpy(chunk, from + at, width);
-        std::memcpy(out + at, chunk, width);
-    };
-    if (size > 64) {
-        std::memcpy(out, from, size);
-    } else if (size > 32) {
-        move.template operator()<16>(0);
-        move.template operator()<16>(16);
-        move.template operator()<16>(size - 32);
-        move.template operator()<16>(size - 16);
+[[gnu::always_inline]] inline char* write_bytes(char* out, const char* from, std::size_t size) {
+    if (size > 64) return detail::write_long_bytes(out, from, size);
+    if (size > 32) {
+        detail::move_chunk<16>(out, from, 0);
+        detail::move_chunk<16>(out, from, 16);
+        detail::move_chunk<16>(out, from, size - 32);
+        detail::move_chunk<16>(out, from, size - 16);
     } else if (size > 16) {
-        move.template operator()<16>(0);
-        move.template operator()<16>(size - 16);
+        detail::move_chunk<16>(out, from, 0);
+        detail::move_chunk<16>(out, from, size - 16);
     } else if (size >= 8) {
-        move.template operator()<8>(0);
-        move.template operator()<8>(size - 8);
+        detail::move_chunk<8>(out, from, 0);
+        detail::move_chunk<8>(out, from, size - 8);
     } else if (size >= 4) {
-        move.template operator()<4>(0);
-        move.template operator()<4>(size - 4);
+        detail::move_chunk<4>(out, from, 0);
+        detail::move_chunk<4>(out, from, size - 4);
     } else if (size > 0) {
         out[0] = from[0];
         out[size / 2] = from[size / 2];

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "proto/all_messages.hpp"
@@ -339,6 +341,97 @@ TEST(EncodeLists, LongListsEncodeAsTheirElementsOneByOne) {
         const DataRoom room{.id = "r", .initial_configuration = std::move(configuration)};
         EXPECT_EQ(encode_length_prefixed(room), vob::proto::testkit::framed("\x0a\x01r\x2a" + vob::proto::testkit::framed(elements)));
     }
+}
+
+// The key of length-delimited field `number` followed by an empty body.
+std::string empty_case(std::uint32_t number) {
+    using vob::proto::testkit::framed;
+    std::string key;
+    for (std::uint64_t v = (std::uint64_t{number} << 3) | 2; ; v >>= 7) {
+        if (v < 0x80) {
+            key += static_cast<char>(v);
+            break;
+        }
+        key += static_cast<char>((v & 0x7f) | 0x80);
+    }
+    return key + framed("");
+}
+
+// Sets every case of the oneof `member` of an O in turn, to its default value, and checks the
+// encoding against the key of that case and an empty body. A boxed case is set both as an empty
+// box and as a box holding the default message: the two are the same message.
+template <class O, class V>
+void expect_every_case_written_empty(V O::*member, const std::vector<std::uint32_t>& numbers) {
+    ASSERT_EQ(numbers.size() + 1, std::variant_size_v<V>);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (
+            [&] {
+                SCOPED_TRACE(numbers[I]);
+                using Held = std::variant_alternative_t<I + 1, V>;
+                std::vector<O> messages(1);
+                (messages[0].*member).template emplace<I + 1>();
+                if constexpr (vob::proto::detail::is_box<Held>::value) {
+                    ASSERT_EQ((messages[0].*member).index(), I + 1);
+                    messages.emplace_back();
+                    (messages[1].*member).template emplace<I + 1>(typename Held::value_type{});
+                }
+                for (const O& message : messages) {
+                    const std::string out = encode_message(message);
+                    EXPECT_EQ(show(out), show(empty_case(numbers[I])));
+                    EXPECT_EQ(message_size(message), out.size());
+                }
+            }(),
+            ...);
+    }(std::make_index_sequence<std::variant_size_v<V> - 1>{});
+}
+
+// Oneofs of few cases (compared in turn) and of many (an indexed jump), boxed and inline cases.
+TEST(EncodeOneofs, EveryCaseIsWrittenUnderItsOwnNumber) {
+    expect_every_case_written_empty(&ConfigurationElement::element, {2, 3, 4, 5});
+    expect_every_case_written_empty(&ComputeNode::node, {2, 3, 4, 6});
+    expect_every_case_written_empty(&Permission::permission, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+    expect_every_case_written_empty(&gcg::GcgResponse::gcg_response,
+                                    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 101});
+}
+
+// Empty boxes of messages that nest others take no size in the sizing walk, full ones do: lists
+// mixing the two, with lengths of one and two bytes around them, encode as their elements one by
+// one, and the case held after an empty box is written with its own size.
+TEST(EncodeOneofs, EmptyBoxesAmongFullOnesKeepTheSizesInStep) {
+    ConfigurationElement empty_node{.id = "e"};
+    empty_node.element.emplace<1>();
+    ConfigurationElement empty_user{.id = "u"};
+    empty_user.element.emplace<3>();
+    ComputeNode empty_branch{.node_name = "b"};
+    empty_branch.node.emplace<2>();
+    UserPermission user{.email = "p"};
+    for (std::size_t i = 0; i < 40; ++i) {
+        Permission permission;
+        if (i % 4 == 0) permission.permission.emplace<1>();
+        if (i % 4 == 1) permission.permission = ExecuteComputePermission{.compute_node_id = std::string(i * 5, 'n')};
+        if (i % 4 == 2) permission.permission.emplace<12>();
+        user.permissions.push_back(permission);
+    }
+    const std::vector<ConfigurationElement> shapes{
+        empty_node,
+        {.id = "full", .element = ComputeNode{.node_name = "n", .node = ComputeNodeBranch{.config = std::string(200, 'c'),
+                                                                                         .protocol = ComputeNodeProtocol{}}}},
+        empty_user,
+        {.id = "branch", .element = empty_branch},
+        {.id = "user", .element = user},
+        empty_node,
+        {.id = "large", .element = ComputeNode{.node = ComputeNodeBranch{.config = std::string(20000, 'x')}}},
+    };
+    DataRoomConfiguration configuration;
+    std::string expected;
+    for (std::size_t i = 0; i < 200; ++i) {
+        configuration.elements.push_back(shapes[i % shapes.size()]);
+        expected += encode_message(DataRoomConfiguration{.elements = {shapes[i % shapes.size()]}});
+    }
+    EXPECT_EQ(encode_message(configuration), expected);
+    EXPECT_EQ(message_size(configuration), expected.size());
+    EXPECT_EQ(show(encode_message(empty_node)), show(B({10, 1, 'e', 18, 0})));
+    EXPECT_EQ(show(encode_message(empty_branch)), show(B({10, 1, 'b', 26, 0})));
 }
 
 TEST(EncodeEntryPoints, AreLengthDelimited) {
