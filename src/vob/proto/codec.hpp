@@ -375,6 +375,9 @@ template <class T>
 template <int Depth, bool Contents, class V>
 [[gnu::always_inline]] inline void prefetch_value(const V& value) {
     if constexpr (is_box<V>::value) {
+        // Through the box even when it is empty (its default message is then fetched): testing
+        // for emptiness first saves instructions but measured slower, the branch standing in the
+        // way of the loads. The sizing and writing walks do test it.
         if constexpr (Depth == 0) {
             prefetch_object(&*value);
         } else {
