@@ -5,12 +5,14 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vob/base/error.hpp"
 #include "vob/data_science/commit.hpp"
 #include "vob/data_science/data_room.hpp"
 #include "vob/data_science/commit_compile_context.hpp"
+#include "vob/json/json.hpp"
 
 namespace vob::data_science {
 
@@ -36,5 +38,17 @@ error::VerifyResult<DataScienceCommit> verify_configuration_commit(std::string l
 // Compact JSON; writing cannot fail.
 std::string write_data_room(const DataScienceDataRoom& room);
 std::string write_commit(const DataScienceCommit& commit);
+
+namespace detail {
+
+// `input` as one whole JSON document of type T, failing with the Debug form of the reader's error.
+template <class T>
+error::Result<T> read_whole(std::string_view input) {
+    auto read = json::from_text<T>(input);
+    if (!read) return error::fail(read.error().debug());
+    return std::move(*read);
+}
+
+}  // namespace detail
 
 }  // namespace vob::data_science

@@ -85,3 +85,6 @@ error::VerifyResult<BasicDataScienceCommit<List>> verify(std::string low_level, 
 using DataScienceCommit = BasicDataScienceCommit<BuiltVersions>;
 
 }  // namespace vob::data_science::commit
+
+// Copied, moved and destroyed in envelopes.cpp.
+extern template struct vob::version_frame::Tagged<vob::data_science::CommitOf, vob::data_science::BuiltVersions>;

@@ -19,3 +19,6 @@ using data_science::CommitCompileContext;
 }  // namespace shared
 
 }  // namespace vob::data_science
+
+// Copied, moved and destroyed in envelopes.cpp.
+extern template struct vob::version_frame::Tagged<vob::data_science::ContextOf, vob::data_science::BuiltVersions>;

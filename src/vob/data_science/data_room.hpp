@@ -102,3 +102,6 @@ error::Result<BasicDataScienceDataRoom<List>> upgrade_to_latest(BasicDataScience
 using DataScienceDataRoom = BasicDataScienceDataRoom<BuiltVersions>;
 
 }  // namespace vob::data_science::data_room
+
+// Copied, moved and destroyed in envelopes.cpp.
+extern template struct vob::version_frame::Tagged<vob::data_science::RoomOf, vob::data_science::BuiltVersions>;

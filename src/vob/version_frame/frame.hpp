@@ -192,12 +192,35 @@ template <template <class> class Member, class List>
 using VariantByVersion = typename detail::variant_over<Member, List>::type;
 
 // A value of one version out of `List`: `Member<V>` at the position of V.
+//
+// Its copy construction, moving and destroying are declared here and defined below, so that a
+// family whose values are large can compile them in one source file: it declares the instance
+// `extern template struct version_frame::Tagged<...>;` beside the name it gives it and instantiates
+// it in one source file (`template struct ...;`). Every other instance is compiled where it is used,
+// as are the default constructor, copy assignment and equality of every instance.
 template <template <class> class Member, class List>
 struct Tagged : VariantByVersion<Member, List> {
     using Versions = List;
     using Variant = VariantByVersion<Member, List>;
     using Variant::Variant;
+
+    Tagged() = default;
+    Tagged(const Tagged&);
+    Tagged(Tagged&&) noexcept(std::is_nothrow_move_constructible_v<Variant>);
+    Tagged& operator=(const Tagged&) = default;
+    Tagged& operator=(Tagged&&) noexcept(std::is_nothrow_move_assignable_v<Variant>);
+    ~Tagged();
 };
+
+template <template <class> class Member, class List>
+Tagged<Member, List>::Tagged(const Tagged&) = default;
+template <template <class> class Member, class List>
+Tagged<Member, List>::Tagged(Tagged&&) noexcept(std::is_nothrow_move_constructible_v<Variant>) = default;
+template <template <class> class Member, class List>
+Tagged<Member, List>& Tagged<Member, List>::operator=(Tagged&&) noexcept(
+    std::is_nothrow_move_assignable_v<Variant>) = default;
+template <template <class> class Member, class List>
+Tagged<Member, List>::~Tagged() = default;
 
 // The JSON description of a tagged value: externally tagged by the tags of its list's versions.
 template <class T>

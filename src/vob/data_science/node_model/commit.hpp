@@ -22,6 +22,7 @@
 #include "vob/data_science/node_model/nodes.hpp"
 #include "vob/data_science/shared/history.hpp"
 #include "vob/data_science/shared/history_pin.hpp"
+#include "vob/data_science/shared/out_of_line.hpp"
 #include "vob/data_science/shared/permissions.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
 #include "vob/data_science/version.hpp"
@@ -50,9 +51,12 @@ struct RoomState {
 };
 
 // The state one compile hands to the compile of the room's next commit, whose history holds
-// commits of the record type `Commit`.
+// commits of the record type `Commit`. Copied, moved and destroyed in the source file of its
+// version (extern there), not in every file that holds the contexts of every version.
 template <class Commit>
 struct CommitCompileContextOf : RoomState {
+    VOB_OUT_OF_LINE_RECORD(CommitCompileContextOf);
+
     shared::CommitHistory<Commit> history;
 
     // The initial pin (SHA-256 of the identifier), then the pin of every commit, oldest first.
@@ -83,6 +87,8 @@ struct CommitCompileContextOf : RoomState {
 
     friend bool operator==(const CommitCompileContextOf&, const CommitCompileContextOf&) = default;
 };
+
+VOB_OUT_OF_LINE_RECORD_DEFINE_TEMPLATE(CommitCompileContextOf, (class Commit), (Commit))
 
 // The context of version N of the node model.
 template <unsigned N>

@@ -18,6 +18,7 @@
 #include "vob/data_science/shared/steps.hpp"
 #include "vob/data_science/node_model/commit.hpp"
 #include "vob/data_science/node_model/node_compiler.hpp"
+#include "vob/data_science/shared/out_of_line.hpp"
 #include "vob/data_science/version.hpp"
 #include "vob/json/json.hpp"
 #include "vob/proto/messages/data_room.hpp"
@@ -91,10 +92,15 @@ constexpr auto describe(json::For<InteractiveDataScienceDataRoom<N>>) {
 }
 
 // {"static":{...}} or {"interactive":{...}}.
+// Copied, moved and destroyed in the source file of its version (extern there, see
+// DATA_SCIENCE_NODE_MODEL_RECORDS), not in every file that holds the rooms of every version.
 template <unsigned N>
 struct DataScienceDataRoom : std::variant<DataScienceDataRoomConfiguration<N>, InteractiveDataScienceDataRoom<N>> {
     using std::variant<DataScienceDataRoomConfiguration<N>, InteractiveDataScienceDataRoom<N>>::variant;
+    VOB_OUT_OF_LINE_RECORD(DataScienceDataRoom);
 };
+
+VOB_OUT_OF_LINE_RECORD_DEFINE_TEMPLATE(DataScienceDataRoom, (unsigned N), (N))
 
 template <unsigned N>
 constexpr auto describe(json::For<DataScienceDataRoom<N>>) {

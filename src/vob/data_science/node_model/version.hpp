@@ -90,9 +90,17 @@ struct NodeModelVersionAfter : NodeModelVersion<V, N, policy> {
     VOB_JSON_INSTANTIATIONS_(prefix, Room);                         \
     VOB_JSON_INSTANTIATIONS_(prefix, Commit)
 
+// The room and the context of version N of the version 9 node model, copied, moved and destroyed in
+// the version's own source file: `extern` in its version.hpp, nothing in its version.cpp.
+#define DATA_SCIENCE_NODE_MODEL_RECORDS(prefix, N)                                                      \
+    prefix template struct vob::data_science::node_model::data_room::DataScienceDataRoom<N>;            \
+    prefix template struct vob::data_science::node_model::commit::CommitCompileContextOf<               \
+        vob::data_science::node_model::commit::DataScienceCommit<N>>
+
 // The same for version N declared as vob::data_science::vN::Version under the node compiler policy
-// vob::data_science::vN::policies::vN.
+// vob::data_science::vN::policies::vN, with its room and context.
 #define DATA_SCIENCE_NUMBERED_NODE_MODEL_VERSION(prefix, N)                                             \
+    DATA_SCIENCE_NODE_MODEL_RECORDS(prefix, N);                                                         \
     DATA_SCIENCE_NODE_MODEL_VERSION(prefix, vob::data_science::v##N::Version::Room,                      \
                                     vob::data_science::v##N::Version::Commit,                            \
                                     vob::data_science::node_model::NodeModelVersion<                     \

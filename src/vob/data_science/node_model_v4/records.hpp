@@ -12,6 +12,7 @@
 #include "vob/data_science/shared/records/synthetic.hpp"
 #include "vob/json/json.hpp"
 #include "vob/models/validation_config.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::node_model_v4 {
 
@@ -128,3 +129,8 @@ constexpr auto describe(json::For<PostComputationNode>) {
 }
 
 }  // namespace vob::data_science::node_model_v4
+
+// Read and written by every node model; compiled once, in records.cpp.
+VOB_JSON_EXTERN(vob::data_science::node_model_v4::LeafNodeV2);
+VOB_JSON_EXTERN(vob::data_science::node_model_v4::SqliteComputationNode);
+VOB_JSON_EXTERN(vob::data_science::node_model_v4::PostComputationNode);

@@ -23,6 +23,7 @@
 #include "vob/data_science/node_model/commit.hpp"
 #include "vob/data_science/node_model/data_room.hpp"
 #include "vob/data_science/node_model_v4/nodes.hpp"
+#include "vob/data_science/shared/out_of_line.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
 #include "vob/data_science/shared/steps.hpp"
 #include "vob/json/json.hpp"
@@ -123,11 +124,15 @@ constexpr auto describe(json::For<InteractiveRoom<N, Model>>) {
                            json::required("enableAutomergeFeature", &T::enable_automerge_feature));
 }
 
-// {"static":{...}} or {"interactive":{...}}.
+// {"static":{...}} or {"interactive":{...}}. Copied, moved and destroyed in the source file of its
+// version (extern there, see DATA_SCIENCE_NODE_MODEL_V4_RECORDS).
 template <unsigned N, class Model>
 struct Room : std::variant<Configuration<N, Model>, InteractiveRoom<N, Model>> {
     using std::variant<Configuration<N, Model>, InteractiveRoom<N, Model>>::variant;
+    VOB_OUT_OF_LINE_RECORD(Room);
 };
+
+VOB_OUT_OF_LINE_RECORD_DEFINE_TEMPLATE(Room, (unsigned N, class Model), (N, Model))
 
 template <unsigned N, class Model>
 constexpr auto describe(json::For<Room<N, Model>>) {
@@ -207,3 +212,10 @@ node_model::data_room::DataScienceDataRoom<To> convert_room_to_node_model(Room<F
 }
 
 }  // namespace vob::data_science::node_model_v4
+
+// The room and the context of version N over `Model`, copied, moved and destroyed in the version's
+// own source file: `extern` in its version.hpp, nothing in its version.cpp.
+#define DATA_SCIENCE_NODE_MODEL_V4_RECORDS(prefix, N, Model)                                           \
+    prefix template struct vob::data_science::node_model_v4::Room<N, Model>;                          \
+    prefix template struct vob::data_science::node_model::commit::CommitCompileContextOf<             \
+        vob::data_science::node_model_v4::Commit<N, Model>>

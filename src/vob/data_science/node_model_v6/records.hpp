@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vob/json/json.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::node_model_v6 {
 
@@ -146,3 +147,7 @@ constexpr auto describe(json::For<DatasetSinkComputationNode>) {
 
 }  // namespace vob::data_science::node_model_v6
 
+// Read and written by the version 6 and 9 node models; compiled once, in records.cpp.
+VOB_JSON_EXTERN(vob::data_science::node_model_v6::PreviewComputationNode);
+VOB_JSON_EXTERN(vob::data_science::node_model_v6::AwsConfig);
+VOB_JSON_EXTERN(vob::data_science::node_model_v6::DatasetSinkComputationNode);

@@ -36,6 +36,19 @@
     static bool equal(const T& a, const T& b);                                       \
     friend bool operator==(const T& a, const T& b) { return T::equal(a, b); }
 
+// The same for a record (or a union) whose comparisons, copy assignments and default constructions
+// few files make: only its copy construction, moving and destroying are compiled in one source file;
+// the rest is compiled where it is used. A class template declares them with
+// VOB_OUT_OF_LINE_RECORD(T) and defines them with VOB_OUT_OF_LINE_RECORD_DEFINE_TEMPLATE, as a union
+// template does. Such a record is no aggregate: it is made empty and filled member by member.
+#define VOB_OUT_OF_LINE_RECORD(T)                                                    \
+    T() = default;                                                                   \
+    T(const T&);                                                                     \
+    T(T&&) noexcept;                                                                 \
+    T& operator=(const T&) = default;                                                \
+    T& operator=(T&&) noexcept;                                                      \
+    ~T()
+
 #define VOB_OUT_OF_LINE_VARIANT_DEFINE(T)                                            \
     T::T() = default;                                                                \
     T::T(const T&) = default;                                                        \
@@ -50,20 +63,23 @@
 // `T` is the template's name, `Parameters` its parameter list and `Arguments` its arguments, each
 // in parentheses: VOB_OUT_OF_LINE_VARIANT_DEFINE_TEMPLATE(NodeKindOf, (unsigned M, class Kind), (M, Kind)).
 #define VOB_OUT_OF_LINE_PARENS_(...) __VA_ARGS__
-#define VOB_OUT_OF_LINE_VARIANT_DEFINE_TEMPLATE(T, Parameters, Arguments)                                   \
-    template <VOB_OUT_OF_LINE_PARENS_ Parameters>                                                            \
-    T<VOB_OUT_OF_LINE_PARENS_ Arguments>::T() = default;                                                     \
+#define VOB_OUT_OF_LINE_RECORD_DEFINE_TEMPLATE(T, Parameters, Arguments)                                    \
     template <VOB_OUT_OF_LINE_PARENS_ Parameters>                                                            \
     T<VOB_OUT_OF_LINE_PARENS_ Arguments>::T(const T&) = default;                                             \
     template <VOB_OUT_OF_LINE_PARENS_ Parameters>                                                            \
     T<VOB_OUT_OF_LINE_PARENS_ Arguments>::T(T&&) noexcept = default;                                         \
     template <VOB_OUT_OF_LINE_PARENS_ Parameters>                                                            \
-    T<VOB_OUT_OF_LINE_PARENS_ Arguments>& T<VOB_OUT_OF_LINE_PARENS_ Arguments>::operator=(const T&) = default; \
-    template <VOB_OUT_OF_LINE_PARENS_ Parameters>                                                            \
     T<VOB_OUT_OF_LINE_PARENS_ Arguments>& T<VOB_OUT_OF_LINE_PARENS_ Arguments>::operator=(T&&) noexcept =    \
         default;                                                                                             \
     template <VOB_OUT_OF_LINE_PARENS_ Parameters>                                                            \
-    T<VOB_OUT_OF_LINE_PARENS_ Arguments>::~T() = default;                                                    \
+    T<VOB_OUT_OF_LINE_PARENS_ Arguments>::~T() = default;
+
+#define VOB_OUT_OF_LINE_VARIANT_DEFINE_TEMPLATE(T, Parameters, Arguments)                                   \
+    VOB_OUT_OF_LINE_RECORD_DEFINE_TEMPLATE(T, Parameters, Arguments)                                         \
+    template <VOB_OUT_OF_LINE_PARENS_ Parameters>                                                            \
+    T<VOB_OUT_OF_LINE_PARENS_ Arguments>::T() = default;                                                     \
+    template <VOB_OUT_OF_LINE_PARENS_ Parameters>                                                            \
+    T<VOB_OUT_OF_LINE_PARENS_ Arguments>& T<VOB_OUT_OF_LINE_PARENS_ Arguments>::operator=(const T&) = default; \
     template <VOB_OUT_OF_LINE_PARENS_ Parameters>                                                            \
     bool T<VOB_OUT_OF_LINE_PARENS_ Arguments>::equal(const T& a, const T& b) {                               \
         using Variant = typename T::variant;                                                                 \

@@ -17,5 +17,6 @@ struct Version : node_model::NodeModelVersion<Version, 10, node_model::policies:
 }  // namespace vob::data_science::v10
 
 // Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_RECORDS(extern, 10);
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v10::Version::Room, vob::data_science::v10::Version::Commit,
                                 vob::data_science::node_model::NodeModelVersion<vob::data_science::v10::Version, 10, vob::data_science::node_model::policies::v9>);

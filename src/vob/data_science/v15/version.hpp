@@ -15,6 +15,7 @@ struct Version : node_model::NodeModelVersionAfter<Version, 15, policies::v15, v
 }  // namespace vob::data_science::v15
 
 // Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_RECORDS(extern, 15);
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v15::Version::Room, vob::data_science::v15::Version::Commit,
                                 vob::data_science::node_model::NodeModelVersion<vob::data_science::v15::Version, 15, vob::data_science::v15::policies::v15>);
 DATA_SCIENCE_NODE_MODEL_RENAMING_UPGRADE(extern, 15);

@@ -18,5 +18,6 @@ struct Version : node_model::NodeModelVersion<Version, 16, policies::v16> {
 }  // namespace vob::data_science::v16
 
 // Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_RECORDS(extern, 16);
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v16::Version::Room, vob::data_science::v16::Version::Commit,
                                 vob::data_science::node_model::NodeModelVersion<vob::data_science::v16::Version, 16, vob::data_science::v16::policies::v16>);

@@ -26,5 +26,6 @@ struct Version : node_model::NodeModelVersion<Version, 4, policies::v4, node_mod
 }  // namespace vob::data_science::v4
 
 // Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_V4_RECORDS(extern, 4, vob::data_science::v4::Model);
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v4::Version::Room, vob::data_science::v4::Version::Commit,
                                 vob::data_science::node_model::NodeModelVersion<vob::data_science::v4::Version, 4, vob::data_science::v4::policies::v4, vob::data_science::node_model_v4::Records<4, vob::data_science::v4::Model>>);

@@ -25,5 +25,6 @@ struct Version : node_model::NodeModelVersion<Version, 5, policies::v5, node_mod
 }  // namespace vob::data_science::v5
 
 // Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_V4_RECORDS(extern, 5, vob::data_science::v4::Model);
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v5::Version::Room, vob::data_science::v5::Version::Commit,
                                 vob::data_science::node_model::NodeModelVersion<vob::data_science::v5::Version, 5, vob::data_science::v5::policies::v5, vob::data_science::node_model_v4::Records<5, vob::data_science::v4::Model>>);

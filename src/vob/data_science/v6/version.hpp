@@ -31,5 +31,6 @@ struct Version : node_model::NodeModelVersion<Version, 6, policies::v6, node_mod
 }  // namespace vob::data_science::v6
 
 // Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_V4_RECORDS(extern, 6, vob::data_science::v6::Model);
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v6::Version::Room, vob::data_science::v6::Version::Commit,
                                 vob::data_science::node_model::NodeModelVersion<vob::data_science::v6::Version, 6, vob::data_science::v6::policies::v6, vob::data_science::node_model_v4::Records<6, vob::data_science::v6::Model>>);

@@ -24,5 +24,6 @@ struct Version : node_model::NodeModelVersion<Version, 7, policies::v7, node_mod
 }  // namespace vob::data_science::v7
 
 // Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_V4_RECORDS(extern, 7, vob::data_science::v6::Model);
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v7::Version::Room, vob::data_science::v7::Version::Commit,
                                 vob::data_science::node_model::NodeModelVersion<vob::data_science::v7::Version, 7, vob::data_science::v7::policies::v7, vob::data_science::node_model_v4::Records<7, vob::data_science::v6::Model>>);

@@ -25,5 +25,6 @@ struct Version : node_model::NodeModelVersion<Version, 8, policies::v8, node_mod
 }  // namespace vob::data_science::v8
 
 // Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_V4_RECORDS(extern, 8, vob::data_science::v6::Model);
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v8::Version::Room, vob::data_science::v8::Version::Commit,
                                 vob::data_science::node_model::NodeModelVersion<vob::data_science::v8::Version, 8, vob::data_science::v8::policies::v8, vob::data_science::node_model_v4::Records<8, vob::data_science::v6::Model>>);

@@ -18,5 +18,6 @@ struct Version : node_model::NodeModelVersion<Version, 9, node_model::policies::
 }  // namespace vob::data_science::v9
 
 // Compiled once, in version.cpp.
+DATA_SCIENCE_NODE_MODEL_RECORDS(extern, 9);
 DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v9::Version::Room, vob::data_science::v9::Version::Commit,
                                 vob::data_science::node_model::NodeModelVersion<vob::data_science::v9::Version, 9, vob::data_science::node_model::policies::v9>);

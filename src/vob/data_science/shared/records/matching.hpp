@@ -10,6 +10,7 @@
 
 #include "vob/base/error.hpp"
 #include "vob/json/json.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::shared {
 
@@ -99,3 +100,6 @@ constexpr auto describe(json::For<MatchingComputeNodeConfig>) {
 }
 
 }  // namespace vob::data_science::shared
+
+// Read and written by every node model; compiled once, in shared/records/computations.cpp.
+VOB_JSON_EXTERN(vob::data_science::shared::MatchingComputationNode);

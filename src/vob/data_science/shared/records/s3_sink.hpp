@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vob/json/json.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::shared {
 
@@ -38,3 +39,6 @@ constexpr auto describe(json::For<S3SinkComputationNode>) {
 }
 
 }  // namespace vob::data_science::shared
+
+// Read and written by every node model; compiled once, in shared/records/computations.cpp.
+VOB_JSON_EXTERN(vob::data_science::shared::S3SinkComputationNode);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vob/json/json.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::shared {
 
@@ -65,3 +66,6 @@ constexpr auto describe(json::For<ScriptingComputationNode>) {
 }
 
 }  // namespace vob::data_science::shared
+
+// Read and written by the version 4 and 6 node models; compiled once, in shared/records/computations.cpp.
+VOB_JSON_EXTERN(vob::data_science::shared::ScriptingComputationNode);

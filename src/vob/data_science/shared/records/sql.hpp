@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vob/json/json.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::shared {
 
@@ -54,3 +55,6 @@ constexpr auto describe(json::For<SqlComputationNode>) {
 }
 
 }  // namespace vob::data_science::shared
+
+// Read and written by every node model; compiled once, in shared/records/computations.cpp.
+VOB_JSON_EXTERN(vob::data_science::shared::SqlComputationNode);

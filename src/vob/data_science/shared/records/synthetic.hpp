@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vob/json/json.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::shared {
 
@@ -115,3 +116,6 @@ constexpr auto describe(json::For<SyntheticDataComputationNode>) {
 }
 
 }  // namespace vob::data_science::shared
+
+// Read and written by every node model; compiled once, in shared/records/computations.cpp.
+VOB_JSON_EXTERN(vob::data_science::shared::SyntheticDataComputationNode);
