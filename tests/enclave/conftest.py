@@ -1,7 +1,9 @@
 """Fixtures of the enclave script tests: the stand-in wheels, a throwaway enclave per
-test, and the shared validation environment, built once (see env_sandbox)."""
+test, and the shared validation environment, built once (see env_sandbox); the JVM options of the
+tests' Spark drivers."""
 
 import importlib.util
+import os
 import shutil
 from pathlib import Path
 
@@ -10,6 +12,16 @@ import pytest
 from env_sandbox import ENV_CREATION, SCRIPTS, Enclave, create_environment
 from support.sandbox import require_namespaces
 from support.standins import build_validation_wheels
+
+# Every Spark driver of these tests, in this process and in the enclave containers (which get these
+# variables, see support.sandbox), is a JVM that lives for seconds on tables of a few hundred rows.
+# With the optimising JIT compiler it spends most of its CPU time compiling code that then runs a
+# few times, and it starts garbage-collector threads for every core of the machine: the client
+# compiler alone and the serial collector halve the CPU time of a driver (and of the launcher JVM
+# that builds its command line). What the drivers compute does not change.
+JVM_OPTIONS = "-XX:TieredStopAtLevel=1 -XX:+UseSerialGC"
+os.environ.setdefault("SPARK_SUBMIT_OPTS", JVM_OPTIONS)
+os.environ.setdefault("SPARK_LAUNCHER_OPTS", JVM_OPTIONS)
 
 
 @pytest.fixture(scope="session")

@@ -274,8 +274,9 @@ class Sandbox:
 
 
 # Variables passed on from the test's environment when set (OpenBLAS settings guard some
-# processors against a faulty numpy kernel; JAVA_HOME locates the JVM for Spark).
-PASSED_ENV = ("JAVA_HOME", "OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")
+# processors against a faulty numpy kernel; JAVA_HOME locates the JVM for Spark, and the SPARK_*_OPTS
+# give its JVM options: the enclave tests' conftest sets them for the short-lived drivers of tests).
+PASSED_ENV = ("JAVA_HOME", "SPARK_SUBMIT_OPTS", "SPARK_LAUNCHER_OPTS", "OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")
 # The Python worker container's own directories.
 WORKER_DIRS = ("input", "output", "scratch", "tmp", "bin", "site")
 
