@@ -6,7 +6,8 @@
 // A family compiles the JSON of its kinds' records in a few source files of its own, a slice of
 // its kinds to a file. Beside its table it lists the kinds' indexes once, one list macro per
 // slice taking (X, F), and declares every listed record extern; that declaration does not compile
-// unless the list holds every kind of the table, once, in table order:
+// unless the list holds every kind of the table, once, in table order. For a table of five kinds
+// in two slices:
 //
 //     #define VOB_AB_MEDIA_REQUEST_KINDS_PART1(X, F) X(F, 0) X(F, 1) X(F, 2)
 //     #define VOB_AB_MEDIA_REQUEST_KINDS_PART2(X, F) X(F, 3) X(F, 4)
