@@ -112,44 +112,19 @@ using AbMediaRequest = media::Request<AbMediaFamily>;
 
 }  // namespace vob::ab_media::request
 
-// The request's JSON is compiled once, in request_json.cpp, and each kind's record in
-// request_json/kinds_*.cpp.
+// The request's JSON is compiled once, in request_json.cpp.
 VOB_JSON_EXTERN(vob::ab_media::request::AbMediaRequest);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 0);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 1);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 2);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 3);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 4);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 5);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 6);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 7);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 8);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 9);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 10);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 11);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 12);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 13);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 14);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 15);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 16);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 17);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 18);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 19);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 20);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 21);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 22);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 23);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 24);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 25);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 26);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 27);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 28);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 29);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 30);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 31);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 32);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 33);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 34);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 35);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 36);
-VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 37);
+
+// The kinds' records are compiled in request_json/kinds_part<N>.cpp, a slice of the kinds to a
+// file (a few kinds to a file keep each compile small). Every kind of the table has its index in
+// one slice: a kind added to the table without it fails to build here.
+#define VOB_AB_MEDIA_REQUEST_KINDS_PART1(X, F)                                                                 \
+    X(F, 0) X(F, 1) X(F, 2) X(F, 3) X(F, 4) X(F, 5) X(F, 6) X(F, 7) X(F, 8) X(F, 9) X(F, 10) X(F, 11) X(F, 12)
+#define VOB_AB_MEDIA_REQUEST_KINDS_PART2(X, F)                                                                  \
+    X(F, 13) X(F, 14) X(F, 15) X(F, 16) X(F, 17) X(F, 18) X(F, 19) X(F, 20) X(F, 21) X(F, 22) X(F, 23) X(F, 24) \
+    X(F, 25)
+#define VOB_AB_MEDIA_REQUEST_KINDS_PART3(X, F)                                                                  \
+    X(F, 26) X(F, 27) X(F, 28) X(F, 29) X(F, 30) X(F, 31) X(F, 32) X(F, 33) X(F, 34) X(F, 35) X(F, 36) X(F, 37)
+#define VOB_AB_MEDIA_REQUEST_KINDS(X, F) \
+    VOB_AB_MEDIA_REQUEST_KINDS_PART1(X, F) VOB_AB_MEDIA_REQUEST_KINDS_PART2(X, F) VOB_AB_MEDIA_REQUEST_KINDS_PART3(X, F)
+VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::ab_media::request::AbMediaFamily, VOB_AB_MEDIA_REQUEST_KINDS);

@@ -3,11 +3,22 @@
 // all kinds (see vob/media/engine.hpp for the tables and the engine that reads them). This part
 // needs no platform messages, so that the sources compiling a family's request JSON stay small.
 //
-// A family compiles the JSON of its kinds' records in a few source files of its own and declares
-// them extern beside its tables, one line per kind:
+// A family compiles the JSON of its kinds' records in a few source files of its own, a slice of
+// its kinds to a file. Beside its table it lists the kinds' indexes once, one list macro per
+// slice taking (X, F), and declares every listed record extern; that declaration does not compile
+// unless the list holds every kind of the table, once, in table order. For a table of five kinds
+// in two slices:
 //
-//     VOB_MEDIA_REQUEST_RECORD_EXTERN(vob::ab_media::request::AbMediaFamily, 0);        // header
-//     VOB_MEDIA_REQUEST_RECORD_INSTANTIATE(vob::ab_media::request::AbMediaFamily, 0);   // one source
+//     #define VOB_AB_MEDIA_REQUEST_KINDS_PART1(X, F) X(F, 0) X(F, 1) X(F, 2)
+//     #define VOB_AB_MEDIA_REQUEST_KINDS_PART2(X, F) X(F, 3) X(F, 4)
+//     #define VOB_AB_MEDIA_REQUEST_KINDS(X, F) VOB_AB_MEDIA_REQUEST_KINDS_PART1(X, F) VOB_AB_MEDIA_REQUEST_KINDS_PART2(X, F)
+//     VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::ab_media::request::AbMediaFamily, VOB_AB_MEDIA_REQUEST_KINDS);
+//
+// and each slice's source file compiles the records of its slice:
+//
+//     VOB_MEDIA_REQUEST_RECORDS_INSTANTIATE(vob::ab_media::request::AbMediaFamily, VOB_AB_MEDIA_REQUEST_KINDS_PART1)
+//
+// (a slice no source file takes leaves its records undefined when the library links).
 #pragma once
 
 #include <array>
@@ -140,6 +151,18 @@ template <class F, std::size_t... K>
 struct RequestVariant<F, std::index_sequence<K...>> {
     using type = std::variant<RequestRecord<F, K>...>;
 };
+
+// Whether a family's list of kind indexes is 0, 1, ... up to the last kind of its table: every
+// kind once, in table order.
+template <class F, std::size_t N>
+consteval bool lists_every_kind(const std::size_t (&listed)[N]) {
+    if (N != F::kinds.size()) return false;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (listed[i] != i) return false;
+    }
+    return true;
+}
+
 }  // namespace detail
 
 // A request of the family: one of its kinds, externally tagged by the kind's JSON name.
@@ -166,5 +189,17 @@ constexpr auto describe(json::For<Request<F>>) {
     prefix template void ::vob::json::write<::vob::media::RequestRecord<F, K>>(::vob::json::Writer&,                  \
                                                                               const ::vob::media::RequestRecord<F, K>&)
 
-#define VOB_MEDIA_REQUEST_RECORD_EXTERN(F, K) VOB_MEDIA_REQUEST_RECORD_(extern, F, K)
-#define VOB_MEDIA_REQUEST_RECORD_INSTANTIATE(F, K) VOB_MEDIA_REQUEST_RECORD_(, F, K)
+#define VOB_MEDIA_REQUEST_RECORD_EXTERN_(F, K) VOB_MEDIA_REQUEST_RECORD_(extern, F, K);
+#define VOB_MEDIA_REQUEST_RECORD_INSTANTIATE_(F, K) VOB_MEDIA_REQUEST_RECORD_(, F, K);
+#define VOB_MEDIA_REQUEST_KIND_INDEX_(F, K) K,
+
+// The records of every kind in LIST declared extern, and the check that LIST holds every kind of
+// F's table.
+#define VOB_MEDIA_REQUEST_RECORDS_EXTERN(F, LIST)                                                                    \
+    LIST(VOB_MEDIA_REQUEST_RECORD_EXTERN_, F)                                                                        \
+    static_assert(::vob::media::detail::lists_every_kind<F>({LIST(VOB_MEDIA_REQUEST_KIND_INDEX_, F)}),               \
+                  #LIST " must list every kind of " #F "::kinds once, in table order: add a new kind's index "      \
+                  "to its last slice, so that the kind's record is compiled once, in that slice's source file")
+
+// The records of the kinds in SLICE, compiled here.
+#define VOB_MEDIA_REQUEST_RECORDS_INSTANTIATE(F, SLICE) SLICE(VOB_MEDIA_REQUEST_RECORD_INSTANTIATE_, F)
