@@ -19,6 +19,7 @@
 
 #include "vob/json/describe.hpp"
 #include "vob/json/messages.hpp"
+#include "vob/json/quoted_names.hpp"
 #include "vob/json/text_reader.hpp"
 #include "vob/json/value.hpp"
 
@@ -872,7 +873,23 @@ bool record_fields_from_map(TextReader& r, T& out) {
     // value read straight into the member; the steps are those of the loop below, which takes
     // over at the first key out of order (h: what has_next_key said of it).
     int h = 0;
+    using Keys = QuotedNames<&member_keys<T>, ','>;
     const auto in_order = [&]<std::size_t I>() {
+        auto& member = out.*(std::get<I>(description_of<T>.fields).member);
+        if constexpr (field_plain<T>[I]) {
+            // Separator, key and colon in one comparison (all members before this one were read
+            // in order, so this is the first member exactly when I is 0).
+            if (r.match_member(Keys::without_lead(I), I == 0)) {
+                first = false;
+                seen[I] = true;
+                hint = I + 1;
+                if (!from_text_reader(r, member)) {
+                    h = -1;
+                    return false;
+                }
+                return true;
+            }
+        }
         h = r.has_next_key(first);
         if (h <= 0) return false;
         if constexpr (!field_plain<T>[I]) {
@@ -881,7 +898,7 @@ bool record_fields_from_map(TextReader& r, T& out) {
             if (!r.match_key(field_keys<T>[I])) return false;
             seen[I] = true;
             hint = I + 1;
-            if (!r.object_colon() || !from_text_reader(r, out.*(std::get<I>(description_of<T>.fields).member))) {
+            if (!r.object_colon() || !from_text_reader(r, member)) {
                 h = -1;
                 return false;
             }
@@ -1249,15 +1266,7 @@ bool from_text_reader(TextReader& r, T& out) {
         const int c = r.skip_ws();
         if (c == '"') {
             r.eat();
-            std::string_view s;
-            if (!r.parse_string(s)) return false;
-            // A fresh member is empty: appending skips the checks that assigning makes.
-            if (out.empty()) {
-                out.append(s);
-            } else {
-                out.assign(s);
-            }
-            return true;
+            return r.parse_string_into(out);
         }
         if (c < 0) return r.fail_peek(syntax::eof_value);
         return r.peek_invalid_type("a string");

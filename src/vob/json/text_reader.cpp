@@ -236,6 +236,13 @@ bool TextReader::parse_string_scanning(std::string_view& out) {
     }
 }
 
+bool TextReader::parse_string_into_scanning(std::string& out) {
+    std::string_view s;
+    if (!parse_string_scanning(s)) return false;
+    out.assign(s);
+    return true;
+}
+
 bool TextReader::ignore_string() {
     bool non_ascii = false;  // skipped text is not checked for UTF-8
     for (;;) {
@@ -265,7 +272,95 @@ bool TextReader::ignore_string() {
 // ---------------------------------------------------------------------------------------------
 // Numbers
 
-bool TextReader::parse_number(Number& out) { return skip_number(true, &out); }
+namespace {
+
+bool is_digit_byte(int c) { return c >= '0' && c <= '9'; }
+
+// An integer of magnitude v, read without overflow.
+void set_integer(Number& out, bool negative, std::uint64_t v) {
+    constexpr std::uint64_t min_magnitude = std::uint64_t{1} << 63;
+    if (!negative) {
+        out.kind = Number::u64;
+        out.u = v;
+    } else if (v == 0) {
+        out.kind = Number::f64;  // -0 is a float
+        out.f = -0.0;
+    } else if (v <= min_magnitude) {
+        out.kind = Number::i64;
+        out.i = v == min_magnitude ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(v);
+    } else {
+        out.kind = Number::f64;
+        out.f = -static_cast<double>(v);
+    }
+}
+
+// digits * 10^scale where digits is at most 2^53 and scale within 22 of zero: both are exact in
+// a double, so one multiplication or division rounds correctly, as from_chars would.
+void set_exact_float(Number& out, bool negative, std::uint64_t digits, int scale) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double d = static_cast<double>(digits);
+    d = scale < 0 ? d / powers[-scale] : d * powers[scale];
+    out.kind = Number::f64;
+    out.f = negative ? -d : d;
+}
+
+}  // namespace
+
+// One pass over the usual numbers: digits are converted as they are scanned. Anything else (more
+// than 19 digits, a float beyond the exact range, an exponent of more than three digits, any
+// syntax error) is read again from its start by skip_number, which has every rule and message.
+bool TextReader::parse_number(Number& out) {
+    const char* start = p_;
+    const char* p = p_;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    const char* digits_begin = p;
+    std::uint64_t v = 0;
+    if (p < end_ && *p == '0') {
+        ++p;
+    } else {
+        while (p < end_ && is_digit_byte(*p)) v = v * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    }
+    const auto int_digits = p - digits_begin;
+    const int c = p < end_ ? static_cast<unsigned char>(*p) : -1;
+    if (int_digits > 0 && int_digits <= 19 && c != '.' && c != 'e' && c != 'E' && !is_digit_byte(c)) {
+        p_ = p;
+        set_integer(out, negative, v);
+        return true;
+    }
+    if (int_digits > 0 && int_digits <= 19 && !is_digit_byte(c)) {
+        int scale = 0;
+        auto count = int_digits;
+        if (c == '.') {
+            ++p;
+            const char* frac_begin = p;
+            while (p < end_ && is_digit_byte(*p) && count < 19) {
+                v = v * 10 + static_cast<std::uint64_t>(*p++ - '0');
+                ++count;
+            }
+            scale = -static_cast<int>(p - frac_begin);
+            if (p == frac_begin || (p < end_ && is_digit_byte(*p))) p = nullptr;
+        }
+        if (p && p < end_ && (*p == 'e' || *p == 'E')) {
+            ++p;
+            const bool exp_negative = p < end_ && *p == '-';
+            if (p < end_ && (*p == '+' || *p == '-')) ++p;
+            const char* exp_begin = p;
+            int exponent = 0;
+            while (p < end_ && is_digit_byte(*p) && p - exp_begin < 3) exponent = exponent * 10 + (*p++ - '0');
+            if (p == exp_begin || (p < end_ && is_digit_byte(*p))) p = nullptr;
+            scale += exp_negative ? -exponent : exponent;
+        }
+        if (p && v <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+            p_ = p;
+            set_exact_float(out, negative, v, scale);
+            return true;
+        }
+    }
+    p_ = start;
+    return skip_number(true, &out);
+}
 
 // Reads (converting) or skips a number at '-' or a digit. Skipping checks the same syntax but
 // reports a missing digit as "invalid number" in every place.
@@ -330,21 +425,7 @@ bool TextReader::skip_number(bool converting, Number* out) {
             v = v * 10 + d;
         }
         if (!overflow) {
-            constexpr std::uint64_t min_magnitude = std::uint64_t{1} << 63;
-            if (!negative) {
-                out->kind = Number::u64;
-                out->u = v;
-            } else if (v == 0) {
-                out->kind = Number::f64;  // -0 is a float
-                out->f = -0.0;
-            } else if (v <= min_magnitude) {
-                out->kind = Number::i64;
-                out->i = v == min_magnitude ? std::numeric_limits<std::int64_t>::min()
-                                            : -static_cast<std::int64_t>(v);
-            } else {
-                out->kind = Number::f64;
-                out->f = -static_cast<double>(v);
-            }
+            set_integer(*out, negative, v);
             return true;
         }
     }
@@ -372,13 +453,7 @@ bool TextReader::skip_number(bool converting, Number* out) {
             --scale;
         }
         if (count <= 15 && scale >= -22 && scale <= 22) {
-            static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-            double d = static_cast<double>(digits);
-            d = scale < 0 ? d / powers[-scale] : d * powers[scale];
-            out->kind = Number::f64;
-            out->f = negative ? -d : d;
+            set_exact_float(*out, negative, digits, scale);
             return true;
         }
     }
