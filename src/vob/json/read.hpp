@@ -3,6 +3,7 @@
 // machinery.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -1207,6 +1208,10 @@ bool internal_union_from_text(TextReader& r, T& out) {
     return false;
 }
 
+// Its address keys the list length hints of element type E.
+template <class E>
+inline constexpr char list_key = 0;
+
 template <class T>
 bool from_text_reader(TextReader& r, T& out) {
     if constexpr (std::is_same_v<T, Value>) {
@@ -1281,6 +1286,11 @@ bool from_text_reader(TextReader& r, T& out) {
     } else if constexpr (is_vector<T>::value) {
         if (!open_container(r, '[', "a sequence")) return false;
         out.clear();
+        // Room for as many elements as the last list of this type had (at most a few kilobytes'
+        // worth), or for a few: lists are mostly short, and siblings mostly alike.
+        using E = typename T::value_type;
+        constexpr std::size_t most = std::max<std::size_t>(4, 4096 / sizeof(E));
+        const void* key = &list_key<E>;
         bool first = true, ok = true;
         for (;;) {
             const int h = r.has_next_element(first);
@@ -1288,13 +1298,13 @@ bool from_text_reader(TextReader& r, T& out) {
                 ok = h == 0;
                 break;
             }
-            // Most lists are short: start with room for a few instead of growing one by one.
-            if (out.capacity() == 0) out.reserve(4);
+            if (out.capacity() == 0) out.reserve(std::max<std::size_t>(4, r.list_length_hint(key, most)));
             if (!from_text_reader(r, out.emplace_back())) {
                 ok = false;
                 break;
             }
         }
+        if (ok) r.note_list_length(key, out.size());
         return close_container(r, '[', ok);
     } else if constexpr (is_string_map<T>::value) {
         if (!open_container(r, '{', "a map")) return false;

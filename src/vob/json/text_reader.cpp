@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -487,6 +488,17 @@ bool TextReader::skip_number(bool converting, Number* out) {
 
 // ---------------------------------------------------------------------------------------------
 // Structure
+
+void TextReader::note_list_length(const void* key, std::size_t length) {
+    for (Hint& h : hints_) {
+        if (h.key == key) {
+            h.length = length;
+            return;
+        }
+    }
+    hints_[next_hint_] = {key, length};
+    next_hint_ = (next_hint_ + 1) % std::size(hints_);
+}
 
 bool TextReader::end_seq_failed(bool quiet) {
     const int c = skip_ws();

@@ -152,6 +152,16 @@ public:
     // that still needs its place, without replacing that error.
     bool end_seq(bool quiet = false);
     bool end_map(bool quiet = false);
+    // Lists of one element type mostly have like lengths within a document: the length of the
+    // last list of the type keyed by `key` read here (0 when none was), capped at `cap`, sizes
+    // the next one. The last few types read are remembered.
+    std::size_t list_length_hint(const void* key, std::size_t cap) const {
+        for (const Hint& h : hints_) {
+            if (h.key == key) return h.length < cap ? h.length : cap;
+        }
+        return 0;
+    }
+    void note_list_length(const void* key, std::size_t length);
     // Reads any value into a json::Value.
     bool read_value(Value& out);
     // After the document's value: only whitespace may follow.
@@ -232,6 +242,11 @@ private:
     bool parse_escape(std::string& into);
     bool decode_hex4(unsigned& out);
 
+    struct Hint {
+        const void* key = nullptr;
+        std::size_t length = 0;
+    };
+
     const char* begin_;
     const char* p_;
     const char* end_;
@@ -240,6 +255,8 @@ private:
     bool placed_ = false;
     Error error_;
     std::string scratch_;
+    Hint hints_[8];
+    std::size_t next_hint_ = 0;  // the slot a new type takes
 };
 
 

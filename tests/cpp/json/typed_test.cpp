@@ -197,6 +197,20 @@ TEST(JsonTyped, StringMembersOfEveryLengthAndContent) {
     }
 }
 
+// Each list is sized from the last list of its element type read before it: lists longer and
+// shorter than their predecessor, empty ones, lists past the size remembered at most, and lists
+// of several types in turn all read whole.
+TEST(JsonTyped, ListsOfChangingLengths) {
+    std::vector<std::vector<std::uint32_t>> lists = {{1, 2, 3}, {}, {4}, {5, 6, 7, 8, 9, 10, 11}, {12}, {}, {13, 14}};
+    lists.push_back(std::vector<std::uint32_t>(3000, 7));
+    lists.push_back({15, 16});
+    const std::string text = json::to_text(lists);
+    EXPECT_EQ(json::from_text<std::vector<std::vector<std::uint32_t>>>(text), lists);
+    using Mixed = std::vector<std::pair<std::vector<std::string>, std::vector<std::vector<std::uint32_t>>>>;
+    const Mixed mixed = {{{"a", "b", "c"}, lists}, {{}, {{1}}}, {{"d"}, {}}, {{"e", "f", "g", "h", "i"}, {{}, {2, 3}}}};
+    EXPECT_EQ(json::from_text<Mixed>(json::to_text(mixed)), mixed);
+}
+
 TEST(JsonTyped, FieldRules) {
     const auto r = json::from_text<jt::Rules>(R"({"req":"r","computed":"ignored"})");
     ASSERT_TRUE(r.has_value()) << r.error().display();
