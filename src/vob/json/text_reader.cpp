@@ -237,7 +237,116 @@ bool TextReader::parse_string_scanning(std::string_view& out) {
     }
 }
 
+namespace {
+
+// The four hex digits at p as a number, or -1.
+int hex4(const char* p) {
+    int n = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int v = hex_value(p[i]);
+        if (v < 0) return -1;
+        n = (n << 4) | v;
+    }
+    return n;
+}
+
+char* put_utf8(char* o, unsigned cp) {
+    if (cp < 0x80) {
+        *o++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (cp >> 6));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | (cp >> 12));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xF0 | (cp >> 18));
+        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return o;
+}
+
+// Decodes the string body [s, end), in which every backslash is followed by at least one byte,
+// into o (room for end - s bytes: no escape decodes longer than it is written). Returns the end
+// of what it wrote, or nullptr at an escape that does not decode (its error is left to the full
+// rules).
+char* decode_body(const char* s, const char* end, char* o) {
+    for (;;) {
+        const void* found = std::memchr(s, '\\', static_cast<std::size_t>(end - s));
+        const char* b = found ? static_cast<const char*>(found) : end;
+        std::memcpy(o, s, static_cast<std::size_t>(b - s));
+        o += b - s;
+        if (b == end) return o;
+        s = b + 2;
+        switch (b[1]) {
+            case '"': *o++ = '"'; break;
+            case '\\': *o++ = '\\'; break;
+            case '/': *o++ = '/'; break;
+            case 'b': *o++ = '\b'; break;
+            case 'f': *o++ = '\f'; break;
+            case 'n': *o++ = '\n'; break;
+            case 'r': *o++ = '\r'; break;
+            case 't': *o++ = '\t'; break;
+            case 'u': {
+                const int n = end - s >= 4 ? hex4(s) : -1;
+                if (n < 0 || (n >= 0xDC00 && n <= 0xDFFF)) return nullptr;
+                s += 4;
+                unsigned cp = static_cast<unsigned>(n);
+                if (n >= 0xD800 && n <= 0xDBFF) {
+                    // A leading surrogate must be followed by the escape of a trailing one.
+                    const int n2 = end - s >= 6 && s[0] == '\\' && s[1] == 'u' ? hex4(s + 2) : -1;
+                    if (n2 < 0xDC00 || n2 > 0xDFFF) return nullptr;
+                    s += 6;
+                    cp = ((cp - 0xD800) << 10 | static_cast<unsigned>(n2 - 0xDC00)) + 0x10000;
+                }
+                o = put_utf8(o, cp);
+                break;
+            }
+            default: return nullptr;
+        }
+    }
+}
+
+}  // namespace
+
+// Finds the closing quote first, stepping over each escape, then writes the string into `out`
+// in one go: no allocation but the member's own, no copy through scratch_. Anything that is an
+// error (the end of the text, a control character, an escape that does not decode) is read
+// again from the opening quote by parse_string_scanning, which has every message and place.
 bool TextReader::parse_string_into_scanning(std::string& out) {
+    const char* const body = p_;
+    const char* q = p_;
+    bool non_ascii = false;
+    bool escaped = false;
+    for (;;) {
+        q = scan_string(q, end_, non_ascii);
+        if (q == end_ || static_cast<unsigned char>(*q) < 0x20) return parse_string_into_slowly(out);
+        if (*q == '"') break;
+        if (end_ - q < 2) return parse_string_into_slowly(out);
+        escaped = true;
+        q += 2;
+    }
+    const auto raw = static_cast<std::size_t>(q - body);
+    bool decoded = true;
+    out.resize_and_overwrite(raw, [&](char* to, std::size_t) {
+        if (!escaped) {
+            std::memcpy(to, body, raw);
+            return raw;
+        }
+        const char* e = decode_body(body, q, to);
+        decoded = e != nullptr;
+        return decoded ? static_cast<std::size_t>(e - to) : std::size_t{0};
+    });
+    if (!decoded) return parse_string_into_slowly(out);
+    p_ = q + 1;
+    if (non_ascii && !valid_utf8(out)) return fail(syntax::invalid_unicode);
+    return true;
+}
+
+bool TextReader::parse_string_into_slowly(std::string& out) {
     std::string_view s;
     if (!parse_string_scanning(s)) return false;
     out.assign(s);

@@ -230,6 +230,7 @@ private:
     // The slow paths and failures of the inline pieces.
     bool parse_string_scanning(std::string_view& out);
     bool parse_string_into_scanning(std::string& out);
+    bool parse_string_into_slowly(std::string& out);
     bool ident_failed(const char* rest);
     int next_element_failed(int c);
     int element_after_comma_failed(int d);

@@ -173,7 +173,9 @@ TEST(JsonTyped, StringMembersOfEveryLengthAndContent) {
         const std::string plain(length, 'a');
         for (std::size_t at = 0; at <= length; ++at) {
             for (const std::string inner : {"", "\\n", "\\\"", "\\u00e9", "\\ud83d\\ude00", "\xc3\xa9", "\x01",
-                                            "\xc3(", "\\x", "\\u12", "\xed\xa0\x80"}) {
+                                            "\xc3(", "\\x", "\\u12", "\xed\xa0\x80", "\\\\", "\\/\\b\\f\\r\\t",
+                                            "\\udc00", "\\ud800", "\\ud800x", "\\ud800\\u0041", "\\ud800\\n",
+                                            "\\u00e9\xc3", "\\u12g4", "\\"}) {
                 for (const std::string after : {"}", "              }", ""}) {
                     const std::string text =
                         R"({"only":")" + plain.substr(0, at) + inner + plain.substr(at) + "\"" + after;
