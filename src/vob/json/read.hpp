@@ -3,6 +3,7 @@
 // machinery.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "vob/json/describe.hpp"
 #include "vob/json/messages.hpp"
+#include "vob/json/quoted_names.hpp"
 #include "vob/json/text_reader.hpp"
 #include "vob/json/value.hpp"
 
@@ -872,7 +874,23 @@ bool record_fields_from_map(TextReader& r, T& out) {
     // value read straight into the member; the steps are those of the loop below, which takes
     // over at the first key out of order (h: what has_next_key said of it).
     int h = 0;
+    using Keys = QuotedNames<&member_keys<T>, ','>;
     const auto in_order = [&]<std::size_t I>() {
+        auto& member = out.*(std::get<I>(description_of<T>.fields).member);
+        if constexpr (field_plain<T>[I]) {
+            // Separator, key and colon in one comparison (all members before this one were read
+            // in order, so this is the first member exactly when I is 0).
+            if (r.match_member(Keys::without_lead(I), I == 0)) {
+                first = false;
+                seen[I] = true;
+                hint = I + 1;
+                if (!from_text_reader(r, member)) {
+                    h = -1;
+                    return false;
+                }
+                return true;
+            }
+        }
         h = r.has_next_key(first);
         if (h <= 0) return false;
         if constexpr (!field_plain<T>[I]) {
@@ -881,7 +899,7 @@ bool record_fields_from_map(TextReader& r, T& out) {
             if (!r.match_key(field_keys<T>[I])) return false;
             seen[I] = true;
             hint = I + 1;
-            if (!r.object_colon() || !from_text_reader(r, out.*(std::get<I>(description_of<T>.fields).member))) {
+            if (!r.object_colon() || !from_text_reader(r, member)) {
                 h = -1;
                 return false;
             }
@@ -1190,6 +1208,10 @@ bool internal_union_from_text(TextReader& r, T& out) {
     return false;
 }
 
+// Its address keys the list length hints of element type E.
+template <class E>
+inline constexpr char list_key = 0;
+
 template <class T>
 bool from_text_reader(TextReader& r, T& out) {
     if constexpr (std::is_same_v<T, Value>) {
@@ -1249,15 +1271,7 @@ bool from_text_reader(TextReader& r, T& out) {
         const int c = r.skip_ws();
         if (c == '"') {
             r.eat();
-            std::string_view s;
-            if (!r.parse_string(s)) return false;
-            // A fresh member is empty: appending skips the checks that assigning makes.
-            if (out.empty()) {
-                out.append(s);
-            } else {
-                out.assign(s);
-            }
-            return true;
+            return r.parse_string_into(out);
         }
         if (c < 0) return r.fail_peek(syntax::eof_value);
         return r.peek_invalid_type("a string");
@@ -1272,6 +1286,11 @@ bool from_text_reader(TextReader& r, T& out) {
     } else if constexpr (is_vector<T>::value) {
         if (!open_container(r, '[', "a sequence")) return false;
         out.clear();
+        // Room for as many elements as the last list of this type had (at most a few kilobytes'
+        // worth), or for a few: lists are mostly short, and siblings mostly alike.
+        using E = typename T::value_type;
+        constexpr std::size_t most = std::max<std::size_t>(4, 4096 / sizeof(E));
+        const void* key = &list_key<E>;
         bool first = true, ok = true;
         for (;;) {
             const int h = r.has_next_element(first);
@@ -1279,13 +1298,13 @@ bool from_text_reader(TextReader& r, T& out) {
                 ok = h == 0;
                 break;
             }
-            // Most lists are short: start with room for a few instead of growing one by one.
-            if (out.capacity() == 0) out.reserve(4);
+            if (out.capacity() == 0) out.reserve(std::max<std::size_t>(4, r.list_length_hint(key, most)));
             if (!from_text_reader(r, out.emplace_back())) {
                 ok = false;
                 break;
             }
         }
+        if (ok) r.note_list_length(key, out.size());
         return close_container(r, '[', ok);
     } else if constexpr (is_string_map<T>::value) {
         if (!open_container(r, '{', "a map")) return false;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -236,6 +237,122 @@ bool TextReader::parse_string_scanning(std::string_view& out) {
     }
 }
 
+namespace {
+
+// The four hex digits at p as a number, or -1.
+int hex4(const char* p) {
+    int n = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int v = hex_value(p[i]);
+        if (v < 0) return -1;
+        n = (n << 4) | v;
+    }
+    return n;
+}
+
+char* put_utf8(char* o, unsigned cp) {
+    if (cp < 0x80) {
+        *o++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (cp >> 6));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | (cp >> 12));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xF0 | (cp >> 18));
+        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return o;
+}
+
+// Decodes the string body [s, end), in which every backslash is followed by at least one byte,
+// into o (room for end - s bytes: no escape decodes longer than it is written). Returns the end
+// of what it wrote, or nullptr at an escape that does not decode (its error is left to the full
+// rules).
+char* decode_body(const char* s, const char* end, char* o) {
+    for (;;) {
+        const void* found = std::memchr(s, '\\', static_cast<std::size_t>(end - s));
+        const char* b = found ? static_cast<const char*>(found) : end;
+        std::memcpy(o, s, static_cast<std::size_t>(b - s));
+        o += b - s;
+        if (b == end) return o;
+        s = b + 2;
+        switch (b[1]) {
+            case '"': *o++ = '"'; break;
+            case '\\': *o++ = '\\'; break;
+            case '/': *o++ = '/'; break;
+            case 'b': *o++ = '\b'; break;
+            case 'f': *o++ = '\f'; break;
+            case 'n': *o++ = '\n'; break;
+            case 'r': *o++ = '\r'; break;
+            case 't': *o++ = '\t'; break;
+            case 'u': {
+                const int n = end - s >= 4 ? hex4(s) : -1;
+                if (n < 0 || (n >= 0xDC00 && n <= 0xDFFF)) return nullptr;
+                s += 4;
+                unsigned cp = static_cast<unsigned>(n);
+                if (n >= 0xD800 && n <= 0xDBFF) {
+                    // A leading surrogate must be followed by the escape of a trailing one.
+                    const int n2 = end - s >= 6 && s[0] == '\\' && s[1] == 'u' ? hex4(s + 2) : -1;
+                    if (n2 < 0xDC00 || n2 > 0xDFFF) return nullptr;
+                    s += 6;
+                    cp = ((cp - 0xD800) << 10 | static_cast<unsigned>(n2 - 0xDC00)) + 0x10000;
+                }
+                o = put_utf8(o, cp);
+                break;
+            }
+            default: return nullptr;
+        }
+    }
+}
+
+}  // namespace
+
+// Finds the closing quote first, stepping over each escape, then writes the string into `out`
+// in one go: no allocation but the member's own, no copy through scratch_. Anything that is an
+// error (the end of the text, a control character, an escape that does not decode) is read
+// again from the opening quote by parse_string_scanning, which has every message and place.
+bool TextReader::parse_string_into_scanning(std::string& out) {
+    const char* const body = p_;
+    const char* q = p_;
+    bool non_ascii = false;
+    bool escaped = false;
+    for (;;) {
+        q = scan_string(q, end_, non_ascii);
+        if (q == end_ || static_cast<unsigned char>(*q) < 0x20) return parse_string_into_slowly(out);
+        if (*q == '"') break;
+        if (end_ - q < 2) return parse_string_into_slowly(out);
+        escaped = true;
+        q += 2;
+    }
+    const auto raw = static_cast<std::size_t>(q - body);
+    bool decoded = true;
+    out.resize_and_overwrite(raw, [&](char* to, std::size_t) {
+        if (!escaped) {
+            std::memcpy(to, body, raw);
+            return raw;
+        }
+        const char* e = decode_body(body, q, to);
+        decoded = e != nullptr;
+        return decoded ? static_cast<std::size_t>(e - to) : std::size_t{0};
+    });
+    if (!decoded) return parse_string_into_slowly(out);
+    p_ = q + 1;
+    if (non_ascii && !valid_utf8(out)) return fail(syntax::invalid_unicode);
+    return true;
+}
+
+bool TextReader::parse_string_into_slowly(std::string& out) {
+    std::string_view s;
+    if (!parse_string_scanning(s)) return false;
+    out.assign(s);
+    return true;
+}
+
 bool TextReader::ignore_string() {
     bool non_ascii = false;  // skipped text is not checked for UTF-8
     for (;;) {
@@ -265,7 +382,95 @@ bool TextReader::ignore_string() {
 // ---------------------------------------------------------------------------------------------
 // Numbers
 
-bool TextReader::parse_number(Number& out) { return skip_number(true, &out); }
+namespace {
+
+bool is_digit_byte(int c) { return c >= '0' && c <= '9'; }
+
+// An integer of magnitude v, read without overflow.
+void set_integer(Number& out, bool negative, std::uint64_t v) {
+    constexpr std::uint64_t min_magnitude = std::uint64_t{1} << 63;
+    if (!negative) {
+        out.kind = Number::u64;
+        out.u = v;
+    } else if (v == 0) {
+        out.kind = Number::f64;  // -0 is a float
+        out.f = -0.0;
+    } else if (v <= min_magnitude) {
+        out.kind = Number::i64;
+        out.i = v == min_magnitude ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(v);
+    } else {
+        out.kind = Number::f64;
+        out.f = -static_cast<double>(v);
+    }
+}
+
+// digits * 10^scale where digits is at most 2^53 and scale within 22 of zero: both are exact in
+// a double, so one multiplication or division rounds correctly, as from_chars would.
+void set_exact_float(Number& out, bool negative, std::uint64_t digits, int scale) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double d = static_cast<double>(digits);
+    d = scale < 0 ? d / powers[-scale] : d * powers[scale];
+    out.kind = Number::f64;
+    out.f = negative ? -d : d;
+}
+
+}  // namespace
+
+// One pass over the usual numbers: digits are converted as they are scanned. Anything else (more
+// than 19 digits, a float beyond the exact range, an exponent of more than three digits, any
+// syntax error) is read again from its start by skip_number, which has every rule and message.
+bool TextReader::parse_number(Number& out) {
+    const char* start = p_;
+    const char* p = p_;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    const char* digits_begin = p;
+    std::uint64_t v = 0;
+    if (p < end_ && *p == '0') {
+        ++p;
+    } else {
+        while (p < end_ && is_digit_byte(*p)) v = v * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    }
+    const auto int_digits = p - digits_begin;
+    const int c = p < end_ ? static_cast<unsigned char>(*p) : -1;
+    if (int_digits > 0 && int_digits <= 19 && c != '.' && c != 'e' && c != 'E' && !is_digit_byte(c)) {
+        p_ = p;
+        set_integer(out, negative, v);
+        return true;
+    }
+    if (int_digits > 0 && int_digits <= 19 && !is_digit_byte(c)) {
+        int scale = 0;
+        auto count = int_digits;
+        if (c == '.') {
+            ++p;
+            const char* frac_begin = p;
+            while (p < end_ && is_digit_byte(*p) && count < 19) {
+                v = v * 10 + static_cast<std::uint64_t>(*p++ - '0');
+                ++count;
+            }
+            scale = -static_cast<int>(p - frac_begin);
+            if (p == frac_begin || (p < end_ && is_digit_byte(*p))) p = nullptr;
+        }
+        if (p && p < end_ && (*p == 'e' || *p == 'E')) {
+            ++p;
+            const bool exp_negative = p < end_ && *p == '-';
+            if (p < end_ && (*p == '+' || *p == '-')) ++p;
+            const char* exp_begin = p;
+            int exponent = 0;
+            while (p < end_ && is_digit_byte(*p) && p - exp_begin < 3) exponent = exponent * 10 + (*p++ - '0');
+            if (p == exp_begin || (p < end_ && is_digit_byte(*p))) p = nullptr;
+            scale += exp_negative ? -exponent : exponent;
+        }
+        if (p && v <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+            p_ = p;
+            set_exact_float(out, negative, v, scale);
+            return true;
+        }
+    }
+    p_ = start;
+    return skip_number(true, &out);
+}
 
 // Reads (converting) or skips a number at '-' or a digit. Skipping checks the same syntax but
 // reports a missing digit as "invalid number" in every place.
@@ -330,21 +535,7 @@ bool TextReader::skip_number(bool converting, Number* out) {
             v = v * 10 + d;
         }
         if (!overflow) {
-            constexpr std::uint64_t min_magnitude = std::uint64_t{1} << 63;
-            if (!negative) {
-                out->kind = Number::u64;
-                out->u = v;
-            } else if (v == 0) {
-                out->kind = Number::f64;  // -0 is a float
-                out->f = -0.0;
-            } else if (v <= min_magnitude) {
-                out->kind = Number::i64;
-                out->i = v == min_magnitude ? std::numeric_limits<std::int64_t>::min()
-                                            : -static_cast<std::int64_t>(v);
-            } else {
-                out->kind = Number::f64;
-                out->f = -static_cast<double>(v);
-            }
+            set_integer(*out, negative, v);
             return true;
         }
     }
@@ -372,13 +563,7 @@ bool TextReader::skip_number(bool converting, Number* out) {
             --scale;
         }
         if (count <= 15 && scale >= -22 && scale <= 22) {
-            static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-            double d = static_cast<double>(digits);
-            d = scale < 0 ? d / powers[-scale] : d * powers[scale];
-            out->kind = Number::f64;
-            out->f = negative ? -d : d;
+            set_exact_float(*out, negative, digits, scale);
             return true;
         }
     }
@@ -412,6 +597,17 @@ bool TextReader::skip_number(bool converting, Number* out) {
 
 // ---------------------------------------------------------------------------------------------
 // Structure
+
+void TextReader::note_list_length(const void* key, std::size_t length) {
+    for (Hint& h : hints_) {
+        if (h.key == key) {
+            h.length = length;
+            return;
+        }
+    }
+    hints_[next_hint_] = {key, length};
+    next_hint_ = (next_hint_ + 1) % std::size(hints_);
+}
 
 bool TextReader::end_seq_failed(bool quiet) {
     const int c = skip_ws();

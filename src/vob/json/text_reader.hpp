@@ -106,10 +106,27 @@ public:
         p_ += n + 2;
         return true;
     }
+    // Before a member in field order, `quoted` being `"key":` (a key that needs no escapes):
+    // consumes the member's separator (unless `first`), key and colon when they stand as the
+    // compact writer writes them or with one space after the comma, else moves nothing.
+    [[gnu::always_inline]] bool match_member(std::string_view quoted, bool first) {
+        const char* q = p_;
+        if (!first) {
+            if (q == end_ || *q != ',') return false;
+            ++q;
+            if (q < end_ && *q == ' ') ++q;
+        }
+        const std::size_t n = quoted.size();
+        if (static_cast<std::size_t>(end_ - q) < n || !same_bytes(q, quoted.data(), n)) return false;
+        p_ = q + n;
+        return true;
+    }
     // After the first letter was eaten: the rest of null / true / false.
     [[gnu::always_inline]] bool parse_ident(const char* rest);
     // After the opening quote was eaten. `out` stays valid until the next string is read.
     [[gnu::always_inline]] bool parse_string(std::string_view& out);
+    // After the opening quote was eaten: the string read into `out`, replacing what it held.
+    [[gnu::always_inline]] bool parse_string_into(std::string& out);
     // At '-' or a digit.
     bool parse_number(Number& out);
     // Skips one value of any depth without recursing and without counting its depth.
@@ -135,6 +152,16 @@ public:
     // that still needs its place, without replacing that error.
     bool end_seq(bool quiet = false);
     bool end_map(bool quiet = false);
+    // Lists of one element type mostly have like lengths within a document: the length of the
+    // last list of the type keyed by `key` read here (0 when none was), capped at `cap`, sizes
+    // the next one. The last few types read are remembered.
+    std::size_t list_length_hint(const void* key, std::size_t cap) const {
+        for (const Hint& h : hints_) {
+            if (h.key == key) return h.length < cap ? h.length : cap;
+        }
+        return 0;
+    }
+    void note_list_length(const void* key, std::size_t length);
     // Reads any value into a json::Value.
     bool read_value(Value& out);
     // After the document's value: only whitespace may follow.
@@ -157,6 +184,25 @@ private:
         }
         return true;
     }
+    // Copies n < 16 bytes, in at most two overlapping moves of one width.
+    [[gnu::always_inline]] static void copy_short(char* to, const char* from, std::size_t n) {
+        if (n >= 8) {
+            store(to, load<std::uint64_t>(from));
+            store(to + n - 8, load<std::uint64_t>(from + n - 8));
+        } else if (n >= 4) {
+            store(to, load<std::uint32_t>(from));
+            store(to + n - 4, load<std::uint32_t>(from + n - 4));
+        } else if (n >= 2) {
+            store(to, load<std::uint16_t>(from));
+            store(to + n - 2, load<std::uint16_t>(from + n - 2));
+        } else if (n == 1) {
+            *to = *from;
+        }
+    }
+    template <class Word>
+    static void store(char* p, Word w) {
+        std::memcpy(p, &w, sizeof w);
+    }
     template <class Word>
     static Word load(const char* p) {
         Word w;
@@ -177,8 +223,14 @@ private:
     std::size_t peek_offset() const { return p_ < end_ ? offset() + 1 : offset(); }
     bool fail_at(const char* message, std::size_t index);
     void set_place(std::size_t index);
+    // At the byte after an opening quote: the length of the string when it closes within the
+    // next sixteen bytes and holds nothing to look at closer (no escape, control character or
+    // byte above 0x7F), else -1.
+    [[gnu::always_inline]] int short_plain_string() const;
     // The slow paths and failures of the inline pieces.
     bool parse_string_scanning(std::string_view& out);
+    bool parse_string_into_scanning(std::string& out);
+    bool parse_string_into_slowly(std::string& out);
     bool ident_failed(const char* rest);
     int next_element_failed(int c);
     int element_after_comma_failed(int d);
@@ -191,6 +243,11 @@ private:
     bool parse_escape(std::string& into);
     bool decode_hex4(unsigned& out);
 
+    struct Hint {
+        const void* key = nullptr;
+        std::size_t length = 0;
+    };
+
     const char* begin_;
     const char* p_;
     const char* end_;
@@ -199,6 +256,8 @@ private:
     bool placed_ = false;
     Error error_;
     std::string scratch_;
+    Hint hints_[8];
+    std::size_t next_hint_ = 0;  // the slot a new type takes
 };
 
 
@@ -214,7 +273,7 @@ inline bool TextReader::parse_ident(const char* rest) {
     return ident_failed(rest);
 }
 
-inline bool TextReader::parse_string(std::string_view& out) {
+inline int TextReader::short_plain_string() const {
 #if defined(__SSE2__)
     // Most strings are short: when the first of the next sixteen bytes that is a quote, a
     // backslash, a control character or above 0x7F (these compare below the space as signed
@@ -226,16 +285,36 @@ inline bool TextReader::parse_string(std::string_view& out) {
             _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         if (mask != 0) {
-            const auto n = static_cast<std::size_t>(__builtin_ctz(mask));
-            if (p_[n] == '"') {
-                out = std::string_view(p_, n);
-                p_ += n + 1;
-                return true;
-            }
+            const int n = __builtin_ctz(mask);
+            if (p_[n] == '"') return n;
         }
     }
 #endif
+    return -1;
+}
+
+inline bool TextReader::parse_string(std::string_view& out) {
+    if (const int n = short_plain_string(); n >= 0) {
+        out = std::string_view(p_, static_cast<std::size_t>(n));
+        p_ += n + 1;
+        return true;
+    }
     return parse_string_scanning(out);
+}
+
+inline bool TextReader::parse_string_into(std::string& out) {
+    // A string found whole in the next sixteen bytes is at most fifteen bytes long, which every
+    // std::string holds without allocating: it is copied a word at a time, not through memcpy.
+    if (const int n = short_plain_string(); n >= 0) {
+        const char* from = p_;
+        out.resize_and_overwrite(static_cast<std::size_t>(n), [from](char* to, std::size_t k) {
+            copy_short(to, from, k);
+            return k;
+        });
+        p_ += n + 1;
+        return true;
+    }
+    return parse_string_into_scanning(out);
 }
 
 inline int TextReader::has_next_element(bool& first) {

@@ -1,6 +1,10 @@
 // The reader's syntax messages and their places.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "records.hpp"
@@ -147,6 +151,56 @@ TEST(JsonSyntax, StringsOfEveryLengthAndContent) {
             }
         }
     }
+}
+
+// Numbers are converted while they are scanned when their digits and exponent allow an exact
+// result, and read again from their start otherwise: on both sides of every such limit a number
+// reads as the correctly rounded strtod reads it (or as the integer it is), and a number that
+// turns out malformed after a good start fails as any other does.
+TEST(JsonSyntax, NumbersOnBothSidesOfEveryLimit) {
+    const char* floats[] = {
+        "0.0", "-0.0", "1.25", "0.1", "-2.5e-3", "1e22", "1e23", "1e-22", "1e-23", "1E+2", "1e+022", "1e0022",
+        "1e-022", "9007199254740992.0", "9007199254740993.0", "-9007199254740993e-5", "0.9007199254740993",
+        "123456789012345678.9", "1234567890123456789.5", "0.0000000000000000000001", "0.00000000000000000000012",
+        "4.9e-324", "2e-324", "1.7976931348623157e308", "3.141592653589793238462643383279", "18446744073709551616",
+        "-9223372036854775809", "1e-400", "12345678901234567890123",
+    };
+    for (const char* text : floats) {
+        const auto read = json::from_text<double>(text);
+        ASSERT_TRUE(read.has_value()) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(std::strtod(text, nullptr)))
+            << text;
+    }
+    const struct {
+        const char* text;
+        json::Value value;
+    } integers[] = {
+        {"0", json::Value(std::uint64_t{0})},
+        {"-0", json::Value(-0.0)},
+        {"7", json::Value(std::uint64_t{7})},
+        {"-7", json::Value(std::int64_t{-7})},
+        {"1234567890123456789", json::Value(std::uint64_t{1234567890123456789ULL})},
+        {"9999999999999999999", json::Value(std::uint64_t{9999999999999999999ULL})},
+        {"10000000000000000000", json::Value(std::uint64_t{10000000000000000000ULL})},
+        {"18446744073709551615", json::Value(std::uint64_t{18446744073709551615ULL})},
+        {"18446744073709551616", json::Value(18446744073709551616.0)},
+        {"-9223372036854775808", json::Value(std::numeric_limits<std::int64_t>::min())},
+        {"-9223372036854775809", json::Value(-9223372036854775809.0)},
+    };
+    for (const auto& c : integers) EXPECT_EQ(json::parse(c.text), c.value) << c.text;
+    const Case cases[] = {
+        {"1.5e", "EOF while parsing a value at line 1 column 4"},
+        {"1.5e+", "EOF while parsing a value at line 1 column 5"},
+        {"[1.5e]", "invalid number at line 1 column 6"},
+        {"[1.5e+x]", "invalid number at line 1 column 7"},
+        {"[1.]", "invalid number at line 1 column 4"},
+        {"[1.5.5]", "expected `,` or `]` at line 1 column 5"},
+        {"[-01]", "invalid number at line 1 column 4"},
+        {"[00.5]", "invalid number at line 1 column 3"},
+        {"[1e400]", "number out of range at line 1 column 6"},
+        {"[12345678901234567890e400]", "number out of range at line 1 column 25"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_value_error(c.input), c.display) << c.input;
 }
 
 // Values skipped as unknown keys are checked for syntax but not for depth, and without

@@ -131,6 +131,88 @@ TEST(JsonTyped, KeysInEveryOrder) {
     } while (std::next_permutation(members.begin(), members.end()));
 }
 
+// A record whose member starts with a text of its own.
+struct Preset {
+    std::string text = std::string(40, 'z');
+    friend bool operator==(const Preset&, const Preset&) = default;
+};
+constexpr auto describe(json::For<Preset>) { return json::record<Preset>("Preset", json::required("text", &Preset::text)); }
+
+// The separator, key and colon of a member in field order are matched in one piece where they
+// stand as the compact writer or Python's json.dumps write them; any other spacing reads the
+// same record through the general steps, and errors keep their places either way.
+TEST(JsonTyped, MembersInOrderWithAnySpacing) {
+    for (const std::string text : {R"({"a":"x","n":7})", R"({"a": "x", "n": 7})", R"({ "a" : "x" , "n" : 7 })",
+                                   "{\n  \"a\": \"x\",\n  \"n\": 7\n}", R"({"a":"x",  "n":7})",
+                                   R"({"a":"x" ,"n":7})", "{\"a\":\"x\",\t\"n\":7}"}) {
+        EXPECT_EQ(json::from_text<jt::Pair>(text), (jt::Pair{"x", 7})) << text;
+    }
+    const Case cases[] = {
+        {R"({"a": "x", "n": -1})", "invalid value: integer `-1`, expected u32 at line 1 column 18"},
+        {R"({"a": "x", "n" 1})", "expected `:` at line 1 column 16"},
+        {R"({"a": "x", "n": 1,})", "trailing comma at line 1 column 19"},
+        {R"({"a": "x", "n": 1, "n": 2})", "duplicate field `n` at line 1 column 22"},
+        {R"({"a": "x", "m": 1})", "missing field `n` at line 1 column 18"},
+        {R"({"a": "x", "a": "y"})", "duplicate field `a` at line 1 column 14"},
+        {R"({"a": "x",)", "EOF while parsing a value at line 1 column 10"},
+        {R"({"a": "x", )", "EOF while parsing a value at line 1 column 11"},
+        {R"({"a": "x", "n)", "EOF while parsing a string at line 1 column 13"},
+        {R"({"a": "x", "n":)", "EOF while parsing a value at line 1 column 15"},
+        {R"({"a":)", "EOF while parsing a value at line 1 column 5"},
+        {R"({"a")", "EOF while parsing an object at line 1 column 4"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of<jt::Pair>(c.input), c.display) << c.input;
+}
+
+// A string member reads what the value reader reads from the same text, and fails with the same
+// message at the same place: strings of every length around a block of sixteen bytes (those
+// found whole in one block are copied apart from the others), with a byte that needs a closer
+// look at every position, and the text ending right after the string or going on.
+TEST(JsonTyped, StringMembersOfEveryLengthAndContent) {
+    for (std::size_t length = 0; length < 40; ++length) {
+        const std::string plain(length, 'a');
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const std::string inner : {"", "\\n", "\\\"", "\\u00e9", "\\ud83d\\ude00", "\xc3\xa9", "\x01",
+                                            "\xc3(", "\\x", "\\u12", "\xed\xa0\x80", "\\\\", "\\/\\b\\f\\r\\t",
+                                            "\\udc00", "\\ud800", "\\ud800x", "\\ud800\\u0041", "\\ud800\\n",
+                                            "\\u00e9\xc3", "\\u12g4", "\\"}) {
+                for (const std::string after : {"}", "              }", ""}) {
+                    const std::string text =
+                        R"({"only":")" + plain.substr(0, at) + inner + plain.substr(at) + "\"" + after;
+                    const auto value = json::parse(text);
+                    const auto typed = json::from_text<jt::One>(text);
+                    ASSERT_EQ(typed.has_value(), value.has_value()) << text;
+                    if (typed) {
+                        EXPECT_EQ(typed->only, *value->as_object()->front().second.as_string()) << text;
+                    } else {
+                        EXPECT_EQ(typed.error().display(), value.error().display()) << text;
+                    }
+                }
+            }
+        }
+    }
+    // A member that starts with a text of its own is replaced, not appended to.
+    for (const std::string text : {"short", "a text longer than one block of sixteen bytes", "", "\\n"}) {
+        const auto r = json::from_text<Preset>(R"({"text":")" + text + "\"}");
+        ASSERT_TRUE(r.has_value()) << text;
+        EXPECT_EQ(r->text, text == "\\n" ? "\n" : text);
+    }
+}
+
+// Each list is sized from the last list of its element type read before it: lists longer and
+// shorter than their predecessor, empty ones, lists past the size remembered at most, and lists
+// of several types in turn all read whole.
+TEST(JsonTyped, ListsOfChangingLengths) {
+    std::vector<std::vector<std::uint32_t>> lists = {{1, 2, 3}, {}, {4}, {5, 6, 7, 8, 9, 10, 11}, {12}, {}, {13, 14}};
+    lists.push_back(std::vector<std::uint32_t>(3000, 7));
+    lists.push_back({15, 16});
+    const std::string text = json::to_text(lists);
+    EXPECT_EQ(json::from_text<std::vector<std::vector<std::uint32_t>>>(text), lists);
+    using Mixed = std::vector<std::pair<std::vector<std::string>, std::vector<std::vector<std::uint32_t>>>>;
+    const Mixed mixed = {{{"a", "b", "c"}, lists}, {{}, {{1}}}, {{"d"}, {}}, {{"e", "f", "g", "h", "i"}, {{}, {2, 3}}}};
+    EXPECT_EQ(json::from_text<Mixed>(json::to_text(mixed)), mixed);
+}
+
 TEST(JsonTyped, FieldRules) {
     const auto r = json::from_text<jt::Rules>(R"({"req":"r","computed":"ignored"})");
     ASSERT_TRUE(r.has_value()) << r.error().display();
