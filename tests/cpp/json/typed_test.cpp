@@ -134,7 +134,6 @@ TEST(JsonTyped, KeysInEveryOrder) {
 // A record whose member starts with a text of its own.
 struct Preset {
     std::string text = std::string(40, 'z');
-    friend bool operator==(const Preset&, const Preset&) = default;
 };
 constexpr auto describe(json::For<Preset>) { return json::record<Preset>("Preset", json::required("text", &Preset::text)); }
 
