@@ -1,5 +1,7 @@
 #include "vob/models/validation_config.hpp"
 
+#include <algorithm>
+
 namespace vob::validation_config {
 
 ValidationConfig ValidationConfig::with_hash_format_if_required() && {
@@ -9,6 +11,14 @@ ValidationConfig ValidationConfig::with_hash_format_if_required() && {
         column.hash_with.reset();
     }
     return std::move(*this);
+}
+
+std::string to_runner_text(const ValidationConfig& config) {
+    const auto& columns = std::get<v0::ValidationConfigV0>(config).columns;
+    if (std::ranges::none_of(columns, [](const auto& column) { return column.hash_with.has_value(); })) {
+        return json::to_text(config);
+    }
+    return json::to_text(ValidationConfig(config).with_hash_format_if_required());
 }
 
 }  // namespace vob::validation_config

@@ -128,4 +128,8 @@ constexpr auto describe(json::For<ValidationConfig>) {
                                                      json::newtype<0>("v0"));
 }
 
+// The JSON text of `config` with the hash format applied (see with_hash_format_if_required), as
+// the validation runner reads it; the configuration is copied only when a column asks for a hash.
+std::string to_runner_text(const ValidationConfig& config);
+
 }  // namespace vob::validation_config

@@ -42,16 +42,6 @@ const SharedFiles& shared_files() {
     return files;
 }
 
-// The configuration the runner reads: with the hash format of every column hashed, written as
-// it is when no column asks for a hash (nothing would change, so nothing is copied).
-std::string runner_configuration(const validation_config::ValidationConfig& config) {
-    const auto& columns = std::get<validation_config::v0::ValidationConfigV0>(config).columns;
-    if (std::ranges::none_of(columns, [](const auto& column) { return column.hash_with.has_value(); })) {
-        return json::to_text(config);
-    }
-    return json::to_text(validation_config::ValidationConfig(config).with_hash_format_if_required());
-}
-
 // The shared environment found in the list is one that a validation generation built: its
 // five nodes are present and each is the node the environment builders make, with the package
 // pin of one of the generations that share it.
@@ -158,7 +148,7 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     std::ranges::move(*shared_scripts, std::back_inserter(elements));
 
     elements.push_back(static_content_node(args_id, config_id, json::to_text(options), static_enclave));
-    elements.push_back(static_content_node(config_id, runner_configuration(config), static_enclave));
+    elements.push_back(static_content_node(config_id, validation_config::to_runner_text(config), static_enclave));
 
     std::vector<cc::MountPoint> mounts{{"run_validation.py", std::string(VALIDATION_SCRIPT_ID)},
                                        {"validation_config", config_id},
