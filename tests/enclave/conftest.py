@@ -24,6 +24,18 @@ os.environ.setdefault("SPARK_SUBMIT_OPTS", JVM_OPTIONS)
 os.environ.setdefault("SPARK_LAUNCHER_OPTS", JVM_OPTIONS)
 
 
+@pytest.fixture(scope="session", autouse=True)
+def _working_directory(tmp_path_factory):
+    """A scratch working directory for every enclave test of a pytest process, set before its first
+    test can start a Spark driver: the driver's JVM keeps the directory it started in and hands it
+    to every Python worker it starts later, and code running there writes into it (the Howso Engine
+    persists a trainee it releases into the working directory). Set later, by the first test that
+    needs it, a driver started earlier by the same process would keep the checkout."""
+    with pytest.MonkeyPatch.context() as patch:
+        patch.chdir(tmp_path_factory.mktemp("cwd"))
+        yield
+
+
 @pytest.fixture(scope="session")
 def wheels(tmp_path_factory) -> Path:
     """A directory holding a stand-in wheel of the validation package for every pin."""

@@ -20,16 +20,6 @@ def _namespaces_work() -> bool:
         return False
 
 
-@pytest.fixture(scope="session", autouse=True)
-def _working_directory(tmp_path_factory):
-    """The Howso Engine keeps a trainee it releases as a file in the working directory (the
-    enclave's own, when a room runs); in this process that is a scratch directory, not the
-    checkout."""
-    with pytest.MonkeyPatch.context() as patch:
-        patch.chdir(tmp_path_factory.mktemp("cwd"))
-        yield
-
-
 @pytest.fixture(scope="session")
 def namespaces():
     if not _namespaces_work():
