@@ -1,11 +1,12 @@
 // The generic protobuf codec over the field tables of describe.hpp.
 //
-// Encoding runs two walks over the message: a sizing walk that records the body size of every
-// nested message that nests others, in pre-order (four bytes each, in blocks that never move),
-// then a writing walk that reads those sizes back in the same order and writes straight into one
-// buffer allocated at its final size. Nothing is back-patched and the buffer never grows. Both
-// walks prefetch the elements of a list ahead of them, level by level, since loading boxed
-// messages and heap texts is what they wait for.
+// Encoding runs two walks over the message: a sizing walk that finds the size of the encoding,
+// then a writing walk that fills one buffer allocated at that size from its end towards its
+// start, so that each nested message is written before its length, which is then known. Nothing
+// is kept between the walks but the total, nothing is back-patched and the buffer never grows.
+// The writing walk goes through lists from their last element, where the sizing walk ended, so
+// that it starts on what is still in cache. Both walks prefetch the elements of a list ahead of
+// them, level by level, since loading boxed messages and heap texts is what they wait for.
 //
 // Decoding is strict and bounded: every read is checked against the input, texts must be UTF-8,
 // unknown fields (groups included) are skipped and dropped, and nesting is limited by a budget of
@@ -44,85 +45,6 @@ namespace vob::proto {
 inline constexpr int decode_recursion_limit = 100;
 
 namespace detail {
-
-// Body sizes of the nested messages of one encoding, in the order the writer meets them, four
-// bytes each. They are kept in blocks that never move: the list grows without copying what it
-// holds, and a slot stays where it was handed out. Most encodings nest few messages, so the
-// first block is held in place and only a large encoding (a whole DataRoom) allocates. A body of
-// 4 GiB or more keeps a marker in its slot and its size in a side list.
-class SizeList {
-public:
-    SizeList() = default;
-    SizeList(const SizeList&) = delete;
-    SizeList& operator=(const SizeList&) = delete;
-
-    // A new slot, filled later with set().
-    [[gnu::always_inline]] std::uint32_t* add() {
-        if (next_ == end_) grow();
-        return next_++;
-    }
-    [[gnu::always_inline]] void set(std::uint32_t* slot, std::uint64_t size) {
-        if (size >= large_marker) [[unlikely]] {
-            *slot = large_marker;
-            large_.emplace_back(ordinal(slot), size);
-        } else {
-            *slot = static_cast<std::uint32_t>(size);
-        }
-    }
-
-    // Reads the sizes back in slot order.
-    class Cursor {
-    public:
-        explicit Cursor(SizeList& list) : list_(list), pos_(list.in_place_), end_(list.in_place_ + in_place_capacity) {
-            std::sort(list.large_.begin(), list.large_.end());
-        }
-        [[gnu::always_inline]] std::uint64_t next() {
-            if (pos_ == end_) [[unlikely]] {
-                pos_ = list_.blocks_[block_].get();
-                end_ = pos_ + block_capacity;
-                ++block_;
-            }
-            const std::uint32_t size = *pos_++;
-            if (size == large_marker) [[unlikely]] return list_.large_[large_++].second;
-            return size;
-        }
-
-    private:
-        SizeList& list_;
-        const std::uint32_t* pos_;
-        const std::uint32_t* end_;
-        std::size_t block_ = 0;
-        std::size_t large_ = 0;
-    };
-
-private:
-    static constexpr std::uint32_t large_marker = 0xFFFFFFFFu;
-    static constexpr std::size_t in_place_capacity = 64;
-    static constexpr std::size_t block_capacity = 16384;
-
-    void grow() {
-        blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(block_capacity));
-        next_ = blocks_.back().get();
-        end_ = next_ + block_capacity;
-    }
-    // The position of `slot` among all slots, for the rare large sizes.
-    std::size_t ordinal(const std::uint32_t* slot) const {
-        if (slot >= in_place_ && slot < in_place_ + in_place_capacity) return static_cast<std::size_t>(slot - in_place_);
-        for (std::size_t i = 0; i < blocks_.size(); ++i) {
-            const std::uint32_t* block = blocks_[i].get();
-            if (slot >= block && slot < block + block_capacity) {
-                return in_place_capacity + i * block_capacity + static_cast<std::size_t>(slot - block);
-            }
-        }
-        return 0;
-    }
-
-    std::uint32_t in_place_[in_place_capacity];
-    std::vector<std::unique_ptr<std::uint32_t[]>> blocks_;
-    std::vector<std::pair<std::size_t, std::uint64_t>> large_;
-    std::uint32_t* next_ = in_place_;
-    std::uint32_t* end_ = in_place_ + in_place_capacity;
-};
 
 // Whether the UTF-8 text of `size` bytes at `data` is well formed (no overlong forms, no
 // surrogates, nothing above U+10FFFF).
@@ -415,64 +337,48 @@ inline void prefetch_message(const T& message) {
     }(std::make_index_sequence<field_count<T>>{});
 }
 
-// Calls `visit` on every element of `list` in order, prefetching the elements ahead.
-template <bool Contents, class M, class F>
+// Calls `visit` on every element of `list` in order (from the last with `Backward`), prefetching
+// the elements ahead.
+template <bool Contents, bool Backward, class M, class F>
 [[gnu::always_inline]] inline void for_each_prefetched(const std::vector<M>& list, F&& visit) {
     constexpr std::size_t stage = 8;
     const std::size_t count = list.size();
     const M* const elements = list.data();
+    // The element `ahead` places after the `done`-th one visited.
+    const auto at = [&](std::size_t done, std::size_t ahead) -> const M& {
+        return Backward ? elements[count - 1 - done - ahead] : elements[done + ahead];
+    };
     for (std::size_t i = 0; i < count; ++i) {
         if constexpr (prefetch_reaches_message<0, Contents, M>::value) {
-            if (i + 3 * stage < count) prefetch_message<0, Contents>(elements[i + 3 * stage]);
+            if (i + 3 * stage < count) prefetch_message<0, Contents>(at(i, 3 * stage));
         }
         if constexpr (prefetch_reaches_message<1, Contents, M>::value) {
-            if (i + 2 * stage < count) prefetch_message<1, Contents>(elements[i + 2 * stage]);
+            if (i + 2 * stage < count) prefetch_message<1, Contents>(at(i, 2 * stage));
         }
         if constexpr (prefetch_reaches_message<2, Contents, M>::value) {
-            if (i + stage < count) prefetch_message<2, Contents>(elements[i + stage]);
+            if (i + stage < count) prefetch_message<2, Contents>(at(i, stage));
         }
-        visit(elements[i]);
+        visit(at(i, 0));
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sizing
 
-// Whether a message nests other messages. The body size of a message that does not is cheap to
-// compute again from the fields the writer is about to read, so it takes no slot in the list.
-template <class F> struct nests_messages : std::false_type {};
-template <class O, class M> struct nests_messages<Field<kind::Message, O, M>> : std::true_type {};
-template <class O, class V, class... C>
-struct nests_messages<OneOf<O, V, C...>> : std::bool_constant<(std::is_same_v<typename C::kind_type, kind::Message> || ...)> {};
-template <Message T>
-inline constexpr bool has_nested_messages = proto::apply(
-    [](const auto&... field) { return (nests_messages<std::remove_cvref_t<decltype(field)>>::value || ...); }, Describe<T>::fields);
-
-// Sizes of a message without nested messages: the list is never used.
-struct NoSizes {};
-
-template <Message T, class Sizes> std::uint64_t body_size(const T& message, Sizes& sizes);
+template <Message T> std::uint64_t body_size(const T& message);
 
 // The size of field `Number` holding the message `nested`: key, length and body.
-template <std::uint32_t Number, Message M, class Sizes>
-[[gnu::always_inline]] inline std::uint64_t nested_size(const M& nested, Sizes& sizes) {
-    std::uint64_t body;
-    if constexpr (has_nested_messages<M>) {
-        std::uint32_t* const slot = sizes.add();
-        body = body_size(nested, sizes);
-        sizes.set(slot, body);
-    } else {
-        NoSizes none;
-        body = body_size(nested, none);
-    }
+template <std::uint32_t Number, Message M>
+[[gnu::always_inline]] inline std::uint64_t nested_size(const M& nested) {
+    const std::uint64_t body = body_size(nested);
     return Key<Number, WireType::LengthDelimited>::size + varint_size(body) + body;
 }
 
 // The size of field `Number` of kind `Kind` holding `value`, when it is written.
-template <class Kind, std::uint32_t Number, class V, class Sizes>
-[[gnu::always_inline]] inline std::uint64_t value_size(const V& value, Sizes& sizes) {
+template <class Kind, std::uint32_t Number, class V>
+[[gnu::always_inline]] inline std::uint64_t value_size(const V& value) {
     if constexpr (std::is_same_v<Kind, kind::Message>) {
-        return nested_size<Number>(value, sizes);
+        return nested_size<Number>(value);
     } else {
         return Key<Number, Scalar<Kind>::wire>::size + Scalar<Kind>::size(value);
     }
@@ -483,8 +389,8 @@ inline std::uint64_t map_entry_size(const std::string& key, const std::string& v
            (value.empty() ? 0 : 1 + varint_size(value.size()) + value.size());
 }
 
-template <Message T, std::size_t I, class Sizes>
-[[gnu::always_inline]] inline std::uint64_t field_size(const T& message, Sizes& sizes) {
+template <Message T, std::size_t I>
+[[gnu::always_inline]] inline std::uint64_t field_size(const T& message) {
     constexpr const auto& field = field_at<T, I>;
     using F = std::remove_cvref_t<decltype(field)>;
     const auto& value = message.*(field.member);
@@ -495,9 +401,9 @@ template <Message T, std::size_t I, class Sizes>
             using Kind = typename std::remove_cvref_t<decltype(c)>::kind_type;
             if constexpr (std::is_same_v<Kind, kind::Message>) {
                 const auto* nested = oneof_message<C>(value);
-                total = nested ? nested_size<c.number>(*nested, sizes) : Key<c.number, WireType::LengthDelimited>::size + 1;
+                total = nested ? nested_size<c.number>(*nested) : Key<c.number, WireType::LengthDelimited>::size + 1;
             } else {
-                total = value_size<Kind, c.number>(*std::get_if<C + 1>(&value), sizes);
+                total = value_size<Kind, c.number>(*std::get_if<C + 1>(&value));
             }
         });
         return total;
@@ -513,79 +419,89 @@ template <Message T, std::size_t I, class Sizes>
             }
             return total;
         } else if constexpr (is_optional<M>::value) {
-            return value ? value_size<Kind, number>(*value, sizes) : 0;
+            return value ? value_size<Kind, number>(*value) : 0;
         } else if constexpr (is_vector<M>::value) {
             std::uint64_t total = 0;
             if constexpr (std::is_same_v<Kind, kind::Message>) {
-                for_each_prefetched<false>(value, [&](const auto& element) { total += nested_size<number>(element, sizes); });
+                for_each_prefetched<false, false>(value, [&](const auto& element) { total += nested_size<number>(element); });
             } else {
                 total = Key<number, Scalar<Kind>::wire>::size * value.size();
                 for (const auto& element : value) total += Scalar<Kind>::size(element);
             }
             return total;
         } else {
-            return Scalar<Kind>::is_default(value) ? 0 : value_size<Kind, number>(value, sizes);
+            return Scalar<Kind>::is_default(value) ? 0 : value_size<Kind, number>(value);
         }
     }
 }
 
-template <Message T, class Sizes>
-inline std::uint64_t body_size(const T& message, Sizes& sizes) {
+template <Message T>
+inline std::uint64_t body_size(const T& message) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
-        return (std::uint64_t{0} + ... + field_size<T, I>(message, sizes));
+        return (std::uint64_t{0} + ... + field_size<T, I>(message));
     }(std::make_index_sequence<field_count<T>>{});
 }
 
 // ---------------------------------------------------------------------------------------------
 // Writing
+//
+// The writer fills the buffer from its end towards its start: every function below takes the
+// position just after what it writes and returns the position of its first byte. A nested
+// message's body is so written before its length, which is then known, and no size has to be
+// kept from the sizing walk but the total.
 
-template <Message T> char* write_body(const T& message, char* out, SizeList::Cursor& sizes);
+template <Message T> char* write_body(const T& message, char* end);
 
-// Writes the varint of a length: most bodies and texts are shorter than 128 bytes.
-[[gnu::always_inline]] inline char* write_length(char* out, std::uint64_t length) {
+// Writes the varint of a length before `end`: most bodies and texts are shorter than 128 bytes.
+[[gnu::always_inline]] inline char* write_length(char* end, std::uint64_t length) {
     if (length < 0x80) [[likely]] {
-        *out = static_cast<char>(length);
-        return out + 1;
+        *--end = static_cast<char>(length);
+        return end;
     }
-    return write_varint(out, length);
+    char* const start = end - varint_size(length);
+    write_varint(start, length);
+    return start;
+}
+
+template <std::uint32_t Number, WireType Wire>
+[[gnu::always_inline]] inline char* write_key(char* end) {
+    char* const start = end - Key<Number, Wire>::size;
+    Key<Number, Wire>::write(start);
+    return start;
 }
 
 template <std::uint32_t Number, Message M>
-[[gnu::always_inline]] inline char* write_nested(const M& nested, char* out, SizeList::Cursor& sizes) {
-    std::uint64_t body;
-    if constexpr (has_nested_messages<M>) {
-        body = sizes.next();
-    } else {
-        NoSizes none;
-        body = body_size(nested, none);
-    }
-    out = Key<Number, WireType::LengthDelimited>::write(out);
-    out = write_length(out, body);
-    return write_body(nested, out, sizes);
+[[gnu::always_inline]] inline char* write_nested(const M& nested, char* end) {
+    char* const body = write_body(nested, end);
+    return write_key<Number, WireType::LengthDelimited>(write_length(body, static_cast<std::uint64_t>(end - body)));
 }
 
-[[gnu::always_inline]] inline char* write_text(char* out, std::string_view v) {
-    return write_bytes(write_length(out, v.size()), v.data(), v.size());
+[[gnu::always_inline]] inline char* write_text(char* end, std::string_view v) {
+    char* const start = end - v.size();
+    write_bytes(start, v.data(), v.size());
+    return write_length(start, v.size());
 }
 
 // Writes field `Number` of kind `Kind` holding `value`: its key and its value.
 template <class Kind, std::uint32_t Number, class V>
-[[gnu::always_inline]] inline char* write_value(const V& value, char* out, SizeList::Cursor& sizes) {
+[[gnu::always_inline]] inline char* write_value(const V& value, char* end) {
     if constexpr (std::is_same_v<Kind, kind::Message>) {
-        return write_nested<Number>(value, out, sizes);
+        return write_nested<Number>(value, end);
     } else {
         using S = Scalar<Kind>;
-        out = Key<Number, S::wire>::write(out);
         if constexpr (S::wire == WireType::LengthDelimited) {
-            return write_text(out, value);
+            end = write_text(end, value);
         } else {
-            return S::write(out, value);
+            char* const start = end - S::size(value);
+            S::write(start, value);
+            end = start;
         }
+        return write_key<Number, S::wire>(end);
     }
 }
 
 template <Message T, std::size_t I>
-[[gnu::always_inline]] inline char* write_field(const T& message, char* out, SizeList::Cursor& sizes) {
+[[gnu::always_inline]] inline char* write_field(const T& message, char* end) {
     constexpr const auto& field = field_at<T, I>;
     using F = std::remove_cvref_t<decltype(field)>;
     const auto& value = message.*(field.member);
@@ -595,13 +511,13 @@ template <Message T, std::size_t I>
             using Kind = typename std::remove_cvref_t<decltype(c)>::kind_type;
             if constexpr (std::is_same_v<Kind, kind::Message>) {
                 if (const auto* nested = oneof_message<C>(value)) {
-                    out = write_nested<c.number>(*nested, out, sizes);
+                    end = write_nested<c.number>(*nested, end);
                 } else {
-                    out = Key<c.number, WireType::LengthDelimited>::write(out);
-                    *out++ = 0;
+                    *--end = 0;
+                    end = write_key<c.number, WireType::LengthDelimited>(end);
                 }
             } else {
-                out = write_value<Kind, c.number>(*std::get_if<C + 1>(&value), out, sizes);
+                end = write_value<Kind, c.number>(*std::get_if<C + 1>(&value), end);
             }
         });
     } else {
@@ -609,33 +525,37 @@ template <Message T, std::size_t I>
         using M = typename F::member_type;
         constexpr std::uint32_t number = field.number;
         if constexpr (std::is_same_v<Kind, kind::Map>) {
-            for (const auto& [key, entry_value] : value) {
-                out = Key<number, WireType::LengthDelimited>::write(out);
-                out = write_length(out, map_entry_size(key, entry_value));
-                if (!key.empty()) out = write_value<kind::Text, 1>(key, out, sizes);
-                if (!entry_value.empty()) out = write_value<kind::Text, 2>(entry_value, out, sizes);
+            // Entries go out in ascending key order, so they are written from the last.
+            for (auto entry = value.rbegin(); entry != value.rend(); ++entry) {
+                char* const entry_end = end;
+                if (!entry->second.empty()) end = write_value<kind::Text, 2>(entry->second, end);
+                if (!entry->first.empty()) end = write_value<kind::Text, 1>(entry->first, end);
+                end = write_key<number, WireType::LengthDelimited>(write_length(end, static_cast<std::uint64_t>(entry_end - end)));
             }
         } else if constexpr (is_optional<M>::value) {
-            if (value) out = write_value<Kind, number>(*value, out, sizes);
+            if (value) end = write_value<Kind, number>(*value, end);
         } else if constexpr (is_vector<M>::value) {
             if constexpr (std::is_same_v<Kind, kind::Message>) {
-                for_each_prefetched<true>(value, [&](const auto& element) { out = write_nested<number>(element, out, sizes); });
+                for_each_prefetched<true, true>(value, [&](const auto& element) { end = write_nested<number>(element, end); });
             } else {
-                for (const auto& element : value) out = write_value<Kind, number>(element, out, sizes);
+                for (auto element = value.rbegin(); element != value.rend(); ++element) {
+                    end = write_value<Kind, number>(*element, end);
+                }
             }
         } else {
-            if (!Scalar<Kind>::is_default(value)) out = write_value<Kind, number>(value, out, sizes);
+            if (!Scalar<Kind>::is_default(value)) end = write_value<Kind, number>(value, end);
         }
     }
-    return out;
+    return end;
 }
 
+// Writes the body of `message` so that it ends at `end`, its fields from the last.
 template <Message T>
-inline char* write_body(const T& message, char* out, SizeList::Cursor& sizes) {
+inline char* write_body(const T& message, char* end) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((out = write_field<T, I>(message, out, sizes)), ...);
+        ((end = write_field<T, field_count<T> - 1 - I>(message, end)), ...);
     }(std::make_index_sequence<field_count<T>>{});
-    return out;
+    return end;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -946,19 +866,16 @@ bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, P
 // The number of bytes encode_message writes for `message`.
 template <Message T>
 std::uint64_t message_size(const T& message) {
-    detail::SizeList sizes;
-    return detail::body_size(message, sizes);
+    return detail::body_size(message);
 }
 
 // The plain encoding of `message` (no length prefix).
 template <Message T>
 std::string encode_message(const T& message) {
-    detail::SizeList sizes;
-    const std::uint64_t size = detail::body_size(message, sizes);
+    const std::uint64_t size = detail::body_size(message);
     std::string out;
     out.resize_and_overwrite(size, [&](char* data, std::size_t) {
-        detail::SizeList::Cursor cursor(sizes);
-        detail::write_body(message, data, cursor);
+        detail::write_body(message, data + size);
         return static_cast<std::size_t>(size);
     });
     return out;
@@ -968,13 +885,12 @@ std::string encode_message(const T& message) {
 // that many bytes.
 template <Message T>
 std::string encode_length_prefixed(const T& message) {
-    detail::SizeList sizes;
-    const std::uint64_t size = detail::body_size(message, sizes);
+    const std::uint64_t size = detail::body_size(message);
     std::string out;
     const std::size_t total = varint_size(size) + size;
     out.resize_and_overwrite(total, [&](char* data, std::size_t) {
-        detail::SizeList::Cursor cursor(sizes);
-        detail::write_body(message, write_varint(data, size), cursor);
+        detail::write_body(message, data + total);
+        write_varint(data, size);
         return total;
     });
     return out;

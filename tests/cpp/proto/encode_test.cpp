@@ -269,6 +269,27 @@ TEST(EncodeSizes, LengthVarintsAtTheirBoundaries) {
     }
 }
 
+// The writer takes each length from the body it has just written, the buffer from the sizing walk:
+// texts of every length around the widths' boundaries take the length of each message enclosing
+// them (an element, its configuration, the room, the room's prefix) across a boundary in turn, and
+// each is written as wide as it was sized.
+TEST(EncodeSizes, EnclosingLengthsAcrossTheirBoundaries) {
+    using vob::proto::testkit::framed;
+    for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, 140}, {16350, 16390}}) {
+        for (std::size_t n = from; n < to; ++n) {
+            const DataRoom room{.initial_configuration = DataRoomConfiguration{
+                                    .elements = {ConfigurationElement{.id = std::string(n, 'x')},
+                                                 ConfigurationElement{.element = ComputeNode{.node = ComputeNodeLeaf{}}}}}};
+            const std::string element = n == 0 ? "" : "\x0a" + framed(std::string(n, 'x'));
+            const std::string configuration = "\x0a" + framed(element) + "\x0a" + framed("\x12" + framed("\x12" + framed("")));
+            const std::string plain = "\x2a" + framed(configuration);
+            EXPECT_EQ(encode_message(room), plain) << n;
+            EXPECT_EQ(message_size(room), plain.size()) << n;
+            EXPECT_EQ(encode_length_prefixed(room), framed(plain)) << n;
+        }
+    }
+}
+
 // Every varint width from 1 to 10 bytes, at both ends: the size computed ahead of writing is the
 // size written.
 TEST(EncodeSizes, VarintSizeMatchesTheVarintWritten) {
