@@ -124,11 +124,16 @@ struct CommitHistory {
     // room its commit names), hashing the commit once; returns that pin.
     const std::string& append_pinned(Commit commit, proto::data_room::ConfigurationCommit configuration_commit,
                                      ParticipantMap participants) {
-        RunningPin& running = running_for(configuration_commit.data_room_id);
-        running.builder.add(configuration_commit);
-        ++running.count;
-        entries.push_back({std::move(commit), std::move(configuration_commit), {std::move(participants), running.builder.pin()}});
-        return entries.back().metadata.history_pin;
+        running_for(configuration_commit.data_room_id).builder.add(configuration_commit);
+        return push_pinned(std::move(commit), std::move(configuration_commit), std::move(participants));
+    }
+
+    // The same for a caller that has encoded the commit: `plain_encoding` is its plain encoding,
+    // hashed as it is.
+    const std::string& append_pinned(Commit commit, proto::data_room::ConfigurationCommit configuration_commit,
+                                     ParticipantMap participants, std::string_view plain_encoding) {
+        running_for(configuration_commit.data_room_id).builder.add_encoded(plain_encoding);
+        return push_pinned(std::move(commit), std::move(configuration_commit), std::move(participants));
     }
 
     // The participant `user` in the state after the first `count` entries: as the last of them
@@ -156,6 +161,15 @@ private:
         shared::HistoryPinBuilder builder;
         std::string initial_pin;
     };
+
+    // Appends the entry whose commit the running state has just taken in, with the pin after it.
+    const std::string& push_pinned(Commit commit, proto::data_room::ConfigurationCommit configuration_commit,
+                                   ParticipantMap participants) {
+        ++running_->count;
+        entries.push_back({std::move(commit), std::move(configuration_commit),
+                           {std::move(participants), running_->builder.pin()}});
+        return entries.back().metadata.history_pin;
+    }
 
     // The running state over every entry for `data_room_id`, started afresh when it is not that.
     RunningPin& running_for(const std::string& data_room_id) {
