@@ -232,6 +232,7 @@ error::Result<CompiledRoom<V>> compile_room(typename V::Room room, const node_mo
         const auto& room_commits = std::get<1>(room).commits;
         commits.reserve(room_commits.size());
         encoded_commits.reserve(room_commits.size());
+        context.history.entries.reserve(room_commits.size());
         for (const auto& room_commit : room_commits) {
             auto configuration_commit = commit::compile_commit_into<V>(room_commit, context, policy);
             if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
