@@ -7,9 +7,11 @@
 //      and finds the state the commit builds on;
 //   2. calls `check_node_is_new(node_id, already_present, base.is_latest)`;
 //   3. builds the ConfigurationCommit with `base.data_room_id` and `base.history_pin`;
-//   4. computes `history.pin_after(base.data_room_id, configuration_commit)` and appends the
-//      entry with that pin. The history keeps the running pin state over its entries, so each
-//      pin costs the digest of the new commit alone.
+//   4. appends the entry with `append_pinned`, which gives it the pin of the state after it
+//      (what `pin_after(base.data_room_id, configuration_commit)` gives); a version that encodes
+//      the commit for its output passes that encoding, so the commit is encoded once. The history
+//      keeps the running pin state over its entries, so each pin costs the digest of the new
+//      commit alone.
 #pragma once
 
 #include <map>
