@@ -185,8 +185,8 @@ private:
         return *running_;
     }
 
-    // Whether `base` names the initial configuration or an entry's state (the first of them in
-    // that order), and whether that state is the newest; as detail::names_a_state over all_pins.
+    // Whether `base` names the initial configuration or an entry's state, and whether that state
+    // is the newest; as detail::names_a_state over all_pins.
     bool names_a_state(CommitBase& base) const {
         if (base.history_pin.size() != shared::history_pin_size) return false;
         const bool same_room = running_ && running_->data_room_id == base.data_room_id;
@@ -195,11 +195,15 @@ private:
             base.is_latest = entries.empty();
             return true;
         }
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].metadata.history_pin == base.history_pin) {
-                base.is_latest = i + 1 == entries.size();
-                return true;
-            }
+        // The newest state first, which most commits build on, so that a long history of such
+        // commits is not searched from its start for each of them. The order changes nothing
+        // found: the pins of different states hash different numbers of commit digests.
+        if (!entries.empty() && entries.back().metadata.history_pin == base.history_pin) {
+            base.is_latest = true;
+            return true;
+        }
+        for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+            if (entries[i].metadata.history_pin == base.history_pin) return true;
         }
         return false;
     }
