@@ -43,8 +43,10 @@ error::Result<BasicCommitCompileOutput<List>> compile(BasicDataScienceCommit<Lis
             using V = VersionAt<I, List>;
             auto compiled = V::compile(std::move(version_commit), std::get<I>(std::move(context)));
             if (!compiled) return std::unexpected(std::move(compiled.error()));
-            return Output{proto::data_room::encode_configuration_commit(compiled->configuration_commit),
-                          std::move(high_level),
+            std::string encoded = compiled->encoded_commit.empty()
+                                      ? proto::data_room::encode_configuration_commit(compiled->configuration_commit)
+                                      : std::move(compiled->encoded_commit);
+            return Output{std::move(encoded), std::move(high_level),
                           BasicCommitCompileContext<List>(std::in_place_index<I>, std::move(compiled->context))};
         });
     }

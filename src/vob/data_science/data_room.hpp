@@ -49,6 +49,10 @@ error::Result<BasicDataRoomCompileOutput<List>> compile(BasicDataScienceDataRoom
                        {},
                        std::move(high_level),
                        BasicCommitCompileContext<List>(std::in_place_index<I>, std::move(compiled->context))};
+            if (compiled->encoded_commits.size() == compiled->commits.size()) {
+                out.commits = std::move(compiled->encoded_commits);
+                return out;
+            }
             out.commits.reserve(compiled->commits.size());
             for (const auto& commit : compiled->commits) {
                 out.commits.push_back(proto::data_room::encode_configuration_commit(commit));

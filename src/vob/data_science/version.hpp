@@ -31,6 +31,7 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -69,6 +70,9 @@ struct CompiledRoom {
     std::vector<proto::data_room::ConfigurationCommit> commits;  // the room's commits, in order
     typename V::Room room;                                       // the room that was compiled
     typename V::Context context;                                 // for the room's next commit
+    // The commits length-delimited, one for one, when the version encoded them as it compiled
+    // them (it hashes them for the history pins); left empty, the core encodes `commits`.
+    std::vector<std::string> encoded_commits{};
 };
 
 // What a version's commit compile gives back.
@@ -77,6 +81,9 @@ struct CompiledCommit {
     typename V::Commit commit;  // the commit that was compiled
     proto::data_room::ConfigurationCommit configuration_commit;
     typename V::Context context;  // for the commit after this one
+    // `configuration_commit` length-delimited, when the version encoded it; left empty, the core
+    // encodes it.
+    std::string encoded_commit{};
 };
 
 template <class V>

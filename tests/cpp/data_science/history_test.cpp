@@ -212,4 +212,23 @@ TEST(CommitHistory, NewNodeChecks) {
               "Merge conflict: Trying to add node that was added previously");
 }
 
+// A caller that has the commit's length-delimited encoding hashes its body: the pins are those of
+// hashing the commit itself, for lengths of one and of two varint bytes and for the empty commit.
+TEST(CommitHistory, PinnedAppendOfAnEncodedCommit) {
+    pb::ConfigurationCommit long_name = chain[1];
+    long_name.name = std::string(300, 'n');
+    const std::vector<pb::ConfigurationCommit> commits{chain[0], pb::ConfigurationCommit{}, long_name, chain[2]};
+    CommitHistory<std::string> hashed;
+    CommitHistory<std::string> encoded;
+    for (const auto& commit : commits) {
+        const std::string delimited = vob::proto::encode_length_prefixed(commit);
+        EXPECT_EQ(ds::shared::delimited_body(delimited), vob::proto::encode_message(commit)) << commit.id;
+        EXPECT_EQ(encoded.append_pinned(commit.id, commit, {}, ds::shared::delimited_body(delimited)),
+                  hashed.append_pinned(commit.id, commit, {}))
+            << commit.id;
+    }
+    EXPECT_TRUE(encoded == hashed);
+    EXPECT_EQ(encoded.pin_after(room_id, chain[1]), hashed.pin_after(room_id, chain[1]));
+}
+
 }  // namespace

@@ -135,13 +135,20 @@ inline AddComputationCommitV9 as_add_computation_v9(DataScienceCommitKindV9 kind
     return std::get<AddComputationCommitV9>(std::move(kind));
 }
 
+// A commit's ConfigurationCommit and its length-delimited encoding, encoded once for both the
+// history pin and the output.
+struct EncodedConfigurationCommit {
+    proto::data_room::ConfigurationCommit message;
+    std::string delimited;
+};
+
 // Compiles `commit` against `context` for the version `V` (its commit and context types) and
-// grows `context` by the commit's history entry; returns the commit's ConfigurationCommit. On
-// failure `context` may be partly changed: the caller discards it.
+// grows `context` by the commit's history entry; returns the commit's ConfigurationCommit and its
+// encoding. On failure `context` may be partly changed: the caller discards it.
 template <class V>
-error::Result<proto::data_room::ConfigurationCommit> compile_commit_into(const typename V::Commit& commit,
-                                                                        typename V::Context& context,
-                                                                        const node_model::NodeCompilerPolicy& policy) {
+error::Result<EncodedConfigurationCommit> compile_commit_into(const typename V::Commit& commit,
+                                                              typename V::Context& context,
+                                                              const node_model::NodeCompilerPolicy& policy) {
     auto base = context.history.locate(commit.enclave_data_room_id, commit.history_pin);
     if (!base) return std::unexpected(std::move(base.error()));
     const ParticipantAtBase participant_at_base = [&](const std::string& user) {
@@ -154,8 +161,9 @@ error::Result<proto::data_room::ConfigurationCommit> compile_commit_into(const t
                                                          context.history.entries.size() + 1},
                                                         context, participant_at_base, policy, changed);
     if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
-    context.history.append_pinned(commit, *configuration_commit, std::move(changed));
-    return configuration_commit;
+    std::string delimited = proto::data_room::encode_configuration_commit(*configuration_commit);
+    context.history.append_pinned(commit, *configuration_commit, std::move(changed), shared::delimited_body(delimited));
+    return EncodedConfigurationCommit{std::move(*configuration_commit), std::move(delimited)};
 }
 
 // Compiles `commit` against `context` for the version `V` (its commit and context types): the
@@ -165,7 +173,8 @@ error::Result<CompiledCommit<V>> compile_commit(typename V::Commit commit, typen
                                                 const node_model::NodeCompilerPolicy& policy) {
     auto configuration_commit = compile_commit_into<V>(commit, context, policy);
     if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
-    return CompiledCommit<V>{std::move(commit), std::move(*configuration_commit), std::move(context)};
+    return CompiledCommit<V>{std::move(commit), std::move(configuration_commit->message), std::move(context),
+                             std::move(configuration_commit->delimited)};
 }
 
 }  // namespace vob::data_science::node_model::commit

@@ -227,16 +227,21 @@ error::Result<CompiledRoom<V>> compile_room(typename V::Room room, const node_mo
     typename V::Context context;
     static_cast<commit::RoomState&>(context) = std::move(compiled->state);
     std::vector<proto::data_room::ConfigurationCommit> commits;
+    std::vector<std::string> encoded_commits;
     if (interactive) {
         const auto& room_commits = std::get<1>(room).commits;
         commits.reserve(room_commits.size());
+        encoded_commits.reserve(room_commits.size());
+        context.history.entries.reserve(room_commits.size());
         for (const auto& room_commit : room_commits) {
             auto configuration_commit = commit::compile_commit_into<V>(room_commit, context, policy);
             if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
-            commits.push_back(std::move(*configuration_commit));
+            commits.push_back(std::move(configuration_commit->message));
+            encoded_commits.push_back(std::move(configuration_commit->delimited));
         }
     }
-    return CompiledRoom<V>{std::move(compiled->data_room), std::move(commits), std::move(room), std::move(context)};
+    return CompiledRoom<V>{std::move(compiled->data_room), std::move(commits), std::move(room), std::move(context),
+                           std::move(encoded_commits)};
 }
 
 }  // namespace vob::data_science::node_model::data_room

@@ -7,9 +7,11 @@
 //      and finds the state the commit builds on;
 //   2. calls `check_node_is_new(node_id, already_present, base.is_latest)`;
 //   3. builds the ConfigurationCommit with `base.data_room_id` and `base.history_pin`;
-//   4. computes `history.pin_after(base.data_room_id, configuration_commit)` and appends the
-//      entry with that pin. The history keeps the running pin state over its entries, so each
-//      pin costs the digest of the new commit alone.
+//   4. appends the entry with `append_pinned`, which gives it the pin of the state after it
+//      (what `pin_after(base.data_room_id, configuration_commit)` gives); a version that encodes
+//      the commit for its output passes that encoding, so the commit is encoded once. The history
+//      keeps the running pin state over its entries, so each pin costs the digest of the new
+//      commit alone.
 #pragma once
 
 #include <map>
@@ -124,11 +126,16 @@ struct CommitHistory {
     // room its commit names), hashing the commit once; returns that pin.
     const std::string& append_pinned(Commit commit, proto::data_room::ConfigurationCommit configuration_commit,
                                      ParticipantMap participants) {
-        RunningPin& running = running_for(configuration_commit.data_room_id);
-        running.builder.add(configuration_commit);
-        ++running.count;
-        entries.push_back({std::move(commit), std::move(configuration_commit), {std::move(participants), running.builder.pin()}});
-        return entries.back().metadata.history_pin;
+        running_for(configuration_commit.data_room_id).builder.add(configuration_commit);
+        return push_pinned(std::move(commit), std::move(configuration_commit), std::move(participants));
+    }
+
+    // The same for a caller that has encoded the commit: `plain_encoding` is its plain encoding,
+    // hashed as it is.
+    const std::string& append_pinned(Commit commit, proto::data_room::ConfigurationCommit configuration_commit,
+                                     ParticipantMap participants, std::string_view plain_encoding) {
+        running_for(configuration_commit.data_room_id).builder.add_encoded(plain_encoding);
+        return push_pinned(std::move(commit), std::move(configuration_commit), std::move(participants));
     }
 
     // The participant `user` in the state after the first `count` entries: as the last of them
@@ -157,6 +164,15 @@ private:
         std::string initial_pin;
     };
 
+    // Appends the entry whose commit the running state has just taken in, with the pin after it.
+    const std::string& push_pinned(Commit commit, proto::data_room::ConfigurationCommit configuration_commit,
+                                   ParticipantMap participants) {
+        ++running_->count;
+        entries.push_back({std::move(commit), std::move(configuration_commit),
+                           {std::move(participants), running_->builder.pin()}});
+        return entries.back().metadata.history_pin;
+    }
+
     // The running state over every entry for `data_room_id`, started afresh when it is not that.
     RunningPin& running_for(const std::string& data_room_id) {
         if (!running_ || running_->count != entries.size() || running_->data_room_id != data_room_id) {
@@ -169,8 +185,8 @@ private:
         return *running_;
     }
 
-    // Whether `base` names the initial configuration or an entry's state (the first of them in
-    // that order), and whether that state is the newest; as detail::names_a_state over all_pins.
+    // Whether `base` names the initial configuration or an entry's state, and whether that state
+    // is the newest; as detail::names_a_state over all_pins.
     bool names_a_state(CommitBase& base) const {
         if (base.history_pin.size() != shared::history_pin_size) return false;
         const bool same_room = running_ && running_->data_room_id == base.data_room_id;
@@ -179,11 +195,15 @@ private:
             base.is_latest = entries.empty();
             return true;
         }
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].metadata.history_pin == base.history_pin) {
-                base.is_latest = i + 1 == entries.size();
-                return true;
-            }
+        // The newest state first, which most commits build on, so that a long history of such
+        // commits is not searched from its start for each of them. The order changes nothing
+        // found: the pins of different states hash different numbers of commit digests.
+        if (!entries.empty() && entries.back().metadata.history_pin == base.history_pin) {
+            base.is_latest = true;
+            return true;
+        }
+        for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+            if (entries[i].metadata.history_pin == base.history_pin) return true;
         }
         return false;
     }

@@ -25,12 +25,18 @@ class HistoryPinBuilder {
 public:
     explicit HistoryPinBuilder(std::string_view data_room_id);
     void add(const proto::data_room::ConfigurationCommit& commit);
+    // Adds the commit whose plain encoding is `plain_encoding`, for a caller that has encoded it.
+    void add_encoded(std::string_view plain_encoding);
     // The pin over the identifier and every commit added so far.
     std::string pin() const;
 
 private:
     base::Sha256 state_;
 };
+
+// The plain encoding inside the length-delimited encoding `delimited` of a message (its bytes
+// after the length).
+std::string_view delimited_body(std::string_view delimited);
 
 // The pin of the state after `commits`, in order, of the room `data_room_id` (raw bytes).
 std::string generate_history_pin(std::string_view data_room_id,
