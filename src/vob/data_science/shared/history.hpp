@@ -203,7 +203,10 @@ private:
             return true;
         }
         for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
-            if (entries[i].metadata.history_pin == base.history_pin) return true;
+            if (entries[i].metadata.history_pin == base.history_pin) {
+                base.is_latest = false;
+                return true;
+            }
         }
         return false;
     }
