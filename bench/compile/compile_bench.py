@@ -16,8 +16,10 @@ a room with a history of commits) it measures, per call and in the same process 
     copy       a copy of the compile's output bytes (DataRoom and commits)
 
 and prints compile / (orjson + copy), the ratio the compiler aims to keep at or below 2, and
-verify / compile. Times are the median of several rounds of repeated calls, each round timed with
-the garbage collector off (on both sides of every ratio).
+verify / compile. Each round times a batch of calls of every side of a ratio, one after the other,
+with the garbage collector off (on both sides of every ratio); a time is the median over the rounds
+and a ratio the median of the rounds' own ratios, so that a change of machine load from one round
+to the next touches both sides of a ratio alike.
 
 Every run also times the scaling dimensions (below) and runs the two C++ benchmarks built beside
 the module (vob_json_bench: typed JSON read / simdjson DOM parse; vob_proto_bench with 50,000
@@ -247,24 +249,48 @@ def interactive(scale, commit_count):
     return text
 
 
-def per_call(function, repeat):
-    """Median over ROUNDS of the mean time of `repeat` calls, in microseconds, with the garbage
-    collector off while a round runs (it would otherwise charge Python-side objects to whichever
-    call happened to trigger a collection)."""
-    samples = []
+def rounds(functions, repeat):
+    """The mean time of a call, in microseconds, in each of ROUNDS rounds, of every function of
+    `functions` (name -> function, or name -> (function, calls) to make a function's batch other
+    than `repeat` calls): within a round each function's batch runs after the previous one's, with
+    the garbage collector off while a round runs (it would otherwise charge Python-side objects to
+    whichever call happened to trigger a collection). Returns name -> [time of each round]."""
+    batches = {name: entry if isinstance(entry, tuple) else (entry, repeat) for name, entry in functions.items()}
+    samples = {name: [] for name in functions}
     enabled = gc.isenabled()
     gc.collect()
     gc.disable()
     try:
         for _ in range(ROUNDS):
-            start = time.perf_counter_ns()
-            for _ in range(repeat):
-                function()
-            samples.append((time.perf_counter_ns() - start) / repeat / 1000)
+            for name, (function, calls) in batches.items():
+                start = time.perf_counter_ns()
+                for _ in range(calls):
+                    function()
+                samples[name].append((time.perf_counter_ns() - start) / calls / 1000)
     finally:
         if enabled:
             gc.enable()
-    return statistics.median(samples)
+    return samples
+
+
+def median_ratio(samples, numerator, *denominator):
+    """The median over the rounds of `numerator`'s time over the sum of the `denominator` times of
+    the same round."""
+    return statistics.median(samples[numerator][i] / sum(samples[name][i] for name in denominator)
+                             for i in range(ROUNDS))
+
+
+def per_call(function, repeat):
+    """Median over ROUNDS of the mean time of `repeat` calls, in microseconds."""
+    return statistics.median(rounds({"call": function}, repeat)["call"])
+
+
+def timed_against_baseline(functions, repeat):
+    """`rounds` of `functions`, which hold "orjson" and "copy", with each function's median time and
+    its ratio to orjson + copy (medians of the rounds' ratios): name -> (time, ratio)."""
+    samples = rounds(functions, repeat)
+    return {name: (statistics.median(samples[name]), median_ratio(samples, name, "orjson", "copy"))
+            for name in functions}
 
 
 def measure(name, text, repeat):
@@ -274,17 +300,19 @@ def measure(name, text, repeat):
     encoded = text.encode()
     pieces = [data_room, *commits]
 
-    compile_us = per_call(lambda: _vob_py.compile_data_science_data_room(text), repeat)
-    verify_us = per_call(lambda: _vob_py.verify_data_room(data_room, commits, high_level), repeat)
-    orjson_us = per_call(lambda: orjson.dumps(orjson.loads(encoded)), repeat)
-    copy_us = per_call(lambda: [bytearray(piece) for piece in pieces], repeat)
+    samples = rounds({"compile": lambda: _vob_py.compile_data_science_data_room(text),
+                      "verify": lambda: _vob_py.verify_data_room(data_room, commits, high_level),
+                      "orjson": lambda: orjson.dumps(orjson.loads(encoded)),
+                      "copy": lambda: [bytearray(piece) for piece in pieces]}, repeat)
+    compile_us, verify_us, orjson_us, copy_us = (statistics.median(samples[side])
+                                                 for side in ("compile", "verify", "orjson", "copy"))
+    ratio = median_ratio(samples, "compile", "orjson", "copy")
     output_size = sum(len(piece) for piece in pieces)
-    baseline = orjson_us + copy_us
     print(f"{name:12} input {len(encoded) / 1024:8.1f} KiB  output {output_size / 1024:9.1f} KiB  "
           f"compile {compile_us:9.1f} us  verify {verify_us:9.1f} us  orjson {orjson_us:8.1f} us  "
-          f"copy {copy_us:7.1f} us  compile/(orjson+copy) {compile_us / baseline:5.2f}  "
-          f"verify/compile {verify_us / compile_us:5.2f}")
-    return compile_us / baseline
+          f"copy {copy_us:7.1f} us  compile/(orjson+copy) {ratio:5.2f}  "
+          f"verify/compile {median_ratio(samples, 'verify', 'compile'):5.2f}")
+    return ratio
 
 
 KINDS = {
@@ -337,13 +365,14 @@ def measure_scaling(repeat):
     """Compile time at n and 4n table leaves and commits; returns {name: (n, 4n / n time ratio)}."""
     ratios = {}
     for name, make, n in SCALING:
-        times = []
-        for count, calls in [(n, repeat), (4 * n, max(1, repeat // 4))]:
-            text = make(count)
-            times.append(per_call(lambda: _vob_py.compile_data_science_data_room(text), calls))
-            print(f"{name:8} {count:5}  compile {times[-1]:10.1f} us")
-        ratios[name] = (n, times[1] / times[0])
-        print(f"{name:8} {n} -> {4 * n}: {times[1] / times[0]:5.2f}x the time (linear: about 4)")
+        small, large = make(n), make(4 * n)
+        samples = rounds({"n": (lambda: _vob_py.compile_data_science_data_room(small), repeat),
+                          "4n": (lambda: _vob_py.compile_data_science_data_room(large), max(1, repeat // 4))}, repeat)
+        for count, side in [(n, "n"), (4 * n, "4n")]:
+            print(f"{name:8} {count:5}  compile {statistics.median(samples[side]):10.1f} us")
+        ratio = median_ratio(samples, "4n", "n")
+        ratios[name] = (n, ratio)
+        print(f"{name:8} {n} -> {4 * n}: {ratio:5.2f}x the time (linear: about 4)")
     return ratios
 
 
@@ -447,12 +476,12 @@ def measure_media(repeat):
             output = compile_room(text)
             request = json.dumps({"publishDataRoom": {"dataRoom": json.loads(text), "showOrganizationLogo": True,
                                                       "requirePassword": False}})
-            compile_us = per_call(lambda: compile_room(text), count)
-            request_us = per_call(lambda: compile_request(request, auth), count)
-            orjson_us = per_call(lambda: orjson.dumps(orjson.loads(text.encode())), count)
-            copy_us = per_call(lambda: bytearray(output), count)
-            print(f"{name:12} output {len(output) / 1024:8.1f} KiB  compile {compile_us:8.1f} us  "
-                  f"publish request {request_us:8.1f} us  compile/(orjson+copy) {compile_us / (orjson_us + copy_us):5.2f}")
+            timed = timed_against_baseline({"compile": lambda: compile_room(text),
+                                            "request": lambda: compile_request(request, auth),
+                                            "orjson": lambda: orjson.dumps(orjson.loads(text.encode())),
+                                            "copy": lambda: bytearray(output)}, count)
+            print(f"{name:12} output {len(output) / 1024:8.1f} KiB  compile {timed['compile'][0]:8.1f} us  "
+                  f"publish request {timed['request'][0]:8.1f} us  compile/(orjson+copy) {timed['compile'][1]:5.2f}")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -478,12 +507,12 @@ def measure_data_lab(repeat):
         request = data_lab_request(all_datasets, num_embeddings)
         text = _vob_py.create_data_lab_serialized(request)
         output = _vob_py.compile_data_lab_serialized(text)
-        compile_us = per_call(lambda: _vob_py.compile_data_lab_serialized(text), count)
-        create_us = per_call(lambda: _vob_py.create_data_lab_serialized(request), count)
-        orjson_us = per_call(lambda: orjson.dumps(orjson.loads(text.encode())), count)
-        copy_us = per_call(lambda: bytearray(output), count)
-        print(f"{name:12} output {len(output) / 1024:8.1f} KiB  compile {compile_us:8.1f} us  "
-              f"create {create_us:7.1f} us  compile/(orjson+copy) {compile_us / (orjson_us + copy_us):5.2f}")
+        timed = timed_against_baseline({"compile": lambda: _vob_py.compile_data_lab_serialized(text),
+                                        "create": lambda: _vob_py.create_data_lab_serialized(request),
+                                        "orjson": lambda: orjson.dumps(orjson.loads(text.encode())),
+                                        "copy": lambda: bytearray(output)}, count)
+        print(f"{name:12} output {len(output) / 1024:8.1f} KiB  compile {timed['compile'][0]:8.1f} us  "
+              f"create {timed['create'][0]:7.1f} us  compile/(orjson+copy) {timed['compile'][1]:5.2f}")
 
 
 def ab_media_room(users):
@@ -498,11 +527,11 @@ def measure_ab_media(repeat):
     for name, users, count in [("ab small", 1, repeat), ("ab users", 40, max(1, repeat // 4))]:
         text = ab_media_room(users)
         output = _vob_py.compile_ab_media_dcr_serialized(text)
-        compile_us = per_call(lambda: _vob_py.compile_ab_media_dcr_serialized(text), count)
-        orjson_us = per_call(lambda: orjson.dumps(orjson.loads(text.encode())), count)
-        copy_us = per_call(lambda: bytearray(output), count)
-        print(f"{name:12} output {len(output) / 1024:8.1f} KiB  compile {compile_us:8.1f} us  "
-              f"compile/(orjson+copy) {compile_us / (orjson_us + copy_us):5.2f}")
+        timed = timed_against_baseline({"compile": lambda: _vob_py.compile_ab_media_dcr_serialized(text),
+                                        "orjson": lambda: orjson.dumps(orjson.loads(text.encode())),
+                                        "copy": lambda: bytearray(output)}, count)
+        print(f"{name:12} output {len(output) / 1024:8.1f} KiB  compile {timed['compile'][0]:8.1f} us  "
+              f"compile/(orjson+copy) {timed['compile'][1]:5.2f}")
 
 
 def old_room(version, scale):
