@@ -66,6 +66,20 @@ ConfigurationElement container_node_under(std::string id, cc::StaticImage image,
 
 }  // namespace
 
+ConfigurationElement container_node_of_mounts(std::string id, cc::StaticImage image, Enclave enclave) {
+    image.output_path = "/output";
+    cc::ContainerWorkerConfiguration configuration{.configuration = std::move(image)};
+    std::string config = cc::encode_container_worker_configuration(configuration);
+    auto& mounts = std::get<cc::StaticImage>(configuration.configuration).mount_points;
+    std::vector<std::string> dependencies;
+    dependencies.reserve(mounts.size());
+    for (auto& mount : mounts) dependencies.push_back(std::move(mount.dependency));
+    ConfigurationElement element = worker_node({}, id, std::move(config), std::move(dependencies),
+                                               dr::ComputeNodeOutputFormat::Zip, enclave);
+    element.id = std::move(id);
+    return element;
+}
+
 ConfigurationElement container_node(std::string_view id, cc::StaticImage image, std::vector<std::string> dependencies,
                                     Enclave enclave) {
     return container_node_under(std::string(id), std::move(image), std::move(dependencies), enclave);

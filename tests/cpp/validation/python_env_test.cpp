@@ -116,4 +116,23 @@ TEST(PythonEnv, ReportId) {
     EXPECT_EQ(env::get_env_report_id("x"), "x_env_report");
 }
 
+TEST(PythonEnv, ContainerOfMountsDependsOnItsMountsInOrder) {
+    // The same node as a container given its mounted nodes as dependencies, for images with no,
+    // one and several mounts (one node mounted twice).
+    const env::Enclave python{"python", 3};
+    const std::vector<std::vector<cc::MountPoint>> cases = {
+        {},
+        {{"input", "a_node_with_a_long_identifier"}},
+        {{"b", "second"}, {"a", "first"}, {"again", "second"}},
+    };
+    for (const auto& mounts : cases) {
+        const cc::StaticImage image{.command = {"python", "/input/run.py"}, .mount_points = mounts,
+                                    .enable_logs_on_error = true};
+        const ConfigurationElement made = env::container_node_of_mounts("the_container_node", image, python);
+        EXPECT_EQ(made, env::container_node("the_container_node", image, env::mounted_nodes(mounts), python))
+            << mounts.size() << " mounts";
+    }
+}
+
 }  // namespace
+
