@@ -132,6 +132,11 @@ TEST(PythonEnv, ContainerOfMountsDependsOnItsMountsInOrder) {
         EXPECT_EQ(made, env::container_node("the_container_node", image, env::mounted_nodes(mounts), python))
             << mounts.size() << " mounts";
     }
+    // In a given order of mount positions.
+    const cc::StaticImage image{.command = {"run"}, .mount_points = cases[2]};
+    const std::size_t order[] = {1, 2, 0};
+    EXPECT_EQ(env::container_node_of_mounts("reordered", image, python, order),
+              env::container_node("reordered", image, {"first", "second", "second"}, python));
 }
 
 }  // namespace
