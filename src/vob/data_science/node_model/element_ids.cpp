@@ -70,6 +70,9 @@ void ElementIdTable::grow(std::size_t count) {
 
 void ElementIdTable::reserve(std::size_t count) {
     entries_.reserve(entries_.size() + count);
+    // Room for ids of a typical length ("<node id>_validation_report"), so that the text seldom
+    // moves while it grows.
+    ids_.reserve(ids_.size() + 24 * count);
     grow(entries_.size() + count);
 }
 
@@ -143,6 +146,7 @@ error::Result<void> check_added_element_ids(const std::vector<dr::ConfigurationE
 error::Result<void> record_elements(KnownElements& known, const std::vector<dr::ConfigurationElement>& elements,
                      const ElementOrigins& origins, std::size_t state) {
     known.by_id.reserve(elements.size());
+    known.origins.reserve(known.origins.size() + origins.runs().size());
     const ElementOrigin* last = nullptr;
     // The runs are walked along with the elements: `run` counts those that start at or before i.
     const auto& runs = origins.runs();
