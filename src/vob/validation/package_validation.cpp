@@ -77,31 +77,14 @@ Result<void> check_shared_environment(const ElementsUnder& found, const PythonEn
     return checked;
 }
 
-// `built` (a node built for no enclave) run under `enclave`.
-ConfigurationElement on_enclave(const ConfigurationElement& built, Enclave enclave) {
-    ConfigurationElement element = built;
-    auto* branch = proto::get_if<proto::data_room::ComputeNodeBranch>(
-        &proto::get_if<proto::data_room::ComputeNode>(&element.element)->node);
-    branch->protocol = proto::data_room::ComputeNodeProtocol{.version = enclave.protocol};
-    branch->attestation_specification_id = enclave.specification_id;
-    return element;
-}
-
 // The shared environment's five nodes with the package pins of the generation I of those that
 // share it, built for no enclave on first use: a compile copies them onto its enclaves instead of
 // building them again.
-using SharedEnvironment = std::array<ConfigurationElement, 5>;
+using SharedEnvironment = PrebuiltPythonEnv;
 
 template <std::size_t I>
 const SharedEnvironment& prebuilt_environment() {
-    static const SharedEnvironment built = [] {
-        SharedEnvironment nodes;
-        auto created = python_env_creation_nodes(SHARED_VALIDATION_ENV_ID, shared_files().pins[I], {}, {},
-                                                 std::nullopt, std::nullopt);
-        std::ranges::move(created, nodes.begin());
-        nodes[4] = python_env_activation_node(SHARED_VALIDATION_ENV_ID, {});
-        return nodes;
-    }();
+    static const SharedEnvironment built = prebuild_python_env(SHARED_VALIDATION_ENV_ID, shared_files().pins[I]);
     return built;
 }
 
@@ -176,9 +159,7 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     // Everything is checked: from here on the nodes are appended.
     const auto* prebuilt = shared_environment ? shared_environment_of(policy) : nullptr;
     if (build_environment && prebuilt) {
-        // The creation script and requirements, the two containers, the activation script.
-        const Enclave enclaves[] = {static_enclave, static_enclave, python_enclave, python_enclave, static_enclave};
-        for (std::size_t i = 0; i < prebuilt->size(); ++i) elements.push_back(on_enclave((*prebuilt)[i], enclaves[i]));
+        append_prebuilt_python_env(*prebuilt, elements, static_enclave, python_enclave);
     } else if (build_environment) {
         namespace env_nodes = validation;
         if (auto created = env_nodes::add_python_env_creation(

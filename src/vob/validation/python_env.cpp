@@ -1,5 +1,6 @@
 #include "vob/validation/python_env.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "vob/proto/codec.hpp"
@@ -94,6 +95,27 @@ std::array<ConfigurationElement, 4> python_env_creation_nodes(std::string_view e
 
 ConfigurationElement python_env_activation_node(std::string_view env_id, Enclave static_enclave) {
     return static_content_node(node_id(env_id, env_activation_script_suffix), env_activation_script(), static_enclave);
+}
+
+PrebuiltPythonEnv prebuild_python_env(std::string_view env_id, std::string_view requirements) {
+    PrebuiltPythonEnv nodes;
+    auto created = python_env_creation_nodes(env_id, requirements, {}, {}, std::nullopt, std::nullopt);
+    std::ranges::move(created, nodes.begin());
+    nodes[4] = python_env_activation_node(env_id, {});
+    return nodes;
+}
+
+void append_prebuilt_python_env(const PrebuiltPythonEnv& prebuilt, std::vector<ConfigurationElement>& elements,
+                                Enclave static_enclave, Enclave python_enclave) {
+    // The creation script and requirements, the two containers, the activation script.
+    const Enclave enclaves[] = {static_enclave, static_enclave, python_enclave, python_enclave, static_enclave};
+    for (std::size_t i = 0; i < prebuilt.size(); ++i) {
+        ConfigurationElement& element = elements.emplace_back(prebuilt[i]);
+        auto* branch = proto::get_if<proto::data_room::ComputeNodeBranch>(
+            &proto::get_if<proto::data_room::ComputeNode>(&element.element)->node);
+        branch->protocol = proto::data_room::ComputeNodeProtocol{.version = enclaves[i].protocol};
+        branch->attestation_specification_id = enclaves[i].specification_id;
+    }
 }
 
 }  // namespace vob::validation

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,20 @@ TEST(PythonEnv, ContainerOfMountsDependsOnItsMountsInOrder) {
     const std::size_t order[] = {1, 2, 0};
     EXPECT_EQ(env::container_node_of_mounts("reordered", image, python, order),
               env::container_node("reordered", image, {"first", "second", "second"}, python));
+}
+
+TEST(PythonEnv, PrebuiltEnvironmentIsTheBuiltOneOnEachListsEnclaves) {
+    const env::PrebuiltPythonEnv prebuilt = env::prebuild_python_env("shared_env", "pandas==2.2.2\n");
+    for (const auto& [static_id, static_protocol, python_id, python_protocol] :
+         {std::tuple{"static", 1u, "python", 2u}, std::tuple{"driver", 5u, "worker", 7u}}) {
+        std::vector<ConfigurationElement> built{ConfigurationElement{.id = "before"}};
+        ASSERT_TRUE(env::add_python_env_creation("shared_env", built, "pandas==2.2.2\n", static_id, static_protocol,
+                                                 python_id, python_protocol, std::nullopt, std::nullopt));
+        ASSERT_TRUE(env::add_python_env_activation("shared_env", built, static_id, static_protocol));
+        std::vector<ConfigurationElement> copied{ConfigurationElement{.id = "before"}};
+        env::append_prebuilt_python_env(prebuilt, copied, {static_id, static_protocol}, {python_id, python_protocol});
+        EXPECT_EQ(copied, built) << static_id;
+    }
 }
 
 }  // namespace
