@@ -88,12 +88,18 @@ std::nullopt_t refuse(PyObject* object, const char* expected) {
 
 namespace arg {
 
-std::optional<std::string> Text::convert(PyObject* object) {
+std::optional<std::string_view> TextView::convert(PyObject* object) {
     if (!PyUnicode_Check(object)) return refuse(object, "str");
     Py_ssize_t size = 0;
     const char* utf8 = PyUnicode_AsUTF8AndSize(object, &size);
     if (!utf8) return std::nullopt;
-    return std::string(utf8, static_cast<std::size_t>(size));
+    return std::string_view(utf8, static_cast<std::size_t>(size));
+}
+
+std::optional<std::string> Text::convert(PyObject* object) {
+    auto text = TextView::convert(object);
+    if (!text) return std::nullopt;
+    return std::string(*text);
 }
 
 std::optional<std::string> ByteString::convert(PyObject* object) {

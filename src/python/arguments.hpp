@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "python/python.hpp"
@@ -26,6 +27,14 @@ namespace arg {
 // `str` or a subclass, as its UTF-8 form.
 struct Text {
     using Value = std::string;
+    static std::optional<Value> convert(PyObject* object);
+};
+
+// `str` or a subclass, as a view of its UTF-8 form, for a function whose core reads the text
+// without keeping it: the view is valid while the call runs (the interpreter keeps the UTF-8
+// form with the string, which the caller holds), so the text is not copied.
+struct TextView {
+    using Value = std::string_view;
     static std::optional<Value> convert(PyObject* object);
 };
 

@@ -14,7 +14,7 @@ namespace ds = vob::data_science;
 using arg::ByteSequence;
 using arg::ByteSequences;
 using arg::Context;
-using arg::Text;
+using arg::TextView;
 using ds::CommitCompileOutput;
 using ds::DataRoomCompileOutput;
 
@@ -27,17 +27,17 @@ PyMethodDef table[] = {
     Function<"compile_data_science_commit", ret::Instance<CommitCompileOutput>,
              Then<At<0, Step<"Failed to decode input: ", &ds::read_commit>>,
                   Step<"Failed to compile: ", &ds::compile_commit>>,
-             P<"input", Text>, P<"context", Context>>::definition(),
+             P<"input", TextView>, P<"context", Context>>::definition(),
     Function<"compile_data_science_data_room", ret::Instance<DataRoomCompileOutput>,
              Then<Step<"Failed to decode input: ", &ds::read_data_room>,
                   Step<"Failed to compile: ", &ds::compile_data_room>>,
-             P<"input", Text>>::definition(),
+             P<"input", TextView>>::definition(),
     // Upgrading fails only while a version between the room's and the latest is not built.
     Function<"upgrade_data_science_data_room_to_latest", ret::Text,
              Then<Step<"Failed to decode input: ", &ds::read_data_room>,
                   Step<"Failed to decode input: ", &ds::upgrade_data_room_to_latest>,
                   Lookup<&ds::write_data_room>>,
-             P<"input", Text>>::definition(),
+             P<"input", TextView>>::definition(),
     Function<"verify_configuration_commit", ret::Text,
              Then<Step<"Failed to verify: ", &ds::verify_configuration_commit>, Lookup<&ds::write_commit>>,
              P<"low_level", ByteSequence>, P<"high_level", ByteSequence>, P<"context", Context>>::definition(),

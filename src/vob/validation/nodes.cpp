@@ -66,6 +66,25 @@ ConfigurationElement container_node_under(std::string id, cc::StaticImage image,
 
 }  // namespace
 
+ConfigurationElement container_node_of_mounts(std::string id, cc::StaticImage image, Enclave enclave,
+                                              std::span<const std::size_t> order) {
+    image.output_path = "/output";
+    cc::ContainerWorkerConfiguration configuration{.configuration = std::move(image)};
+    std::string config = cc::encode_container_worker_configuration(configuration);
+    auto& mounts = std::get<cc::StaticImage>(configuration.configuration).mount_points;
+    std::vector<std::string> dependencies;
+    dependencies.reserve(mounts.size());
+    if (order.empty()) {
+        for (auto& mount : mounts) dependencies.push_back(std::move(mount.dependency));
+    } else {
+        for (const std::size_t position : order) dependencies.push_back(std::move(mounts.at(position).dependency));
+    }
+    ConfigurationElement element = worker_node({}, id, std::move(config), std::move(dependencies),
+                                               dr::ComputeNodeOutputFormat::Zip, enclave);
+    element.id = std::move(id);
+    return element;
+}
+
 ConfigurationElement container_node(std::string_view id, cc::StaticImage image, std::vector<std::string> dependencies,
                                     Enclave enclave) {
     return container_node_under(std::string(id), std::move(image), std::move(dependencies), enclave);
@@ -223,28 +242,30 @@ void append_validation_output_nodes(Elements& elements, std::string_view leaf_id
                                     Enclave python_enclave) {
     const std::string validation_id = node_id(leaf_id, "_validation");
     if (log_node) {
-        elements.push_back(container_node_under(
+        elements.push_back(container_node_of_mounts(
             node_id(validation_id, "_log"),
             cc::StaticImage{.command = {"sh", "-c", "cp /input/upstream/container.log /output/ 2> /dev/null || :"},
                             .mount_points = {{"upstream", validation_id}},
                             .enable_logs_on_error = true,
                             .enable_logs_on_success = true},
-            {validation_id}, python_enclave));
+            python_enclave));
     }
-    elements.push_back(container_node_under(
+    static_assert(VALIDATION_REPORT_FILENAME == "validation-report.json");
+    elements.push_back(container_node_of_mounts(
         get_validation_report_id(leaf_id),
-        cc::StaticImage{.command = {"cp", "/input/validation/" + std::string(VALIDATION_REPORT_FILENAME),
-                                    "/output/" + std::string(VALIDATION_REPORT_FILENAME)},
+        cc::StaticImage{.command = {"cp", "/input/validation/validation-report.json", "/output/validation-report.json"},
                         .mount_points = {{"validation", validation_id}},
                         .enable_logs_on_error = true},
-        {validation_id}, python_enclave));
-    elements.push_back(container_node_under(
+        python_enclave));
+    // Depends on the dataset's validation first, then on the gate.
+    static constexpr std::size_t validation_then_gate[] = {1, 0};
+    elements.push_back(container_node_of_mounts(
         node_id(validation_id, "_check"),
         cc::StaticImage{.command = {"python", "/input/check_validation.py"},
                         .mount_points = {{"check_validation.py", std::string(VALIDATION_CHECK_ID)},
                                          {"validation", validation_id}},
                         .enable_logs_on_error = true},
-        {validation_id, std::string(VALIDATION_CHECK_ID)}, python_enclave));
+        python_enclave, validation_then_gate));
 }
 
 }  // namespace vob::validation

@@ -60,6 +60,13 @@ ConfigurationElement container_node(std::string_view id, std::string config, std
 ConfigurationElement container_node(std::string_view id, proto::compute_container::StaticImage image,
                                     std::vector<std::string> dependencies, Enclave enclave);
 
+// A container node named after `id`, which it takes rather than copies, running `image`: its
+// output path is set to "/output" and its dependencies are the nodes behind its mount points
+// (taken from the image once it is encoded, not copied), in mount order or, when `order` is given,
+// in that order of mount positions (each position once).
+ConfigurationElement container_node_of_mounts(std::string id, proto::compute_container::StaticImage image,
+                                              Enclave enclave, std::span<const std::size_t> order = {});
+
 // The dependencies of a container: the node behind every mount point, in mount order.
 std::vector<std::string> mounted_nodes(const std::vector<proto::compute_container::MountPoint>& mounts);
 

@@ -77,6 +77,30 @@ Result<void> check_shared_environment(const ElementsUnder& found, const PythonEn
     return checked;
 }
 
+// The shared environment's five nodes with the package pins of the generation I of those that
+// share it, built for no enclave on first use: a compile copies them onto its enclaves instead of
+// building them again.
+using SharedEnvironment = PrebuiltPythonEnv;
+
+template <std::size_t I>
+const SharedEnvironment& prebuilt_environment() {
+    static const SharedEnvironment built = prebuild_python_env(SHARED_VALIDATION_ENV_ID, shared_files().pins[I]);
+    return built;
+}
+
+// The shared environment of `policy`'s generation, built for no enclave; null for a generation
+// without one.
+const SharedEnvironment* shared_environment_of(const PackageValidationPolicy& policy) {
+    const auto& generations = policies::shared_environment_generations;
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        const SharedEnvironment* found = nullptr;
+        (void)((generations[I].requirements_path == policy.requirements_path ? (found = &prebuilt_environment<I>(), true)
+                                                                              : false) ||
+               ...);
+        return found;
+    }(std::make_index_sequence<generations.size()>{});
+}
+
 }  // namespace
 
 std::string get_validation_env_report_id() {
@@ -95,8 +119,11 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     const std::string check_id = node_id(leaf_id, "_validation_check");
 
     const bool shared_environment = policy.environment == EnvironmentScope::Shared;
-    const std::string env_id = shared_environment ? std::string(SHARED_VALIDATION_ENV_ID) : validation_id;
-    const PythonEnvIds env = python_env_ids(env_id);
+    const std::string_view env_id = shared_environment ? SHARED_VALIDATION_ENV_ID : std::string_view(validation_id);
+    // The shared environment's ids are the same for every dataset: formed once.
+    static const PythonEnvIds shared_env = python_env_ids(SHARED_VALIDATION_ENV_ID);
+    const PythonEnvIds own_env = shared_environment ? PythonEnvIds{} : python_env_ids(env_id);
+    const PythonEnvIds& env = shared_environment ? shared_env : own_env;
 
     // A dataset's own nodes never take the identifier of a shared node.
     const std::string_view shared_ids[] = {VALIDATION_SCRIPT_ID, VALIDATION_CHECK_ID, env.creation_script,
@@ -130,7 +157,10 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     if (!shared_scripts) return std::unexpected(std::move(shared_scripts.error()));
 
     // Everything is checked: from here on the nodes are appended.
-    if (build_environment) {
+    const auto* prebuilt = shared_environment ? shared_environment_of(policy) : nullptr;
+    if (build_environment && prebuilt) {
+        append_prebuilt_python_env(*prebuilt, elements, static_enclave, python_enclave);
+    } else if (build_environment) {
         namespace env_nodes = validation;
         if (auto created = env_nodes::add_python_env_creation(
                 env_id, elements, resources::get(policy.requirements_path), static_enclave.specification_id,
@@ -154,17 +184,17 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
                                        {"validation_config", config_id},
                                        {"input_data", std::string(input_node_id)},
                                        {"args.json", args_id}};
-    std::vector<std::string> dependencies{std::string(input_node_id), std::string(VALIDATION_SCRIPT_ID), config_id,
-                                          args_id};
+    mounts.reserve(6);
     std::vector<std::string> command =
         validation::get_python_command(env_id, env_id, "run_validation.py", mounts);
-    for (auto mount = mounts.begin() + 4; mount != mounts.end(); ++mount) dependencies.push_back(mount->dependency);
-    elements.push_back(container_node(validation_id,
-                                      cc::StaticImage{.command = std::move(command),
-                                                      .mount_points = std::move(mounts),
-                                                      .enable_logs_on_error = true,
-                                                      .enable_logs_on_success = true},
-                                      std::move(dependencies), python_enclave));
+    // The input first, then the runner, the configuration, the arguments and the environment.
+    static constexpr std::size_t input_first[] = {2, 0, 1, 3, 4, 5};
+    elements.push_back(container_node_of_mounts(validation_id,
+                                                cc::StaticImage{.command = std::move(command),
+                                                                .mount_points = std::move(mounts),
+                                                                .enable_logs_on_error = true,
+                                                                .enable_logs_on_success = true},
+                                                python_enclave, input_first));
 
     append_validation_output_nodes(elements, leaf_id, true, python_enclave);
     return {};

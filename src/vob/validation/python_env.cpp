@@ -1,5 +1,6 @@
 #include "vob/validation/python_env.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "vob/proto/codec.hpp"
@@ -35,15 +36,17 @@ PythonEnvIds python_env_ids(std::string_view env_id) {
     };
 }
 
-std::array<ConfigurationElement, 2> python_env_containers(std::string_view env_id, Enclave python_enclave,
-                                                          std::optional<std::uint64_t> minimum_memory,
-                                                          std::optional<float> chunk_cache_ratio) {
-    const PythonEnvIds ids = python_env_ids(env_id);
+namespace {
 
+// E_env_create and E_env_report of the environment whose ids are `ids`; the two are named after
+// `create` and `report`, which they take.
+std::array<ConfigurationElement, 2> env_containers(const PythonEnvIds& ids, std::string create_id,
+                                                   std::string report_id, Enclave python_enclave,
+                                                   std::optional<std::uint64_t> minimum_memory,
+                                                   std::optional<float> chunk_cache_ratio) {
     cc::StaticImage create{
         .command = {"python", "/input/env_creation.py"},
         .mount_points = {{"env_creation.py", ids.creation_script}, {"requirements.txt", ids.requirements}},
-        .output_path = "/output",
         .enable_logs_on_error = true,
         .enable_logs_on_success = true,
         .minimum_container_memory_size = minimum_memory,
@@ -51,30 +54,37 @@ std::array<ConfigurationElement, 2> python_env_containers(std::string_view env_i
         // Creating the environment downloads packages, so this container goes through the proxy.
         .proxy_configuration = cc::ProxyConfiguration{.configuration = cc::ProxyDefault{}},
     };
-    std::vector<std::string> create_dependencies = mounted_nodes(create.mount_points);
-
     cc::StaticImage report{
         .command = {"cp", "/input/custom_environment/report.json", "/output/report.json"},
-        .mount_points = {{"custom_environment", ids.create}},
+        .mount_points = {{"custom_environment", create_id}},
         .enable_logs_on_error = true,
         .enable_logs_on_success = true,
         .minimum_container_memory_size = minimum_memory,
         .extra_chunk_cache_size_to_available_memory_ratio = chunk_cache_ratio,
     };
-    std::vector<std::string> report_dependencies = mounted_nodes(report.mount_points);
-
     return {
-        container_node(ids.create, std::move(create), std::move(create_dependencies), python_enclave),
-        container_node(ids.report, std::move(report), std::move(report_dependencies), python_enclave),
+        container_node_of_mounts(std::move(create_id), std::move(create), python_enclave),
+        container_node_of_mounts(std::move(report_id), std::move(report), python_enclave),
     };
+}
+
+}  // namespace
+
+std::array<ConfigurationElement, 2> python_env_containers(std::string_view env_id, Enclave python_enclave,
+                                                          std::optional<std::uint64_t> minimum_memory,
+                                                          std::optional<float> chunk_cache_ratio) {
+    PythonEnvIds ids = python_env_ids(env_id);
+    return env_containers(ids, std::move(ids.create), std::move(ids.report), python_enclave, minimum_memory,
+                          chunk_cache_ratio);
 }
 
 std::array<ConfigurationElement, 4> python_env_creation_nodes(std::string_view env_id, std::string_view requirements,
                                                               Enclave static_enclave, Enclave python_enclave,
                                                               std::optional<std::uint64_t> minimum_memory,
                                                               std::optional<float> chunk_cache_ratio) {
-    const PythonEnvIds ids = python_env_ids(env_id);
-    auto containers = python_env_containers(env_id, python_enclave, minimum_memory, chunk_cache_ratio);
+    PythonEnvIds ids = python_env_ids(env_id);
+    auto containers = env_containers(ids, std::move(ids.create), std::move(ids.report), python_enclave,
+                                     minimum_memory, chunk_cache_ratio);
     return {
         static_content_node(ids.creation_script, env_creation_script(), static_enclave),
         static_content_node(ids.requirements, requirements, static_enclave),
@@ -85,6 +95,27 @@ std::array<ConfigurationElement, 4> python_env_creation_nodes(std::string_view e
 
 ConfigurationElement python_env_activation_node(std::string_view env_id, Enclave static_enclave) {
     return static_content_node(node_id(env_id, env_activation_script_suffix), env_activation_script(), static_enclave);
+}
+
+PrebuiltPythonEnv prebuild_python_env(std::string_view env_id, std::string_view requirements) {
+    PrebuiltPythonEnv nodes;
+    auto created = python_env_creation_nodes(env_id, requirements, {}, {}, std::nullopt, std::nullopt);
+    std::ranges::move(created, nodes.begin());
+    nodes[4] = python_env_activation_node(env_id, {});
+    return nodes;
+}
+
+void append_prebuilt_python_env(const PrebuiltPythonEnv& prebuilt, std::vector<ConfigurationElement>& elements,
+                                Enclave static_enclave, Enclave python_enclave) {
+    // The creation script and requirements, the two containers, the activation script.
+    const Enclave enclaves[] = {static_enclave, static_enclave, python_enclave, python_enclave, static_enclave};
+    for (std::size_t i = 0; i < prebuilt.size(); ++i) {
+        ConfigurationElement& element = elements.emplace_back(prebuilt[i]);
+        auto* branch = proto::get_if<proto::data_room::ComputeNodeBranch>(
+            &proto::get_if<proto::data_room::ComputeNode>(&element.element)->node);
+        branch->protocol = proto::data_room::ComputeNodeProtocol{.version = enclaves[i].protocol};
+        branch->attestation_specification_id = enclaves[i].specification_id;
+    }
 }
 
 }  // namespace vob::validation

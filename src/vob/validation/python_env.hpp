@@ -78,4 +78,15 @@ std::array<ConfigurationElement, 4> python_env_creation_nodes(std::string_view e
 // The node add_python_env_activation appends.
 ConfigurationElement python_env_activation_node(std::string_view env_id, Enclave static_enclave);
 
+// The five nodes of environment E, in the order add_python_env_creation and
+// add_python_env_activation append them, built for no enclave and without memory settings: for
+// an environment whose id and requirements never change, built once and kept by the caller.
+using PrebuiltPythonEnv = std::array<ConfigurationElement, 5>;
+PrebuiltPythonEnv prebuild_python_env(std::string_view env_id, std::string_view requirements);
+
+// Appends what add_python_env_creation and add_python_env_activation append for that environment
+// (without memory settings): `prebuilt`'s nodes, copied onto the enclaves.
+void append_prebuilt_python_env(const PrebuiltPythonEnv& prebuilt, std::vector<ConfigurationElement>& elements,
+                                Enclave static_enclave, Enclave python_enclave);
+
 }  // namespace vob::validation

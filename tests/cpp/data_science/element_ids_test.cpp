@@ -103,4 +103,42 @@ TEST(ElementIds, AddedElementsAreCheckedAgainstTheStateTheyBuildOn) {
     }
 }
 
+TEST(ElementIds, TheIdTableFindsEveryIdAcrossGrowthAndComparesAsASet) {
+    // Enough ids to grow the table several times, some of them prefixes of others (the ids share
+    // one text) and one empty.
+    std::vector<std::string> ids{""};
+    for (int i = 0; i < 300; ++i) ids.push_back("node_" + std::to_string(i) + (i % 3 ? "_validation" : ""));
+    nm::ElementIdTable table;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto [element, added] = table.try_emplace(ids[i], nm::KnownElement{0, 0, static_cast<std::uint32_t>(i)});
+        ASSERT_TRUE(added) << ids[i];
+        EXPECT_EQ(element->index, i);
+    }
+    // A repeated id keeps its first element.
+    const auto [kept, added] = table.try_emplace("node_7_validation", nm::KnownElement{1, 1, 999});
+    EXPECT_FALSE(added);
+    EXPECT_EQ(kept->index, 7u + 1);
+    EXPECT_EQ(table.size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const nm::KnownElement* found = table.find(ids[i]);
+        ASSERT_NE(found, nullptr) << ids[i];
+        EXPECT_EQ(found->index, i) << ids[i];
+    }
+    for (const char* unknown : {"node_", "node_1_", "node_300", "node_0_validation", "x"}) {
+        EXPECT_EQ(table.find(unknown), nullptr) << unknown;
+    }
+
+    // Equal: the same ids with the same elements, whatever the order they were recorded in.
+    nm::ElementIdTable reversed;
+    reversed.reserve(ids.size());
+    for (std::size_t i = ids.size(); i-- > 0;) reversed.emplace(ids[i], nm::KnownElement{0, 0, static_cast<std::uint32_t>(i)});
+    EXPECT_EQ(table, reversed);
+    nm::ElementIdTable other = reversed;
+    other.emplace("one more", {});
+    EXPECT_NE(table, other);
+    nm::ElementIdTable changed;
+    for (std::size_t i = 0; i < ids.size(); ++i) changed.emplace(ids[i], nm::KnownElement{0, i == 5 ? 1u : 0u, static_cast<std::uint32_t>(i)});
+    EXPECT_NE(table, changed);
+}
+
 }  // namespace

@@ -236,6 +236,27 @@ TEST(PackageValidation, SharedNodesAddedOnce) {
     }
 }
 
+// Each list gets the environment on its own enclaves, one list after another (the shared
+// environment's nodes are built once and copied onto the enclaves of each list).
+TEST(PackageValidation, EnvironmentOnTheEnclavesOfEachList) {
+    for (const auto& g : generations) {
+        SCOPED_TRACE(g.name);
+        for (const char* static_id : {"static", "other_static", "static"}) {
+            Elements elements;
+            ASSERT_TRUE(add(g, elements, "a_leaf", "a", {}, static_id).has_value());
+            Lines built = describe_all(elements);
+            const std::string env = g.shared_environment ? "__validation_python_env" : "a_validation";
+            Lines expected = concat(shared_nodes(env), dataset_nodes("a", "a_leaf", env));
+            for (auto& line : expected) {
+                if (const auto at = line.find(" on=static/1"); at != std::string::npos) {
+                    line.replace(at, 12, " on=" + std::string(static_id) + "/1");
+                }
+            }
+            EXPECT_EQ(built, expected) << static_id;
+        }
+    }
+}
+
 // Generations reuse each other's shared environment, whatever package version it pins.
 TEST(PackageValidation, SharedEnvironmentOfAnotherGeneration) {
     for (const auto& first : generations) {

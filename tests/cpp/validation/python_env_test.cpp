@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -116,4 +117,42 @@ TEST(PythonEnv, ReportId) {
     EXPECT_EQ(env::get_env_report_id("x"), "x_env_report");
 }
 
+TEST(PythonEnv, ContainerOfMountsDependsOnItsMountsInOrder) {
+    // The same node as a container given its mounted nodes as dependencies, for images with no,
+    // one and several mounts (one node mounted twice).
+    const env::Enclave python{"python", 3};
+    const std::vector<std::vector<cc::MountPoint>> cases = {
+        {},
+        {{"input", "a_node_with_a_long_identifier"}},
+        {{"b", "second"}, {"a", "first"}, {"again", "second"}},
+    };
+    for (const auto& mounts : cases) {
+        const cc::StaticImage image{.command = {"python", "/input/run.py"}, .mount_points = mounts,
+                                    .enable_logs_on_error = true};
+        const ConfigurationElement made = env::container_node_of_mounts("the_container_node", image, python);
+        EXPECT_EQ(made, env::container_node("the_container_node", image, env::mounted_nodes(mounts), python))
+            << mounts.size() << " mounts";
+    }
+    // In a given order of mount positions.
+    const cc::StaticImage image{.command = {"run"}, .mount_points = cases[2]};
+    const std::size_t order[] = {1, 2, 0};
+    EXPECT_EQ(env::container_node_of_mounts("reordered", image, python, order),
+              env::container_node("reordered", image, {"first", "second", "second"}, python));
+}
+
+TEST(PythonEnv, PrebuiltEnvironmentIsTheBuiltOneOnEachListsEnclaves) {
+    const env::PrebuiltPythonEnv prebuilt = env::prebuild_python_env("shared_env", "pandas==2.2.2\n");
+    for (const auto& [static_id, static_protocol, python_id, python_protocol] :
+         {std::tuple{"static", 1u, "python", 2u}, std::tuple{"driver", 5u, "worker", 7u}}) {
+        std::vector<ConfigurationElement> built{ConfigurationElement{.id = "before"}};
+        ASSERT_TRUE(env::add_python_env_creation("shared_env", built, "pandas==2.2.2\n", static_id, static_protocol,
+                                                 python_id, python_protocol, std::nullopt, std::nullopt));
+        ASSERT_TRUE(env::add_python_env_activation("shared_env", built, static_id, static_protocol));
+        std::vector<ConfigurationElement> copied{ConfigurationElement{.id = "before"}};
+        env::append_prebuilt_python_env(prebuilt, copied, {static_id, static_protocol}, {python_id, python_protocol});
+        EXPECT_EQ(copied, built) << static_id;
+    }
+}
+
 }  // namespace
+

@@ -4,6 +4,7 @@
 
 #include "vob/data_science/shared/steps.hpp"
 #include "vob/data_science/node_model/arms.hpp"
+#include "vob/data_science/node_model/snowflake_import.hpp"
 #include "vob/proto/messages/sql_worker.hpp"
 #include "vob/proto/messages/synth_data_worker.hpp"
 #include "vob/resources/resource.hpp"
@@ -201,6 +202,17 @@ error::Result<void> compile_environment(const NodeV9& node, const EnvironmentCom
                                                         "_env_report", "_env_activation_script"});
         !allowed) {
         return allowed;
+    }
+    // The environment every Snowflake import brings is always the same: built once, copied onto
+    // the enclaves of each compile.
+    if (node.id == snowflake_environment_id && python.requirements_txt_content == snowflake_requirements &&
+        !python.minimum_container_memory_size && !python.extra_chunk_cache_size_to_available_memory_ratio) {
+        static const validation::PrebuiltPythonEnv snowflake_environment =
+            validation::prebuild_python_env(snowflake_environment_id, snowflake_requirements);
+        validation::append_prebuilt_python_env(snowflake_environment, c.elements,
+                                               {driver->specification_id, driver->protocol},
+                                               {worker->specification_id, worker->protocol});
+        return {};
     }
     auto created = validation::add_python_env_creation(
         node.id, c.elements, python.requirements_txt_content, driver->specification_id, driver->protocol,

@@ -18,10 +18,20 @@ std::string DependencyNodeIds::add_to_dependencies(std::vector<std::string>& dep
     return std::move(main_id);
 }
 
+std::string get_enclave_dependency_main_id(const NodeV9& node, DependencyRule rule) {
+    if (const auto* leaf = std::get_if<LeafNodeV2>(&node.kind); leaf && std::holds_alternative<TableLeafNodeV2>(leaf->kind)) {
+        return node.id + "_validation";
+    }
+    return get_enclave_dependency_node_id_from_node(node, rule).main_id;
+}
+
 DependencyNodeIds get_enclave_dependency_node_id_from_node(const NodeV9& node, DependencyRule rule) {
     if (const auto* leaf = std::get_if<LeafNodeV2>(&node.kind)) {
         if (std::holds_alternative<TableLeafNodeV2>(leaf->kind)) {
-            return {node.id + "_validation", {node.id + "_validation_check"}};
+            // The check's id is moved into the list (a list written out in braces would copy it).
+            DependencyNodeIds ids{get_enclave_dependency_main_id(node, rule), {}};
+            ids.extra_ids.push_back(node.id + "_validation_check");
+            return ids;
         }
         return {node.id, {}};
     }

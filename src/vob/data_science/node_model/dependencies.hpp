@@ -37,6 +37,8 @@ struct DependencyRule {
 inline constexpr DependencyRule v9_dependency_rule{};
 
 DependencyNodeIds get_enclave_dependency_node_id_from_node(const NodeV9& node, DependencyRule rule);
+// Its main id alone (a table's without forming its extra ids).
+std::string get_enclave_dependency_main_id(const NodeV9& node, DependencyRule rule);
 inline DependencyNodeIds get_enclave_dependency_node_id_from_node(const NodeV9& node) {
     return get_enclave_dependency_node_id_from_node(node, v9_dependency_rule);
 }

@@ -35,6 +35,68 @@ const ElementOrigin& ElementOrigins::of(std::size_t index) const {
 }
 
 namespace {
+std::size_t id_hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+}  // namespace
+
+const KnownElement* ElementIdTable::find(std::string_view id) const {
+    if (slots_.empty()) return nullptr;
+    const std::uint32_t at = slots_[slot_of(id, id_hash(id))];
+    return at == 0 ? nullptr : &entries_[at - 1].element;
+}
+
+std::size_t ElementIdTable::slot_of(std::string_view id, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (slots_[slot] != 0) {
+        const Entry& entry = entries_[slots_[slot] - 1];
+        if (entry.hash == hash && id_of(entry) == id) break;
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+void ElementIdTable::grow(std::size_t count) {
+    if (2 * count <= slots_.size()) return;
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    slots_.assign(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        std::size_t slot = entries_[i].hash & mask;
+        while (slots_[slot] != 0) slot = (slot + 1) & mask;
+        slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+void ElementIdTable::reserve(std::size_t count) {
+    entries_.reserve(entries_.size() + count);
+    // Room for ids of a typical length ("<node id>_validation_report"), so that the text seldom
+    // moves while it grows.
+    ids_.reserve(ids_.size() + 24 * count);
+    grow(entries_.size() + count);
+}
+
+std::pair<const KnownElement*, bool> ElementIdTable::try_emplace(std::string_view id, KnownElement element) {
+    grow(entries_.size() + 1);
+    const std::size_t hash = id_hash(id);
+    const std::size_t slot = slot_of(id, hash);
+    if (slots_[slot] != 0) return {&entries_[slots_[slot] - 1].element, false};
+    entries_.push_back({hash, ids_.size(), id.size(), element});
+    ids_ += id;
+    slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+    return {&entries_.back().element, true};
+}
+
+bool operator==(const ElementIdTable& a, const ElementIdTable& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& entry : a.entries_) {
+        const KnownElement* found = b.find(a.id_of(entry));
+        if (!found || !(*found == entry.element)) return false;
+    }
+    return true;
+}
+
+namespace {
 
 error::Result<void> refuse(std::string_view id, const ElementOrigin& taking, const ElementOrigin& holding) {
     return error::fail("Element id '" + std::string(id) + "' of " + describe(taking) +
@@ -59,21 +121,21 @@ error::Result<void> check_added_element_ids(const std::vector<dr::ConfigurationE
                                             const ElementOrigins& origins, const KnownElements& known,
                                             std::size_t base_state, const RebuildElement& rebuild) {
     for (std::size_t i = 0; i < added.size(); ++i) {
-        const auto found = known.by_id.find(added[i].id);
-        if (found == known.by_id.end() || found->second.state > base_state) continue;
+        const KnownElement* found = known.by_id.find(added[i].id);
+        if (!found || found->state > base_state) continue;
         // Only the compiler makes elements under these ids (users' ids are refused), and the
         // validation builders check what they find under them.
         if (std::ranges::find(shared::reserved_node_ids, std::string_view(added[i].id)) !=
             shared::reserved_node_ids.end()) {
             continue;
         }
-        const ElementOrigin& holder = known.origins[found->second.origin];
+        const ElementOrigin& holder = known.origins[found->origin];
         std::optional<dr::ConfigurationElement> held;
         if (holder.source == ElementSource::EnclaveSpecification) {
             const auto kept = std::ranges::find(known.specifications, added[i].id, &dr::ConfigurationElement::id);
             if (kept != known.specifications.end()) held = *kept;
         } else if (holder.source == ElementSource::Node) {
-            held = rebuild(holder, found->second.state, added[i].id);
+            held = rebuild(holder, found->state, added[i].id);
         }
         if (held && *held == added[i]) continue;
         return refuse(added[i].id, origins.of(i), holder);
@@ -83,7 +145,8 @@ error::Result<void> check_added_element_ids(const std::vector<dr::ConfigurationE
 
 error::Result<void> record_elements(KnownElements& known, const std::vector<dr::ConfigurationElement>& elements,
                      const ElementOrigins& origins, std::size_t state) {
-    known.by_id.reserve(known.by_id.size() + elements.size());
+    known.by_id.reserve(elements.size());
+    known.origins.reserve(known.origins.size() + origins.runs().size());
     const ElementOrigin* last = nullptr;
     // The runs are walked along with the elements: `run` counts those that start at or before i.
     const auto& runs = origins.runs();
@@ -100,8 +163,8 @@ error::Result<void> record_elements(KnownElements& known, const std::vector<dr::
                                          static_cast<std::uint32_t>(state), static_cast<std::uint32_t>(i)});
         if (inserted) {
             if (origin.source == ElementSource::EnclaveSpecification) known.specifications.push_back(elements[i]);
-        } else if (at->second.state == state && !(elements[at->second.index] == elements[i])) {
-            return refuse(elements[i].id, origin, known.origins[at->second.origin]);
+        } else if (at->state == state && !(elements[at->index] == elements[i])) {
+            return refuse(elements[i].id, origin, known.origins[at->origin]);
         }
     }
     return {};

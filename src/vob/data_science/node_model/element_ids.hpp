@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vob/base/error.hpp"
@@ -61,8 +61,46 @@ struct KnownElement {
     friend bool operator==(const KnownElement&, const KnownElement&) = default;
 };
 
+// The known element under each id, the first one recorded: ids are kept one after the other in
+// one text and found through a table of their hashes, so that recording a room's elements makes
+// a few allocations rather than one or two per element, and the table copies as a few blocks.
+class ElementIdTable {
+public:
+    // The element recorded under `id`; null when the id is unknown.
+    const KnownElement* find(std::string_view id) const;
+    // Records `element` under `id` unless the id is known: the element under the id, and whether
+    // it is `element`.
+    std::pair<const KnownElement*, bool> try_emplace(std::string_view id, KnownElement element);
+    std::pair<const KnownElement*, bool> emplace(std::string_view id, KnownElement element) {
+        return try_emplace(id, element);
+    }
+    // Makes room for `count` more ids.
+    void reserve(std::size_t count);
+    std::size_t size() const { return entries_.size(); }
+    // The same ids with the same elements, in any order.
+    friend bool operator==(const ElementIdTable& a, const ElementIdTable& b);
+
+private:
+    struct Entry {
+        std::size_t hash = 0;
+        std::size_t offset = 0;  // of the id in ids_
+        std::size_t length = 0;
+        KnownElement element;
+    };
+    std::string_view id_of(const Entry& entry) const { return std::string_view(ids_).substr(entry.offset, entry.length); }
+    // The slot holding the entry under `id` (of hash `hash`), or the empty slot where it goes.
+    std::size_t slot_of(std::string_view id, std::size_t hash) const;
+    void grow(std::size_t count);
+
+    std::string ids_;
+    std::vector<Entry> entries_;  // in the order recorded
+    // Open addressing, probed in order: each slot holds an entry's index plus one (0: empty). A
+    // power of two in size, at most half full.
+    std::vector<std::uint32_t> slots_;
+};
+
 struct KnownElements {
-    std::unordered_map<std::string, KnownElement> by_id;  // the first element added under each id
+    ElementIdTable by_id;  // the first element added under each id
     std::vector<ElementOrigin> origins;
     std::vector<proto::data_room::ConfigurationElement> specifications;  // the enclave specifications' elements
     friend bool operator==(const KnownElements&, const KnownElements&) = default;

@@ -27,7 +27,7 @@ void retrieve_and_execute(std::vector<dr::Permission>& permissions, std::string 
 
 std::string get_enclave_dependency_node_id_from_node_permissions(const NodeV9& node, DependencyRule rule) {
     if (computation_of<MatchingComputationNode>(node)) return node.id + "_match_filter_node";
-    return get_enclave_dependency_node_id_from_node(node, rule).main_id;
+    return get_enclave_dependency_main_id(node, rule);
 }
 
 error::Result<void> add_participant_permission_configuration_elements(const Participant& participant,
