@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace vob::base {
@@ -67,10 +68,14 @@ Sha256::~Sha256() { EVP_MD_CTX_free(context_); }
 void Sha256::update(std::string_view data) { require(EVP_DigestUpdate(context_, data.data(), data.size()) == 1); }
 
 Sha256Digest Sha256::digest() const {
-    Sha256 finished(*this);
+    // The state is finished in a copy held by the thread and reused, so that a digest does not
+    // allocate and free a context of its own each time.
+    thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> finished{new_context(),
+                                                                                        &EVP_MD_CTX_free};
+    require(EVP_MD_CTX_copy_ex(finished.get(), context_) == 1);
     Sha256Digest digest{};
     unsigned int size = 0;
-    require(EVP_DigestFinal_ex(finished.context_, digest.data(), &size) == 1 && size == digest.size());
+    require(EVP_DigestFinal_ex(finished.get(), digest.data(), &size) == 1 && size == digest.size());
     return digest;
 }
 
