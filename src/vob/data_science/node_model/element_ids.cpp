@@ -36,6 +36,15 @@ const ElementOrigin& ElementOrigins::of(std::size_t index) const {
 
 namespace {
 std::size_t id_hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
+// Makes room for `extra` more items, at least doubling the capacity when it grows: the lists of
+// a room are reserved again for each commit's few elements, and an exact reserve would move
+// every earlier item on every commit.
+template <class Container>
+void reserve_more(Container& container, std::size_t extra) {
+    const std::size_t needed = container.size() + extra;
+    if (needed > container.capacity()) container.reserve(std::max(needed, 2 * container.capacity()));
+}
 }  // namespace
 
 const KnownElement* ElementIdTable::find(std::string_view id) const {
@@ -69,10 +78,10 @@ void ElementIdTable::grow(std::size_t count) {
 }
 
 void ElementIdTable::reserve(std::size_t count) {
-    entries_.reserve(entries_.size() + count);
+    reserve_more(entries_, count);
     // Room for ids of a typical length ("<node id>_validation_report"), so that the text seldom
     // moves while it grows.
-    ids_.reserve(ids_.size() + 24 * count);
+    reserve_more(ids_, 24 * count);
     grow(entries_.size() + count);
 }
 
@@ -146,7 +155,7 @@ error::Result<void> check_added_element_ids(const std::vector<dr::ConfigurationE
 error::Result<void> record_elements(KnownElements& known, const std::vector<dr::ConfigurationElement>& elements,
                      const ElementOrigins& origins, std::size_t state) {
     known.by_id.reserve(elements.size());
-    known.origins.reserve(known.origins.size() + origins.runs().size());
+    reserve_more(known.origins, origins.runs().size());
     const ElementOrigin* last = nullptr;
     // The runs are walked along with the elements: `run` counts those that start at or before i.
     const auto& runs = origins.runs();
