@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "vob/base/hex.hpp"
 
@@ -46,6 +48,28 @@ TEST_P(Sha256Digests, PieceByPieceMatchesTheOneShotDigest) {
         moved.update(std::string_view(data).substr(split));
         EXPECT_EQ(text(moved.digest()), expected) << split;
     }
+}
+
+// Hashers finishing their digests at the same time on several threads each get their own
+// digest: the context a digest is finished in is not shared between threads.
+TEST(Sha256, DigestsOnSeveralThreadsAtOnceAreTheirOwn) {
+    constexpr int thread_count = 4;
+    std::vector<int> wrong(thread_count, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < thread_count; ++t) {
+        threads.emplace_back([t, &wrong] {
+            vob::base::Sha256 hasher;
+            std::string fed;
+            for (int i = 0; i < 300; ++i) {
+                const std::string piece(static_cast<std::size_t>(1 + (i + t) % 70), static_cast<char>('a' + t));
+                hasher.update(piece);
+                fed += piece;
+                if (hasher.digest() != vob::base::sha256(fed)) ++wrong[t];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(thread_count, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
