@@ -97,41 +97,27 @@ std::vector<std::string> mounted_nodes(const std::vector<cc::MountPoint>& mounts
     return nodes;
 }
 
-namespace {
-std::size_t id_hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
-}  // namespace
-
 void ElementIndex::refresh(const Elements& elements) {
-    if (elements.size() < indexed_) {
+    if (elements.size() < hashes_.size()) {
         slots_.clear();
-        indexed_ = 0;
+        hashes_.clear();
     }
-    const auto insert = [&](std::size_t hash, std::size_t position) {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t slot = hash & mask;
-        while (slots_[slot].second != 0) slot = (slot + 1) & mask;
-        slots_[slot] = {hash, position + 1};
-    };
-    if (2 * elements.size() > slots_.size()) {
-        std::size_t size = 16;
-        while (size < 2 * elements.size()) size *= 2;
-        std::vector<std::pair<std::size_t, std::size_t>> old(size);
-        old.swap(slots_);
-        for (const auto& [hash, position] : old) {
-            if (position != 0) insert(hash, position - 1);
-        }
+    slots_.reserve(elements.size(), hashes_.size(), [&](std::size_t position) { return hashes_[position]; });
+    for (std::size_t position = hashes_.size(); position < elements.size(); ++position) {
+        const std::size_t hash = base::text_hash(elements[position].id);
+        slots_.place(slots_.probe(hash, [](std::size_t) { return false; }), position);
+        hashes_.push_back(hash);
     }
-    for (; indexed_ < elements.size(); ++indexed_) insert(id_hash(elements[indexed_].id), indexed_);
 }
 
 void ElementIndex::positions_of(const Elements& elements, std::string_view id, std::vector<std::size_t>& positions) const {
     if (slots_.empty()) return;
-    const std::size_t hash = id_hash(id);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask; slots_[slot].second != 0; slot = (slot + 1) & mask) {
-        const std::size_t position = slots_[slot].second - 1;
-        if (slots_[slot].first == hash && elements[position].id == id) positions.push_back(position);
-    }
+    const std::size_t hash = base::text_hash(id);
+    // Every element under the id lies on the probe from its hash.
+    slots_.probe(hash, [&](std::size_t position) {
+        if (hashes_[position] == hash && elements[position].id == id) positions.push_back(position);
+        return false;
+    });
 }
 
 ElementsUnder::ElementsUnder(const Elements& elements, std::span<const std::string_view> ids, IndexedBy indexed) {

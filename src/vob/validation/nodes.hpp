@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/base/hash_slots.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
@@ -93,12 +94,8 @@ public:
     void positions_of(const Elements& elements, std::string_view id, std::vector<std::size_t>& positions) const;
 
 private:
-    // Open addressing over the hashes of the ids, probed in order: each slot holds the hash of an
-    // id and its position plus one (0: an empty slot). The table is a power of two in size and
-    // at most half full, so that a lookup costs a few probes and indexing allocates only when
-    // the table doubles.
-    std::vector<std::pair<std::size_t, std::size_t>> slots_;
-    std::size_t indexed_ = 0;
+    base::HashSlots slots_;            // over the positions indexed
+    std::vector<std::size_t> hashes_;  // the hash of the id at each position indexed
 };
 
 // The index a builder looks shared nodes up in: none (the builder reads the whole list) or the

@@ -35,8 +35,6 @@ const ElementOrigin& ElementOrigins::of(std::size_t index) const {
 }
 
 namespace {
-std::size_t id_hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
-
 // Makes room for `extra` more items, at least doubling the capacity when it grows: the lists of
 // a room are reserved again for each commit's few elements, and an exact reserve would move
 // every earlier item on every commit.
@@ -49,32 +47,16 @@ void reserve_more(Container& container, std::size_t extra) {
 
 const KnownElement* ElementIdTable::find(std::string_view id) const {
     if (slots_.empty()) return nullptr;
-    const std::uint32_t at = slots_[slot_of(id, id_hash(id))];
-    return at == 0 ? nullptr : &entries_[at - 1].element;
+    const std::size_t slot = slot_of(id, base::text_hash(id));
+    return slots_.holds(slot) ? &entries_[slots_.entry(slot)].element : nullptr;
 }
 
 std::size_t ElementIdTable::slot_of(std::string_view id, std::size_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hash & mask;
-    while (slots_[slot] != 0) {
-        const Entry& entry = entries_[slots_[slot] - 1];
-        if (entry.hash == hash && id_of(entry) == id) break;
-        slot = (slot + 1) & mask;
-    }
-    return slot;
+    return slots_.probe(hash, [&](std::size_t i) { return entries_[i].hash == hash && id_of(entries_[i]) == id; });
 }
 
 void ElementIdTable::grow(std::size_t count) {
-    if (2 * count <= slots_.size()) return;
-    std::size_t size = 16;
-    while (size < 2 * count) size *= 2;
-    slots_.assign(size, 0);
-    const std::size_t mask = size - 1;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        std::size_t slot = entries_[i].hash & mask;
-        while (slots_[slot] != 0) slot = (slot + 1) & mask;
-        slots_[slot] = static_cast<std::uint32_t>(i + 1);
-    }
+    slots_.reserve(count, entries_.size(), [&](std::size_t i) { return entries_[i].hash; });
 }
 
 void ElementIdTable::reserve(std::size_t count) {
@@ -87,12 +69,12 @@ void ElementIdTable::reserve(std::size_t count) {
 
 std::pair<const KnownElement*, bool> ElementIdTable::try_emplace(std::string_view id, KnownElement element) {
     grow(entries_.size() + 1);
-    const std::size_t hash = id_hash(id);
+    const std::size_t hash = base::text_hash(id);
     const std::size_t slot = slot_of(id, hash);
-    if (slots_[slot] != 0) return {&entries_[slots_[slot] - 1].element, false};
+    if (slots_.holds(slot)) return {&entries_[slots_.entry(slot)].element, false};
+    slots_.place(slot, entries_.size());
     entries_.push_back({hash, ids_.size(), id.size(), element});
     ids_ += id;
-    slots_[slot] = static_cast<std::uint32_t>(entries_.size());
     return {&entries_.back().element, true};
 }
 

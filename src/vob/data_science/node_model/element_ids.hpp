@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/base/hash_slots.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
 namespace vob::data_science::node_model {
@@ -94,9 +95,7 @@ private:
 
     std::string ids_;
     std::vector<Entry> entries_;  // in the order recorded
-    // Open addressing, probed in order: each slot holds an entry's index plus one (0: empty). A
-    // power of two in size, at most half full.
-    std::vector<std::uint32_t> slots_;
+    base::HashSlots slots_;  // over entries_
 };
 
 struct KnownElements {
