@@ -53,13 +53,11 @@ ConfigurationElement container_node(std::string_view id, std::string config, std
 
 namespace {
 
-// A container node running `image` under `id`, which it takes rather than copies.
-ConfigurationElement container_node_under(std::string id, cc::StaticImage image, std::vector<std::string> dependencies,
+// A container node under `id`, which it takes rather than copies, running the encoded `config`.
+ConfigurationElement container_node_under(std::string id, std::string config, std::vector<std::string> dependencies,
                                           Enclave enclave) {
-    image.output_path = "/output";
-    ConfigurationElement element =
-        worker_node({}, id, cc::encode_container_worker_configuration({.configuration = std::move(image)}),
-                    std::move(dependencies), dr::ComputeNodeOutputFormat::Zip, enclave);
+    ConfigurationElement element = worker_node({}, id, std::move(config), std::move(dependencies),
+                                               dr::ComputeNodeOutputFormat::Zip, enclave);
     element.id = std::move(id);
     return element;
 }
@@ -79,15 +77,15 @@ ConfigurationElement container_node_of_mounts(std::string id, cc::StaticImage im
     } else {
         for (const std::size_t position : order) dependencies.push_back(std::move(mounts.at(position).dependency));
     }
-    ConfigurationElement element = worker_node({}, id, std::move(config), std::move(dependencies),
-                                               dr::ComputeNodeOutputFormat::Zip, enclave);
-    element.id = std::move(id);
-    return element;
+    return container_node_under(std::move(id), std::move(config), std::move(dependencies), enclave);
 }
 
 ConfigurationElement container_node(std::string_view id, cc::StaticImage image, std::vector<std::string> dependencies,
                                     Enclave enclave) {
-    return container_node_under(std::string(id), std::move(image), std::move(dependencies), enclave);
+    image.output_path = "/output";
+    return container_node_under(std::string(id),
+                                cc::encode_container_worker_configuration({.configuration = std::move(image)}),
+                                std::move(dependencies), enclave);
 }
 
 std::vector<std::string> mounted_nodes(const std::vector<cc::MountPoint>& mounts) {
