@@ -5,6 +5,7 @@ and the reader's messages that name the version's records.
 """
 
 import base64
+import gc
 import hashlib
 import importlib
 import json
@@ -823,6 +824,28 @@ def test_interactive_room_compiles_its_commits_on_a_chained_history(pb):
         assert step.commit == expected
         assert json.loads(step.high_level) == {"v16": room_commit}
         context = step.commit_context
+
+
+def test_context_outlives_the_compiled_room(pb):
+    # The context takes over the room's nodes and participants: once the output, its text and
+    # every other reference are gone, and the memory has been reused, a commit on a node and a
+    # participant of the room still compiles to what the room compiled with it gives.
+    room_id = "r00m"
+    others = [{"user": "other@x", "permissions": [{"manager": {}}]}]
+    later = commit("c1", room_id, next_pin(room_id), sql("q2", "Q2", [("t", "tab"), ("u", "q")]),
+                   ["analyst@x", "new@x"])
+    expected = _vob_py.compile_data_science_data_room(
+        interactive_room(configuration(pb, BASE_NODES, PEOPLE), [later])).commits[0]
+    output = _vob_py.compile_data_science_data_room(interactive_room(configuration(pb, BASE_NODES, PEOPLE)))
+    context = output.commit_context
+    del output
+    gc.collect()
+    for _ in range(3):  # other rooms take the freed memory
+        _vob_py.compile_data_science_data_room(interactive_room(configuration(pb, BASE_NODES, others)))
+    step = _vob_py.compile_data_science_commit(json.dumps({"v16": later}), context)
+    assert step.commit == expected
+    # The context given stays as it was: the same commit compiles on it again.
+    assert _vob_py.compile_data_science_commit(json.dumps({"v16": later}), context).commit == expected
 
 
 def test_commit_on_an_older_state(pb):

@@ -75,15 +75,16 @@ std::optional<error::VerificationError> compare_commit(
     const proto::Decoded<proto::data_room::ConfigurationCommit>& stored,
     const proto::data_room::ConfigurationCommit& configuration_commit);
 
-// The room if compiling it gives exactly `stored`.
+// The room if compiling it gives exactly `stored`. The compile is given a copy, since it may
+// take over the parts of the room it is given.
 template <Version V>
 error::VerifyResult<typename V::Room> verify_room(LowLevelDataRoom stored, typename V::Room room) {
-    auto compiled = V::compile(std::move(room));
+    auto compiled = V::compile(typename V::Room(room));
     if (!compiled) return std::unexpected(error::VerificationError::encoding(std::move(compiled.error())));
     if (auto error = compare_room(stored, compiled->data_room, compiled->commits)) {
         return std::unexpected(std::move(*error));
     }
-    return std::move(compiled->room);
+    return room;
 }
 
 // The commit if compiling it against `context` gives exactly `stored`. The context must be the

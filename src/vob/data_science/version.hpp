@@ -15,7 +15,8 @@
 //         using Context = CommitCompileContextV16;                // copyable: copies are deep
 //
 //         // The room into its DataRoom and, for an interactive room, one ConfigurationCommit per
-//         // commit; the room itself comes back unchanged, with the context after its last commit.
+//         // commit, with the context after its last commit. The compile owns the room it is given
+//         // and may move its parts into the context instead of copying them.
 //         static error::Result<CompiledRoom<Version>> compile(Room room);
 //         // One commit against the context of the state it builds on.
 //         static error::Result<CompiledCommit<Version>> compile(Commit commit, Context context);
@@ -68,7 +69,6 @@ template <class V>
 struct CompiledRoom {
     proto::data_room::DataRoom data_room;
     std::vector<proto::data_room::ConfigurationCommit> commits;  // the room's commits, in order
-    typename V::Room room;                                       // the room that was compiled
     typename V::Context context;                                 // for the room's next commit
     // The commits length-delimited, one for one, when the version encoded them as it compiled
     // them (it hashes them for the history pins); left empty, the core encodes `commits`.

@@ -114,8 +114,7 @@ struct FakeVersion {
             commits.push_back(std::move(compiled->configuration_commit));
             context = std::move(compiled->context);
         }
-        return ds::CompiledRoom<FakeVersion>{std::move(data_room), std::move(commits), std::move(room),
-                                             std::move(context)};
+        return ds::CompiledRoom<FakeVersion>{std::move(data_room), std::move(commits), std::move(context)};
     }
 
     // The previous version's room in this version: the name gains this version's number, commits

@@ -162,17 +162,30 @@ struct Node {
 };
 
 TEST(ListSteps, NodeMapAndMountPoints) {
-    auto nodes = shared::build_node_map(std::vector<Node>{{"n1", "first"}, {"n2", "second"}, {"n1", "first"}});
-    ASSERT_TRUE(nodes.has_value());
-    EXPECT_EQ(nodes->size(), 2u);
-    EXPECT_EQ(shared::build_node_map(std::vector<Node>{{"n1", "first"}, {"n1", "other"}}).error().message,
+    // The map takes the nodes over; the order names the map's node for each given node, a node
+    // repeated with equal contents both times.
+    std::vector<Node> given{{"n1", "first"}, {"n2", "second"}, {"n1", "first"}};
+    std::map<std::string, Node> nodes;
+    std::vector<const Node*> order;
+    ASSERT_TRUE(shared::take_node_map(given, nodes, order));
+    EXPECT_EQ(nodes, (std::map<std::string, Node>{{"n1", {"n1", "first"}}, {"n2", {"n2", "second"}}}));
+    EXPECT_EQ(order, (std::vector<const Node*>{&nodes.at("n1"), &nodes.at("n2"), &nodes.at("n1")}));
+    // The map's nodes stay where they are while it is moved, so the order still names them.
+    const std::map<std::string, Node> moved = std::move(nodes);
+    EXPECT_EQ(order[1], &moved.at("n2"));
+    EXPECT_EQ(order[1]->name, "second");
+
+    std::vector<Node> conflicting{{"n1", "first"}, {"n1", "other"}};
+    std::map<std::string, Node> partial;
+    std::vector<const Node*> partial_order;
+    EXPECT_EQ(shared::take_node_map(conflicting, partial, partial_order).error().message,
               "Node 'n1' is defined more than once with different contents");
 
-    auto mounts = shared::resolve_dependency_mount_points({{"n2", "n2_validation"}, {"n1", "n1"}}, *nodes);
+    auto mounts = shared::resolve_dependency_mount_points({{"n2", "n2_validation"}, {"n1", "n1"}}, moved);
     ASSERT_TRUE(mounts.has_value());
     EXPECT_EQ(*mounts, (std::vector<vob::proto::compute_container::MountPoint>{{"second", "n2_validation"},
                                                                               {"first", "n1"}}));
-    EXPECT_EQ(shared::resolve_dependency_mount_points({{"n1", "n1"}, {"n3", "n3"}}, *nodes).error().message,
+    EXPECT_EQ(shared::resolve_dependency_mount_points({{"n1", "n1"}, {"n3", "n3"}}, moved).error().message,
               "Node not found");
 }
 

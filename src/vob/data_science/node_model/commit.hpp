@@ -6,11 +6,13 @@
 // its modifications are relative to that state, while the context always moves to the newest.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -143,11 +145,12 @@ struct EncodedConfigurationCommit {
 };
 
 // Compiles `commit` against `context` for the version `V` (its commit and context types) and
-// grows `context` by the commit's history entry; returns the commit's ConfigurationCommit and its
+// grows `context` by the commit's history entry, which holds a copy of `commit`, or `commit`
+// itself when it is given as an rvalue; returns the commit's ConfigurationCommit and its
 // encoding. On failure `context` may be partly changed: the caller discards it.
-template <class V>
-error::Result<EncodedConfigurationCommit> compile_commit_into(const typename V::Commit& commit,
-                                                              typename V::Context& context,
+template <class V, class Commit>
+    requires std::same_as<std::remove_cvref_t<Commit>, typename V::Commit>
+error::Result<EncodedConfigurationCommit> compile_commit_into(Commit&& commit, typename V::Context& context,
                                                               const node_model::NodeCompilerPolicy& policy) {
     auto base = context.history.locate(commit.enclave_data_room_id, commit.history_pin);
     if (!base) return std::unexpected(std::move(base.error()));
@@ -162,7 +165,8 @@ error::Result<EncodedConfigurationCommit> compile_commit_into(const typename V::
                                                         context, participant_at_base, policy, changed);
     if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
     std::string delimited = proto::data_room::encode_configuration_commit(*configuration_commit);
-    context.history.append_pinned(commit, *configuration_commit, std::move(changed), shared::delimited_body(delimited));
+    context.history.append_pinned(std::forward<Commit>(commit), *configuration_commit, std::move(changed),
+                                  shared::delimited_body(delimited));
     return EncodedConfigurationCommit{std::move(*configuration_commit), std::move(delimited)};
 }
 

@@ -32,14 +32,16 @@ error::Result<CompiledConfiguration> compile_configuration(const ConfigurationVi
         }
     }
 
-    auto nodes = shared::build_node_map(configuration.nodes);
-    if (!nodes) return std::unexpected(std::move(nodes.error()));
-    state.nodes = std::move(*nodes);
+    // The state takes the nodes over; they are compiled from there, in the configuration's order.
+    std::vector<const NodeV9*> nodes;
+    if (auto taken = shared::take_node_map(configuration.nodes, state.nodes, nodes); !taken) {
+        return std::unexpected(std::move(taken.error()));
+    }
     const node_model::NodeCompilation compilation{policy, elements, state.enclave_specifications, state.nodes,
                                               configuration.enable_force_spark_validation};
-    for (const auto& node : configuration.nodes) {
-        origins.begin(elements.size(), ElementSource::Node, node.id);
-        if (auto compiled = node_model::add_node_configuration_elements(node, compilation); !compiled) {
+    for (const NodeV9* node : nodes) {
+        origins.begin(elements.size(), ElementSource::Node, node->id);
+        if (auto compiled = node_model::add_node_configuration_elements(*node, compilation); !compiled) {
             return std::unexpected(std::move(compiled.error()));
         }
     }
@@ -70,7 +72,7 @@ error::Result<CompiledConfiguration> compile_configuration(const ConfigurationVi
             return std::unexpected(std::move(granted.error()));
         }
     }
-    state.participants = configuration.participants;
+    state.participants = std::move(configuration.participants);
     if (auto unique = record_elements(state.elements, elements, origins, 0); !unique) {
         return std::unexpected(std::move(unique.error()));
     }

@@ -171,13 +171,14 @@ struct CompiledConfiguration {
 };
 
 // What the compile of a configuration reads, referred to in a configuration of any version of
-// this node model, which the compile leaves as it is (the room it belongs to is kept).
+// this node model. The compile takes the participants and the nodes over into the compiled state
+// (moving, not copying them): the configuration is left without them.
 struct ConfigurationView {
     const std::string& id;
     const std::string& title;
     const std::string& description;
-    const std::vector<Participant>& participants;
-    const std::vector<NodeV9>& nodes;
+    std::vector<Participant>& participants;
+    std::vector<NodeV9>& nodes;
     bool enable_development = false;
     const std::string& enclave_root_certificate_pem;
     const std::vector<EnclaveSpecification>& enclave_specifications;
@@ -186,7 +187,7 @@ struct ConfigurationView {
 };
 
 template <unsigned N>
-ConfigurationView view_of(const DataScienceDataRoomConfiguration<N>& c) {
+ConfigurationView view_of(DataScienceDataRoomConfiguration<N>& c) {
     return {c.id,
             c.title,
             c.description,
@@ -202,25 +203,26 @@ ConfigurationView view_of(const DataScienceDataRoomConfiguration<N>& c) {
 error::Result<CompiledConfiguration> compile_configuration(const ConfigurationView& configuration, bool interactive,
                                                            const node_model::NodeCompilerPolicy& policy);
 
-inline error::Result<CompiledConfiguration> compile_configuration(const DataScienceDataRoomConfigurationV9& configuration,
+inline error::Result<CompiledConfiguration> compile_configuration(DataScienceDataRoomConfigurationV9 configuration,
                                                                   bool interactive,
                                                                   const node_model::NodeCompilerPolicy& policy) {
     return compile_configuration(view_of(configuration), interactive, policy);
 }
 
-// The room's DataRoom, its commits' ConfigurationCommits, the room itself and the context after
-// its last commit, for the version `V` (its room, commit and context types). A room is its static
-// configuration or an interactive room with an initial configuration and commits.
+// The room's DataRoom, its commits' ConfigurationCommits and the context after its last commit,
+// for the version `V` (its room, commit and context types). A room is its static configuration or
+// an interactive room with an initial configuration and commits. The context takes over the
+// room's nodes, participants and commits rather than copying them; the room is used up.
 template <class V>
 error::Result<CompiledRoom<V>> compile_room(typename V::Room room, const node_model::NodeCompilerPolicy& policy) {
     const bool interactive = room.index() == 1;
-    const auto& configuration = interactive ? std::get<1>(room).initial_configuration : std::get<0>(room);
+    auto& configuration = interactive ? std::get<1>(room).initial_configuration : std::get<0>(room);
     auto compiled = [&] {
         // This node model's configurations are read where they are; older models' are converted.
         if constexpr (requires { view_of(configuration); }) {
             return compile_configuration(view_of(configuration), interactive, policy);
         } else {
-            return compile_configuration(as_configuration_v9(configuration), interactive, policy);
+            return compile_configuration(as_configuration_v9(std::move(configuration)), interactive, policy);
         }
     }();
     if (!compiled) return std::unexpected(std::move(compiled.error()));
@@ -229,18 +231,18 @@ error::Result<CompiledRoom<V>> compile_room(typename V::Room room, const node_mo
     std::vector<proto::data_room::ConfigurationCommit> commits;
     std::vector<std::string> encoded_commits;
     if (interactive) {
-        const auto& room_commits = std::get<1>(room).commits;
+        auto& room_commits = std::get<1>(room).commits;
         commits.reserve(room_commits.size());
         encoded_commits.reserve(room_commits.size());
         context.history.entries.reserve(room_commits.size());
-        for (const auto& room_commit : room_commits) {
-            auto configuration_commit = commit::compile_commit_into<V>(room_commit, context, policy);
+        for (auto& room_commit : room_commits) {
+            auto configuration_commit = commit::compile_commit_into<V>(std::move(room_commit), context, policy);
             if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
             commits.push_back(std::move(configuration_commit->message));
             encoded_commits.push_back(std::move(configuration_commit->delimited));
         }
     }
-    return CompiledRoom<V>{std::move(compiled->data_room), std::move(commits), std::move(room), std::move(context),
+    return CompiledRoom<V>{std::move(compiled->data_room), std::move(commits), std::move(context),
                            std::move(encoded_commits)};
 }
 

@@ -44,13 +44,25 @@ error::Result<std::map<std::string, Record>> map_by_key(const std::vector<Record
 // refused: one of the two lists of roles would be dropped.
 error::Result<ParticipantMap> build_participant_map(const std::vector<Participant>& participants);
 
-// The nodes of a room by id (nodes with `id`). The same id given to two different nodes is
-// refused: one of the two nodes would be dropped.
+// The nodes of a room by id (nodes with `id`), into `map`. The same id given to two different
+// nodes is refused: one of the two nodes would be dropped. The map takes the nodes over instead of
+// copying them: each node is moved into it, and `nodes` is left holding moved-from nodes. `order` receives, for each node of `nodes` in
+// order, the node of the map under its id (a node repeated with equal contents stays where it
+// is, and both places name the one in the map), so that the nodes can still be read in the
+// order they were given. On failure the map is partly built and `nodes` partly taken.
 template <class Node>
-error::Result<std::map<std::string, Node>> build_node_map(const std::vector<Node>& nodes) {
-    return detail::map_by_key(
-        nodes, [](const Node& node) { return node.id; },
-        [](const std::string& id) { return "Node '" + id + "' is defined more than once with different contents"; });
+error::Result<void> take_node_map(std::vector<Node>& nodes, std::map<std::string, Node>& map,
+                                  std::vector<const Node*>& order) {
+    order.reserve(order.size() + nodes.size());
+    for (auto& node : nodes) {
+        // try_emplace leaves `node` alone when the id is there already.
+        const auto [at, inserted] = map.try_emplace(node.id, std::move(node));
+        if (!inserted && !(at->second == node)) {
+            return error::fail("Node '" + at->first + "' is defined more than once with different contents");
+        }
+        order.push_back(&at->second);
+    }
+    return {};
 }
 
 // The validation rule of each column of a table leaf, in column order.
