@@ -45,19 +45,19 @@ error::Result<BasicDataRoomCompileOutput<List>> compile(BasicDataScienceDataRoom
             using V = VersionAt<I, List>;
             auto compiled = V::compile(std::move(version_room));
             if (!compiled) return std::unexpected(std::move(compiled.error()));
-            Output out{proto::data_room::encode_data_room(compiled->data_room),
-                       {},
-                       std::move(high_level),
-                       BasicCommitCompileContext<List>(std::in_place_index<I>, std::move(compiled->context))};
-            if (compiled->encoded_commits.size() == compiled->commits.size()) {
-                out.commits = std::move(compiled->encoded_commits);
-                return out;
+            const auto& entries = compiled->context.history.entries;
+            std::vector<std::string> commits;
+            if (compiled->encoded_commits.size() == entries.size()) {
+                commits = std::move(compiled->encoded_commits);
+            } else {
+                commits.reserve(entries.size());
+                for (const auto& entry : entries) {
+                    commits.push_back(proto::data_room::encode_configuration_commit(entry.configuration_commit));
+                }
             }
-            out.commits.reserve(compiled->commits.size());
-            for (const auto& commit : compiled->commits) {
-                out.commits.push_back(proto::data_room::encode_configuration_commit(commit));
-            }
-            return out;
+            return Output{proto::data_room::encode_data_room(compiled->data_room), std::move(commits),
+                          std::move(high_level),
+                          BasicCommitCompileContext<List>(std::in_place_index<I>, std::move(compiled->context))};
         });
     }
 }

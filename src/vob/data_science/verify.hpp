@@ -81,7 +81,7 @@ template <Version V>
 error::VerifyResult<typename V::Room> verify_room(LowLevelDataRoom stored, typename V::Room room) {
     auto compiled = V::compile(typename V::Room(room));
     if (!compiled) return std::unexpected(error::VerificationError::encoding(std::move(compiled.error())));
-    if (auto error = compare_room(stored, compiled->data_room, compiled->commits)) {
+    if (auto error = compare_room(stored, compiled->data_room, compiled->commits())) {
         return std::unexpected(std::move(*error));
     }
     return room;

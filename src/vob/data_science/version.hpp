@@ -15,8 +15,9 @@
 //         using Context = CommitCompileContextV16;                // copyable: copies are deep
 //
 //         // The room into its DataRoom and, for an interactive room, one ConfigurationCommit per
-//         // commit, with the context after its last commit. The compile owns the room it is given
-//         // and may move its parts into the context instead of copying them.
+//         // commit, kept in the `history` (a shared::CommitHistory) of the context after its last
+//         // commit. The compile owns the room it is given and may move its parts into the context
+//         // instead of copying them.
 //         static error::Result<CompiledRoom<Version>> compile(Room room);
 //         // One commit against the context of the state it builds on.
 //         static error::Result<CompiledCommit<Version>> compile(Commit commit, Context context);
@@ -64,15 +65,23 @@ inline constexpr const auto& version_tags = Family::tags;
 // The tag of a version number between 4 and 16.
 constexpr std::string_view tag_of(unsigned number) { return version_frame::tag_of<Family>(number); }
 
-// What a version's room compile gives back.
+// What a version's room compile gives back. The room's ConfigurationCommits are those of the
+// context's history (one entry per commit of the room, in order), held there once.
 template <class V>
 struct CompiledRoom {
     proto::data_room::DataRoom data_room;
-    std::vector<proto::data_room::ConfigurationCommit> commits;  // the room's commits, in order
-    typename V::Context context;                                 // for the room's next commit
+    typename V::Context context;  // for the room's next commit
     // The commits length-delimited, one for one, when the version encoded them as it compiled
-    // them (it hashes them for the history pins); left empty, the core encodes `commits`.
+    // them (it hashes them for the history pins); left empty, the core encodes the commits.
     std::vector<std::string> encoded_commits{};
+
+    // Copies of the room's ConfigurationCommits, in order.
+    std::vector<proto::data_room::ConfigurationCommit> commits() const {
+        std::vector<proto::data_room::ConfigurationCommit> out;
+        out.reserve(context.history.entries.size());
+        for (const auto& entry : context.history.entries) out.push_back(entry.configuration_commit);
+        return out;
+    }
 };
 
 // What a version's commit compile gives back.
@@ -91,6 +100,8 @@ concept Version = requires(typename V::Room room, typename V::Commit commit, typ
     requires version_frame::VersionOf<V, Family>;
     requires json::Described<typename V::Room> && json::Described<typename V::Commit>;
     requires std::copyable<typename V::Context>;
+    requires std::same_as<std::remove_cvref_t<decltype(context.history.entries.front().configuration_commit)>,
+                          proto::data_room::ConfigurationCommit>;
     { V::compile(std::move(room)) } -> std::same_as<error::Result<CompiledRoom<V>>>;
     { V::compile(std::move(commit), std::move(context)) } -> std::same_as<error::Result<CompiledCommit<V>>>;
 };

@@ -107,14 +107,12 @@ struct FakeVersion {
             data_room.initial_configuration->elements.push_back(node_element(node));
             context.nodes.insert(node);
         }
-        std::vector<pb::ConfigurationCommit> commits;
         for (const auto& commit : room.commits) {
             auto compiled = compile(commit, std::move(context));
             if (!compiled) return std::unexpected(compiled.error());
-            commits.push_back(std::move(compiled->configuration_commit));
             context = std::move(compiled->context);
         }
-        return ds::CompiledRoom<FakeVersion>{std::move(data_room), std::move(commits), std::move(context)};
+        return ds::CompiledRoom<FakeVersion>{std::move(data_room), std::move(context)};
     }
 
     // The previous version's room in this version: the name gains this version's number, commits

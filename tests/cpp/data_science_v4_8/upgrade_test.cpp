@@ -74,7 +74,7 @@ std::string chained_commits(std::string_view analysts) {
     EXPECT_TRUE(room.has_value());
     auto compiled = ds::v4::Version::compile(std::move(*room));
     EXPECT_TRUE(compiled.has_value());
-    const std::string pin = hex(ds::shared::generate_history_pin(room_id, compiled->commits));
+    const std::string pin = hex(ds::shared::generate_history_pin(room_id, compiled->commits()));
     return "[" + first + "," + commit("c2", pin, script("b", "a"), "[]") + "]";
 }
 
@@ -116,11 +116,11 @@ TEST(OldVersionsUpgrade, TheRoadFromVersion4ConvertsNodesAndResetsTheFlagsItName
     auto compiled_ten = ds::v10::Version::compile(ten);
     ASSERT_TRUE(compiled_four.has_value());
     ASSERT_TRUE(compiled_ten.has_value()) << compiled_ten.error().message;
-    EXPECT_EQ(compiled_ten->commits, compiled_four->commits);
+    EXPECT_EQ(compiled_ten->commits(), compiled_four->commits());
     EXPECT_NE(compiled_ten->data_room, compiled_four->data_room);  // the table is validated anew
 
     // A further commit, on the state after both, compiles against the upgraded room's context.
-    const std::string pin = hex(ds::shared::generate_history_pin(room_id, compiled_ten->commits));
+    const std::string pin = hex(ds::shared::generate_history_pin(room_id, compiled_ten->commits()));
     auto further = json::from_text<ds::v10::Version::Commit>(
         R"({"id":"c3","name":"c","enclaveDataRoomId":"c0ffee","historyPin":")" + pin +
         R"(","kind":{"addComputation":{"node":{"id":"q","name":"q","kind":{"computation":{"kind":{"sql":{"specificationId":"p","statement":"SELECT 1","privacyFilter":null,"dependencies":[{"tableName":"b","nodeId":"b"}]}}}}},"analysts":["o"],"enclaveSpecifications":[]}}})");
@@ -128,7 +128,7 @@ TEST(OldVersionsUpgrade, TheRoadFromVersion4ConvertsNodesAndResetsTheFlagsItName
     auto third = ds::v10::Version::compile(std::move(*further), compiled_ten->context);
     ASSERT_TRUE(third.has_value()) << third.error().message;
     EXPECT_EQ(third->configuration_commit.data_room_history_pin,
-              ds::shared::generate_history_pin(room_id, compiled_ten->commits));
+              ds::shared::generate_history_pin(room_id, compiled_ten->commits()));
 }
 
 // Where version 10 compiles a commit to other bytes than version 4 did, the next commit's stored

@@ -276,7 +276,7 @@ TEST(Versions, NineAndTenCompileAlikeAndNineUpgrades) {
     ASSERT_TRUE(nine.has_value()) << nine.error().message;
     ASSERT_TRUE(ten.has_value()) << ten.error().message;
     EXPECT_EQ(nine->data_room, ten->data_room);
-    EXPECT_EQ(nine->commits, ten->commits);
+    EXPECT_EQ(nine->commits(), ten->commits());
     EXPECT_EQ(json::to_text(ds::v10::Version::upgrade(interactive_room<ds::v9::Version>(commits))),
               json::to_text(interactive_room<ds::v10::Version>(commits)));
 }

@@ -137,21 +137,15 @@ inline AddComputationCommitV9 as_add_computation_v9(DataScienceCommitKindV9 kind
     return std::get<AddComputationCommitV9>(std::move(kind));
 }
 
-// A commit's ConfigurationCommit and its length-delimited encoding, encoded once for both the
-// history pin and the output.
-struct EncodedConfigurationCommit {
-    proto::data_room::ConfigurationCommit message;
-    std::string delimited;
-};
-
 // Compiles `commit` against `context` for the version `V` (its commit and context types) and
-// grows `context` by the commit's history entry, which holds a copy of `commit`, or `commit`
-// itself when it is given as an rvalue; returns the commit's ConfigurationCommit and its
-// encoding. On failure `context` may be partly changed: the caller discards it.
+// grows `context` by the commit's history entry, which holds a copy of `commit` (or `commit`
+// itself when it is given as an rvalue) and the commit's ConfigurationCommit; returns that
+// ConfigurationCommit length-delimited, encoded once for both the history pin and the output. On
+// failure `context` may be partly changed: the caller discards it.
 template <class V, class Commit>
     requires std::same_as<std::remove_cvref_t<Commit>, typename V::Commit>
-error::Result<EncodedConfigurationCommit> compile_commit_into(Commit&& commit, typename V::Context& context,
-                                                              const node_model::NodeCompilerPolicy& policy) {
+error::Result<std::string> compile_commit_into(Commit&& commit, typename V::Context& context,
+                                               const node_model::NodeCompilerPolicy& policy) {
     auto base = context.history.locate(commit.enclave_data_room_id, commit.history_pin);
     if (!base) return std::unexpected(std::move(base.error()));
     const ParticipantAtBase participant_at_base = [&](const std::string& user) {
@@ -165,9 +159,9 @@ error::Result<EncodedConfigurationCommit> compile_commit_into(Commit&& commit, t
                                                         context, participant_at_base, policy, changed);
     if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
     std::string delimited = proto::data_room::encode_configuration_commit(*configuration_commit);
-    context.history.append_pinned(std::forward<Commit>(commit), *configuration_commit, std::move(changed),
+    context.history.append_pinned(std::forward<Commit>(commit), std::move(*configuration_commit), std::move(changed),
                                   shared::delimited_body(delimited));
-    return EncodedConfigurationCommit{std::move(*configuration_commit), std::move(delimited)};
+    return delimited;
 }
 
 // Compiles `commit` against `context` for the version `V` (its commit and context types): the
@@ -175,10 +169,11 @@ error::Result<EncodedConfigurationCommit> compile_commit_into(Commit&& commit, t
 template <class V>
 error::Result<CompiledCommit<V>> compile_commit(typename V::Commit commit, typename V::Context context,
                                                 const node_model::NodeCompilerPolicy& policy) {
-    auto configuration_commit = compile_commit_into<V>(commit, context, policy);
-    if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
-    return CompiledCommit<V>{std::move(commit), std::move(configuration_commit->message), std::move(context),
-                             std::move(configuration_commit->delimited)};
+    auto delimited = compile_commit_into<V>(commit, context, policy);
+    if (!delimited) return std::unexpected(std::move(delimited.error()));
+    proto::data_room::ConfigurationCommit configuration_commit = context.history.entries.back().configuration_commit;
+    return CompiledCommit<V>{std::move(commit), std::move(configuration_commit), std::move(context),
+                             std::move(*delimited)};
 }
 
 }  // namespace vob::data_science::node_model::commit

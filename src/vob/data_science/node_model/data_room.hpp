@@ -209,8 +209,8 @@ inline error::Result<CompiledConfiguration> compile_configuration(DataScienceDat
     return compile_configuration(view_of(configuration), interactive, policy);
 }
 
-// The room's DataRoom, its commits' ConfigurationCommits and the context after its last commit,
-// for the version `V` (its room, commit and context types). A room is its static configuration or
+// The room's DataRoom and the context after its last commit, whose history holds the commits'
+// ConfigurationCommits, for the version `V` (its room, commit and context types). A room is its static configuration or
 // an interactive room with an initial configuration and commits. The context takes over the
 // room's nodes, participants and commits rather than copying them; the room is used up.
 template <class V>
@@ -228,22 +228,18 @@ error::Result<CompiledRoom<V>> compile_room(typename V::Room room, const node_mo
     if (!compiled) return std::unexpected(std::move(compiled.error()));
     typename V::Context context;
     static_cast<commit::RoomState&>(context) = std::move(compiled->state);
-    std::vector<proto::data_room::ConfigurationCommit> commits;
     std::vector<std::string> encoded_commits;
     if (interactive) {
         auto& room_commits = std::get<1>(room).commits;
-        commits.reserve(room_commits.size());
         encoded_commits.reserve(room_commits.size());
         context.history.entries.reserve(room_commits.size());
         for (auto& room_commit : room_commits) {
-            auto configuration_commit = commit::compile_commit_into<V>(std::move(room_commit), context, policy);
-            if (!configuration_commit) return std::unexpected(std::move(configuration_commit.error()));
-            commits.push_back(std::move(configuration_commit->message));
-            encoded_commits.push_back(std::move(configuration_commit->delimited));
+            auto delimited = commit::compile_commit_into<V>(std::move(room_commit), context, policy);
+            if (!delimited) return std::unexpected(std::move(delimited.error()));
+            encoded_commits.push_back(std::move(*delimited));
         }
     }
-    return CompiledRoom<V>{std::move(compiled->data_room), std::move(commits), std::move(context),
-                           std::move(encoded_commits)};
+    return CompiledRoom<V>{std::move(compiled->data_room), std::move(context), std::move(encoded_commits)};
 }
 
 }  // namespace vob::data_science::node_model::data_room
