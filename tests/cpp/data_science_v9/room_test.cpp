@@ -2,6 +2,8 @@
 // verification through the core's envelopes, and the upgrade to version 10.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fixtures.hpp"
 #include "vob/data_science/api.hpp"
 #include "vob/data_science/node_model/permissions.hpp"
@@ -200,6 +202,35 @@ TEST(Commits, AnalystsBecomeAddOrChangeModificationsRelativeToTheirPin) {
         ASSERT_FALSE(failed.has_value()) << text;
         EXPECT_EQ(failed.error().message, message);
     }
+}
+
+// The context holds the room's nodes and participants itself: the room it was compiled from, the
+// compile's result and the text are gone (and their memory reused) when it compiles a commit that
+// reads a node (t) and a participant (o@x, a@x) of the room, and the commit comes out as the room
+// with that commit compiles it. The room's commits stay readable from the context it hands on.
+TEST(Commits, TheContextOutlivesTheRoomItWasCompiledFrom) {
+    const std::string text = commit("c1", initial_pin, sql_node("q1"), R"(["o@x","a@x"])");
+    auto with_commit = ds::v9::Version::compile(interactive_room<ds::v9::Version>("[" + text + "]"));
+    ASSERT_TRUE(with_commit.has_value()) << with_commit.error().message;
+
+    std::optional<ds::v9::Version::Context> context;
+    {
+        auto room = interactive_room<ds::v9::Version>("[]");
+        auto compiled = ds::v9::Version::compile(std::move(room));
+        ASSERT_TRUE(compiled.has_value()) << compiled.error().message;
+        ds::CompiledRoom<ds::v9::Version> moved = std::move(*compiled);
+        context = std::move(moved.context);
+    }
+    // Other rooms take the freed memory.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(ds::v9::Version::compile(interactive_room<ds::v9::Version>("[]")));
+
+    auto step = compile_commit<ds::v9::Version>(text, *context);
+    ASSERT_TRUE(step.has_value()) << step.error().message;
+    EXPECT_EQ(step->configuration_commit, with_commit->commits().at(0));
+    EXPECT_EQ(step->context.history.entries, with_commit->context.history.entries);
+    EXPECT_EQ(step->context.nodes, with_commit->context.nodes);
+    EXPECT_EQ(step->context.participants, with_commit->context.participants);
+    ASSERT_EQ(with_commit->commits().size(), 1u);
 }
 
 // A commit on an older state sees each participant as the last commit up to that state left it;
