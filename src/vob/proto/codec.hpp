@@ -1,12 +1,15 @@
 // The generic protobuf codec over the field tables of describe.hpp.
 //
-// Encoding runs two walks over the message: a sizing walk that finds the size of the encoding,
-// then a writing walk that fills one buffer allocated at that size from its end towards its
-// start, so that each nested message is written before its length, which is then known. Nothing
-// is kept between the walks but the total, nothing is back-patched and the buffer never grows.
-// The writing walk goes through lists from their last element, where the sizing walk ended, so
-// that it starts on what is still in cache. Both walks prefetch the elements of a list ahead of
-// them, level by level, since loading boxed messages and heap texts is what they wait for.
+// Encoding fills its output from the end towards the start, so that each nested message is
+// written before its length, which is then known: nothing is back-patched. Most messages are
+// encoded in two walks: a sizing walk that finds the size of the encoding, then a writing walk
+// that fills one buffer allocated at that size; nothing is kept between the walks but the total.
+// A message that holds many list elements is written in one walk instead, into a chain of blocks
+// that grows as it fills and is then copied into one buffer: for a structure larger than the
+// cache, a second walk over it costs more than that copy. The writing walk goes through lists
+// from their last element, where the sizing walk ended, so that it starts on what is still in
+// cache. Both walks prefetch the elements of a list ahead of them, level by level, since loading
+// boxed messages and heap texts is what they wait for.
 //
 // Decoding is strict and bounded: every read is checked against the input, texts must be UTF-8,
 // unknown fields (groups included) are skipped and dropped, and nesting is limited by a budget of
@@ -445,12 +448,122 @@ inline std::uint64_t body_size(const T& message) {
 // ---------------------------------------------------------------------------------------------
 // Writing
 //
-// The writer fills the buffer from its end towards its start: every function below takes the
+// The writer fills its output from the end towards the start: every function below takes the
 // position just after what it writes and returns the position of its first byte. A nested
 // message's body is so written before its length, which is then known, and no size has to be
-// kept from the sizing walk but the total.
+// kept but the total.
+//
+// The output is one of two kinds. An ExactOutput is a buffer that the sizing walk has found the
+// size of: nothing is checked while writing. A ChainOutput is a chain of blocks that grows while
+// the message is written, so that one walk over the message does: each write first makes room for
+// itself (a new block when the current one is full), and the blocks are copied into one buffer at
+// the end. Lengths of nested messages are taken between positions counted from the end of the
+// output (offset), which stay right when a body spans blocks.
 
-template <Message T> char* write_body(const T& message, char* end);
+// Output into one buffer of exactly the encoding's size.
+struct ExactOutput {
+    [[gnu::always_inline]] char* room(char* end, std::size_t) { return end; }
+    [[gnu::always_inline]] std::uint64_t offset(const char* at) const { return 0 - reinterpret_cast<std::uintptr_t>(at); }
+};
+
+// Output into a chain of blocks allocated as it fills, each twice as large as the one before up
+// to a limit (and at least as large as the write that starts it). Only the written bytes of each
+// block are copied out; the blocks are freed with the chain.
+class ChainOutput {
+public:
+    // Room every write asks for beyond the bytes of a text: a key and a length or value.
+    static constexpr std::size_t slack = 16;
+    static constexpr std::size_t first_block = std::size_t{64} << 10;
+    static constexpr std::size_t largest_block = std::size_t{1} << 20;
+
+    explicit ChainOutput(std::size_t first = first_block) {
+        start_block(first, 0);
+        end_ = limit_ + last_->size;
+    }
+    ChainOutput(const ChainOutput&) = delete;
+    ChainOutput& operator=(const ChainOutput&) = delete;
+    ~ChainOutput() {
+        while (last_ != nullptr) {
+            Block* const previous = last_->previous;
+            ::operator delete(last_);
+            last_ = previous;
+        }
+    }
+
+    // The end of the output, where writing starts.
+    char* end() const { return end_; }
+
+    // A position at or before `end` with at least `size` bytes of room before it, in a new block if
+    // the current one has less.
+    [[gnu::always_inline]] char* room(char* end, std::size_t size) {
+        if (static_cast<std::size_t>(end - limit_) < size) [[unlikely]] return next_block(end, size);
+        return end;
+    }
+
+    // The number of bytes written after `at`, a position in the current block.
+    [[gnu::always_inline]] std::uint64_t offset(const char* at) const { return bias_ - reinterpret_cast<std::uintptr_t>(at); }
+
+    // The bytes written, whose first is at `front` in the current block, after `prefix` bytes that
+    // `fill(data)` writes.
+    template <class Fill>
+    std::string take(const char* front, std::size_t prefix, Fill&& fill) const {
+        const std::size_t total = prefix + offset(front);
+        std::string out;
+        // The size the callback is given may exceed the one asked for: the string's capacity.
+        out.resize_and_overwrite(total, [&](char* data, std::size_t) {
+            fill(data);
+            // The current block holds the start of the output, the first block its end.
+            char* to = copy(data + prefix, front, last_->end());
+            for (const Block* block = last_->previous; block != nullptr; block = block->previous) {
+                to = copy(to, block->start, block->end());
+            }
+            return total;
+        });
+        return out;
+    }
+
+private:
+    // A block: its bytes follow the header, and those written are [start, end()) once the next
+    // block is started.
+    struct Block {
+        Block* previous;
+        std::size_t size;
+        const char* start;
+        char* data() { return reinterpret_cast<char*>(this + 1); }
+        const char* end() const { return reinterpret_cast<const char*>(this + 1) + size; }
+    };
+
+    static char* copy(char* to, const char* from, const char* stop) {
+        const auto size = static_cast<std::size_t>(stop - from);
+        if (size != 0) std::memcpy(to, from, size);
+        return to + size;
+    }
+
+    // Starts writing into a new block of `size` bytes after `written` bytes in the blocks before.
+    void start_block(std::size_t size, std::uint64_t written) {
+        auto* const block = static_cast<Block*>(::operator new(sizeof(Block) + size));
+        block->previous = last_;
+        block->size = size;
+        block->start = nullptr;
+        last_ = block;
+        limit_ = block->data();
+        bias_ = written + reinterpret_cast<std::uintptr_t>(block->data() + size);
+    }
+
+    [[gnu::noinline]] char* next_block(char* end, std::size_t size) {
+        // What is written in the current block ends its part of the output.
+        last_->start = end;
+        start_block(std::max(std::min(2 * last_->size, largest_block), size), offset(end));
+        return last_->data() + last_->size;
+    }
+
+    char* limit_ = nullptr;
+    std::uintptr_t bias_ = 0;
+    Block* last_ = nullptr;
+    char* end_ = nullptr;
+};
+
+template <class Out, Message T> char* write_body(const T& message, char* end, Out& out);
 
 // Writes the varint of a length before `end`: most bodies and texts are shorter than 128 bytes.
 [[gnu::always_inline]] inline char* write_length(char* end, std::uint64_t length) {
@@ -470,10 +583,11 @@ template <std::uint32_t Number, WireType Wire>
     return start;
 }
 
-template <std::uint32_t Number, Message M>
-[[gnu::always_inline]] inline char* write_nested(const M& nested, char* end) {
-    char* const body = write_body(nested, end);
-    return write_key<Number, WireType::LengthDelimited>(write_length(body, static_cast<std::uint64_t>(end - body)));
+template <std::uint32_t Number, class Out, Message M>
+[[gnu::always_inline]] inline char* write_nested(const M& nested, char* end, Out& out) {
+    const std::uint64_t after = out.offset(end);
+    char* const body = out.room(write_body(nested, end, out), ChainOutput::slack);
+    return write_key<Number, WireType::LengthDelimited>(write_length(body, out.offset(body) - after));
 }
 
 [[gnu::always_inline]] inline char* write_text(char* end, std::string_view v) {
@@ -483,15 +597,16 @@ template <std::uint32_t Number, Message M>
 }
 
 // Writes field `Number` of kind `Kind` holding `value`: its key and its value.
-template <class Kind, std::uint32_t Number, class V>
-[[gnu::always_inline]] inline char* write_value(const V& value, char* end) {
+template <class Kind, std::uint32_t Number, class Out, class V>
+[[gnu::always_inline]] inline char* write_value(const V& value, char* end, Out& out) {
     if constexpr (std::is_same_v<Kind, kind::Message>) {
-        return write_nested<Number>(value, end);
+        return write_nested<Number>(value, end, out);
     } else {
         using S = Scalar<Kind>;
         if constexpr (S::wire == WireType::LengthDelimited) {
-            end = write_text(end, value);
+            end = write_text(out.room(end, std::string_view(value).size() + ChainOutput::slack), value);
         } else {
+            end = out.room(end, ChainOutput::slack);
             char* const start = end - S::size(value);
             S::write(start, value);
             end = start;
@@ -500,8 +615,8 @@ template <class Kind, std::uint32_t Number, class V>
     }
 }
 
-template <Message T, std::size_t I>
-[[gnu::always_inline]] inline char* write_field(const T& message, char* end) {
+template <class Out, Message T, std::size_t I>
+[[gnu::always_inline]] inline char* write_field(const T& message, char* end, Out& out) {
     constexpr const auto& field = field_at<T, I>;
     using F = std::remove_cvref_t<decltype(field)>;
     const auto& value = message.*(field.member);
@@ -511,13 +626,14 @@ template <Message T, std::size_t I>
             using Kind = typename std::remove_cvref_t<decltype(c)>::kind_type;
             if constexpr (std::is_same_v<Kind, kind::Message>) {
                 if (const auto* nested = oneof_message<C>(value)) {
-                    end = write_nested<c.number>(*nested, end);
+                    end = write_nested<c.number>(*nested, end, out);
                 } else {
+                    end = out.room(end, ChainOutput::slack);
                     *--end = 0;
                     end = write_key<c.number, WireType::LengthDelimited>(end);
                 }
             } else {
-                end = write_value<Kind, c.number>(*std::get_if<C + 1>(&value), end);
+                end = write_value<Kind, c.number>(*std::get_if<C + 1>(&value), end, out);
             }
         });
     } else {
@@ -527,33 +643,34 @@ template <Message T, std::size_t I>
         if constexpr (std::is_same_v<Kind, kind::Map>) {
             // Entries go out in ascending key order, so they are written from the last.
             for (auto entry = value.rbegin(); entry != value.rend(); ++entry) {
-                char* const entry_end = end;
-                if (!entry->second.empty()) end = write_value<kind::Text, 2>(entry->second, end);
-                if (!entry->first.empty()) end = write_value<kind::Text, 1>(entry->first, end);
-                end = write_key<number, WireType::LengthDelimited>(write_length(end, static_cast<std::uint64_t>(entry_end - end)));
+                const std::uint64_t after = out.offset(end);
+                if (!entry->second.empty()) end = write_value<kind::Text, 2>(entry->second, end, out);
+                if (!entry->first.empty()) end = write_value<kind::Text, 1>(entry->first, end, out);
+                end = out.room(end, ChainOutput::slack);
+                end = write_key<number, WireType::LengthDelimited>(write_length(end, out.offset(end) - after));
             }
         } else if constexpr (is_optional<M>::value) {
-            if (value) end = write_value<Kind, number>(*value, end);
+            if (value) end = write_value<Kind, number>(*value, end, out);
         } else if constexpr (is_vector<M>::value) {
             if constexpr (std::is_same_v<Kind, kind::Message>) {
-                for_each_prefetched<true, true>(value, [&](const auto& element) { end = write_nested<number>(element, end); });
+                for_each_prefetched<true, true>(value, [&](const auto& element) { end = write_nested<number>(element, end, out); });
             } else {
                 for (auto element = value.rbegin(); element != value.rend(); ++element) {
-                    end = write_value<Kind, number>(*element, end);
+                    end = write_value<Kind, number>(*element, end, out);
                 }
             }
         } else {
-            if (!Scalar<Kind>::is_default(value)) end = write_value<Kind, number>(value, end);
+            if (!Scalar<Kind>::is_default(value)) end = write_value<Kind, number>(value, end, out);
         }
     }
     return end;
 }
 
 // Writes the body of `message` so that it ends at `end`, its fields from the last.
-template <Message T>
-inline char* write_body(const T& message, char* end) {
+template <class Out, Message T>
+inline char* write_body(const T& message, char* end, Out& out) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((end = write_field<T, field_count<T> - 1 - I>(message, end)), ...);
+        ((end = write_field<Out, T, field_count<T> - 1 - I>(message, end, out)), ...);
     }(std::make_index_sequence<field_count<T>>{});
     return end;
 }
@@ -869,31 +986,88 @@ std::uint64_t message_size(const T& message) {
     return detail::body_size(message);
 }
 
-// The plain encoding of `message` (no length prefix).
-template <Message T>
-std::string encode_message(const T& message) {
-    const std::uint64_t size = detail::body_size(message);
+namespace detail {
+
+// The encoding of `message` after the varint of its size with `Prefixed`, written by the sizing
+// walk and then the writing walk into one buffer of its size.
+template <bool Prefixed, Message T>
+std::string encode_sized(const T& message) {
+    const std::uint64_t size = body_size(message);
+    const std::size_t total = (Prefixed ? varint_size(size) : 0) + size;
     std::string out;
-    out.resize_and_overwrite(size, [&](char* data, std::size_t) {
-        detail::write_body(message, data + size);
-        return static_cast<std::size_t>(size);
+    out.resize_and_overwrite(total, [&](char* data, std::size_t) {
+        ExactOutput exact;
+        write_body(message, data + total, exact);
+        if constexpr (Prefixed) write_varint(data, size);
+        return total;
     });
     return out;
 }
 
-// The varint of the message size followed by the plain encoding, in one allocation of exactly
-// that many bytes.
+// The same bytes written by one walk into a chain of blocks (the first of `first_block` bytes),
+// then copied into one buffer.
+template <bool Prefixed, Message T>
+std::string encode_chained(const T& message, std::size_t first_block = ChainOutput::first_block) {
+    ChainOutput chain(first_block);
+    const char* const front = write_body(message, chain.end(), chain);
+    const std::uint64_t size = chain.offset(front);
+    if constexpr (Prefixed) {
+        return chain.take(front, varint_size(size), [&](char* data) { write_varint(data, size); });
+    } else {
+        return chain.take(front, 0, [](char*) {});
+    }
+}
+
+// The number of elements in the lists of messages of `message` and of the messages it holds
+// directly (not through a list or a oneof): a bound found without a walk over the message.
+template <Message T>
+std::size_t listed_elements(const T& message) {
+    std::size_t count = 0;
+    proto::apply(
+        [&](const auto&... field) {
+            (
+                [&] {
+                    using F = std::remove_cvref_t<decltype(field)>;
+                    if constexpr (!is_oneof<F>::value) {
+                        if constexpr (std::is_same_v<typename F::kind_type, kind::Message>) {
+                            using M = typename F::member_type;
+                            const M& value = message.*(field.member);
+                            if constexpr (is_vector<M>::value) {
+                                count += value.size();
+                            } else if constexpr (is_optional<M>::value) {
+                                if (value) count += listed_elements(*value);
+                            } else {
+                                count += listed_elements(value);
+                            }
+                        }
+                    }
+                }(),
+                ...);
+        },
+        Describe<T>::fields);
+    return count;
+}
+
+// From how many listed elements a message is encoded in one walk (encode_chained) rather than
+// two (encode_sized). The sizing walk costs about as much as the writing walk when a message's
+// structure is too large for the cache; the one walk costs a copy of every byte written, which
+// is the larger cost for messages of few elements and long texts, as most are.
+inline constexpr std::size_t chained_elements = 4096;
+
+}  // namespace detail
+
+// The plain encoding of `message` (no length prefix).
+template <Message T>
+std::string encode_message(const T& message) {
+    if (detail::listed_elements(message) >= detail::chained_elements) return detail::encode_chained<false>(message);
+    return detail::encode_sized<false>(message);
+}
+
+// The varint of the message size followed by the plain encoding.
 template <Message T>
 std::string encode_length_prefixed(const T& message) {
-    const std::uint64_t size = detail::body_size(message);
-    std::string out;
-    const std::size_t total = varint_size(size) + size;
-    out.resize_and_overwrite(total, [&](char* data, std::size_t) {
-        detail::write_body(message, data + total);
-        write_varint(data, size);
-        return total;
-    });
-    return out;
+    if (detail::listed_elements(message) >= detail::chained_elements) return detail::encode_chained<true>(message);
+    return detail::encode_sized<true>(message);
 }
 
 namespace detail {

@@ -364,6 +364,70 @@ TEST(EncodeLists, LongListsEncodeAsTheirElementsOneByOne) {
     }
 }
 
+// The one-walk encoder writes into blocks that start where the last one filled up. With first
+// blocks of every size from one byte on (each next one twice as large), a block ends at every
+// place of these messages in turn: inside a text, between a text and its length, inside a length
+// of one, two or three bytes, between a nested body and its length or key. The bytes are those
+// of the two-walk encoder, with and without the prefix.
+template <class T>
+void expect_chained_as_sized(const T& message, const std::vector<std::size_t>& first_blocks) {
+    using vob::proto::detail::encode_chained;
+    using vob::proto::detail::encode_sized;
+    const std::string plain = encode_sized<false>(message);
+    const std::string prefixed = encode_sized<true>(message);
+    for (const std::size_t first : first_blocks) {
+        ASSERT_EQ(encode_chained<false>(message, first), plain) << first;
+        ASSERT_EQ(encode_chained<true>(message, first), prefixed) << first;
+    }
+}
+
+TEST(EncodeChained, BlocksEndingAnywhereLeaveTheBytesAsSized) {
+    std::vector<std::size_t> small_blocks;
+    for (std::size_t first = 1; first <= 160; ++first) small_blocks.push_back(first);
+    // Texts whose lengths, and the lengths of the messages around them, take one, two or three
+    // bytes; blocks that end within a few bytes of the text's end, at either side of its length.
+    for (const std::size_t n : {0u, 1u, 110u, 126u, 127u, 128u, 129u, 16370u, 16383u, 16384u, 16385u}) {
+        SCOPED_TRACE(n);
+        const DataRoom room{.id = "r",
+                            .initial_configuration = DataRoomConfiguration{
+                                .elements = {ConfigurationElement{.id = std::string(n, 'x')},
+                                             ConfigurationElement{.element = ComputeNode{.node = ComputeNodeLeaf{}}}}}};
+        std::vector<std::size_t> firsts = small_blocks;
+        for (std::size_t first = n; first < n + 24; ++first) firsts.push_back(first);
+        expect_chained_as_sized(room, firsts);
+    }
+    // Every kind of field: lists of shapes with boxes set and empty, maps, scalars, a float.
+    DataRoomConfiguration configuration;
+    for (std::size_t i = 0; i < 120; ++i) configuration.elements.push_back(element_of_shape(i));
+    expect_chained_as_sized(configuration, {1, 7, 64, 1000, 20011, 65536});
+    expect_chained_as_sized(gcg::ExecuteComputeRequest{.data_room_id = "room",
+                                                       .compute_node_ids = {"a", "", std::string(130, 'b')},
+                                                       .parameters = {{"", "v"}, {"k", ""}, {"key", std::string(200, 'p')}}},
+                            small_blocks);
+    expect_chained_as_sized(
+        compute_container::ContainerWorkerConfiguration{
+            .configuration = compute_container::StaticImage{.command = {"python3"},
+                                                            .mount_points = {{.path = "p", .dependency = "d"}},
+                                                            .enable_logs_on_error = true,
+                                                            .minimum_container_memory_size = 1ULL << 40,
+                                                            .extra_chunk_cache_size_to_available_memory_ratio = 0.5f}},
+        small_blocks);
+}
+
+// The entry points write a message of many list elements in one walk and others in two; either
+// way the bytes are the same, on both sides of where the choice changes.
+TEST(EncodeChained, EntryPointsWriteTheSameBytesEitherWay) {
+    using vob::proto::detail::chained_elements;
+    for (const std::size_t count : {chained_elements - 1, chained_elements}) {
+        DataRoom room{.id = "r", .initial_configuration = DataRoomConfiguration{}};
+        for (std::size_t i = 0; i < count; ++i) room.initial_configuration->elements.push_back(element_of_shape(i % 40));
+        EXPECT_EQ(vob::proto::detail::listed_elements(room), count);
+        EXPECT_EQ(encode_message(room), vob::proto::detail::encode_chained<false>(room)) << count;
+        EXPECT_EQ(encode_message(room), vob::proto::detail::encode_sized<false>(room)) << count;
+        EXPECT_EQ(encode_length_prefixed(room), vob::proto::detail::encode_sized<true>(room)) << count;
+    }
+}
+
 // The key of length-delimited field `number` followed by an empty body.
 std::string empty_case(std::uint32_t number) {
     using vob::proto::testkit::framed;
