@@ -309,7 +309,11 @@ template <int Depth, bool Contents, class V>
             prefetch_message<Depth - 1, Contents>(*value);
         }
     } else if constexpr (std::is_same_v<V, std::string>) {
-        if constexpr (Depth == 0 && Contents) __builtin_prefetch(value.data());
+        // Both ends of the bytes: a text of more than a few bytes often spans two lines.
+        if constexpr (Depth == 0 && Contents) {
+            __builtin_prefetch(value.data());
+            __builtin_prefetch(value.data() + value.size());
+        }
     } else if constexpr (is_optional<V>::value) {
         if (value) prefetch_value<Depth, Contents>(*value);
     } else if constexpr (is_vector<V>::value) {
@@ -475,6 +479,8 @@ public:
     static constexpr std::size_t slack = 16;
     static constexpr std::size_t first_block = std::size_t{64} << 10;
     static constexpr std::size_t largest_block = std::size_t{1} << 20;
+    // How far ahead of the writing the output is prefetched.
+    static constexpr std::size_t write_ahead = 1024;
 
     explicit ChainOutput(std::size_t first = first_block) {
         start_block(first, 0);
@@ -494,9 +500,11 @@ public:
     char* end() const { return end_; }
 
     // A position at or before `end` with at least `size` bytes of room before it, in a new block if
-    // the current one has less.
+    // the current one has less. The lines a little further on are asked for meanwhile, to be
+    // written: a block is memory that no longer is in cache, and the walk waits on loading it.
     [[gnu::always_inline]] char* room(char* end, std::size_t size) {
         if (static_cast<std::size_t>(end - limit_) < size) [[unlikely]] return next_block(end, size);
+        __builtin_prefetch(end - write_ahead, 1);
         return end;
     }
 
