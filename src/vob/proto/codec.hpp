@@ -28,6 +28,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -484,14 +485,14 @@ public:
 
     explicit ChainOutput(std::size_t first = first_block) {
         start_block(first, 0);
-        end_ = limit_ + last_->size;
+        end_ = last_->data + last_->size;
     }
     ChainOutput(const ChainOutput&) = delete;
     ChainOutput& operator=(const ChainOutput&) = delete;
     ~ChainOutput() {
         while (last_ != nullptr) {
             Block* const previous = last_->previous;
-            ::operator delete(last_);
+            ::operator delete(last_->data);
             last_ = previous;
         }
     }
@@ -504,7 +505,8 @@ public:
     // written: a block is memory that no longer is in cache, and the walk waits on loading it.
     [[gnu::always_inline]] char* room(char* end, std::size_t size) {
         if (static_cast<std::size_t>(end - limit_) < size) [[unlikely]] return next_block(end, size);
-        __builtin_prefetch(end - write_ahead, 1);
+        // An address, not a position in the block: it may lie before the block's start.
+        __builtin_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(end) - write_ahead), 1);
         return end;
     }
 
@@ -531,14 +533,15 @@ public:
     }
 
 private:
-    // A block: its bytes follow the header, and those written are [start, end()) once the next
-    // block is started.
+    // A block: `size` bytes at `data`, of which those written are [start, end()) once the next
+    // block is started. The header follows the bytes, so that a write before the bytes (one that
+    // did not make room) lands outside the allocation, where the address sanitizer sees it.
     struct Block {
         Block* previous;
+        char* data;
         std::size_t size;
         const char* start;
-        char* data() { return reinterpret_cast<char*>(this + 1); }
-        const char* end() const { return reinterpret_cast<const char*>(this + 1) + size; }
+        const char* end() const { return data + size; }
     };
 
     static char* copy(char* to, const char* from, const char* stop) {
@@ -549,20 +552,18 @@ private:
 
     // Starts writing into a new block of `size` bytes after `written` bytes in the blocks before.
     void start_block(std::size_t size, std::uint64_t written) {
-        auto* const block = static_cast<Block*>(::operator new(sizeof(Block) + size));
-        block->previous = last_;
-        block->size = size;
-        block->start = nullptr;
-        last_ = block;
-        limit_ = block->data();
-        bias_ = written + reinterpret_cast<std::uintptr_t>(block->data() + size);
+        const std::size_t header = (size + alignof(Block) - 1) / alignof(Block) * alignof(Block);
+        char* const data = static_cast<char*>(::operator new(header + sizeof(Block)));
+        last_ = ::new (data + header) Block{.previous = last_, .data = data, .size = size, .start = nullptr};
+        limit_ = data;
+        bias_ = written + reinterpret_cast<std::uintptr_t>(data + size);
     }
 
     [[gnu::noinline]] char* next_block(char* end, std::size_t size) {
         // What is written in the current block ends its part of the output.
         last_->start = end;
         start_block(std::max(std::min(2 * last_->size, largest_block), size), offset(end));
-        return last_->data() + last_->size;
+        return last_->data + last_->size;
     }
 
     char* limit_ = nullptr;
