@@ -4,9 +4,9 @@
 // written before its length, which is then known: nothing is back-patched. Most messages are
 // encoded in two walks: a sizing walk that finds the size of the encoding, then a writing walk
 // that fills one buffer allocated at that size; nothing is kept between the walks but the total.
-// A message that holds many list elements is written in one walk instead, into a chain of blocks
-// that grows as it fills and is then copied into one buffer: for a structure larger than the
-// cache, a second walk over it costs more than that copy. The writing walk goes through lists
+// A message that holds many list elements of a few hundred bytes is written in one walk instead,
+// into a chain of blocks that grows as it fills and is then copied into one buffer: for such a
+// structure, larger than the cache, a second walk over it costs more than that copy. The writing walk goes through lists
 // from their last element, where the sizing walk ended, so that it starts on what is still in
 // cache. Both walks prefetch the elements of a list ahead of them, level by level, since loading
 // boxed messages and heap texts is what they wait for.
@@ -1027,11 +1027,19 @@ std::string encode_chained(const T& message, std::size_t first_block = ChainOutp
     }
 }
 
-// The number of elements in the lists of messages of `message` and of the messages it holds
-// directly (not through a list or a oneof): a bound found without a walk over the message.
-template <Message T>
-std::size_t listed_elements(const T& message) {
+// The elements of the lists of messages in a message and in the messages it holds directly (not
+// through a list or a oneof), and the encoded size of the first few of each list.
+struct ListedElements {
     std::size_t count = 0;
+    std::size_t sampled = 0;
+    std::uint64_t sampled_bytes = 0;
+};
+
+// How many elements at the start of each list are sized into ListedElements.
+inline constexpr std::size_t sampled_elements = 16;
+
+template <Message T>
+void list_elements(const T& message, ListedElements& listed) {
     proto::apply(
         [&](const auto&... field) {
             (
@@ -1042,11 +1050,14 @@ std::size_t listed_elements(const T& message) {
                             using M = typename F::member_type;
                             const M& value = message.*(field.member);
                             if constexpr (is_vector<M>::value) {
-                                count += value.size();
+                                listed.count += value.size();
+                                const std::size_t sampled = std::min(value.size(), sampled_elements);
+                                for (std::size_t i = 0; i < sampled; ++i) listed.sampled_bytes += body_size(value[i]);
+                                listed.sampled += sampled;
                             } else if constexpr (is_optional<M>::value) {
-                                if (value) count += listed_elements(*value);
+                                if (value) list_elements(*value, listed);
                             } else {
-                                count += listed_elements(value);
+                                list_elements(value, listed);
                             }
                         }
                     }
@@ -1054,28 +1065,38 @@ std::size_t listed_elements(const T& message) {
                 ...);
         },
         Describe<T>::fields);
-    return count;
 }
 
-// From how many listed elements a message is encoded in one walk (encode_chained) rather than
-// two (encode_sized). The sizing walk costs about as much as the writing walk when a message's
-// structure is too large for the cache; the one walk costs a copy of every byte written, which
-// is the larger cost for messages of few elements and long texts, as most are.
+// Whether `message` is encoded in one walk (encode_chained) rather than two (encode_sized). The
+// sizing walk costs about as much per element as the writing walk once a message's structure is
+// larger than the cache (some 40 to 70 ns per element of a room), while the one walk costs a copy
+// of every byte written (some 0.1 ns per byte) and twice the memory while it copies. The one walk
+// is so taken for many elements of a few hundred bytes, as their lists' first elements show;
+// messages of few elements, or of long texts (the scripts and configurations of a compiled room),
+// take two.
 inline constexpr std::size_t chained_elements = 4096;
+inline constexpr std::uint64_t chained_element_bytes = 512;
+
+template <Message T>
+bool encodes_in_one_walk(const T& message) {
+    ListedElements listed;
+    list_elements(message, listed);
+    return listed.count >= chained_elements && listed.sampled_bytes <= chained_element_bytes * listed.sampled;
+}
 
 }  // namespace detail
 
 // The plain encoding of `message` (no length prefix).
 template <Message T>
 std::string encode_message(const T& message) {
-    if (detail::listed_elements(message) >= detail::chained_elements) return detail::encode_chained<false>(message);
+    if (detail::encodes_in_one_walk(message)) return detail::encode_chained<false>(message);
     return detail::encode_sized<false>(message);
 }
 
 // The varint of the message size followed by the plain encoding.
 template <Message T>
 std::string encode_length_prefixed(const T& message) {
-    if (detail::listed_elements(message) >= detail::chained_elements) return detail::encode_chained<true>(message);
+    if (detail::encodes_in_one_walk(message)) return detail::encode_chained<true>(message);
     return detail::encode_sized<true>(message);
 }
 

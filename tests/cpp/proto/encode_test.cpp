@@ -414,17 +414,30 @@ TEST(EncodeChained, BlocksEndingAnywhereLeaveTheBytesAsSized) {
         small_blocks);
 }
 
-// The entry points write a message of many list elements in one walk and others in two; either
-// way the bytes are the same, on both sides of where the choice changes.
+// The entry points write a message of many short list elements in one walk and others in two
+// (few elements, or long ones as the first elements of its lists show); either way the bytes are
+// the same, on both sides of where the choice changes.
 TEST(EncodeChained, EntryPointsWriteTheSameBytesEitherWay) {
+    using vob::proto::detail::chained_element_bytes;
     using vob::proto::detail::chained_elements;
-    for (const std::size_t count : {chained_elements - 1, chained_elements}) {
+    using vob::proto::detail::encodes_in_one_walk;
+    struct Case {
+        std::size_t count;
+        std::size_t id_size;  // of the first 16 elements, each a key and a length of two bytes more
+        bool one_walk;
+    };
+    for (const Case& c : {Case{chained_elements - 1, 20, false}, Case{chained_elements, 20, true},
+                          Case{chained_elements, chained_element_bytes - 3, true},
+                          Case{chained_elements, chained_element_bytes - 2, false}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " elements, ids of " << c.id_size);
         DataRoom room{.id = "r", .initial_configuration = DataRoomConfiguration{}};
-        for (std::size_t i = 0; i < count; ++i) room.initial_configuration->elements.push_back(element_of_shape(i % 40));
-        EXPECT_EQ(vob::proto::detail::listed_elements(room), count);
-        EXPECT_EQ(encode_message(room), vob::proto::detail::encode_chained<false>(room)) << count;
-        EXPECT_EQ(encode_message(room), vob::proto::detail::encode_sized<false>(room)) << count;
-        EXPECT_EQ(encode_length_prefixed(room), vob::proto::detail::encode_sized<true>(room)) << count;
+        for (std::size_t i = 0; i < c.count; ++i) {
+            room.initial_configuration->elements.push_back(
+                i < 16 ? ConfigurationElement{.id = std::string(c.id_size, 'i')} : element_of_shape(i % 5 == 0 ? 1 : i % 5));
+        }
+        EXPECT_EQ(encodes_in_one_walk(room), c.one_walk);
+        EXPECT_EQ(encode_message(room), vob::proto::detail::encode_sized<false>(room));
+        EXPECT_EQ(encode_length_prefixed(room), vob::proto::detail::encode_chained<true>(room));
     }
 }
 
