@@ -1038,7 +1038,8 @@ struct ListedElements {
 // How many elements at the start of each list are sized into ListedElements.
 inline constexpr std::size_t sampled_elements = 16;
 
-template <Message T>
+// Counts the elements into `listed`, and with `Sample` sizes the first few of each list.
+template <bool Sample, Message T>
 void list_elements(const T& message, ListedElements& listed) {
     proto::apply(
         [&](const auto&... field) {
@@ -1051,13 +1052,15 @@ void list_elements(const T& message, ListedElements& listed) {
                             const M& value = message.*(field.member);
                             if constexpr (is_vector<M>::value) {
                                 listed.count += value.size();
-                                const std::size_t sampled = std::min(value.size(), sampled_elements);
-                                for (std::size_t i = 0; i < sampled; ++i) listed.sampled_bytes += body_size(value[i]);
-                                listed.sampled += sampled;
+                                if constexpr (Sample) {
+                                    const std::size_t sampled = std::min(value.size(), sampled_elements);
+                                    for (std::size_t i = 0; i < sampled; ++i) listed.sampled_bytes += body_size(value[i]);
+                                    listed.sampled += sampled;
+                                }
                             } else if constexpr (is_optional<M>::value) {
-                                if (value) list_elements(*value, listed);
+                                if (value) list_elements<Sample>(*value, listed);
                             } else {
-                                list_elements(value, listed);
+                                list_elements<Sample>(value, listed);
                             }
                         }
                     }
@@ -1079,9 +1082,13 @@ inline constexpr std::uint64_t chained_element_bytes = 512;
 
 template <Message T>
 bool encodes_in_one_walk(const T& message) {
+    // Most messages have too few elements: those are only counted.
+    ListedElements counted;
+    list_elements<false>(message, counted);
+    if (counted.count < chained_elements) return false;
     ListedElements listed;
-    list_elements(message, listed);
-    return listed.count >= chained_elements && listed.sampled_bytes <= chained_element_bytes * listed.sampled;
+    list_elements<true>(message, listed);
+    return listed.sampled_bytes <= chained_element_bytes * listed.sampled;
 }
 
 }  // namespace detail
