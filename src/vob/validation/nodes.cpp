@@ -80,6 +80,26 @@ ConfigurationElement container_node_of_mounts(std::string id, cc::StaticImage im
     return container_node_under(std::move(id), std::move(config), std::move(dependencies), enclave);
 }
 
+ContainerShape::ContainerShape(cc::StaticImage image) {
+    image.output_path = "/output";
+    configuration_.configuration = std::move(image);
+}
+
+ConfigurationElement ContainerShape::node(std::string id, std::span<const std::string_view> nodes, Enclave enclave,
+                                          std::span<const std::size_t> order) {
+    auto& mounts = std::get<cc::StaticImage>(configuration_.configuration).mount_points;
+    for (std::size_t i = 0; i < mounts.size(); ++i) mounts[i].dependency.assign(nodes[i]);
+    std::string config = cc::encode_container_worker_configuration(configuration_);
+    std::vector<std::string> dependencies;
+    dependencies.reserve(mounts.size());
+    if (order.empty()) {
+        for (const std::string_view node : nodes.first(mounts.size())) dependencies.emplace_back(node);
+    } else {
+        for (const std::size_t position : order) dependencies.emplace_back(nodes[position]);
+    }
+    return container_node_under(std::move(id), std::move(config), std::move(dependencies), enclave);
+}
+
 ConfigurationElement container_node(std::string_view id, cc::StaticImage image, std::vector<std::string> dependencies,
                                     Enclave enclave) {
     image.output_path = "/output";
@@ -225,31 +245,29 @@ Result<Elements> missing_shared_scripts(const ElementsUnder& found, std::string_
 void append_validation_output_nodes(Elements& elements, std::string_view leaf_id, bool log_node,
                                     Enclave python_enclave) {
     const std::string validation_id = node_id(leaf_id, "_validation");
+    const std::string_view validation[] = {validation_id};
     if (log_node) {
-        elements.push_back(container_node_of_mounts(
-            node_id(validation_id, "_log"),
+        thread_local ContainerShape log{
             cc::StaticImage{.command = {"sh", "-c", "cp /input/upstream/container.log /output/ 2> /dev/null || :"},
-                            .mount_points = {{"upstream", validation_id}},
+                            .mount_points = {{"upstream", {}}},
                             .enable_logs_on_error = true,
-                            .enable_logs_on_success = true},
-            python_enclave));
+                            .enable_logs_on_success = true}};
+        elements.push_back(log.node(node_id(validation_id, "_log"), validation, python_enclave));
     }
     static_assert(VALIDATION_REPORT_FILENAME == "validation-report.json");
-    elements.push_back(container_node_of_mounts(
-        get_validation_report_id(leaf_id),
+    thread_local ContainerShape report{
         cc::StaticImage{.command = {"cp", "/input/validation/validation-report.json", "/output/validation-report.json"},
-                        .mount_points = {{"validation", validation_id}},
-                        .enable_logs_on_error = true},
-        python_enclave));
+                        .mount_points = {{"validation", {}}},
+                        .enable_logs_on_error = true}};
+    elements.push_back(report.node(get_validation_report_id(leaf_id), validation, python_enclave));
     // Depends on the dataset's validation first, then on the gate.
+    thread_local ContainerShape check{cc::StaticImage{.command = {"python", "/input/check_validation.py"},
+                                                      .mount_points = {{"check_validation.py", {}}, {"validation", {}}},
+                                                      .enable_logs_on_error = true}};
+    const std::string_view gate_and_validation[] = {VALIDATION_CHECK_ID, validation_id};
     static constexpr std::size_t validation_then_gate[] = {1, 0};
-    elements.push_back(container_node_of_mounts(
-        node_id(validation_id, "_check"),
-        cc::StaticImage{.command = {"python", "/input/check_validation.py"},
-                        .mount_points = {{"check_validation.py", std::string(VALIDATION_CHECK_ID)},
-                                         {"validation", validation_id}},
-                        .enable_logs_on_error = true},
-        python_enclave, validation_then_gate));
+    elements.push_back(
+        check.node(node_id(validation_id, "_check"), gate_and_validation, python_enclave, validation_then_gate));
 }
 
 }  // namespace vob::validation

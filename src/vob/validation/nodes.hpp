@@ -68,6 +68,25 @@ ConfigurationElement container_node(std::string_view id, proto::compute_containe
 ConfigurationElement container_node_of_mounts(std::string id, proto::compute_container::StaticImage image,
                                               Enclave enclave, std::span<const std::size_t> order = {});
 
+// The image that every container node of one shape runs, apart from the nodes behind its mount
+// points: its command, mount paths and settings are made once, and a node sets only the mounted
+// nodes before the image is encoded. A shape is kept per thread (node() writes into its image);
+// node(id, nodes, ...) is container_node_of_mounts(id, the image with `nodes` mounted in mount
+// order, ...).
+class ContainerShape {
+public:
+    explicit ContainerShape(proto::compute_container::StaticImage image);
+
+    // A container node named after `id`, which it takes, with `nodes` (one per mount point, in
+    // mount order) behind the mount points; its dependencies are those nodes in mount order or,
+    // when `order` is given, in that order of mount positions.
+    ConfigurationElement node(std::string id, std::span<const std::string_view> nodes, Enclave enclave,
+                              std::span<const std::size_t> order = {});
+
+private:
+    proto::compute_container::ContainerWorkerConfiguration configuration_;
+};
+
 // The dependencies of a container: the node behind every mount point, in mount order.
 std::vector<std::string> mounted_nodes(const std::vector<proto::compute_container::MountPoint>& mounts);
 

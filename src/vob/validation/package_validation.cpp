@@ -180,21 +180,22 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     elements.push_back(static_content_node(args_id, config_id, json::to_text(options), static_enclave));
     elements.push_back(static_content_node(config_id, validation_config::to_runner_text(config), static_enclave));
 
-    std::vector<cc::MountPoint> mounts{{"run_validation.py", std::string(VALIDATION_SCRIPT_ID)},
-                                       {"validation_config", config_id},
-                                       {"input_data", std::string(input_node_id)},
-                                       {"args.json", args_id}};
-    mounts.reserve(6);
-    std::vector<std::string> command =
-        validation::get_python_command(env_id, env_id, "run_validation.py", mounts);
-    // The input first, then the runner, the configuration, the arguments and the environment.
+    // The runner's container: the package's runner started in the environment, the input mounted
+    // with the runner, the configuration and the arguments. Its dependencies are the input first,
+    // then the runner, the configuration, the arguments and the environment.
+    thread_local ContainerShape runner = [] {
+        std::vector<cc::MountPoint> mounts{
+            {"run_validation.py", {}}, {"validation_config", {}}, {"input_data", {}}, {"args.json", {}}};
+        std::vector<std::string> command = validation::get_python_command({}, {}, "run_validation.py", mounts);
+        return ContainerShape(cc::StaticImage{.command = std::move(command),
+                                              .mount_points = std::move(mounts),
+                                              .enable_logs_on_error = true,
+                                              .enable_logs_on_success = true});
+    }();
+    const std::string_view mounted[] = {VALIDATION_SCRIPT_ID, config_id, input_node_id, args_id, env.create,
+                                        env.activation_script};
     static constexpr std::size_t input_first[] = {2, 0, 1, 3, 4, 5};
-    elements.push_back(container_node_of_mounts(validation_id,
-                                                cc::StaticImage{.command = std::move(command),
-                                                                .mount_points = std::move(mounts),
-                                                                .enable_logs_on_error = true,
-                                                                .enable_logs_on_success = true},
-                                                python_enclave, input_first));
+    elements.push_back(runner.node(validation_id, mounted, python_enclave, input_first));
 
     append_validation_output_nodes(elements, leaf_id, true, python_enclave);
     return {};

@@ -7,6 +7,7 @@
 #include <optional>
 #include <tuple>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decoded.hpp"
@@ -138,6 +139,39 @@ TEST(PythonEnv, ContainerOfMountsDependsOnItsMountsInOrder) {
     const std::size_t order[] = {1, 2, 0};
     EXPECT_EQ(env::container_node_of_mounts("reordered", image, python, order),
               env::container_node("reordered", image, {"first", "second", "second"}, python));
+}
+
+TEST(PythonEnv, ContainerShapeIsTheContainerOfItsMounts) {
+    // One shape serves node after node: each is the container of the image with that node's
+    // mounts, whatever the nodes mounted before (longer, shorter, empty), in mount order or in a
+    // given order of mount positions.
+    const env::Enclave python{"python", 3};
+    const cc::StaticImage image{.command = {"sh", "-c", "a command too long to be kept inside the string itself"},
+                                .mount_points = {{"b", ""}, {"a", ""}, {"again", ""}},
+                                .enable_logs_on_error = true,
+                                .minimum_container_memory_size = 4096};
+    env::ContainerShape shape(image);
+    const struct {
+        std::vector<std::string_view> nodes;
+        std::vector<std::size_t> order;
+    } cases[] = {
+        {{"second", "first", "second"}, {}},
+        {{"a_node_with_an_identifier_longer_than_the_others", "x", "y"}, {}},
+        {{"", "first", ""}, {1, 2, 0}},
+        {{"second", "first", "second"}, {1, 2, 0}},
+        {{"short", "a_node_with_an_identifier_longer_than_the_others", "s"}, {2, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        cc::StaticImage mounted = image;
+        for (std::size_t i = 0; i < c.nodes.size(); ++i) mounted.mount_points[i].dependency = c.nodes[i];
+        EXPECT_EQ(shape.node("the_node", c.nodes, python, c.order),
+                  env::container_node_of_mounts("the_node", mounted, python, c.order))
+            << c.nodes[0] << " " << c.order.size();
+    }
+    // A shape without mounts.
+    env::ContainerShape unmounted(cc::StaticImage{.command = {"true"}});
+    EXPECT_EQ(unmounted.node("alone", {}, python),
+              env::container_node("alone", cc::StaticImage{.command = {"true"}}, {}, python));
 }
 
 TEST(PythonEnv, PrebuiltEnvironmentIsTheBuiltOneOnEachListsEnclaves) {
