@@ -119,6 +119,7 @@ void ElementIndex::refresh(const Elements& elements) {
     if (elements.size() < hashes_.size()) {
         slots_.clear();
         hashes_.clear();
+        vouched_.clear();
     }
     slots_.reserve(elements.size(), hashes_.size(), [&](std::size_t position) { return hashes_[position]; });
     for (std::size_t position = hashes_.size(); position < elements.size(); ++position) {
@@ -138,10 +139,18 @@ void ElementIndex::positions_of(const Elements& elements, std::string_view id, s
     });
 }
 
-ElementsUnder::ElementsUnder(const Elements& elements, std::span<const std::string_view> ids, IndexedBy indexed) {
+bool ElementIndex::vouched(std::size_t position, const void* check) const {
+    return std::ranges::find(vouched_, std::pair{position, check}) != vouched_.end();
+}
+
+void ElementIndex::vouch(std::size_t position, const void* check) { vouched_.emplace_back(position, check); }
+
+ElementsUnder::ElementsUnder(const Elements& elements, std::span<const std::string_view> ids, IndexedBy indexed)
+    : index_(indexed.index) {
     if (!indexed.index) {
-        for (const ConfigurationElement& element : elements) {
-            if (std::ranges::find(ids, element.id) != ids.end()) found_.emplace_back(element.id, &element);
+        for (std::size_t position = 0; position < elements.size(); ++position) {
+            const ConfigurationElement& element = elements[position];
+            if (std::ranges::find(ids, element.id) != ids.end()) found_.push_back({element.id, &element, position});
         }
         return;
     }
@@ -153,11 +162,11 @@ ElementsUnder::ElementsUnder(const Elements& elements, std::span<const std::stri
     const auto repeated = std::ranges::unique(positions);
     positions.erase(repeated.begin(), repeated.end());
     found_.reserve(positions.size());
-    for (const std::size_t position : positions) found_.emplace_back(elements[position].id, &elements[position]);
+    for (const std::size_t position : positions) found_.push_back({elements[position].id, &elements[position], position});
 }
 
 bool ElementsUnder::contains(std::string_view id) const {
-    return std::ranges::any_of(found_, [&](const auto& found) { return found.first == id; });
+    return std::ranges::any_of(found_, [&](const Found& found) { return found.id == id; });
 }
 
 bool same_node_on_any_enclave(const ConfigurationElement& found, const ConfigurationElement& expected) {
@@ -233,7 +242,7 @@ Result<Elements> missing_shared_scripts(const ElementsUnder& found, std::string_
     for (const auto& [id, content] : {std::pair{VALIDATION_SCRIPT_ID, runner}, std::pair{VALIDATION_CHECK_ID, gate}}) {
         if (!found.contains(id)) {
             missing.push_back(static_content_node(id, content, static_enclave));
-        } else if (!found.all_genuine(id, [&](const ConfigurationElement& element) {
+        } else if (!found.all_genuine(id, content.data(), [&](const ConfigurationElement& element) {
                        return same_static_content_on_any_enclave(element, id, content);
                    })) {
             return fail(reserved_id_taken(id));

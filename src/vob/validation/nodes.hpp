@@ -112,9 +112,15 @@ public:
     // whose id is `id`.
     void positions_of(const Elements& elements, std::string_view id, std::vector<std::size_t>& positions) const;
 
+    // Whether the element at `position` has passed the check that `check` stands for (see
+    // ElementsUnder::all_genuine), and the record that it has.
+    bool vouched(std::size_t position, const void* check) const;
+    void vouch(std::size_t position, const void* check);
+
 private:
     base::HashSlots slots_;            // over the positions indexed
     std::vector<std::size_t> hashes_;  // the hash of the id at each position indexed
+    std::vector<std::pair<std::size_t, const void*>> vouched_;  // (position, check) passed
 };
 
 // The index a builder looks shared nodes up in: none (the builder reads the whole list) or the
@@ -136,11 +142,32 @@ public:
     // Every element under `id` passes `genuine`; true as well when there is none.
     template <class Genuine>
     bool all_genuine(std::string_view id, Genuine genuine) const {
-        return std::ranges::all_of(found_, [&](const auto& found) { return found.first != id || genuine(*found.second); });
+        return std::ranges::all_of(found_, [&](const Found& found) { return found.id != id || genuine(*found.element); });
+    }
+
+    // The same for a check that `check` stands for: an address naming that check alone (the
+    // expected node, or the embedded file a node must serve) for as long as the list's index is
+    // kept. With an index, an element that has passed the check is not checked again: the
+    // builders check the shared nodes for every dataset, and the elements of a list never change
+    // once appended.
+    template <class Genuine>
+    bool all_genuine(std::string_view id, const void* check, Genuine genuine) const {
+        for (const Found& found : found_) {
+            if (found.id != id || (index_ && index_->vouched(found.position, check))) continue;
+            if (!genuine(*found.element)) return false;
+            if (index_) index_->vouch(found.position, check);
+        }
+        return true;
     }
 
 private:
-    std::vector<std::pair<std::string_view, const ConfigurationElement*>> found_;  // in list order
+    struct Found {
+        std::string_view id;
+        const ConfigurationElement* element;
+        std::size_t position;
+    };
+    std::vector<Found> found_;  // in list order
+    ElementIndex* index_ = nullptr;
 };
 
 // Nodes of the dataset validation that every generation builds alike. For a dataset X:

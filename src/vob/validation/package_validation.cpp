@@ -61,19 +61,22 @@ Result<void> check_shared_environment(const ElementsUnder& found, const PythonEn
     const auto same_as = [](const ConfigurationElement& expected) {
         return [&expected](const ConfigurationElement& element) { return same_node_on_any_enclave(element, expected); };
     };
-    const auto check = [&](const std::string& id, const auto& genuine) -> Result<void> {
+    // `what` names the check: the expected node, or the file (or pins) the node must serve.
+    const auto check = [&](const std::string& id, const void* what, const auto& genuine) -> Result<void> {
         if (!found.contains(id)) {
             return fail("The python environment for the validation was not constructed correctly. The node '" + id +
                         "' is missing");
         }
-        if (!found.all_genuine(id, genuine)) return fail(reserved_id_taken(id));
+        if (!found.all_genuine(id, what, genuine)) return fail(reserved_id_taken(id));
         return {};
     };
-    Result<void> checked = check(ids.creation_script, serves(ids.creation_script, files.creation));
-    if (checked) checked = check(ids.requirements, pinned);
-    if (checked) checked = check(ids.create, same_as(containers[0]));
-    if (checked) checked = check(ids.report, same_as(containers[1]));
-    if (checked) checked = check(ids.activation_script, serves(ids.activation_script, files.activation));
+    Result<void> checked = check(ids.creation_script, files.creation.data(), serves(ids.creation_script, files.creation));
+    if (checked) checked = check(ids.requirements, &files.pins, pinned);
+    if (checked) checked = check(ids.create, &containers[0], same_as(containers[0]));
+    if (checked) checked = check(ids.report, &containers[1], same_as(containers[1]));
+    if (checked) {
+        checked = check(ids.activation_script, files.activation.data(), serves(ids.activation_script, files.activation));
+    }
     return checked;
 }
 
@@ -146,10 +149,13 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
         }
     } else if (shared_environment) {
         if (auto checked = check_shared_environment(found, env); !checked) return checked;
-    } else if (!found.all_genuine(env.activation_script, [&](const ConfigurationElement& element) {
-                   return same_static_content_on_any_enclave(element, env.activation_script, shared_files().activation);
-               })) {
-        return fail(reserved_id_taken(env.activation_script));
+    } else {
+        const std::string_view activation = shared_files().activation;
+        if (!found.all_genuine(env.activation_script, activation.data(), [&](const ConfigurationElement& element) {
+                return same_static_content_on_any_enclave(element, env.activation_script, activation);
+            })) {
+            return fail(reserved_id_taken(env.activation_script));
+        }
     }
 
     // The runner and the gate: reused when present, otherwise added here.

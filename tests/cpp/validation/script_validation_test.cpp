@@ -392,4 +392,43 @@ TEST(ScriptValidation, IndexKeptAsTheListGrows) {
     }
 }
 
+// A shared node that one builder has found genuine on an indexed list is checked again by a builder
+// that expects another node under its id: the runner one generation serves is not another's, with
+// the index as without it.
+TEST(ScriptValidation, IndexDoesNotTakeOneRunnerForAnother) {
+    namespace sp = validation::script_policies;
+    using Builder = std::function<Result(Elements&, Sv, validation::IndexedBy)>;
+    const auto script = [](const validation::ScriptValidationPolicy& policy) -> Builder {
+        return [&policy](Elements& elements, Sv leaf, validation::IndexedBy indexed) {
+            return validation::add_script_validation_nodes(policy, elements, leaf, leaf, rules, {"static", 1},
+                                                           {"python", 2}, {}, indexed);
+        };
+    };
+    const Builder package = [](Elements& elements, Sv leaf, validation::IndexedBy indexed) {
+        return validation::add_package_validation_nodes(validation::policies::v15, elements, leaf, leaf, rules,
+                                                        {"static", 1}, {"python", 2}, {}, indexed);
+    };
+    const struct {
+        const char* label;
+        Builder first, second;
+    } cases[] = {
+        {"generation 2, then 3", script(sp::v2), script(sp::v3)},
+        {"generation 7, then the package", script(sp::v7), package},
+        {"the package, then generation 2", package, script(sp::v2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const bool indexed : {false, true}) {
+            Elements elements;
+            validation::ElementIndex index;
+            const validation::IndexedBy by = indexed ? validation::IndexedBy{&index} : validation::IndexedBy{};
+            // The second dataset finds the first one's runner genuine.
+            for (const Sv leaf : {"a", "b"}) ASSERT_TRUE(c.first(elements, leaf, by).has_value());
+            const Elements before = elements;
+            EXPECT_EQ(error_of(c.second(elements, "c", by)), taken("__validation_script")) << indexed;
+            EXPECT_EQ(elements, before) << indexed;
+        }
+    }
+}
+
 }  // namespace
