@@ -224,11 +224,12 @@ std::string reserved_id_taken(std::string_view id) {
            "' is reserved for a validation node, but another node already uses it";
 }
 
-Result<void> refuse_shared_ids(std::string_view leaf_id, std::span<const std::string> own_ids,
+Result<void> refuse_shared_ids(std::string_view leaf_id, std::span<const std::string_view> own_ids,
                                std::span<const std::string_view> shared_ids) {
-    for (const std::string& own : own_ids) {
+    for (const std::string_view own : own_ids) {
         if (std::ranges::find(shared_ids, own) != shared_ids.end()) {
-            return fail("The dataset '" + std::string(leaf_id) + "' cannot be validated: its validation node '" + own +
+            return fail("The dataset '" + std::string(leaf_id) + "' cannot be validated: its validation node '" +
+                        std::string(own) +
                         "' would take an identifier reserved for a node shared by the validation of all datasets");
         }
     }
@@ -251,9 +252,8 @@ Result<Elements> missing_shared_scripts(const ElementsUnder& found, std::string_
     return missing;
 }
 
-void append_validation_output_nodes(Elements& elements, std::string_view leaf_id, bool log_node,
-                                    Enclave python_enclave) {
-    const std::string validation_id = node_id(leaf_id, "_validation");
+void append_validation_output_nodes(Elements& elements, std::string_view validation_id, ValidationOutputIds ids,
+                                    bool log_node, Enclave python_enclave) {
     const std::string_view validation[] = {validation_id};
     if (log_node) {
         thread_local ContainerShape log{
@@ -261,14 +261,14 @@ void append_validation_output_nodes(Elements& elements, std::string_view leaf_id
                             .mount_points = {{"upstream", {}}},
                             .enable_logs_on_error = true,
                             .enable_logs_on_success = true}};
-        elements.push_back(log.node(node_id(validation_id, "_log"), validation, python_enclave));
+        elements.push_back(log.node(std::move(ids.log), validation, python_enclave));
     }
     static_assert(VALIDATION_REPORT_FILENAME == "validation-report.json");
     thread_local ContainerShape report{
         cc::StaticImage{.command = {"cp", "/input/validation/validation-report.json", "/output/validation-report.json"},
                         .mount_points = {{"validation", {}}},
                         .enable_logs_on_error = true}};
-    elements.push_back(report.node(get_validation_report_id(leaf_id), validation, python_enclave));
+    elements.push_back(report.node(std::move(ids.report), validation, python_enclave));
     // Depends on the dataset's validation first, then on the gate.
     thread_local ContainerShape check{cc::StaticImage{.command = {"python", "/input/check_validation.py"},
                                                       .mount_points = {{"check_validation.py", {}}, {"validation", {}}},
@@ -276,7 +276,7 @@ void append_validation_output_nodes(Elements& elements, std::string_view leaf_id
     const std::string_view gate_and_validation[] = {VALIDATION_CHECK_ID, validation_id};
     static constexpr std::size_t validation_then_gate[] = {1, 0};
     elements.push_back(
-        check.node(node_id(validation_id, "_check"), gate_and_validation, python_enclave, validation_then_gate));
+        check.node(std::move(ids.check), gate_and_validation, python_enclave, validation_then_gate));
 }
 
 }  // namespace vob::validation

@@ -190,7 +190,7 @@ std::string get_validation_report_id(std::string_view leaf_id);
 std::string reserved_id_taken(std::string_view id);
 
 // Refuses dataset `leaf_id` when one of its own node ids is one of `shared_ids`.
-error::Result<void> refuse_shared_ids(std::string_view leaf_id, std::span<const std::string> own_ids,
+error::Result<void> refuse_shared_ids(std::string_view leaf_id, std::span<const std::string_view> own_ids,
                                       std::span<const std::string_view> shared_ids);
 
 // The runner (serving `runner`) and the gate not yet in the list, to be appended in this order;
@@ -200,9 +200,16 @@ error::Result<void> refuse_shared_ids(std::string_view leaf_id, std::span<const 
 error::Result<Elements> missing_shared_scripts(const ElementsUnder& found, std::string_view runner,
                                                Enclave static_enclave);
 
-// Appends the nodes that read the output of X_validation: X_validation_log when `log_node`, then
-// X_validation_report and X_validation_check.
-void append_validation_output_nodes(Elements& elements, std::string_view leaf_id, bool log_node,
-                                    Enclave python_enclave);
+// The ids of the nodes of dataset X that read the output of X_validation.
+struct ValidationOutputIds {
+    std::string log;     // X_validation_log
+    std::string report;  // X_validation_report
+    std::string check;   // X_validation_check
+};
+
+// Appends the nodes that read the output of `validation_id` (X_validation) under `ids`, which they
+// take: X_validation_log when `log_node`, then X_validation_report and X_validation_check.
+void append_validation_output_nodes(Elements& elements, std::string_view validation_id, ValidationOutputIds ids,
+                                    bool log_node, Enclave python_enclave);
 
 }  // namespace vob::validation

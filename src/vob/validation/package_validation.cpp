@@ -117,9 +117,9 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     const std::string args_id = node_id(leaf_id, "_validation_args");
     const std::string config_id = node_id(leaf_id, "_validation_config");
     const std::string validation_id = node_id(leaf_id, "_validation");
-    const std::string log_id = node_id(leaf_id, "_validation_log");
-    const std::string report_id = get_validation_report_id(leaf_id);
-    const std::string check_id = node_id(leaf_id, "_validation_check");
+    ValidationOutputIds output_ids{.log = node_id(leaf_id, "_validation_log"),
+                                   .report = get_validation_report_id(leaf_id),
+                                   .check = node_id(leaf_id, "_validation_check")};
 
     const bool shared_environment = policy.environment == EnvironmentScope::Shared;
     const std::string_view env_id = shared_environment ? SHARED_VALIDATION_ENV_ID : std::string_view(validation_id);
@@ -131,7 +131,8 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     // A dataset's own nodes never take the identifier of a shared node.
     const std::string_view shared_ids[] = {VALIDATION_SCRIPT_ID, VALIDATION_CHECK_ID, env.creation_script,
                                            env.requirements, env.create, env.report, env.activation_script};
-    const std::string own_ids[] = {args_id, config_id, validation_id, log_id, report_id, check_id};
+    const std::string_view own_ids[] = {args_id,           config_id,           validation_id,
+                                        output_ids.log, output_ids.report, output_ids.check};
     if (auto refused = refuse_shared_ids(leaf_id, own_ids, shared_ids); !refused) return refused;
 
     // The environment: reused when present, otherwise built here.
@@ -203,7 +204,7 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     static constexpr std::size_t input_first[] = {2, 0, 1, 3, 4, 5};
     elements.push_back(runner.node(validation_id, mounted, python_enclave, input_first));
 
-    append_validation_output_nodes(elements, leaf_id, true, python_enclave);
+    append_validation_output_nodes(elements, validation_id, std::move(output_ids), true, python_enclave);
     return {};
 }
 

@@ -21,13 +21,14 @@ Result<void> add_script_validation_nodes(const ScriptValidationPolicy& policy, E
     const std::string input(input_node_id);
     const std::string config_id = leaf + "_validation_config";
     const std::string validation_id = leaf + "_validation";
-    const std::string report_id = get_validation_report_id(leaf_id);
-    const std::string check_id = leaf + "_validation_check";
+    ValidationOutputIds output_ids{.log = node_id(leaf_id, "_validation_log"),
+                                   .report = get_validation_report_id(leaf_id),
+                                   .check = node_id(leaf_id, "_validation_check")};
 
     // A dataset's own nodes never take the identifier of a shared node (a dataset "_" would make
     // its check "__validation_check").
     const std::string_view shared_ids[] = {VALIDATION_SCRIPT_ID, VALIDATION_CHECK_ID};
-    const std::string own_ids[] = {config_id, validation_id, leaf + "_validation_log", report_id, check_id};
+    const std::string_view own_ids[] = {config_id, validation_id, output_ids.log, output_ids.report, output_ids.check};
     if (auto refused = refuse_shared_ids(leaf_id, own_ids, shared_ids); !refused) return refused;
 
     // The runner and the gate: reused when present, otherwise added here.
@@ -66,7 +67,7 @@ Result<void> add_script_validation_nodes(const ScriptValidationPolicy& policy, E
                                                       .enable_logs_on_success = policy.log_node},
                                       {input, std::string(VALIDATION_SCRIPT_ID), config_id}, python_enclave));
 
-    append_validation_output_nodes(elements, leaf_id, policy.log_node, python_enclave);
+    append_validation_output_nodes(elements, validation_id, std::move(output_ids), policy.log_node, python_enclave);
     return {};
 }
 
