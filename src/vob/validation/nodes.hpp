@@ -139,17 +139,11 @@ public:
     // Whether an element has exactly this id.
     bool contains(std::string_view id) const;
 
-    // Every element under `id` passes `genuine`; true as well when there is none.
-    template <class Genuine>
-    bool all_genuine(std::string_view id, Genuine genuine) const {
-        return std::ranges::all_of(found_, [&](const Found& found) { return found.id != id || genuine(*found.element); });
-    }
-
-    // The same for a check that `check` stands for: an address naming that check alone (the
-    // expected node, or the embedded file a node must serve) for as long as the list's index is
-    // kept. With an index, an element that has passed the check is not checked again: the
-    // builders check the shared nodes for every dataset, and the elements of a list never change
-    // once appended.
+    // Every element under `id` passes `genuine`, the check that `check` stands for (an address
+    // naming that check alone: the expected node, or the embedded file a node must serve, for as
+    // long as the list's index is kept); true as well when there is none. With an index, an
+    // element that has passed the check is not checked again: the builders check the shared nodes
+    // for every dataset, and the elements of a list never change once appended.
     template <class Genuine>
     bool all_genuine(std::string_view id, const void* check, Genuine genuine) const {
         for (const Found& found : found_) {
