@@ -210,9 +210,10 @@ inline error::Result<CompiledConfiguration> compile_configuration(DataScienceDat
 }
 
 // The room's DataRoom and the context after its last commit, whose history holds the commits'
-// ConfigurationCommits, for the version `V` (its room, commit and context types). A room is its static configuration or
-// an interactive room with an initial configuration and commits. The context takes over the
-// room's nodes, participants and commits rather than copying them; the room is used up.
+// ConfigurationCommits, for the version `V` (its room, commit and context types). A room is its
+// static configuration or an interactive room with an initial configuration and commits. The
+// context takes over the room's nodes, participants and commits rather than copying them; the
+// room is used up.
 template <class V>
 error::Result<CompiledRoom<V>> compile_room(typename V::Room room, const node_model::NodeCompilerPolicy& policy) {
     const bool interactive = room.index() == 1;

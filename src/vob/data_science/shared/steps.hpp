@@ -25,15 +25,28 @@ namespace vob::data_science::shared {
 
 namespace detail {
 
-// Records by `key(record)`. A key given twice with equal records keeps one; with different
-// records the call fails with `refusal(key)`, since one of them would be lost.
+// Puts `record` under `key` into `map`, unless the key is there already: an equal record there
+// keeps its place and the one given is dropped (left as it is, even when given as an rvalue); a
+// different one fails the call with `refusal(key)`, since one of the two would be lost. Returns
+// the record in the map.
+template <class Record, class Given, class Refusal>
+error::Result<const Record*> insert_by_key(std::map<std::string, Record>& map, std::string key, Given&& record,
+                                           Refusal refusal) {
+    // try_emplace leaves `record` alone when the key is there already.
+    const auto [at, inserted] = map.try_emplace(std::move(key), std::forward<Given>(record));
+    if (!inserted && !(at->second == record)) return error::fail(refusal(at->first));
+    return &at->second;
+}
+
+// Records by `key(record)`, as insert_by_key puts them.
 template <class Record, class Key, class Refusal>
 error::Result<std::map<std::string, Record>> map_by_key(const std::vector<Record>& records, Key key,
                                                         Refusal refusal) {
     std::map<std::string, Record> map;
     for (const auto& record : records) {
-        const auto [at, inserted] = map.try_emplace(key(record), record);
-        if (!inserted && !(at->second == record)) return error::fail(refusal(at->first));
+        if (auto inserted = insert_by_key(map, key(record), record, refusal); !inserted) {
+            return std::unexpected(std::move(inserted.error()));
+        }
     }
     return map;
 }
@@ -45,22 +58,22 @@ error::Result<std::map<std::string, Record>> map_by_key(const std::vector<Record
 error::Result<ParticipantMap> build_participant_map(const std::vector<Participant>& participants);
 
 // The nodes of a room by id (nodes with `id`), into `map`. The same id given to two different
-// nodes is refused: one of the two nodes would be dropped. The map takes the nodes over instead of
-// copying them: each node is moved into it, and `nodes` is left holding moved-from nodes. `order` receives, for each node of `nodes` in
-// order, the node of the map under its id (a node repeated with equal contents stays where it
-// is, and both places name the one in the map), so that the nodes can still be read in the
-// order they were given. On failure the map is partly built and `nodes` partly taken.
+// nodes is refused: one of the two nodes would be dropped. The map takes the nodes over instead
+// of copying them: each node is moved into it, and `nodes` is left holding moved-from nodes.
+// `order` receives, for each node of `nodes` in order, the node of the map under its id (a node
+// repeated with equal contents stays where it is, and both places name the one in the map), so
+// that the nodes can still be read in the order they were given. On failure the map is partly
+// built and `nodes` partly taken.
 template <class Node>
 error::Result<void> take_node_map(std::vector<Node>& nodes, std::map<std::string, Node>& map,
                                   std::vector<const Node*>& order) {
     order.reserve(order.size() + nodes.size());
     for (auto& node : nodes) {
-        // try_emplace leaves `node` alone when the id is there already.
-        const auto [at, inserted] = map.try_emplace(node.id, std::move(node));
-        if (!inserted && !(at->second == node)) {
-            return error::fail("Node '" + at->first + "' is defined more than once with different contents");
-        }
-        order.push_back(&at->second);
+        auto taken = detail::insert_by_key(map, node.id, std::move(node), [](const std::string& id) {
+            return "Node '" + id + "' is defined more than once with different contents";
+        });
+        if (!taken) return std::unexpected(std::move(taken.error()));
+        order.push_back(*taken);
     }
     return {};
 }
