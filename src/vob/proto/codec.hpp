@@ -6,10 +6,10 @@
 // that fills one buffer allocated at that size; nothing is kept between the walks but the total.
 // A message that holds many list elements of a few hundred bytes is written in one walk instead,
 // into a chain of blocks that grows as it fills and is then copied into one buffer: for such a
-// structure, larger than the cache, a second walk over it costs more than that copy. The writing walk goes through lists
-// from their last element, where the sizing walk ended, so that it starts on what is still in
-// cache. Both walks prefetch the elements of a list ahead of them, level by level, since loading
-// boxed messages and heap texts is what they wait for.
+// structure, larger than the cache, a second walk over it costs more than that copy. The writing
+// walk goes through lists from their last element, where the sizing walk ended, so that it starts
+// on what is still in cache. Both walks prefetch the elements of a list ahead of them, level by
+// level, since loading boxed messages and heap texts is what they wait for.
 //
 // Decoding is strict and bounded: every read is checked against the input, texts must be UTF-8,
 // unknown fields (groups included) are skipped and dropped, and nesting is limited by a budget of
