@@ -263,7 +263,7 @@ constexpr bool prefetch_reaches_value() {
     } else if constexpr (is_optional<V>::value) {
         return prefetch_reaches_value<Depth, Contents, typename V::value_type>();
     } else if constexpr (is_vector<V>::value) {
-        return Depth == 0;
+        return Depth == 0 || (Depth == 1 && Contents && std::is_same_v<typename V::value_type, std::string>);
     } else if constexpr (Message<V>) {
         return prefetch_reaches_message<Depth, Contents, V>::value;
     } else {
@@ -298,6 +298,10 @@ template <class T>
     __builtin_prefetch(first + sizeof(T) - 1);
 }
 
+// The most texts of a list of texts that are prefetched (the last ones, which the writer starts
+// with): such lists (a node's dependencies, a command) are short.
+inline constexpr std::size_t prefetched_texts = 16;
+
 template <int Depth, bool Contents, class V>
 [[gnu::always_inline]] inline void prefetch_value(const V& value) {
     if constexpr (is_box<V>::value) {
@@ -318,8 +322,26 @@ template <int Depth, bool Contents, class V>
     } else if constexpr (is_optional<V>::value) {
         if (value) prefetch_value<Depth, Contents>(*value);
     } else if constexpr (is_vector<V>::value) {
-        // A list's elements are prefetched by the walk over the list itself.
-        if constexpr (Depth == 0) __builtin_prefetch(value.data());
+        using E = typename V::value_type;
+        if constexpr (std::is_same_v<E, std::string>) {
+            // The walks go through a list of texts without prefetching ahead: its strings are
+            // fetched at this level, their bytes at the next.
+            const std::size_t count = std::min(value.size(), prefetched_texts);
+            const E* const last = value.data() + value.size();
+            if constexpr (Depth == 0) {
+                const char* const first = reinterpret_cast<const char*>(last - count);
+                for (std::size_t offset = 0; offset < count * sizeof(E); offset += 64) __builtin_prefetch(first + offset);
+                if (count != 0) __builtin_prefetch(reinterpret_cast<const char*>(last) - 1);
+            } else if constexpr (Depth == 1 && Contents) {
+                for (const E* text = last - count; text != last; ++text) {
+                    __builtin_prefetch(text->data());
+                    __builtin_prefetch(text->data() + text->size());
+                }
+            }
+        } else {
+            // A list's elements are prefetched by the walk over the list itself.
+            if constexpr (Depth == 0) __builtin_prefetch(value.data());
+        }
     } else if constexpr (Message<V>) {
         prefetch_message<Depth, Contents>(value);
     }
@@ -356,15 +378,21 @@ template <bool Contents, bool Backward, class M, class F>
     const auto at = [&](std::size_t done, std::size_t ahead) -> const M& {
         return Backward ? elements[count - 1 - done - ahead] : elements[done + ahead];
     };
+    // Three levels, or four for elements whose lists of texts the writer reads (a compute node's
+    // dependencies: element, node, branch, list, texts).
+    constexpr std::size_t stages = prefetch_reaches_message<3, Contents, M>::value ? 4 : 3;
     for (std::size_t i = 0; i < count; ++i) {
         if constexpr (prefetch_reaches_message<0, Contents, M>::value) {
-            if (i + 3 * stage < count) prefetch_message<0, Contents>(at(i, 3 * stage));
+            if (i + stages * stage < count) prefetch_message<0, Contents>(at(i, stages * stage));
         }
         if constexpr (prefetch_reaches_message<1, Contents, M>::value) {
-            if (i + 2 * stage < count) prefetch_message<1, Contents>(at(i, 2 * stage));
+            if (i + (stages - 1) * stage < count) prefetch_message<1, Contents>(at(i, (stages - 1) * stage));
         }
         if constexpr (prefetch_reaches_message<2, Contents, M>::value) {
-            if (i + stage < count) prefetch_message<2, Contents>(at(i, stage));
+            if (i + (stages - 2) * stage < count) prefetch_message<2, Contents>(at(i, (stages - 2) * stage));
+        }
+        if constexpr (prefetch_reaches_message<3, Contents, M>::value) {
+            if (i + stage < count) prefetch_message<3, Contents>(at(i, stage));
         }
         visit(at(i, 0));
     }

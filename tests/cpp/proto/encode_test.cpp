@@ -311,13 +311,17 @@ TEST(EncodeSizes, VarintSizeMatchesTheVarintWritten) {
 ConfigurationElement element_of_shape(std::size_t i) {
     const std::string id = "element_" + std::to_string(i);
     switch (i % 7) {
-        case 0:
+        case 0: {
+            // None to 40 dependencies (more than the writer fetches ahead), the second one empty.
+            std::vector<std::string> dependencies;
+            for (std::size_t j = 0; j < i / 7 % 41; ++j) dependencies.push_back(j == 1 ? "" : id + std::string(j * 5, 'd'));
             return {.id = id,
                     .element = ComputeNode{.node_name = id,
                                            .node = ComputeNodeBranch{.config = std::string(i % 300, 'c'),
-                                                                     .dependencies = {id, ""},
+                                                                     .dependencies = std::move(dependencies),
                                                                      .protocol = ComputeNodeProtocol{.version = 1},
                                                                      .attestation_specification_id = "driver"}}};
+        }
         case 1: return {.id = id, .element = ComputeNode{.node_name = id, .node = ComputeNodeLeaf{.is_required = i % 2 == 0}}};
         case 2: return {.id = id, .element = ComputeNode{}};
         case 3: return {.id = id};
