@@ -289,13 +289,17 @@ struct prefetch_reaches_message
           return (prefetch_reaches_field<Depth, Contents, std::remove_cvref_t<decltype(field_at<T, I>)>>() || ...);
       }(std::make_index_sequence<field_count<T>>{})> {};
 
-// Prefetches every cache line of the object at `target`: the line of each 64 bytes of it, and
-// the line of its last byte (an object that is not aligned to a line ends on the next).
+// Prefetches every cache line of the `size` bytes at `first` (at least one): the line of each 64
+// bytes, and the line of the last byte (bytes that do not start a line end on the next).
+[[gnu::always_inline]] inline void prefetch_bytes(const char* first, std::size_t size) {
+    for (std::size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(first + offset);
+    __builtin_prefetch(first + size - 1);
+}
+
+// Prefetches every cache line of the object at `target`.
 template <class T>
 [[gnu::always_inline]] inline void prefetch_object(const T* target) {
-    const char* const first = reinterpret_cast<const char*>(target);
-    for (std::size_t offset = 0; offset < sizeof(T); offset += 64) __builtin_prefetch(first + offset);
-    __builtin_prefetch(first + sizeof(T) - 1);
+    prefetch_bytes(reinterpret_cast<const char*>(target), sizeof(T));
 }
 
 // The most texts of a list of texts that are prefetched (the last ones, which the writer starts
@@ -329,14 +333,9 @@ template <int Depth, bool Contents, class V>
             const std::size_t count = std::min(value.size(), prefetched_texts);
             const E* const last = value.data() + value.size();
             if constexpr (Depth == 0) {
-                const char* const first = reinterpret_cast<const char*>(last - count);
-                for (std::size_t offset = 0; offset < count * sizeof(E); offset += 64) __builtin_prefetch(first + offset);
-                if (count != 0) __builtin_prefetch(reinterpret_cast<const char*>(last) - 1);
+                if (count != 0) prefetch_bytes(reinterpret_cast<const char*>(last - count), count * sizeof(E));
             } else if constexpr (Depth == 1 && Contents) {
-                for (const E* text = last - count; text != last; ++text) {
-                    __builtin_prefetch(text->data());
-                    __builtin_prefetch(text->data() + text->size());
-                }
+                for (const E* text = last - count; text != last; ++text) prefetch_value<0, Contents>(*text);
             }
         } else {
             // A list's elements are prefetched by the walk over the list itself.
@@ -378,22 +377,22 @@ template <bool Contents, bool Backward, class M, class F>
     const auto at = [&](std::size_t done, std::size_t ahead) -> const M& {
         return Backward ? elements[count - 1 - done - ahead] : elements[done + ahead];
     };
-    // Three levels, or four for elements whose lists of texts the writer reads (a compute node's
-    // dependencies: element, node, branch, list, texts).
-    constexpr std::size_t stages = prefetch_reaches_message<3, Contents, M>::value ? 4 : 3;
+    // Levels 0 to 2, and 3 for elements whose lists of texts the writer reads (a compute node's
+    // dependencies: element, node, branch, list, texts); level L is fetched (levels - L) stages
+    // ahead, so that the deepest is one stage ahead. (The lambdas are inlined by force: left to
+    // the compiler, the walks run about 1.5 % more instructions.)
+    constexpr int levels = prefetch_reaches_message<3, Contents, M>::value ? 4 : 3;
     for (std::size_t i = 0; i < count; ++i) {
-        if constexpr (prefetch_reaches_message<0, Contents, M>::value) {
-            if (i + stages * stage < count) prefetch_message<0, Contents>(at(i, stages * stage));
-        }
-        if constexpr (prefetch_reaches_message<1, Contents, M>::value) {
-            if (i + (stages - 1) * stage < count) prefetch_message<1, Contents>(at(i, (stages - 1) * stage));
-        }
-        if constexpr (prefetch_reaches_message<2, Contents, M>::value) {
-            if (i + (stages - 2) * stage < count) prefetch_message<2, Contents>(at(i, (stages - 2) * stage));
-        }
-        if constexpr (prefetch_reaches_message<3, Contents, M>::value) {
-            if (i + stage < count) prefetch_message<3, Contents>(at(i, stage));
-        }
+        [&]<int... Level>(std::integer_sequence<int, Level...>) __attribute__((always_inline)) {
+            (
+                [&]() __attribute__((always_inline)) {
+                    constexpr std::size_t ahead = (levels - Level) * stage;
+                    if constexpr (prefetch_reaches_message<Level, Contents, M>::value) {
+                        if (i + ahead < count) prefetch_message<Level, Contents>(at(i, ahead));
+                    }
+                }(),
+                ...);
+        }(std::make_integer_sequence<int, levels>{});
         visit(at(i, 0));
     }
 }
