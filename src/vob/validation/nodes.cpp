@@ -219,6 +219,12 @@ bool same_static_content_on_any_enclave(const ConfigurationElement& found, std::
 
 std::string get_validation_report_id(std::string_view leaf_id) { return node_id(leaf_id, "_validation_report"); }
 
+ValidationOutputIds validation_output_ids(std::string_view leaf_id) {
+    return {.log = node_id(leaf_id, "_validation_log"),
+            .report = get_validation_report_id(leaf_id),
+            .check = node_id(leaf_id, "_validation_check")};
+}
+
 std::string reserved_id_taken(std::string_view id) {
     return "The identifier '" + std::string(id) +
            "' is reserved for a validation node, but another node already uses it";

@@ -201,6 +201,9 @@ struct ValidationOutputIds {
     std::string check;   // X_validation_check
 };
 
+// Those ids for dataset `leaf_id`.
+ValidationOutputIds validation_output_ids(std::string_view leaf_id);
+
 // Appends the nodes that read the output of `validation_id` (X_validation) under `ids`, which they
 // take: X_validation_log when `log_node`, then X_validation_report and X_validation_check.
 void append_validation_output_nodes(Elements& elements, std::string_view validation_id, ValidationOutputIds ids,

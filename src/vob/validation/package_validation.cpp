@@ -117,9 +117,7 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     const std::string args_id = node_id(leaf_id, "_validation_args");
     const std::string config_id = node_id(leaf_id, "_validation_config");
     const std::string validation_id = node_id(leaf_id, "_validation");
-    ValidationOutputIds output_ids{.log = node_id(leaf_id, "_validation_log"),
-                                   .report = get_validation_report_id(leaf_id),
-                                   .check = node_id(leaf_id, "_validation_check")};
+    ValidationOutputIds output_ids = validation_output_ids(leaf_id);
 
     const bool shared_environment = policy.environment == EnvironmentScope::Shared;
     const std::string_view env_id = shared_environment ? SHARED_VALIDATION_ENV_ID : std::string_view(validation_id);

@@ -21,9 +21,7 @@ Result<void> add_script_validation_nodes(const ScriptValidationPolicy& policy, E
     const std::string input(input_node_id);
     const std::string config_id = leaf + "_validation_config";
     const std::string validation_id = leaf + "_validation";
-    ValidationOutputIds output_ids{.log = node_id(leaf_id, "_validation_log"),
-                                   .report = get_validation_report_id(leaf_id),
-                                   .check = node_id(leaf_id, "_validation_check")};
+    ValidationOutputIds output_ids = validation_output_ids(leaf_id);
 
     // A dataset's own nodes never take the identifier of a shared node (a dataset "_" would make
     // its check "__validation_check").
