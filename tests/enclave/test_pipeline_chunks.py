@@ -97,7 +97,10 @@ def test_chunks_merge_into_the_report_of_the_whole_file(enclave, generation):
 
 @pytest.mark.parametrize("generation", GENERATIONS)
 def test_merge_follows_chunk_order_not_completion_order(enclave, generation):
-    """Chunk 2 finishes last; the rows of chunk 3 are still offset by chunks 1 and 2."""
+    """Chunk 2 finishes last; the rows of chunk 3 are still offset by chunks 1 and 2. Chunk 2 waits
+    until chunk 3 is done, so the order does not depend on the machine's speed; the pipeline is
+    given three worker slots whatever the machine's core count (`nproc` follows
+    OMP_NUM_THREADS)."""
     lines = dataset(15).splitlines(keepends=True)
     lines[6] = b"6,slow,1.5\n"
     lines[13] = b"13,,1.5\n"
@@ -108,12 +111,17 @@ def test_merge_follows_chunk_order_not_completion_order(enclave, generation):
     enclave.add_program(
         "slow_validate",
         "#!/bin/bash\n"
-        'if grep -q slow "$2"; then sleep 2; fi\n'
+        'if grep -q slow "$2"; then\n'
+        "    for _ in $(seq 600); do grep -qx input_3.csv /scratch/done 2> /dev/null && break; sleep 0.1; done\n"
+        "fi\n"
         '/bin/validate "$@"\n'
         'echo "${2##*/}" >> /scratch/done\n',
     )
-    run = run_pipeline(enclave, generation, data, chunk_size, program="/bin/slow_validate")
+    run = run_pipeline(
+        enclave, generation, data, chunk_size, program="/bin/slow_validate", env={"OMP_NUM_THREADS": "4"}
+    )
     assert run.status == 0, run.log
+    assert "Parallelism is 3\n" in run.log
     assert enclave.path("/scratch/done").read_text().splitlines()[-1] == "input_2.csv"
     report = output_report(enclave)
     assert report == expected_report(data)
