@@ -74,7 +74,8 @@ std::vector<std::optional<std::string_view>> published_dataset_hashes(std::strin
         }
         return with_body(in, e, [&](const unsigned char* pos, const unsigned char* limit) {
             // RetrievePublishedDatasetsResponse: published_datasets (1), each a PublishedDataset.
-            for_each_field(pos, limit, [&](std::uint32_t list_number, WireType list_wire, Reader& list, ProtobufDecodeError& le) {
+            for_each_field(pos, limit, [&](std::uint32_t list_number, WireType list_wire, Reader& list,
+                                           ProtobufDecodeError& le) {
                 if (list_number != 1) return skip(list_number, list_wire, list, le);
                 return with_body(list, le, [&](const unsigned char* dataset, const unsigned char* dataset_end) {
                     // PublishedDataset: leaf_id (1) and dataset_hash (4); a field given again
