@@ -247,6 +247,8 @@ def test_creation_states_the_consumer_requirements(pb, overrides, middle, hashin
     ('{"v5":["i","n","p","a",[],[],[],[],null,true,true,true,true,true,true]}',
      "invalid length 15, expected struct CreateMediaInsightsV5 with 26 elements at line 1 column 70"),
     ('{"v4":1}', "invalid type: integer `1`, expected struct CreateMediaInsightsV4 at line 1 column 7"),
+    # An exponent beyond 2147483647 is out of range at the tenth 9, where it goes beyond.
+    ('{"v5":{"enableDebugMode":1e99999999999}}', "number out of range at line 1 column 37"),
     ('{"v2":{"id":"x"}}', "missing field `name` at line 1 column 16"),
 ])
 def test_creation_reading_errors(text, message):
