@@ -25,7 +25,9 @@ bool read_sequence(PyObject* object, const char* what, Container& out, ConvertIt
         PyErr_Format(PyExc_TypeError, "a 'str' is not accepted as %s", what);
         return false;
     }
-    if (!PySequence_Check(object)) {
+    // A memory view of more than one dimension claims the protocol but cannot give its items
+    // (iterating it raises NotImplementedError): it is no sequence of items here.
+    if (!PySequence_Check(object) || (PyMemoryView_Check(object) && PyMemoryView_GET_BUFFER(object)->ndim > 1)) {
         refuse(object, "Sequence");
         return false;
     }

@@ -21,12 +21,18 @@
 #include <utility>
 
 #include "python/fixed_string.hpp"
+#include "vob/base/debug_text.hpp"
 
 namespace vob::python {
 
-// The complete text of the OSError raised for a failed call.
+// The complete text of the OSError raised for a failed call. Every failure text passes here, so
+// this is where it is bounded: one longer than base::debug_text_limit (an echoed input, a driver's
+// failure text) is cut as debug texts are; a shorter one stays as it is.
 struct Failure {
     std::string message;
+
+    Failure() = default;
+    explicit Failure(std::string text) : message(std::move(text)) { base::bound_debug_text(message); }
     friend bool operator==(const Failure&, const Failure&) = default;
 };
 

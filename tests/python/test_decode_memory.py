@@ -1,8 +1,9 @@
 """Decoding stored rooms and commits, and the driver's responses, takes memory within a bounded
 multiple of the input, whatever shape the input takes: many empty or nearly empty configuration
 elements, permissions or modifications (a few bytes each on the wire), many tiny commits, or a
-retrieved room's response holding many empty commits. Each shape is decoded in a fresh interpreter,
-and how far its peak resident size rises during the one call is compared with the input's size."""
+retrieved room's response holding many empty commits, or a response listing many empty published
+datasets. Each shape is decoded in a fresh interpreter, and how far its peak resident size rises
+during the one call is compared with the input's size."""
 import json
 import pickle
 import subprocess
@@ -12,10 +13,11 @@ import pytest
 
 from test_verify_exact import delimited
 
-# Reads the pickled call (a function of the module, its arguments and a text its error holds), then
-# reports how far the peak resident size rises above the resident size before the call (bytes).
-# Each call decodes its input first and fails right after: verify_data_room on the high-level JSON
-# "{}", a retrieved room's response on its unset data_room.
+# Reads the pickled call (a function of the module, its arguments and a text its error holds, or
+# None for a call that answers), then reports how far the peak resident size rises above the
+# resident size before the call (bytes). Each call decodes its input first and fails right after:
+# verify_data_room on the high-level JSON "{}", a retrieved room's response on its unset data_room;
+# the published datasets are answered.
 CHILD = r"""
 import gc
 import pickle
@@ -47,9 +49,10 @@ except OSError:
     pass
 try:
     getattr(_vob_py, function)(*arguments)
-    raise SystemExit("succeeded")
+    if expected is not None:
+        raise SystemExit("succeeded")
 except OSError as error:
-    assert expected in str(error), str(error)
+    assert expected is not None and expected in str(error), str(error)
 print(status("VmHWM") - before)
 """
 
@@ -73,12 +76,20 @@ SHAPES = {
     "tiny commits": lambda: (delimited(b"\x0a\x01r"), [b"\x02\x0a\x00"] * (SIZE // 3)),
     # GcgResponse { retrieve_data_room_response (3): { commits (2): ... } }
     "a retrieved room of empty commits": lambda: delimited(b"\x1a" + delimited(b"\x12\x00" * (SIZE // 2))),
+    # GcgResponse { retrieve_published_datasets (9): { published_datasets (1): ... } }, answered by
+    # each media family's decompiler.
+    **{f"empty published datasets ({family})": lambda: delimited(b"\x4a" + delimited(b"\x0a\x00" * (SIZE // 2)))
+       for family in ("media_insights", "lookalike_media", "ab_media")},
 }
 
 
 def call(shape):
     """The call that decodes `shape`, its error's expected text, and the input's size."""
     made = SHAPES[shape]()
+    if shape.startswith("empty published datasets"):
+        family = shape[shape.index("(") + 1:-1]
+        request = json.dumps({"retrievePublishedDatasets": {"dataRoomIdHex": "0a0b"}})
+        return (f"decompile_{family}_response_serialized", (request, made), None), len(made)
     if isinstance(made, bytes):
         request = json.dumps({"retrieveDataRoom": {"dataRoomIdHex": "0a0b"}})
         return ("decompile_media_insights_response_serialized", (request, made), "data_room not set"), len(made)
@@ -95,7 +106,9 @@ def call(shape):
 # message again and comparing), empty elements took 31. What remains is the decoded messages
 # themselves (an element is 48 bytes, a modification 16, a compute node 64) and the copy of the
 # input: a tiny commit costs the copy of its bytes that verification keeps (a 32-byte string), a
-# response's commits only the copy of the response.
+# response's commits only the copy of the response. Before the published datasets were read from the
+# response's bytes (instead of being decoded into a list of records of over a hundred bytes each),
+# empty ones took 52 times the response; now they cost the copy of the response.
 BOUNDS = [
     ("empty elements", 28),
     ("elements with an empty compute node", 16),
@@ -106,6 +119,9 @@ BOUNDS = [
     ("adds of an empty element", 17),
     ("tiny commits", 13),
     ("a retrieved room of empty commits", 3),
+    ("empty published datasets (media_insights)", 3),
+    ("empty published datasets (lookalike_media)", 3),
+    ("empty published datasets (ab_media)", 3),
 ]
 
 

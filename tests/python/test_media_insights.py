@@ -239,7 +239,16 @@ def test_creation_states_the_consumer_requirements(pb, overrides, middle, hashin
     ('{"v6":{}}', "unknown variant `v6`, expected one of `v0`, `v1`, `v2`, `v3`, `v4`, `v5` at line 1 column 5"),
     ('"v5"', "invalid type: unit variant, expected newtype variant"),
     ('{"v5":[]}', "invalid length 0, expected struct CreateMediaInsightsV5 with 26 elements at line 1 column 8"),
+    # The model evaluation (element 16) alone has a default: an array ending before it fails at 17.
+    ('{"v5":["i","n","p","a",[],[],[],[],null,true,true,true,true,true,true,true]}',
+     "invalid length 17, expected struct CreateMediaInsightsV5 with 26 elements at line 1 column 75"),
+    ('{"v4":["i","n","p","a",[],[],[],[],null,true,true,true,true,true,true,true]}',
+     "invalid length 17, expected struct CreateMediaInsightsV4 with 26 elements at line 1 column 75"),
+    ('{"v5":["i","n","p","a",[],[],[],[],null,true,true,true,true,true,true]}',
+     "invalid length 15, expected struct CreateMediaInsightsV5 with 26 elements at line 1 column 70"),
     ('{"v4":1}', "invalid type: integer `1`, expected struct CreateMediaInsightsV4 at line 1 column 7"),
+    # An exponent beyond 2147483647 is out of range at the tenth 9, where it goes beyond.
+    ('{"v5":{"enableDebugMode":1e99999999999}}', "number out of range at line 1 column 37"),
     ('{"v2":{"id":"x"}}', "missing field `name` at line 1 column 16"),
 ])
 def test_creation_reading_errors(text, message):

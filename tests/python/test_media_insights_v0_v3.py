@@ -165,6 +165,9 @@ def test_compiled_room_carries_the_versions_scripts_and_archive(pb, version):
 @pytest.mark.parametrize("version, features, compute, message", [
     (0, [], {"advertiserEmails": []},
      "User adv@x is set as the main advertiser, however is not listed in the advertiser list []"),
+    (0, [], {"advertiserEmails": ["n\x00x", "e\u0301", "c\x01"]},
+     'User adv@x is set as the main advertiser, however is not listed in the advertiser list '
+     '["n\\0x", "e\\u{301}", "c\\u{1}"]'),
     (1, [], {"publisherEmails": ["a\"b", "c"]},
      'User pub@x is set as the main publisher, however is not listed in the publisher list ["a\\"b", "c"]'),
     (2, [], {"observerEmails": ["pub@x"], "agencyEmails": ["adv@x"]}, "User adv@x cannot have multiple roles"),

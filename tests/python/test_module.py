@@ -160,6 +160,27 @@ class TestFailures:
             call_with_plain_values(name, params)
         assert raised.value.args == (prefix + family,)
 
+    # An error that echoes its input, or a driver's failure text, is cut at 1048576 bytes with the
+    # debug texts' marker (shorter ones, in every other test, stay whole).
+    @pytest.mark.parametrize("call, head, repeated", [
+        pytest.param(lambda: _vob_py.create_media_insights_dcr_serialized('{"' + "v" * (1 << 21) + '":{}}'),
+                     "Failed to create Media Insights DCR: unknown variant `", "v", id="unknown variant"),
+        pytest.param(lambda: _vob_py.compile_data_science_data_room('"' + "x" * (1 << 21) + '"'),
+                     "Failed to decode input: ", "x", id="string for an object"),
+        pytest.param(lambda: _vob_py.decompile_media_insights_response_serialized(
+            '{"retrieveDataRoom":{"dataRoomIdHex":""}}',
+            b"\x85\x80\x80\x01\x0a\x80\x80\x80\x01" + b"f" * (1 << 21)),
+            "Failed to decompile MIDCR response: ", "f", id="driver failure"),
+    ])
+    def test_long_failure_texts_are_cut(self, call, head, repeated):
+        with pytest.raises(OSError) as raised:
+            call()
+        message = raised.value.args[0]
+        marker = " ... (debug text cut at 1048576 bytes)"
+        assert message.startswith(head) and message.endswith(marker)
+        assert len(message) == (1 << 20) + len(marker)
+        assert message[-len(marker) - 1000:-len(marker)] == repeated * 1000
+
     def test_every_argument_may_be_given_by_keyword(self):
         arguments = dict(data_lab="{}", driver_spec="{}", python_spec="{}", root_certificate_pem="PEM")
         with pytest.raises(OSError) as by_name:

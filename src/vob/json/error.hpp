@@ -34,7 +34,7 @@ std::string compile_error_message(const Error& error);
 
 // The quoted form of a text inside Error::debug(): double quotes around it, the quote and the
 // backslash escaped, \0 \t \r \n, other control, non-printable and combining characters as
-// \u{hex}. Exposed for the few other places that print texts in this form.
+// \u{hex}: the one debug form of texts (base::debug_quoted), exposed for the other places here.
 std::string debug_quoted(std::string_view text);
 
 }  // namespace vob::json

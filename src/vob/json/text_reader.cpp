@@ -1,6 +1,8 @@
 #include "vob/json/text_reader.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -499,9 +501,23 @@ bool TextReader::skip_number(bool converting, Number* out) {
         if (p_ == end_) return fail(converting ? syntax::eof_value : syntax::invalid_number);
         if (!is_digit(*p_++)) return fail(syntax::invalid_number);
         exponent = p_[-1] - '0';
+        bool beyond = false;
         while (p_ < end_ && is_digit(*p_)) {
-            if (exponent < 100000000) exponent = exponent * 10 + (*p_ - '0');
-            ++p_;
+            const int digit = *p_++ - '0';
+            if (beyond) continue;
+            if (exponent * 10 + digit <= std::numeric_limits<std::int32_t>::max()) {
+                exponent = exponent * 10 + digit;
+                continue;
+            }
+            // The exponent goes beyond 32 bits: a number that is not zero is out of range from
+            // this digit on; with a negative exponent, or digits all zero, it reads as zero (the
+            // exponent kept so far is large enough for that).
+            if (converting && !exp_negative &&
+                (std::find_if(int_begin, int_end, [](char d) { return d != '0'; }) != int_end ||
+                 std::find_if(frac_begin, frac_end, [](char d) { return d != '0'; }) != frac_end)) {
+                return fail(syntax::number_out_of_range);
+            }
+            beyond = true;
         }
         if (exp_negative) exponent = -exponent;
         is_float = true;

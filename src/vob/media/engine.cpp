@@ -145,6 +145,7 @@ std::size_t expected_response(Driver driver) {
 }
 
 error::Result<std::string> answer_without_room(const RequestKind& kind, gcg::GcgResponse& response,
+                                               std::string_view response_bytes,
                                                std::span<const DatasetHash> dataset_hashes) {
     std::string out;
     out.reserve(128);
@@ -165,13 +166,11 @@ error::Result<std::string> answer_without_room(const RequestKind& kind, gcg::Gcg
             break;
         }
         case Driver::RetrievePublishedDatasets: {
-            std::vector<const std::string*> hashes(dataset_hashes.size(), nullptr);
-            for (const auto& dataset :
-                 std::get<gcg::GcgResponse::retrieve_published_datasets>(answer).published_datasets) {
-                for (std::size_t i = 0; i < dataset_hashes.size(); ++i) {
-                    if (dataset.leaf_id == dataset_hashes[i].leaf) hashes[i] = &dataset.dataset_hash;
-                }
-            }
+            // The decoded response does not keep the datasets: they are read from its bytes.
+            std::vector<std::string_view> leaves;
+            leaves.reserve(dataset_hashes.size());
+            for (const auto& wanted : dataset_hashes) leaves.push_back(wanted.leaf);
+            const auto hashes = gcg::published_dataset_hashes(response_bytes, leaves);
             for (std::size_t i = 0; i < dataset_hashes.size(); ++i) {
                 if (i) out += ',';
                 json::append_string(out, dataset_hashes[i].member);

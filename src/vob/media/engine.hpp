@@ -94,8 +94,9 @@ error::CompileError request_reading_error(const json::Error& error);
 error::Result<proto::gcg::GcgResponse> read_response(std::string_view gcg_response_serialized);
 
 // The answer's JSON for the kinds that carry no room: {"<kind>":{...}}. `response` holds the
-// variant the kind expects (checked by the caller).
+// variant the kind expects (checked by the caller), decoded from `response_bytes`.
 error::Result<std::string> answer_without_room(const RequestKind& kind, proto::gcg::GcgResponse& response,
+                                               std::string_view response_bytes,
                                                std::span<const DatasetHash> dataset_hashes);
 
 // The variant of GcgResponse that a kind's driver request is answered with.
@@ -142,7 +143,7 @@ error::Result<std::string> decompile_response(std::string_view input, std::strin
     auto& answer = response->gcg_response;
     if (answer.index() == proto::gcg::GcgResponse::failure) return error::fail(std::get<1>(answer));
     if (answer.index() != expected_response(kind.driver)) return error::fail(std::string(F::unexpected_response));
-    if (kind.driver != Driver::RetrieveDataRoom) return answer_without_room(kind, *response, F::dataset_hashes);
+    if (kind.driver != Driver::RetrieveDataRoom) return answer_without_room(kind, *response, gcg_response_serialized, F::dataset_hashes);
 
     auto& retrieved = std::get<proto::gcg::GcgResponse::retrieve_data_room>(answer);
     if (!retrieved.data_room) return error::fail("data_room not set");

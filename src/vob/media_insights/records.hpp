@@ -106,6 +106,10 @@ constexpr auto describe(json::For<CreateMediaInsights<V>>) {
         if constexpr (V >= decltype(from)::value) return std::tuple{field};
         else return std::tuple{};
     };
+    const auto model_evaluation_field = [] {
+        if constexpr (V >= 4) return json::defaulted("modelEvaluation", &T::model_evaluation);
+        else return json::optional("modelEvaluation", &T::model_evaluation);
+    };
     using std::integral_constant;
     return std::apply(
         [](auto... fields) { return json::record<T>(create_names[V], fields...); },
@@ -127,7 +131,9 @@ constexpr auto describe(json::For<CreateMediaInsights<V>>) {
                     integral_constant<unsigned, 1>{}),
             if_from(json::required("enableExclusionTargeting", &T::enable_exclusion_targeting),
                     integral_constant<unsigned, 3>{}),
-            std::tuple{json::optional("modelEvaluation", &T::model_evaluation),
+            // From version 4 the model evaluation has a default (none): the array form may end
+            // before it, and then fails at the next element.
+            std::tuple{model_evaluation_field(),
                        json::optional("enableRateLimitingOnPublishDataset", &T::enable_rate_limiting_on_publish_dataset),
                        json::optional("rateLimitPublishDataWindowSeconds", &T::rate_limit_publish_data_window_seconds),
                        json::optional("rateLimitPublishDataNumPerWindow", &T::rate_limit_publish_data_num_per_window)},

@@ -3,33 +3,13 @@
 #include <cmath>
 #include <string>
 
+#include "vob/base/debug_text.hpp"
+
 namespace vob::proto {
 
-void append_debug_quoted(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (byte < 0x20 || byte == 0x7f) {
-                    out += "\\u{";
-                    if (byte >= 0x10) out += hex[byte >> 4];
-                    out += hex[byte & 0xf];
-                    out += '}';
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
+static_assert(debug_text_limit == base::debug_text_limit);
+
+void append_debug_quoted(std::string& out, std::string_view text) { base::append_debug_quoted(out, text); }
 
 std::string debug_list(std::span<const std::string> list) {
     std::string out = "[";
@@ -44,13 +24,7 @@ std::string debug_list(std::span<const std::string> list) {
 namespace detail {
 
 void DebugWriter::cut() {
-    std::size_t size = debug_text_limit;
-    // Not inside a UTF-8 sequence: back to the first byte of the character at the limit.
-    while (size > 0 && (static_cast<unsigned char>(out_[size]) & 0xC0) == 0x80) --size;
-    out_.resize(size);
-    out_ += " ... (debug text cut at ";
-    out_ += std::to_string(debug_text_limit);
-    out_ += " bytes)";
+    base::bound_debug_text(out_);
     full_ = true;
 }
 

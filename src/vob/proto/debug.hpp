@@ -23,9 +23,9 @@
 // Rules, for both forms:
 // - A message is its name, then its fields in table order as `name: value` between braces; every
 //   field is shown, defaults included. A message without fields is its name alone.
-// - Texts are in double quotes; `"` and `\` are escaped with a backslash, line feed, carriage
-//   return, tab and NUL as \n, \r, \t and \0, other control characters as \u{hex}; everything
-//   else, non-ASCII included, stays as it is.
+// - Texts are in double quotes, escaped as every debug form of a text is (base::debug_quoted): `"`
+//   and `\` with a backslash, line feed, carriage return, tab and NUL as \n, \r, \t and \0, other
+//   control, non-printable and combining characters as \u{hex}; the rest, non-ASCII too, as it is.
 // - Byte strings are lists of decimal byte values on one line, in both forms: [104, 105]. One
 //   longer than 1024 bytes shows its first 32 bytes and its length: [1, 2, ..., 32, ... (5000 bytes)].
 // - Numbers in decimal; booleans true / false; floats in the shortest form that reads back, with
@@ -35,8 +35,8 @@
 //   Some(CaseName(value)).
 // - Lists: [a, b] (empty: []); maps: {"key": "value"} in key order (empty: {}).
 // - A text longer than 1 MiB (debug_text_limit) is cut at that length (at a character boundary)
-//   and ends with " ... (debug text cut at 1048576 bytes)"; the rest of the message is not
-//   rendered.
+//   and ends with " ... (debug text cut at 1048576 bytes)" (base::bound_debug_text, which bounds
+//   error texts too); the rest of the message is not rendered.
 #pragma once
 
 #include <charconv>
@@ -56,14 +56,14 @@
 
 namespace vob::proto {
 
-// Appends `text` in double quotes with the escapes listed above.
+// Appends `text` in double quotes with the escapes listed above (base::append_debug_quoted).
 void append_debug_quoted(std::string& out, std::string_view text);
 
 // A list of texts as the debug form shows it: ["a", "b"], each quoted as above ([] when empty).
 std::string debug_list(std::span<const std::string> list);
 
 // Debug texts are for people reading errors: bounded, so that a large message cannot make an
-// error text of gigabytes.
+// error text of gigabytes (base::debug_text_limit).
 inline constexpr std::size_t debug_text_limit = std::size_t{1} << 20;
 // Byte strings longer than this show only their first debug_bytes_shown bytes and their length.
 inline constexpr std::size_t debug_bytes_limit = 1024;

@@ -48,6 +48,18 @@ TEST(ModuleSteps, StepPutsItsPrefixBeforeTheDisplayedError) {
               "Failed to decode input: Error(\"empty\")");
 }
 
+// An error that echoes a large input (or a driver's failure text) is cut with its prefix; the
+// prefix counts towards the bound.
+TEST(ModuleSteps, FailureTextsAreBounded) {
+    const std::string marker = " ... (debug text cut at 1048576 bytes)";
+    const std::string prefix = "Failed to compile: too long for ";
+    const std::size_t fits = (std::size_t{1} << 20) - prefix.size();
+    using Body = Step<"Failed to compile: ", &describe>;
+    EXPECT_EQ(Body::run(4, std::string(fits, 'x')).error().message, prefix + std::string(fits, 'x'));
+    EXPECT_EQ(Body::run(4, std::string(fits + 1, 'x')).error().message, prefix + std::string(fits, 'x') + marker);
+    EXPECT_EQ(Body::run(4, std::string(4 * fits, 'x')).error().message, prefix + std::string(fits, 'x') + marker);
+}
+
 TEST(ModuleSteps, WholeReplacesAnyErrorByItsText) {
     using Convert = Whole<"Failed to convert audience", &parse>;
     EXPECT_EQ(Convert::run("").error().message, "Failed to convert audience");

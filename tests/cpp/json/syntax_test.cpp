@@ -58,6 +58,10 @@ TEST(JsonSyntax, EveryMessageWithItsPlace) {
         {"1e400", "number out of range at line 1 column 5"},
         {"-1e400", "number out of range at line 1 column 6"},
         {std::string(400, '9'), "number out of range at line 1 column 400"},
+        // An exponent beyond 2147483647 fails at the digit that takes it there.
+        {"1e99999999999", "number out of range at line 1 column 12"},
+        {"0.5e+21474836480", "number out of range at line 1 column 15"},
+        {"1e2147483647", "number out of range at line 1 column 12"},
         {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
         {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 5"},
         {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
@@ -163,7 +167,8 @@ TEST(JsonSyntax, NumbersOnBothSidesOfEveryLimit) {
         "1e-022", "9007199254740992.0", "9007199254740993.0", "-9007199254740993e-5", "0.9007199254740993",
         "123456789012345678.9", "1234567890123456789.5", "0.0000000000000000000001", "0.00000000000000000000012",
         "4.9e-324", "2e-324", "1.7976931348623157e308", "3.141592653589793238462643383279", "18446744073709551616",
-        "-9223372036854775809", "1e-400", "12345678901234567890123",
+        "-9223372036854775809", "1e-400", "12345678901234567890123", "1e-99999999999", "0e99999999999",
+        "-0.000e+99999999999",
     };
     for (const char* text : floats) {
         const auto read = json::from_text<double>(text);

@@ -112,6 +112,9 @@ TEST(DebugText, ListsOfTexts) {
         {{""}, R"x([""])x"},
         {{"a@x", "b"}, R"x(["a@x", "b"])x"},
         {{"a\"b", "c\\", "\n\t\x01", std::string("\0", 1), "é"}, R"x(["a\"b", "c\\", "\n\t\u{1}", "\0", "é"])x"},
+        // Combining and non-printable characters as every debug form of a text shows them.
+        {{std::string("n\0x", 3), "e\xcc\x81", "c\x01"}, R"x(["n\0x", "e\u{301}", "c\u{1}"])x"},
+        {{"\xcc\x81x", "z\xe2\x80\x8bw", "\xc2\xa0\x7f"}, R"x(["\u{301}x", "z\u{200b}w", "\u{a0}\u{7f}"])x"},
     };
     for (const auto& c : cases) EXPECT_EQ(debug_list(c.list), c.expected);
 }

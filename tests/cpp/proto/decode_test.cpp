@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -313,6 +315,42 @@ TEST(DecodeMerge, PresenceOfOptionalValues) {
     EXPECT_EQ(with_protocol.protocol, ComputeNodeProtocol{});
     EXPECT_EQ(encode_message(with_protocol), B({34, 0}));
     EXPECT_NE(with_protocol, ComputeNodeBranch{});
+}
+
+// The driver's response keeps no published datasets either; their hashes are read from its bytes
+// by the rules decoding has: occurrences of the case merge, another case before them is
+// overridden, unknown fields are skipped, a field given again replaces its value.
+TEST(DecodeMerge, PublishedDatasetHashesFollowTheDecodingRules) {
+    const auto dataset = [](std::string_view fields) { return B({10}) + framed(fields); };
+    const auto hashed = [&](std::string_view leaf, std::string_view hash) {
+        return dataset(B({10}) + framed(leaf) + B({34}) + framed(hash));
+    };
+    const auto published = [](std::string_view datasets) { return B({74}) + framed(datasets); };
+    const std::string other_case = B({82, 0});      // remove_published_dataset (10)
+    const std::string unknown_field = B({240, 1, 5});  // field 30, a varint
+    using Hash = std::optional<std::string_view>;
+    const struct {
+        const char* name;
+        std::string body;
+        Hash a, b;
+    } cases[] = {
+        {"last of a leaf", published(hashed("a", "1") + hashed("b", "2") + hashed("a", "3")), "3", "2"},
+        {"occurrences merge", published(hashed("a", "1")) + published(hashed("b", "2")), "1", "2"},
+        {"another case overrides", published(hashed("a", "1")) + other_case + published(hashed("b", "2")), std::nullopt, "2"},
+        {"unknown fields skipped", published(hashed("a", "1") + unknown_field) + unknown_field + published(hashed("b", "2")), "1", "2"},
+        {"fields given again", published(dataset(B({10, 1, 'b', 18, 0, 24, 5, 10, 1, 'a', 34, 1, '7', 50, 0}))), "7", std::nullopt},
+        {"no hash", published(dataset(B({10, 1, 'a'}))), "", std::nullopt},
+        {"empty datasets", published(B({10, 0, 10, 0})), std::nullopt, std::nullopt},
+    };
+    const std::string_view leaves[] = {"a", "b"};
+    for (const auto& c : cases) {
+        const std::string bytes = framed(c.body);
+        const auto response = gcg::decode_gcg_response(bytes);
+        ASSERT_TRUE(response) << c.name;
+        ASSERT_EQ(response->gcg_response.index(), std::size_t{gcg::GcgResponse::retrieve_published_datasets}) << c.name;
+        EXPECT_TRUE(std::get<gcg::GcgResponse::retrieve_published_datasets>(response->gcg_response).published_datasets.empty());
+        EXPECT_EQ(gcg::published_dataset_hashes(bytes, leaves), (std::vector<Hash>{c.a, c.b})) << c.name;
+    }
 }
 
 TEST(DecodeUnknown, EveryWireTypeIsSkippedAndDropped) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -262,8 +263,16 @@ struct GcgResponse {
 DecodeResult<UserAuth> decode_user_auth(std::string_view bytes);
 // The driver's length-delimited response; bytes after the message are ignored. A retrieved room
 // is checked against its DataRoom alone: its commits are read and checked but not kept (left
-// empty), so that many small commits do not decode to many times their size.
+// empty), so that many small commits do not decode to many times their size. Published datasets
+// are likewise read and checked but not kept (a dataset of two bytes would take over a hundred in
+// memory): published_dataset_hashes reads what their readers need from the same bytes.
 DecodeResult<GcgResponse> decode_gcg_response(std::string_view bytes);
+// For each of `leaves`, the dataset hash of the last published dataset of that leaf, or none, in
+// the retrieve_published_datasets case of a response that decode_gcg_response accepted with that
+// case set (occurrences of the case merge, another case before them is overridden, as decoding
+// has it). The hashes are views into `bytes`.
+std::vector<std::optional<std::string_view>> published_dataset_hashes(std::string_view bytes,
+                                                                     std::span<const std::string_view> leaves);
 // Length-delimited encodings.
 std::string encode_gcg_request(const GcgRequest& request);
 std::string encode_data_room_metadata(const DataRoomMetadata& metadata);

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Generates unicode_tables.inc: the code point ranges that Error::debug() escapes.
+"""Generates unicode_tables.inc: the code point ranges that the debug form of texts escapes
+(debug_text.cpp).
 
 Two sorted tables of inclusive [first, last] ranges:
 - not_printable: general categories Cc, Cf, Cs, Co, Cn, Zl, Zp and Zs, except the space U+0020;
