@@ -10,6 +10,7 @@ from pathlib import Path
 import pytest
 
 from env_sandbox import ENV_CREATION, SCRIPTS, Enclave, create_environment
+from support import room_runner
 from support.sandbox import require_namespaces
 from support.standins import build_validation_wheels
 
@@ -33,6 +34,18 @@ def _working_directory(tmp_path_factory):
     needs it, a driver started earlier by the same process would keep the checkout."""
     with pytest.MonkeyPatch.context() as patch:
         patch.chdir(tmp_path_factory.mktemp("cwd"))
+        yield
+
+
+@pytest.fixture(scope="session", autouse=True)
+def _environment_cache(tmp_path_factory):
+    """Room runs of one pytest run share the outputs of their environment creation nodes (see
+    support.room_runner): in the run's base directory, which all of its worker processes share."""
+    base = tmp_path_factory.getbasetemp()
+    if os.environ.get("PYTEST_XDIST_WORKER"):
+        base = base.parent
+    with pytest.MonkeyPatch.context() as patch:
+        patch.setattr(room_runner, "ENVIRONMENT_CACHE", base / "environment-cache")
         yield
 
 

@@ -17,10 +17,20 @@ protobuf oracle. For the nodes to compute, every node they need is run once, dep
 
 Which worker runs a node is known from its enclave specification, as the platform knows it: the test
 names the specification ids of the static-content worker and of the container worker.
+
+A Python environment's creation node (pip installing the room's requirements, then compressing the
+environment) takes the longest of a room's nodes and gives the same output for the same inputs:
+where `ENVIRONMENT_CACHE` names a directory (the enclave tests' session sets one that all of a run's
+worker processes share), the first run of a creation node with given inputs keeps its output and log
+there, and a later run with exactly the same command, mounted inputs, task environment, stand-in
+wheels and image packages takes them from there instead of running again.
 """
 
 from __future__ import annotations
 
+import fcntl
+import hashlib
+import os
 import shutil
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -39,6 +49,21 @@ PIP_ENV = {
     "PIP_NO_CACHE_DIR": "1",
 }
 CONTAINER_LOG = "container.log"
+# The command of a Python environment's creation node.
+ENV_CREATION_COMMAND = ["python", "/input/env_creation.py"]
+# Where the outputs of environment creation nodes are kept for reuse (see the module's text); None:
+# every node runs.
+ENVIRONMENT_CACHE: Path | None = None
+
+
+def _digest_tree(digest, path: Path) -> None:
+    """Adds the names and bytes of a file, or of every file under a directory, to `digest`."""
+    files = [path] if path.is_file() else sorted(p for p in path.rglob("*") if p.is_file())
+    for file in files:
+        name = str(file.relative_to(path)).encode()
+        data = file.read_bytes()
+        digest.update(b"%d:%s%d:" % (len(name), name, len(data)))
+        digest.update(data)
 
 
 class RoomError(ValueError):
@@ -213,6 +238,48 @@ class RoomRunner:
 
     def _run_container(self, enclave: Enclave, node: _Node, done: dict[str, NodeRun], target: Path,
                        timeout: float) -> NodeRun:
+        if ENVIRONMENT_CACHE is None or list(node.image.command) != ENV_CREATION_COMMAND:
+            return self._run_image(enclave, node, done, target, timeout)
+        digest = hashlib.sha256()
+        digest.update(repr((list(node.image.command), node.image.output_path, node.raw,
+                            sorted(self._task_env.items()))).encode())
+        for mount in sorted(node.image.mount_points, key=lambda m: m.path):
+            digest.update(mount.path.encode() + b"\0")
+            _digest_tree(digest, done[mount.dependency].output)
+        for name, paths in (("wheels", [self.workdir / "wheels"]), ("site", self._site), ("image", self._image)):
+            for path in paths:
+                digest.update(name.encode() + b"\0")
+                _digest_tree(digest, Path(path))
+        entry = ENVIRONMENT_CACHE / digest.hexdigest()
+        ENVIRONMENT_CACHE.mkdir(parents=True, exist_ok=True)
+        # One process runs a node; another that needs the same one waits for it and takes its output.
+        with open(entry.with_suffix(".lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if not (entry / "done").exists():
+                run = self._run_image(enclave, node, done, target, timeout)
+                if run.status != 0:
+                    return run
+                staging = entry.with_suffix(".part")
+                shutil.rmtree(staging, ignore_errors=True)
+                staging.mkdir()
+                (staging / "log").write_text(run.log)
+                if target.is_dir():
+                    shutil.copytree(target, staging / "output", symlinks=True)
+                else:
+                    shutil.copyfile(target, staging / "output")
+                (staging / "done").write_text("")
+                os.replace(staging, entry)
+                return run
+        if target.is_dir():
+            shutil.rmtree(target)
+        if (entry / "output").is_dir():
+            shutil.copytree(entry / "output", target, symlinks=True)
+        else:
+            shutil.copyfile(entry / "output", target)
+        return NodeRun(node.id, "container", target, 0, (entry / "log").read_text())
+
+    def _run_image(self, enclave: Enclave, node: _Node, done: dict[str, NodeRun], target: Path,
+                   timeout: float) -> NodeRun:
         image = node.image
         for directory in ("input", "output", "scratch", "tmp"):
             shutil.rmtree(enclave.root / directory)

@@ -57,9 +57,13 @@ def build_wheel(source: Path, name: str, version: str, dest: Path) -> Path:
     files[f"{dist_info}/RECORD"] = ("\n".join(record) + "\n").encode()
 
     wheel = dest / f"{name}-{version}-py3-none-any.whl"
+    # Fixed times: the same sources give the same bytes (the room runner's environment cache
+    # compares wheels by their bytes).
     with zipfile.ZipFile(wheel, "w") as archive:
         for arcname, data in files.items():
-            archive.writestr(arcname, data)
+            info = zipfile.ZipInfo(arcname, date_time=(1980, 1, 1, 0, 0, 0))
+            info.external_attr = 0o600 << 16  # what writestr gives a file named by a string
+            archive.writestr(info, data)
     return wheel
 
 
