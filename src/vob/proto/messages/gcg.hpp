@@ -264,6 +264,17 @@ DecodeResult<UserAuth> decode_user_auth(std::string_view bytes);
 // is checked against its DataRoom alone: its commits are read and checked but not kept (left
 // empty), so that many small commits do not decode to many times their size.
 DecodeResult<GcgResponse> decode_gcg_response(std::string_view bytes);
+
+// A driver's response as decode_gcg_response reads it, with what the verification of a retrieved
+// room needs besides: whether the retrieved room's DataRoom (its length and body) is exactly the
+// encoding of what it decodes to, as decode_stored finds it for a stored room on its own, and how
+// many bytes follow the response. How the rest of the response is spelled plays no part.
+struct StoredGcgResponse {
+    GcgResponse response;
+    bool data_room_exact = true;
+    std::size_t trailing_bytes = 0;
+};
+DecodeResult<StoredGcgResponse> decode_stored_gcg_response(std::string_view bytes);
 // Length-delimited encodings.
 std::string encode_gcg_request(const GcgRequest& request);
 std::string encode_data_room_metadata(const DataRoomMetadata& metadata);
