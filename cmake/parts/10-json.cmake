@@ -1,6 +1,7 @@
-# JSON codec (src/vob/json) and the shared models declared on it (src/vob/models).
+# JSON codec (src/vob/json) and the shared models declared on it (src/vob/models); the models
+# also check decoded attestation specifications (vob_proto, defined in 20-proto.cmake).
 vob_library(json DEPENDS base)
-vob_library(models DEPENDS json)
+vob_library(models DEPENDS json proto)
 vob_test(json DEPENDS json)
 vob_test(models DEPENDS models)
 

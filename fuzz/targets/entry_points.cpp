@@ -23,6 +23,7 @@
 #include "vob/media_insights/api.hpp"
 #include "vob/media_insights/data_room.hpp"
 #include "vob/proto/messages/data_room.hpp"
+#include "vob/proto/messages/gcg.hpp"
 
 namespace {
 
@@ -135,6 +136,46 @@ std::string with_unknown_field(std::string_view stored) {
     std::string out(vob::proto::varint_size(body.size()), '\0');
     vob::proto::write_varint(out.data(), body.size());
     return out + body;
+}
+
+// `body` in a length-delimited frame.
+std::string framed(std::string_view body) {
+    std::string out(vob::proto::varint_size(body.size()), '\0');
+    vob::proto::write_varint(out.data(), body.size());
+    return out.append(body);
+}
+
+// A response decompiles a retrieved room only when the room's bytes are exactly the encoding of the
+// room recompiled from its high-level representation and nothing follows the response: the room's
+// encoding stands in the response, the answer rebuilt around that encoding decompiles too, and no
+// longer does with an unknown field 99 in the room or with a byte after the response.
+template <auto Decompile>
+void decompile(std::string_view input) {
+    const Args a = vob::fuzz::parts(input, 2);
+    const auto answer = Decompile(a[0], a[1]);
+    settle(answer);
+    if (!answer || !answer->starts_with("{\"retrieveDataRoom\":")) return;
+    const auto response = vob::proto::gcg::decode_gcg_response(a[1]);
+    VOB_FUZZ_CHECK(response.has_value(), input);
+    const auto& retrieved = std::get<vob::proto::gcg::GcgResponse::retrieve_data_room>(response->gcg_response);
+    VOB_FUZZ_CHECK(retrieved.data_room && retrieved.high_level_representation, input);
+    std::uint64_t length = 0;
+    std::size_t at = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(a[1][at++]);
+        length |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+        if (byte < 0x80) break;
+    }
+    VOB_FUZZ_CHECK(at + length == a[1].size(), input);
+    const std::string room = vob::proto::data_room::encode_data_room(*retrieved.data_room);
+    VOB_FUZZ_CHECK(a[1].find(room) != std::string_view::npos, input);
+    // GcgResponse { retrieve_data_room (3): { data_room (1), high_level_representation (3) } }
+    const auto rebuilt = [&](const std::string& stored_room) {
+        return framed("\x1a" + framed("\x0a" + stored_room + "\x1a" + framed(*retrieved.high_level_representation)));
+    };
+    VOB_FUZZ_CHECK(Decompile(a[0], rebuilt(room)).has_value(), input);
+    VOB_FUZZ_CHECK(!Decompile(a[0], rebuilt(with_unknown_field(room))).has_value(), input);
+    VOB_FUZZ_CHECK(!Decompile(a[0], rebuilt(room) + '\0').has_value(), input);
 }
 
 // A compiled room verifies, and no longer does with bytes it does not read: a byte after the
@@ -269,21 +310,21 @@ constexpr Entry entries[] = {
     {"get_lookalike_media_data_room_consumed_datasets_serialized",
      one<&lm::get_lookalike_media_data_room_consumed_datasets_serialized>},
     {"compile_lookalike_media_request_serialized", two<&lm::compile_lookalike_media_request_serialized>},
-    {"decompile_lookalike_media_response_serialized", two<&lm::decompile_lookalike_media_response_serialized>},
+    {"decompile_lookalike_media_response_serialized", decompile<&lm::decompile_lookalike_media_response_serialized>},
     {"create_media_insights_dcr_serialized", one<&mi::data_room::create_serialized>},
     {"compile_media_insights_dcr_serialized", one<&mi::data_room::compile_serialized>},
     {"get_media_insights_dcr_features_serialized", one<&mi::data_room::get_features_serialized>},
     {"get_media_insights_data_room_requirements_serialized", one<&mi::data_room::get_requirements_serialized>},
     {"upgrade_media_insights_dcr_to_latest", one<&upgrade_media_insights>},
     {"compile_media_insights_request_serialized", two<&mi::request::compile_serialized>},
-    {"decompile_media_insights_response_serialized", two<&mi::response::decompile_serialized>},
+    {"decompile_media_insights_response_serialized", decompile<&mi::response::decompile_serialized>},
     {"create_ab_media_dcr_serialized", one<&ab::data_room::create_serialized>},
     {"compile_ab_media_dcr_serialized", one<&ab::data_room::compile_serialized>},
     {"get_ab_media_dcr_features_serialized", one<&ab::data_room::get_features_serialized>},
     {"get_ab_media_data_room_requirements_serialized", one<&ab::data_room::get_requirements_serialized>},
     {"upgrade_ab_media_dcr_to_latest", one<&upgrade_ab_media>},
     {"compile_ab_media_request_serialized", two<&ab::request::compile_serialized>},
-    {"decompile_ab_media_response_serialized", two<&ab::response::decompile_serialized>},
+    {"decompile_ab_media_response_serialized", decompile<&ab::response::decompile_serialized>},
     {"get_ab_media_parameter_payloads", audience<&ab::audience::get_parameter_payloads_serialized>},
     {"does_ab_media_audience_depend_on_lookalike_audience",
      audience<&ab::audience::does_audience_depend_on_lookalike_audience>},

@@ -13,17 +13,9 @@ error::VerificationError mismatch(const std::string& stored, const std::string& 
 }
 
 std::optional<error::VerificationError> inexact(std::string_view what, bool exact_encoding, std::size_t trailing_bytes) {
-    std::string text = "Stored ";
-    text += what;
-    text += " differs from the recompiled one: ";
-    if (!exact_encoding) {
-        text += "it holds unknown fields or encodes its fields another way";
-    } else if (trailing_bytes > 0) {
-        text += std::to_string(trailing_bytes) + (trailing_bytes == 1 ? " byte follows it" : " bytes follow it");
-    } else {
-        return std::nullopt;
-    }
-    return error::VerificationError::message(std::move(text));
+    auto text = proto::inexact_encoding(what, exact_encoding, trailing_bytes);
+    if (!text) return std::nullopt;
+    return error::VerificationError::message(std::move(*text));
 }
 
 std::optional<error::VerificationError> compare_room(const LowLevelDataRoom& stored,

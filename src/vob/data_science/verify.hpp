@@ -53,9 +53,8 @@ struct LowLevelDataRoom {
 error::VerificationError mismatch(const std::string& stored, const std::string& recompiled);
 
 // The error for stored bytes that decode to the recompiled message but are not exactly its
-// encoding: "Stored <what> differs from the recompiled one: it holds unknown fields or encodes its
-// fields another way", or "...: N bytes follow it" ("1 byte follows it"). std::nullopt when they
-// are exactly its encoding.
+// encoding, with the text of proto::inexact_encoding. std::nullopt when they are exactly its
+// encoding.
 std::optional<error::VerificationError> inexact(std::string_view what, bool exact_encoding, std::size_t trailing_bytes);
 
 template <class T>

@@ -125,11 +125,11 @@ error::CompileError request_reading_error(const json::Error& error) {
     return error::CompileError::from(error);
 }
 
-error::Result<gcg::GcgResponse> read_response(std::string_view bytes) {
-    auto response = gcg::decode_gcg_response(bytes);
-    if (!response) return std::unexpected(response.error().to_compile_error());
-    if (response->gcg_response.index() == gcg::GcgResponse::unset) return error::fail("gcg_response not set");
-    return std::move(*response);
+error::Result<gcg::StoredGcgResponse> read_response(std::string_view bytes) {
+    auto stored = gcg::decode_stored_gcg_response(bytes);
+    if (!stored) return std::unexpected(stored.error().to_compile_error());
+    if (stored->response.gcg_response.index() == gcg::GcgResponse::unset) return error::fail("gcg_response not set");
+    return std::move(*stored);
 }
 
 std::size_t expected_response(Driver driver) {

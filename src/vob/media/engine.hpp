@@ -44,6 +44,7 @@
 #include "vob/json/json.hpp"
 #include "vob/media/request_records.hpp"
 #include "vob/proto/debug.hpp"
+#include "vob/proto/decoded.hpp"
 #include "vob/proto/messages/data_room.hpp"
 #include "vob/proto/messages/gcg.hpp"
 
@@ -90,8 +91,9 @@ error::Result<std::string> finish_request(proto::gcg::GcgRequest::Request reques
 // as "invalid type: unit variant, expected struct variant", without place.
 error::CompileError request_reading_error(const json::Error& error);
 
-// The response of the driver, decoded; fails on undecodable bytes and on an unset response.
-error::Result<proto::gcg::GcgResponse> read_response(std::string_view gcg_response_serialized);
+// The response of the driver, decoded with what the verification of a retrieved room needs; fails
+// on undecodable bytes and on an unset response.
+error::Result<proto::gcg::StoredGcgResponse> read_response(std::string_view gcg_response_serialized);
 
 // The answer's JSON for the kinds that carry no room: {"<kind>":{...}}. `response` holds the
 // variant the kind expects (checked by the caller), decoded from `response_bytes`.
@@ -137,13 +139,15 @@ template <class F>
 error::Result<std::string> decompile_response(std::string_view input, std::string_view gcg_response_serialized) {
     auto request = json::from_text<Request<F>>(input);
     if (!request) return std::unexpected(request_reading_error(request.error()));
-    auto response = read_response(gcg_response_serialized);
-    if (!response) return std::unexpected(std::move(response.error()));
+    auto stored = read_response(gcg_response_serialized);
+    if (!stored) return std::unexpected(std::move(stored.error()));
     const RequestKind& kind = F::kinds[request->index()];
-    auto& answer = response->gcg_response;
+    auto& answer = stored->response.gcg_response;
     if (answer.index() == proto::gcg::GcgResponse::failure) return error::fail(std::get<1>(answer));
     if (answer.index() != expected_response(kind.driver)) return error::fail(std::string(F::unexpected_response));
-    if (kind.driver != Driver::RetrieveDataRoom) return answer_without_room(kind, *response, gcg_response_serialized, F::dataset_hashes);
+    if (kind.driver != Driver::RetrieveDataRoom) {
+        return answer_without_room(kind, stored->response, gcg_response_serialized, F::dataset_hashes);
+    }
 
     auto& retrieved = std::get<proto::gcg::GcgResponse::retrieve_data_room>(answer);
     if (!retrieved.data_room) return error::fail("data_room not set");
@@ -155,6 +159,12 @@ error::Result<std::string> decompile_response(std::string_view input, std::strin
     if (!(*recompiled == *retrieved.data_room)) {
         return error::fail(std::string(F::not_reproduced) + "\nGot:\n" + proto::debug_text_pretty(*retrieved.data_room) +
                            "\nRecompiled:\n" + proto::debug_text_pretty(*recompiled));
+    }
+    // An equal room is not enough: the platform holds the driver's bytes, with whatever decoding
+    // dropped or ignored. They must be exactly the recompiled room's encoding, and nothing may
+    // follow the response.
+    if (auto inexact = proto::inexact_encoding("DataRoom", stored->data_room_exact, stored->trailing_bytes)) {
+        return error::fail(std::move(*inexact));
     }
     std::string out;
     out.reserve(128);

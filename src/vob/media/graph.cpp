@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "vob/base/base64.hpp"
+#include "vob/models/repeated_enclave.hpp"
 #include "vob/proto/debug.hpp"
 #include "vob/proto/messages/attestation.hpp"
 
@@ -59,18 +60,37 @@ error::Result<void> check_roles(const Participants& p) {
     return {};
 }
 
+namespace {
+
+constexpr std::string_view attestation_prefix = "attestation_specification-";
+
+error::Result<proto::attestation::AttestationSpecification> decode_attestation(std::string_view base64) {
+    auto bytes = base::decode_base64(base64);
+    if (!bytes) return error::fail("Failed to decode attestation specification: " + bytes.error().message());
+    auto attestation = proto::attestation::decode_attestation_specification(*bytes);
+    if (!attestation) return std::unexpected(attestation.error().to_compile_error());
+    return std::move(*attestation);
+}
+
+}  // namespace
+
 std::string attestation_id(std::string_view specification_id) {
-    return std::string("attestation_specification-").append(specification_id);
+    return std::string(attestation_prefix).append(specification_id);
 }
 
 error::Result<void> Graph::add_attestations() {
-    for (const auto& [id, base64] : {std::pair{&driver_id_, driver_attestation_}, std::pair{&python_id_, python_attestation_}}) {
-        auto bytes = base::decode_base64(base64);
-        if (!bytes) return error::fail("Failed to decode attestation specification: " + bytes.error().message());
-        auto attestation = proto::attestation::decode_attestation_specification(*bytes);
-        if (!attestation) return std::unexpected(attestation.error().to_compile_error());
-        elements_.push_back({*id, std::move(*attestation)});
+    auto driver = decode_attestation(driver_attestation_);
+    if (!driver) return std::unexpected(std::move(driver.error()));
+    auto python = decode_attestation(python_attestation_);
+    if (!python) return std::unexpected(std::move(python.error()));
+    // The two enclaves may be one, given twice alike.
+    if (python_id_ == driver_id_) {
+        auto repeated = enclave::check_repeated(std::string_view(driver_id_).substr(attestation_prefix.size()),
+                                                driver_.protocol, &*driver, python_.protocol, *python);
+        if (!repeated) return repeated;
     }
+    elements_.push_back({driver_id_, std::move(*driver)});
+    elements_.push_back({python_id_, std::move(*python)});
     return {};
 }
 

@@ -147,7 +147,8 @@ public:
     validation::Enclave python() const { return python_; }
     std::vector<proto::data_room::ConfigurationElement>& elements() { return elements_; }
 
-    // The driver's and then the Python enclave's attestation specification, decoded.
+    // The driver's and then the Python enclave's attestation specification, decoded. The two may
+    // share an id only with the same contents (enclave::check_repeated).
     error::Result<void> add_attestations();
     void add_static_node(std::string_view id, std::string_view content);
     // A leaf; rate limited when `rate_limited` and the room has a rate limit.

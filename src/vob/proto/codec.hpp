@@ -722,6 +722,9 @@ struct Reader {
     const unsigned char* pos;
     const unsigned char* end;
     bool exact = true;
+    // Whether every message read under a field that the decode's policy reads apart (exact_apart
+    // below) is exact on its own.
+    bool apart_exact = true;
     std::size_t remaining() const { return static_cast<std::size_t>(end - pos); }
 };
 
@@ -803,6 +806,20 @@ struct KeepAll {
     }
 };
 
+// Whether the decode's policy reads the optional message field `number` of O apart: its length
+// and body get an exactness of their own (Reader::apart_exact), so that a stored message inside
+// another message is vouched for as decode_stored vouches for one on its own. A policy names such
+// fields with `template <class O> static constexpr bool apart(std::uint32_t number)`; without it,
+// none.
+template <class Keep, class O>
+constexpr bool exact_apart(std::uint32_t number) {
+    if constexpr (requires { Keep::template apart<O>(number); }) {
+        return Keep::template apart<O>(number);
+    } else {
+        return false;
+    }
+}
+
 template <class Keep, Message T>
 bool read_body(T& message, Reader& in, const unsigned char* limit, int budget, ProtobufDecodeError& error);
 
@@ -845,8 +862,18 @@ bool read_field(const Field<Kind, O, M>& field, O& message, Reader& in, WireType
     M& value = message.*(field.member);
     if constexpr (std::is_same_v<Kind, kind::Message>) {
         if constexpr (is_optional<M>::value) {
+            const bool again = value.has_value();
             if (!value) value.emplace();
-            return read_nested<Keep>(*value, in, wire, budget, error);
+            if (!exact_apart<Keep, O>(field.number)) return read_nested<Keep>(*value, in, wire, budget, error);
+            // Read apart: a second occurrence merges into the first, which is another spelling
+            // of the merged message. What the part is spelled like counts for the enclosing
+            // message as well.
+            const bool enclosing = in.exact;
+            in.exact = !again;
+            const bool ok = read_nested<Keep>(*value, in, wire, budget, error);
+            in.apart_exact = in.apart_exact && in.exact;
+            in.exact = enclosing && in.exact;
+            return ok;
         } else {
             if (!Keep::template keeps<O>(field.number)) {
                 typename M::value_type dropped{};
@@ -1135,17 +1162,23 @@ std::string encode_length_prefixed(const T& message) {
 }
 
 namespace detail {
-// Reads the length-delimited message at the start of `bytes` into `message`; returns the number of
-// bytes it took (its length and its body).
-// Sets `exact` to whether those bytes are exactly the message's encoding (see Reader).
+// What reading a length-delimited message found besides the message: the number of bytes it took
+// (its length and its body), whether they are exactly the message's encoding, and whether the
+// parts read apart are each exactly theirs (see Reader).
+struct ReadLengthPrefixed {
+    std::size_t size = 0;
+    bool exact = true;
+    bool apart_exact = true;
+};
+
+// Reads the length-delimited message at the start of `bytes` into `message`.
 template <class Keep, Message T>
-DecodeResult<std::size_t> read_length_prefixed(T& message, std::string_view bytes, bool& exact) {
+DecodeResult<ReadLengthPrefixed> read_length_prefixed(T& message, std::string_view bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     Reader in{data, data + bytes.size()};
     ProtobufDecodeError error;
     if (!read_delimited<Keep>(message, in, decode_recursion_limit - 1, error)) return std::unexpected(std::move(error));
-    exact = in.exact;
-    return static_cast<std::size_t>(in.pos - data);
+    return ReadLengthPrefixed{static_cast<std::size_t>(in.pos - data), in.exact, in.apart_exact};
 }
 }  // namespace detail
 
@@ -1154,8 +1187,7 @@ DecodeResult<std::size_t> read_length_prefixed(T& message, std::string_view byte
 template <Message T, class Keep = detail::KeepAll>
 DecodeResult<T> decode_length_prefixed(std::string_view bytes) {
     T message{};
-    bool exact = true;
-    auto read = detail::read_length_prefixed<Keep>(message, bytes, exact);
+    auto read = detail::read_length_prefixed<Keep>(message, bytes);
     if (!read) return std::unexpected(std::move(read.error()));
     return message;
 }
@@ -1165,11 +1197,10 @@ DecodeResult<T> decode_length_prefixed(std::string_view bytes) {
 template <Message T>
 DecodeResult<Decoded<T>> decode_stored(std::string_view bytes) {
     Decoded<T> decoded{};
-    bool exact = true;
-    auto read = detail::read_length_prefixed<detail::KeepAll>(static_cast<T&>(decoded), bytes, exact);
+    auto read = detail::read_length_prefixed<detail::KeepAll>(static_cast<T&>(decoded), bytes);
     if (!read) return std::unexpected(std::move(read.error()));
-    decoded.exact_encoding = exact;
-    decoded.trailing_bytes = bytes.size() - *read;
+    decoded.exact_encoding = read->exact;
+    decoded.trailing_bytes = bytes.size() - read->size;
     return decoded;
 }
 

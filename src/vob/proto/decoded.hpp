@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
-
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace vob::proto {
 
@@ -24,5 +26,10 @@ struct Decoded : T {
     // Whether the stored bytes are exactly the length-delimited encoding of the message.
     bool exact() const { return exact_encoding && trailing_bytes == 0; }
 };
+
+// Why stored bytes that decode to the expected message are not exactly its encoding: "Stored
+// <what> differs from the recompiled one: it holds unknown fields or encodes its fields another
+// way", or "...: N bytes follow it" ("1 byte follows it"). std::nullopt when they are exactly it.
+std::optional<std::string> inexact_encoding(std::string_view what, bool exact_encoding, std::size_t trailing_bytes);
 
 }  // namespace vob::proto

@@ -197,6 +197,42 @@ TEST(MediaGraphNodes, AttestationsThatDoNotDecodeAreRefused) {
     EXPECT_TRUE(graph.elements().empty());
 }
 
+TEST(MediaGraphNodes, OneEnclaveIdGivenTwiceMustBeGivenAlike) {
+    const std::string dcap = "AhIA";   // IntelDcap {}, length-delimited
+    const std::string nitro = "AhoA";  // AwsNitro {}
+    const std::string refused = "Enclave specification 'x' is given more than once with different contents";
+    struct Case {
+        const char* name;
+        Spec driver;
+        Spec python;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"two enclaves", {"d", 1, dcap}, {"p", 2, nitro}, ""},
+        {"two enclaves of one attestation", {"d", 1, dcap}, {"p", 1, dcap}, ""},
+        {"one enclave given twice alike", {"x", 1, dcap}, {"x", 1, dcap}, ""},
+        {"the same attestation with a byte after it", {"x", 1, dcap}, {"x", 1, "AhIAAA=="}, ""},
+        {"another attestation", {"x", 1, dcap}, {"x", 1, nitro}, refused},
+        {"another worker protocol", {"x", 1, dcap}, {"x", 2, dcap}, refused},
+        {"the driver's decoding error first", {"x", 1, "!"}, {"x", 2, dcap}, "Failed to decode attestation specification: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph graph(c.driver, c.python);
+        const auto added = graph.add_attestations();
+        if (!c.error.empty()) {
+            ASSERT_FALSE(added);
+            EXPECT_TRUE(added.error().message.starts_with(c.error)) << added.error().message;
+            EXPECT_TRUE(graph.elements().empty());
+            continue;
+        }
+        ASSERT_TRUE(added) << added.error().message;
+        ASSERT_EQ(graph.elements().size(), 2u);
+        EXPECT_EQ(graph.elements()[0].id, "attestation_specification-" + c.driver.id);
+        EXPECT_EQ(graph.elements()[1].id, "attestation_specification-" + c.python.id);
+    }
+}
+
 TEST(MediaGraphNodes, TheFirstMissingResourceIsTheOneNamed) {
     const Spec driver{"d", 1, ""}, python{"p", 2, ""};
     Graph graph(driver, python);

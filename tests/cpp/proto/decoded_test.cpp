@@ -128,6 +128,48 @@ TEST(DecodeStored, ExactnessOfEverySpelling) {
     expect_exactness<E>("map entry with an unknown field", "\x2a\x05\x0a\x01" "k" "\x18\x01", false);
 }
 
+// A retrieved room inside a driver's response is vouched for like a stored room on its own: its
+// DataRoom's length and body, not how the rest of the response is spelled, and no bytes after the
+// response.
+TEST(DecodeStored, RetrievedRoomIsReadApartFromTheResponse) {
+    const std::string room = room_with_node(leaf);
+    // GcgResponse { retrieve_data_room (3): RetrieveDataRoomResponse { <fields> } }
+    const auto response = [](const std::string& fields) { return framed("\x1a" + framed(fields)); };
+    const std::string high_level = "\x1a\x02{}";
+    struct ResponseCase {
+        const char* name;
+        std::string bytes;
+        bool data_room_exact;
+        std::size_t trailing_bytes;
+    };
+    const ResponseCase cases[] = {
+        {"exactly its encoding", response("\x0a" + framed(room) + high_level), true, 0},
+        {"bytes after the response", response("\x0a" + framed(room) + high_level) + std::string(2, '\0'), true, 2},
+        {"unknown field at the top of the room", response("\x0a" + framed(room + "\x30\x01") + high_level), false, 0},
+        {"unknown field deep in the room", response("\x0a" + framed(room_with_node(leaf, "\x9a\x06\x01x")) + high_level),
+         false, 0},
+        {"the room's id given twice", response("\x0a" + framed("\x0a\x01q" + room) + high_level), false, 0},
+        {"the room's length in a longer varint",
+         response("\x0a" + std::string(1, static_cast<char>(0x80 | room.size())) + std::string(1, '\0') + room + high_level),
+         false, 0},
+        {"the room in two occurrences (merged)", response("\x0a" + framed("\x0a\x01r") + "\x0a" + framed(std::string("\x2a\x00", 2))),
+         false, 0},
+        {"the response spelled otherwise around an exact room",
+         response(high_level + "\x0a" + framed(room) + "\x9a\x06\x01x"), true, 0},
+        {"the retrieve case given twice, the room in the second",
+         framed("\x1a" + framed(high_level) + "\x1a" + framed("\x0a" + framed(room))), true, 0},
+    };
+    for (const ResponseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stored = gcg::decode_stored_gcg_response(c.bytes);
+        ASSERT_TRUE(stored) << stored.error().display();
+        // The message is what ordinary decoding gives.
+        EXPECT_EQ(stored->response, *gcg::decode_gcg_response(c.bytes));
+        EXPECT_EQ(stored->data_room_exact, c.data_room_exact);
+        EXPECT_EQ(stored->trailing_bytes, c.trailing_bytes);
+    }
+}
+
 TEST(DecodeStored, ADecodedMessageEncodesAsTheMessageItHolds) {
     const std::string stored = framed(room_with_node(leaf) + "\x30\x01");
     const auto decoded = decode_data_room(stored);

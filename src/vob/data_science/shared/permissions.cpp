@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "vob/base/base64.hpp"
+#include "vob/models/repeated_enclave.hpp"
 #include "vob/proto/messages/attestation.hpp"
 
 namespace vob::data_science::shared {
@@ -56,11 +57,9 @@ error::Result<void> add_enclave_specification_configuration_elements(EnclaveSpec
                            attestation.error().display());
     }
     if (const auto known = protocols.find(specification.id); known != protocols.end()) {
-        const auto* earlier = attestation_named(elements, specification.id);
-        if (known->second != specification.worker_protocol || (earlier && *earlier != *attestation)) {
-            return error::fail("Enclave specification '" + specification.id +
-                               "' is given more than once with different contents");
-        }
+        auto repeated = enclave::check_repeated(specification.id, known->second, attestation_named(elements, specification.id),
+                                                specification.worker_protocol, *attestation);
+        if (!repeated) return repeated;
     }
     protocols.insert_or_assign(specification.id, specification.worker_protocol);
     elements.push_back({std::move(specification.id), std::move(*attestation)});

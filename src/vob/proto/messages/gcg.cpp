@@ -11,12 +11,17 @@ namespace vob::proto::gcg {
 DecodeResult<UserAuth> decode_user_auth(std::string_view bytes) { return decode_length_prefixed<UserAuth>(bytes); }
 
 namespace {
-// Keeps every list but a retrieved room's commits (field 2) and the published datasets (field 1).
+// Keeps every list but a retrieved room's commits (field 2) and the published datasets (field 1),
+// and reads a retrieved room's DataRoom (field 1) apart.
 struct DropLargeLists {
     template <class O>
     static constexpr bool keeps(std::uint32_t number) {
         return !(std::is_same_v<O, RetrieveDataRoomResponse> && number == 2) &&
                !(std::is_same_v<O, RetrievePublishedDatasetsResponse> && number == 1);
+    }
+    template <class O>
+    static constexpr bool apart(std::uint32_t number) {
+        return std::is_same_v<O, RetrieveDataRoomResponse> && number == 1;
     }
 };
 
@@ -95,6 +100,15 @@ std::vector<std::optional<std::string_view>> published_dataset_hashes(std::strin
         });
     });
     return hashes;
+}
+
+DecodeResult<StoredGcgResponse> decode_stored_gcg_response(std::string_view bytes) {
+    StoredGcgResponse stored;
+    auto read = detail::read_length_prefixed<DropLargeLists>(stored.response, bytes);
+    if (!read) return std::unexpected(std::move(read.error()));
+    stored.data_room_exact = read->apart_exact;
+    stored.trailing_bytes = bytes.size() - read->size;
+    return stored;
 }
 
 std::string encode_gcg_request(const GcgRequest& request) { return encode_length_prefixed(request); }

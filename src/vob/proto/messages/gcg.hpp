@@ -273,6 +273,17 @@ DecodeResult<GcgResponse> decode_gcg_response(std::string_view bytes);
 // has it). The hashes are views into `bytes`.
 std::vector<std::optional<std::string_view>> published_dataset_hashes(std::string_view bytes,
                                                                      std::span<const std::string_view> leaves);
+
+// A driver's response as decode_gcg_response reads it, with what the verification of a retrieved
+// room needs besides: whether the retrieved room's DataRoom (its length and body) is exactly the
+// encoding of what it decodes to, as decode_stored finds it for a stored room on its own, and how
+// many bytes follow the response. How the rest of the response is spelled plays no part.
+struct StoredGcgResponse {
+    GcgResponse response;
+    bool data_room_exact = true;
+    std::size_t trailing_bytes = 0;
+};
+DecodeResult<StoredGcgResponse> decode_stored_gcg_response(std::string_view bytes);
 // Length-delimited encodings.
 std::string encode_gcg_request(const GcgRequest& request);
 std::string encode_data_room_metadata(const DataRoomMetadata& metadata);
