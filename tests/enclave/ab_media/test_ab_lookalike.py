@@ -90,7 +90,9 @@ def test_balancing(qj, spark, seed_rows, other_rows, expected):
 
 
 @pytest.mark.parametrize("pre_merge, post_merge", [([], ["ROC_CURVE"]), (["JACCARD"], []), ([], []), (None, None)])
-def test_holdout_needs_ten_matchable_users_when_an_evaluation_reads_it(qj, spark, tmp_path, pre_merge, post_merge):
+def test_holdout_needs_ten_matchable_users_in_every_scope(qj, spark, tmp_path, pre_merge, post_merge):
+    """A scope of 9 matchable users (beside one of 10) has no holdout and fails the scoring, whether
+    or not an evaluation reads the holdout."""
     training = tmp_path / "training"
     write = {"user_id": [f"u{i}" for i in range(19)], "scope": ["scope_0"] * 10 + ["scope_1"] * 9}
     frame = spark.createDataFrame(list(zip(write["user_id"], write["scope"], [True] * 19, [True] * 19)),
@@ -101,20 +103,11 @@ def test_holdout_needs_ten_matchable_users_when_an_evaluation_reads_it(qj, spark
         "encoded_scopes": {"a": "scope_0", "b": "scope_1"}}))
     seed = write_table(tmp_path / "seed.parquet", {"user_id": ["u0"]})
     evaluation = None if pre_merge is None else qj.ModelEvaluationConfig.with_stringified_types(pre_merge, post_merge)
-
-    def score():
+    with pytest.raises(qj.MediaDcrError) as error:
         qj.score_users(output_dir=str(tmp_path / "out"), ss=spark, seed_audience_path=str(seed),
                        training_data_dir=str(training), temp_dir=str(tmp_path), model_evaluation_config=evaluation)
-
-    if pre_merge or post_merge:
-        with pytest.raises(qj.MediaDcrError) as error:
-            score()
-        assert error.value.safe_str() == "Not enough users in seed audience to create holdout test set"
-        return
-    # No evaluation reads the holdout: the small scope trains on all its users (too few seed users
-    # for a model here, so nothing is scored).
-    score()
-    assert json.loads((tmp_path / "out" / "scored_users.json").read_text()) == {"scored_users": []}
+    assert error.value.safe_str() == "Not enough users in seed audience to create holdout test set"
+    assert not (tmp_path / "out" / "scored_users.json").exists()
 
 
 def test_lookalike_statistics(qj, scored, tmp_path):

@@ -198,3 +198,107 @@ def test_published_check_compares_definitions(qj, tmp_path):
     with pytest.raises(qj.MediaDcrError) as error:
         answer("l", reordered, reordered)
     assert safe_text(error) == "Unable to find target_ref 'l' in provided audiences."
+
+
+# The publisher may request R, built from S, built from T; the document publishes R and the two
+# sources as intermediates.
+T = world.advertiser("t", "A", status="published_as_intermediate")
+S = world.rulebased("s", "t", filters=world.group("and", world.where("gender", "contains_any_of", "f")),
+                    status="published_as_intermediate")
+R = world.rulebased("r", "s", combine=[{"source_ref": "ALL_PUBLISHER_USERS", "operator": "intersect"}],
+                    status="published")
+SECRET = world.advertiser("t", "secret")
+
+
+@pytest.mark.parametrize("document, requested_audiences, answer", [
+    ([R, S, T], [R, S, T], True),
+    # the target unchanged, a source redefined: to another audience type, or with other filters
+    ([R, S, T], [R, S, SECRET], False),
+    ([R, S, T], [R, {**S, "filters": world.group("and", world.where("gender", "contains_any_of", "m"))}, T], False),
+    # a source that the document holds but has not published
+    ([R, S, {**T, "mutable": {"name": "t", "status": "ready"}}], [R, S, T], False),
+    # a source that the request does not define
+    ([R, S, T], [R, S], False),
+    # a later definition of the same id is the one the user list is built from
+    ([R, S, T], [R, S, T, SECRET], False),
+    # a source named by a combinator
+    ([R, S, T, world.rulebased("c", "ALL_PUBLISHER_USERS", combine=[{"source_ref": "t", "operator": "union"}],
+                               status="published")],
+     [world.rulebased("c", "ALL_PUBLISHER_USERS", combine=[{"source_ref": "t", "operator": "union"}]), SECRET], False),
+    # the sources' own statuses in the request do not matter, only the document's entries
+    ([R, S, T], [R, {**S, "mutable": None}, T], True),
+])
+def test_published_check_covers_the_sources(qj, tmp_path, document, requested_audiences, answer):
+    path = tmp_path / "audiences.json"
+    path.write_text(world.audiences_document(*document))
+    target = requested_audiences[0]["id"]
+    request = requested(qj, target, *requested_audiences)
+    assert qj.requested_audience_in_audiences_json(request, qj.AudiencesJson.from_file(str(path)), True) is answer
+    # without the published check (the advertiser's own lists) only the target's definition counts
+    assert qj.requested_audience_in_audiences_json(request, qj.AudiencesJson.from_file(str(path)), False)
+
+
+def test_estimate_for_the_publisher_refuses_a_redefined_source(qj, tmp_path):
+    (tmp_path / "audiences.json").write_text(world.audiences_document(R, S, T))
+    (tmp_path / "users.metadata.json").write_text('{"size": 30}')
+
+    def estimate(*audiences):
+        qj.estimate_audience_size(requested_audience=requested(qj, "r", *audiences),
+                                  audience_user_list_metadata_path=str(tmp_path / "users.metadata.json"),
+                                  audiences_json_path=str(tmp_path / "audiences.json"), hide_absolute_values=False,
+                                  require_is_published=True, output_dir=str(tmp_path / "out"))
+
+    estimate(R, S, T)
+    assert (tmp_path / "out" / "audience_size.json").read_text() == '{"audience_size": 0}'
+    with pytest.raises(qj.MediaDcrError) as error:
+        estimate(R, S, SECRET)
+    assert safe_text(error) == "Requested audience 'r' does not match any existing audiences."
+
+
+@pytest.mark.parametrize("payload, message", [
+    ({"target_ref": "x", "audiences": [{"id": "x", "audience_type": "A"}]}, "Audience 'x' is missing the member 'kind'"),
+    ({"target_ref": "l", "audiences": [{"id": "l", "kind": "lookalike", "source_ref": "a"}]},
+     "Audience 'l' is missing the member 'reach'"),
+    ({"target_ref": "l", "audiences": [{"id": "l", "kind": "lookalike", "source_ref": "a", "reach": None}]},
+     "Audience 'l' is missing the member 'reach'"),
+    ({"target_ref": "x", "audiences": [{"kind": "advertiser", "audience_type": "A"}]},
+     "An audience is missing the member 'id'"),
+    ({"target_ref": "a", "audiences": [{"id": "a", "kind": "advertiser"}]},
+     "Audience 'a' is missing the member 'audience_type'"),
+    ({"target_ref": "r", "audiences": [world.rulebased("r", "a", filters={"filters": []})]},
+     "The filter group of audience 'r' is missing the member 'boolean_op'"),
+    ({"target_ref": "r", "audiences": [world.rulebased("r", "a", filters=world.group("and", {"operator": "empty"}))]},
+     "A filter of audience 'r' is missing the member 'attribute'"),
+    ({"target_ref": "r", "audiences": [world.rulebased("r", "a", combine=[{"operator": "union"}])]},
+     "A combinator of audience 'r' is missing the member 'source_ref'"),
+    ({"target_ref": "r", "audiences": [world.rulebased("r", "a", combine=[
+        {"source_ref": "b", "operator": "union", "filters": {"filters": []}}])]},
+     "The filter group of a combinator of audience 'r' is missing the member 'boolean_op'"),
+    ({"audiences": []}, "The requested audience is missing the member 'target_ref'"),
+    ({"target_ref": "x"}, "The requested audience is missing the member 'audiences'"),
+    ({"target_ref": "x", "audiences": ["x"]}, "An audience must be a JSON object"),
+    ([], "The requested audience must be a JSON object"),
+])
+def test_requested_audience_without_a_member(qj, tmp_path, payload, message):
+    path = tmp_path / "generate_audience.json"
+    path.write_text(json.dumps(payload))
+    with pytest.raises(qj.MediaDcrError) as error:
+        qj.load_requested_audience(str(path))
+    assert safe_text(error) == message
+
+
+@pytest.mark.parametrize("document, message", [
+    ({"version": 1, "audiences": []}, "audiences.json version must be a string such as 'v1'"),
+    ({"version": ["v1"], "audiences": []}, "audiences.json version must be a string such as 'v1'"),
+    ({"version": "v1", "audiences": [{"id": "a", "audience_type": "A", "mutable": {"status": "published"}}]},
+     "Audience 'a' is missing the member 'kind'"),
+    ({"version": "v1", "audiences": [{**world.advertiser("a", "A"), "mutable": "published"}]},
+     "The member 'mutable' of an audience must be a JSON object"),
+    ([], "audiences.json must be a JSON object"),
+])
+def test_hostile_audiences_document(qj, tmp_path, document, message):
+    path = tmp_path / "audiences.json"
+    path.write_text(json.dumps(document))
+    with pytest.raises(qj.MediaDcrError) as error:
+        qj.AudiencesJson.from_file(str(path))
+    assert safe_text(error) == message

@@ -3,9 +3,11 @@ order rules, the reach cut, and audience references that form a cycle."""
 
 import json
 
+import pandas as pd
 import pytest
 
 import ab_world as world
+from ab_enclave import write_table
 
 # user, age, gender, segments
 PUBLISHER = [
@@ -121,7 +123,11 @@ def test_combinator_order(qj, leaves, operators, message):
     ([A, world.rulebased("r", "a", combine=[{"source_ref": "r", "operator": "union"}])], "r",
      "Audiences refer to one another in a cycle: r -> r"),
     ([world.rulebased("r", "ALL_PUBLISHER_USERS", filters=world.group("and", world.where("income", "empty")))],
-     "r", "Attribute 'income' is not available for filtering"),
+     "r", "Attribute 'income' is not available for filtering (attributes: 'age', 'gender', 'segments')"),
+    ([world.rulebased("r", "ALL_PUBLISHER_USERS", filters=world.group("and", world.where("user_id", "contains_any_of", "u1")))],
+     "r", "Attribute 'user_id' is not available for filtering (attributes: 'age', 'gender', 'segments')"),
+    ([world.lookalike("l", "a", 50), world.rulebased("r", "l", filters=world.group("and", world.where("score", "empty")))],
+     "r", "Attribute 'score' is not available for filtering (attributes: 'age', 'gender', 'segments')"),
     ([world.rulebased("r", "ALL_PUBLISHER_USERS", filters=world.group("and", world.where("segments", "contains_any_of")))],
      "r", "Filter 'contains_any_of' on attribute 'segments' needs at least one value"),
 ])
@@ -177,3 +183,44 @@ def test_reach_cut_counts(qj, spark, reach, lookalike_users, population, selecte
                                    "user_id string, score double")
     node = qj.ReachFilterNode(reach, qj.LookalikeUsersLeaf())
     assert node.evaluate(qj.LeafDatasets(None, users, scored)).count() == selected
+
+
+# Publisher users with embeddings scopes: p0 in three scopes, the others in one (six rows, four users).
+SCOPED = [("p0", "s1"), ("p0", "s2"), ("p0", "s3"), ("p1", "s1"), ("p2", "s2"), ("p3", "s1")]
+
+
+@pytest.fixture(scope="module")
+def scoped_leaves(qj, spark):
+    users = spark.createDataFrame([(user, scope, "f") for user, scope in SCOPED],
+                                  "user_id string, scope string, gender string")
+    overlap = spark.createDataFrame([("p0", "A", "m0", "f"), ("p3", "A", "m3", "f")],
+                                    "user_id string, audience_type string, matching_id string, gender string")
+    scored = spark.createDataFrame([("p0", 0.9), ("p1", 0.8), ("p2", 0.7), ("p3", 0.6)], "user_id string, score double")
+    return qj.LeafDatasets(overlap, users, scored)
+
+
+@pytest.mark.parametrize("target, audiences, expected", [
+    ("r", [world.rulebased("r", "ALL_PUBLISHER_USERS")], ["p0", "p1", "p2", "p3"]),
+    ("r", [world.rulebased("r", "ALL_PUBLISHER_USERS", filters=world.group("and", world.where("gender", "not_empty")))],
+     ["p0", "p1", "p2", "p3"]),
+    # reach counts users: 50 % of 4 users are the best 2, 75 % the best 3 (not 3 or 4 of the 6 rows)
+    ("l", [world.lookalike("l", "a", 50)], ["p0", "p1"]),
+    ("l", [world.lookalike("l", "a", 75)], ["p0", "p1", "p2"]),
+    ("r", [world.lookalike("l", "a", 50), world.rulebased("r", "l")], ["p0", "p1"]),
+])
+def test_users_in_several_scopes_are_listed_once(qj, scoped_leaves, target, audiences, expected):
+    assert users_of(qj, scoped_leaves, target, *audiences) == expected
+
+
+def test_user_list_size_counts_users(qj, spark, tmp_path):
+    """The size file that the estimates read counts each user once."""
+    overlap = write_table(tmp_path / "overlap.parquet", {"user_id": ["p0"], "audience_type": ["A"], "matching_id": ["m0"]})
+    relevant = write_table(tmp_path / "relevant.parquet", {"user_id": [user for user, _ in SCOPED],
+                                                          "scope": [scope for _, scope in SCOPED]})
+    request = qj.RequestedAudience.from_json(json.loads(world.payload("r", world.rulebased("r", "ALL_PUBLISHER_USERS"))))
+    qj.create_audience_user_list(ss=spark, requested_audience=request, overlap_path=str(overlap),
+                                 demographics_path=str(tmp_path / "none"), segments_path=str(tmp_path / "none"),
+                                 relevant_users_path=str(relevant), output_dir=str(tmp_path / "out"),
+                                 temp_dir=str(tmp_path / "scratch"))
+    assert sorted(pd.read_parquet(tmp_path / "out" / "users.parquet")["user_id"]) == ["p0", "p1", "p2", "p3"]
+    assert json.loads((tmp_path / "out" / "users.metadata.json").read_text()) == {"size": 4}

@@ -64,6 +64,20 @@ def test_segmentation_differences(qj6, spark):
     assert str(error.value) == "If the first combinator is 'CombinatorOp.UNION', any subsequent one cannot be 'CombinatorOp.DIFF'"
 
 
+def test_union_with_all_publisher_users_lists_each_user_once(qj6, spark):
+    """The leaves keep "matching_id" and "scope" and the union goes by position, so its rows differ
+    for the same user; the list still holds each user once."""
+    overlap = spark.createDataFrame([("u1", "A", "m1"), ("u2", "A", "m2")],
+                                    "user_id string, audience_type string, matching_id string")
+    users = spark.createDataFrame([("u1", "s1"), ("u1", "s2"), ("u2", "s1"), ("u3", "s1")], "user_id string, scope string")
+    request = qj6.RequestedAudience.from_json(json.loads(world.payload(
+        "r", world.advertiser("a", "A"),
+        world.rulebased("r", "a", combine=[{"source_ref": "ALL_PUBLISHER_USERS", "operator": "union"}]))))
+    graph = qj6.create_segmentation_graph("r", request.audiences_by_id())
+    users = graph.run(qj6.LeafDatasets(overlap, users)).collect()
+    assert sorted(row["user_id"] for row in users) == ["u1", "u2", "u3"]
+
+
 def test_training_data_and_scores_use_integer_indicators(qj6, spark, tmp_path):
     paths = {name: str(write_table(tmp_path / name / "dataset.parquet", getattr(world, name)()))
              for name in ("matching", "segments", "audiences")}

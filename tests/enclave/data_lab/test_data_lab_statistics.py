@@ -6,10 +6,11 @@ import itertools
 import json
 from pathlib import Path
 
+import pyarrow as pa
 import pyarrow.parquet as pq
 import pytest
 
-from dl_world import DATASETS, expected, write_config, write_datasets
+from dl_world import DATASETS, count, expected, write_config, write_datasets
 
 BUILDS = ("v15", "v13")
 OPTIONAL = ("segments", "demographics", "embeddings")
@@ -96,3 +97,29 @@ def test_unusable_dataset_is_a_safe_error(builds, spark, tmp_path, build, case):
     with pytest.raises(package.error.MediaDcrError) as raised:
         run(package, spark, tmp_path, config)
     assert raised.value.safe_str() == messages[build].format(path=path)
+
+
+# Dataset -> a table whose values are missing in every way (null, empty, blank), and the statistics
+# of the newest build that list or count those values: each missing value is one null entry, and
+# no number of distinct values counts it.
+MISSING = {
+    "segments": ({"user_id": ["u1", "u1", "u2", "u3", "u4"], "segment": ["sports", " ", "", None, "sports"]},
+                 {"num_segments": 1, "users_per_segment": [count(None, 3), count("sports", 2)]}),
+    "demographics": ({"user_id": ["u1", "u2", "u3", "u4"], "age": ["18-24", "  ", "", None],
+                      "gender": [" ", "f", "f", None]},
+                     {"users_per_age": [count(None, 3), count("18-24", 1)],
+                      "users_per_gender": [count("f", 2), count(None, 2)]}),
+    "embeddings": ({"user_id": ["u1", "u2", "u3", "u4"], "scope": ["s1", None, "", " "], "e0": [0.5] * 4},
+                   {"num_scopes": 1, "users_per_scope": [count(None, 3), count("s1", 1)]}),
+}
+
+
+@pytest.mark.parametrize("dataset", MISSING)
+def test_missing_values_are_one_value_listed_and_not_counted(builds, spark, tmp_path, dataset):
+    columns, statistics = MISSING[dataset]
+    config = write_datasets(tmp_path / "input", (dataset,))
+    types = {"e0": pa.float64()}
+    pq.write_table(pa.table({name: pa.array(values, types.get(name, pa.string())) for name, values in columns.items()}),
+                   config[f"dataset_{dataset}"]["path"])
+    document = run(builds["v15"], spark, tmp_path, config)[dataset]
+    assert {key: document[key] for key in statistics} == statistics

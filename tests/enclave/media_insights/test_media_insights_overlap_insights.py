@@ -235,6 +235,18 @@ def test_insights_shares_and_affinity(mdcr, spark, tmp_path, insights_inputs, mo
     assert x["rows"] == [["news", 1.0, 0.4, 0.4], ["sports", 1.6, 0.8, 0.5]]
 
 
+def test_insights_without_audiences(mdcr, spark, tmp_path, insights_inputs, monkeypatch):
+    """An audiences dataset of zero rows (and so no overlap) has no audience types to report."""
+    monkeypatch.setenv("RESULT_HASH_HASH", data.SEED_HEX)
+    inputs, _ = insights_inputs
+    text = lambda *names: pa.table({name: pa.array([], pa.string()) for name in names})
+    pq.write_table(text("user_id", "audience_type", "matching_id"), tmp_path / "no_overlap.parquet")
+    pq.write_table(text("matching_id", "audience_type"), tmp_path / "no_audiences.parquet")
+    document = run_insights(mdcr, spark, tmp_path, {**inputs, "overlap_path": str(tmp_path / "no_overlap.parquet"),
+                                                    "audiences_path": str(tmp_path / "no_audiences.parquet")}, "none")
+    assert document == {"total_publisher": 10, "audiences": []}
+
+
 def test_insights_with_demographics_and_noise(mdcr, spark, tmp_path, insights_inputs, monkeypatch):
     inputs, demographics = insights_inputs
     monkeypatch.setenv("RESULT_HASH_HASH", data.SEED_HEX)

@@ -16,7 +16,9 @@ def grouping_table(columns, audience_types, addressable, overlap_counts, matched
     distinct matched users}."""
     values = pd.DataFrame(list(addressable.keys()), columns=columns)
     values["addressable_audience_size"] = list(addressable.values())
-    types = pd.DataFrame({"audience_type": list(audience_types)})
+    # Text even when there are no audience types (an empty list would make a float column that
+    # cannot be merged with the text keys of the counts).
+    types = pd.DataFrame({"audience_type": pd.Series(list(audience_types), dtype=str)})
     pairs = types.merge(values, how="cross")
     counts = pd.DataFrame([(key[0], *key[1], count) for key, count in overlap_counts.items()],
                           columns=["audience_type", *columns, "count_users_overlap"])

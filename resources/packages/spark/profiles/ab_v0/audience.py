@@ -12,6 +12,10 @@ from .error import MediaDcrError
 from .versions import AUDIENCES_JSON_SUPPORTED_VERSION
 
 ALL_PUBLISHER_USERS = "ALL_PUBLISHER_USERS"
+# The statuses of audiences that the publisher may request: the target itself must be "published";
+# the audiences it is built from may also be "published_as_intermediate".
+PUBLISHED = "published"
+PUBLISHED_SOURCE_STATUSES = (PUBLISHED, "published_as_intermediate")
 
 
 class _Op(enum.Enum):
@@ -41,6 +45,20 @@ class CombinatorOp(_Op):
     UNKNOWN = "unknown"
 
 
+def _object(raw, where: str) -> dict:
+    if not isinstance(raw, dict):
+        raise MediaDcrError.from_safe(f"{where} must be a JSON object")
+    return raw
+
+
+def _member(raw: dict, name: str, where: str):
+    """A required member; absent and null are both missing."""
+    value = _object(raw, where).get(name)
+    if value is None:
+        raise MediaDcrError.from_safe(f"{where} is missing the member '{name}'")
+    return value
+
+
 def _operator(kind, value, message):
     try:
         return kind(value)
@@ -55,8 +73,10 @@ class AudienceFilter:
     values: list
 
     @classmethod
-    def from_json(cls, raw) -> "AudienceFilter":
-        return cls(raw["attribute"], _operator(FilterOp, raw["operator"], "Unknown filter operator {op}"),
+    def from_json(cls, raw, owner: str = "an audience") -> "AudienceFilter":
+        where = f"A filter of {owner}"
+        return cls(_member(raw, "attribute", where),
+                   _operator(FilterOp, _member(raw, "operator", where), "Unknown filter operator {op}"),
                    list(raw.get("values") or []))
 
 
@@ -66,11 +86,12 @@ class AudienceFilters:
     filters: list
 
     @classmethod
-    def from_json(cls, raw) -> "AudienceFilters | None":
+    def from_json(cls, raw, owner: str = "an audience", group: str = "The filter group") -> "AudienceFilters | None":
         if not raw:
             return None
-        return cls(_operator(BooleanOp, raw["boolean_op"], "Unknown boolean operator {op}"),
-                   [AudienceFilter.from_json(entry) for entry in raw.get("filters") or []])
+        where = f"{group} of {owner}"
+        return cls(_operator(BooleanOp, _member(raw, "boolean_op", where), "Unknown boolean operator {op}"),
+                   [AudienceFilter.from_json(entry, owner) for entry in raw.get("filters") or []])
 
 
 @dataclass
@@ -80,9 +101,11 @@ class AudienceCombinator:
     filters: AudienceFilters | None
 
     @classmethod
-    def from_json(cls, raw) -> "AudienceCombinator":
-        return cls(raw["source_ref"], _operator(CombinatorOp, raw["operator"], "Unknown combinator operator {op}"),
-                   AudienceFilters.from_json(raw.get("filters")))
+    def from_json(cls, raw, owner: str = "an audience") -> "AudienceCombinator":
+        where = f"A combinator of {owner}"
+        return cls(_member(raw, "source_ref", where),
+                   _operator(CombinatorOp, _member(raw, "operator", where), "Unknown combinator operator {op}"),
+                   AudienceFilters.from_json(raw.get("filters"), owner, "The filter group of a combinator"))
 
 
 @dataclass
@@ -95,6 +118,7 @@ class MutableAudienceData:
     def from_json(cls, raw) -> "MutableAudienceData | None":
         if raw is None:
             return None
+        _object(raw, "The member 'mutable' of an audience")
         return cls(raw.get("name"), raw.get("status"), raw.get("created_at"))
 
 
@@ -127,16 +151,21 @@ class RuleBasedAudience:
 
 
 def parse_audience(raw: dict):
-    kind = raw["kind"]
+    """One audience object; a member it lacks is a safe error naming the audience and the member."""
+    audience_id = _member(raw, "id", "An audience")
+    where = f"Audience '{audience_id}'"
+    kind = _member(raw, "kind", where)
     mutable = MutableAudienceData.from_json(raw.get("mutable"))
     if kind == "advertiser":
-        return AdvertiserAudience(raw["id"], raw["audience_type"], mutable, raw)
+        return AdvertiserAudience(audience_id, _member(raw, "audience_type", where), mutable, raw)
     if kind == "lookalike":
-        return LookalikeAudience(raw["id"], raw["source_ref"], raw["reach"],
+        return LookalikeAudience(audience_id, _member(raw, "source_ref", where), _member(raw, "reach", where),
                                  bool(raw.get("exclude_seed_audience") or False), mutable, raw)
     if kind == "rulebased":
-        return RuleBasedAudience(raw["id"], raw["source_ref"], AudienceFilters.from_json(raw.get("filters")),
-                                 [AudienceCombinator.from_json(entry) for entry in raw.get("combine") or []],
+        owner = f"audience '{audience_id}'"
+        return RuleBasedAudience(audience_id, _member(raw, "source_ref", where),
+                                 AudienceFilters.from_json(raw.get("filters"), owner),
+                                 [AudienceCombinator.from_json(entry, owner) for entry in raw.get("combine") or []],
                                  mutable, raw)
     raise MediaDcrError.from_safe(f"Unknown audience type {kind}")
 
@@ -149,7 +178,9 @@ class RequestedAudience:
 
     @classmethod
     def from_json(cls, raw: dict) -> "RequestedAudience":
-        return cls(raw["target_ref"], raw, [parse_audience(entry) for entry in raw["audiences"]])
+        where = "The requested audience"
+        return cls(_member(raw, "target_ref", where), raw,
+                   [parse_audience(entry) for entry in _member(raw, "audiences", where)])
 
     def _target_kind(self) -> str:
         kind = None
@@ -189,10 +220,13 @@ class AudiencesJson:
         if not os.path.exists(path):
             raise MediaDcrError.from_safe(f"Cannot load audiences.json from path '{path}' as it does not exist")
         with open(path) as source:
-            raw = json.load(source)
+            raw = _object(json.load(source), "audiences.json")
         version = raw.get("version")
         if version is None:
             raise MediaDcrError.from_safe("audiences.json is missing a version")
+        if not isinstance(version, str):
+            raise MediaDcrError.from_safe(
+                f"audiences.json version must be a string such as '{AUDIENCES_JSON_SUPPORTED_VERSION}'")
         if version > AUDIENCES_JSON_SUPPORTED_VERSION:
             raise MediaDcrError.from_safe(
                 f"audiences.json version {version} is newer than this DCR's supported version "
@@ -218,8 +252,35 @@ def audience_key(raw: dict) -> str:
     return hashlib.sha256(json.dumps(definition).encode()).hexdigest()
 
 
+def _status(audience) -> str | None:
+    return audience.mutable.status if audience is not None and audience.mutable is not None else None
+
+
+def _sources(audience, audiences_by_id: dict):
+    """The audiences whose users the segmentation graph takes to build `audience`, transitively (a
+    lookalike audience takes the scored users, not its source); None for a reference that names no
+    requested audience. Each audience is visited once, so references in a cycle end."""
+    seen, pending = set(), [audience]
+    while pending:
+        current = pending.pop()
+        if not isinstance(current, RuleBasedAudience):
+            continue
+        for reference in [current.source_ref, *(combinator.source_ref for combinator in current.combine)]:
+            if reference == ALL_PUBLISHER_USERS or reference in seen:
+                continue
+            seen.add(reference)
+            source = audiences_by_id.get(reference)
+            yield source
+            if source is not None:
+                pending.append(source)
+
+
 def requested_audience_in_audiences_json(requested_audience: RequestedAudience, audiences_json: AudiencesJson,
                                          check_if_published: bool) -> bool:
+    """Whether the target is defined as in the document. With the published check, the target's
+    entry must be "published" and every audience it is built from, transitively, must be defined as
+    an entry that is "published" or "published_as_intermediate": a request cannot reach unpublished
+    users by keeping a published target and redefining the audiences it refers to."""
     known = {audience_key(audience.raw): audience for audience in audiences_json.audiences}
     targets = [audience for audience in requested_audience.audiences if audience.id == requested_audience.target_ref]
     if len(targets) != 1:
@@ -228,9 +289,12 @@ def requested_audience_in_audiences_json(requested_audience: RequestedAudience, 
     match = known.get(audience_key(targets[0].raw))
     if match is None:
         return False
-    if check_if_published:
-        return match.mutable is not None and match.mutable.status == "published"
-    return True
+    if not check_if_published:
+        return True
+    if _status(match) != PUBLISHED:
+        return False
+    return all(source is not None and _status(known.get(audience_key(source.raw))) in PUBLISHED_SOURCE_STATUSES
+               for source in _sources(targets[0], requested_audience.audiences_by_id()))
 
 
 def has_exclude_seed_audience_enabled(requested_audience: RequestedAudience) -> bool:

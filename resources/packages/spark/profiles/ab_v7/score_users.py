@@ -361,14 +361,9 @@ def _load_training_data(ss, training_data_dir):
     return description, frame
 
 
-def needs_holdout(evaluation) -> bool:
-    """Whether an evaluation reads the held-out users' scores."""
-    return evaluation is not None and bool(evaluation.pre_scope_merge or evaluation.post_scope_merge)
-
-
-def _holdout(ss, labelled, encoded_scopes, required=True):
-    """The rows marked `is_holdout`: a sample of every scope's matchable users. A scope too small
-    for a sample fails when an evaluation needs the holdout, else keeps all its users for training."""
+def _holdout(ss, labelled, encoded_scopes):
+    """The rows marked `is_holdout`: a sample of every scope's matchable users. Every scope needs
+    one: a scope with fewer than ten matchable users fails the scoring."""
     from pyspark.sql import functions as F
 
     marks = None
@@ -376,10 +371,7 @@ def _holdout(ss, labelled, encoded_scopes, required=True):
         candidates = labelled.filter((labelled["scope"] == F.lit(code)) & _is_set(labelled["matchable"]))
         size = int(math.floor(candidates.count() * TRAINING_HOLDOUT_FRACTION))
         if size < 1:
-            if required:
-                raise MediaDcrError.from_safe("Not enough users in seed audience to create holdout test set")
-            logger.warning(f"Scope '{code}' has too few matchable users for a holdout; none is needed")
-            continue
+            raise MediaDcrError.from_safe("Not enough users in seed audience to create holdout test set")
         sample = sample_data_frame(candidates, size).select("user_id", "scope").withColumn("is_holdout", F.lit(True))
         marks = sample if marks is None else marks.unionAll(sample)
     if marks is None:
@@ -478,7 +470,7 @@ def score_users(output_dir, ss, seed_audience_path, training_data_dir, model_eva
     labelled = labelled.withColumn("label", _indicator(labelled["_seed"])).drop("_seed")
     if versions.LOG_PARTITION_COUNTS:
         logger.debug(f"Training data partitions: {labelled.rdd.getNumPartitions()}")
-    marked = _holdout(ss, labelled, description["encoded_scopes"], needs_holdout(model_evaluation_config))
+    marked = _holdout(ss, labelled, description["encoded_scopes"])
     training = marked.filter(_is_set(marked["matchable"]) & ~marked["is_holdout"]).drop("user_id", "matchable", "is_holdout")
     models = {}
     with timer_ref.nested("train_models") as training_timer:

@@ -13,6 +13,9 @@ from .logger import get_logger
 
 logger = get_logger()
 SINGLE_VALUE_ATTRIBUTES = ("age", "gender")
+# Columns of the graph's tables that identify or rank users rather than describe them: no filter
+# may use them.
+NON_ATTRIBUTE_COLUMNS = ("user_id", "matching_id", "audience_type", "scope", "score", "in_overlap")
 
 
 def _failure(message: str) -> Exception:
@@ -22,9 +25,11 @@ def _failure(message: str) -> Exception:
 
 
 def _column(frame, name: str):
-    """The column named exactly `name` (no path or expression syntax)."""
-    if name not in frame.columns:
-        raise MediaDcrError.from_safe(f"Attribute '{name}' is not available for filtering")
+    """The attribute column named exactly `name` (no path or expression syntax)."""
+    attributes = [column for column in frame.columns if column not in NON_ATTRIBUTE_COLUMNS]
+    if name not in attributes:
+        available = ", ".join(f"'{column}'" for column in attributes) or "none"
+        raise MediaDcrError.from_safe(f"Attribute '{name}' is not available for filtering (attributes: {available})")
     return frame["`" + name.replace("`", "``") + "`"]
 
 
@@ -68,9 +73,12 @@ class ReachFilterNode:
     input: object
 
     def evaluate(self, leaves: LeafDatasets):
+        """The best-scoring users; A and P count users, not rows (a user with several scopes stands
+        in one row per scope)."""
         users = self.input.evaluate(leaves)
-        addressable = users.count()
-        population = leaves.all_publisher_users.count()
+        ranked = users.select("user_id", "score").dropDuplicates(["user_id"])
+        addressable = ranked.count()
+        population = leaves.all_publisher_users.select("user_id").distinct().count()
         if addressable > population:
             raise RuntimeError(f"Addressable audience ({addressable}) is greater than the publisher population ({population})")
         if not 0 <= self.reach <= 100:
@@ -83,7 +91,8 @@ class ReachFilterNode:
             logger.warning(f"Trying to select {n} users while only {addressable} exist, will select all {addressable} users.")
             n = addressable
         logger.debug(f"Selecting {n} users for activated")
-        selected = users.orderBy(users["score"].desc()).limit(n)
+        chosen = ranked.orderBy(ranked["score"].desc()).limit(n).select("user_id")
+        selected = users.join(chosen, "user_id", "left_semi").dropDuplicates(["user_id"])
         return selected.drop("score", "scope")
 
 
@@ -165,7 +174,9 @@ class SegmentationGraph:
     root: object
 
     def run(self, leaves: LeafDatasets):
-        return self.root.evaluate(leaves).select("user_id")
+        """The audience's users, each once: the publisher's users stand in one row per scope, and
+        the leaves of some builds keep their id columns."""
+        return self.root.evaluate(leaves).select("user_id").distinct()
 
 
 def _check_order(first: CombinatorOp, later: CombinatorOp) -> None:

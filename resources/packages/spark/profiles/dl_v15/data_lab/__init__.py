@@ -4,9 +4,10 @@
 `compute_statistics` reads the Parquet dataset of every dataset the lab has and returns the
 `qj_media_dcr_api.DataLabStatistics` document as plain JSON values: for each dataset its rows,
 users and distinct values, how many of its users the matching dataset has, and the users per
-segment, per age and gender value and per embeddings scope. Users are distinct "user_id" values;
-a null or empty age or gender counts as a missing value (listed as null). Value lists are ordered
-by users, most first, then by value, the missing value last.
+segment, per age and gender value and per embeddings scope. Users are distinct "user_id" values.
+A segment, age, gender or scope that is null, empty or blank (spaces only) is a missing value: the
+value lists list it as null, and the numbers of distinct values ("num_segments", "num_scopes") do
+not count it. Value lists are ordered by users, most first, then by value, the missing value last.
 """
 
 import os
@@ -72,11 +73,12 @@ def _users_per_value(frame, column) -> list[ValueCount]:
     return sorted((ValueCount(value=row[0], num_users=row[1]) for row in rows), key=_order)
 
 
-def _blank_as_null(frame, columns):
+def _blank_as_null(frame, *columns):
+    """`frame` with the missing values of `columns` (null, empty or blank) all null."""
     from pyspark.sql import functions as F
 
-    return frame.select(*[F.when(frame[name] != "", frame[name]).alias(name) if name in columns else frame[name]
-                          for name in frame.columns])
+    return frame.select(*[F.when(F.trim(frame[name]) != "", frame[name]).alias(name) if name in columns
+                          else frame[name] for name in frame.columns])
 
 
 def _sizes(frame, **distinct) -> dict:
@@ -104,20 +106,20 @@ def compute_statistics(output_dir, ss, config: DataLabConfig, timer_ref=None) ->
     matching_users = utils.persist(users.select("user_id").distinct())
     if "segments" in frames:
         with timer_ref.nested("segments"):
-            segments = frames["segments"]
+            segments = _blank_as_null(frames["segments"], "segment")
             statistics["segments"] = SegmentsStatistics(
                 **_sizes(segments, num_segments="segment"), num_users_matched=_matched(segments, matching_users),
                 users_per_segment=_users_per_value(segments, "segment"))
     if "demographics" in frames:
         with timer_ref.nested("demographics"):
-            demographics = _blank_as_null(frames["demographics"], ("age", "gender"))
+            demographics = _blank_as_null(frames["demographics"], "age", "gender")
             statistics["demographics"] = DemographicsStatistics(
                 **_sizes(demographics), num_users_matched=_matched(demographics, matching_users),
                 users_per_age=_users_per_value(demographics, "age"),
                 users_per_gender=_users_per_value(demographics, "gender"))
     if "embeddings" in frames:
         with timer_ref.nested("embeddings"):
-            embeddings = frames["embeddings"]
+            embeddings = _blank_as_null(frames["embeddings"], "scope")
             statistics["embeddings"] = EmbeddingsStatistics(
                 **_sizes(embeddings, num_scopes="scope"),
                 num_embeddings=sum(1 for name in embeddings.columns if EMBEDDING_COLUMN.fullmatch(name)),
