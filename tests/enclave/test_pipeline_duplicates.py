@@ -165,3 +165,41 @@ def test_one_pass_reads_any_input(tmp_path, generation, content, expected):
     path.write_bytes(content)
     found = load_script(generation).find_duplicates(str(path), tuples([[0]]), COLUMNS)
     assert summary(found) == expected
+
+
+# A finite FLOAT beyond the 32-bit range does not convert (it would be stored as infinity); an
+# infinity written as such does.
+BEYOND_FLOAT_RANGE = [("a", 1, "x", "1e39"), ("b", 2, "y", "-1e39"), ("c", 3, "z", "3.4e38"),
+                      ("d", 4, "w", "-inf"), ("e", 5, "v", " Infinity"), ("f", 6, "u", "1e400")]
+BEYOND_FLOAT_PROBLEM = "3 value(s) of column 3 (f), the first in row 0, cannot be stored as FLOAT"
+
+
+@pytest.mark.parametrize("generation", [4, 5, 6, 7])
+def test_spark_refuses_floats_beyond_the_32_bit_range(spark, tmp_path, generation):
+    script = load_script(generation)
+    path = rows_file(script, tmp_path, BEYOND_FLOAT_RANGE, generation)
+    script.configure_spark(spark)
+    if generation == 4:
+        table = script.read_rows_spark(spark, str(path), len(COLUMNS))
+    else:
+        table = spark.read.parquet(str(path))
+    _, problems = script.convert_rows_spark(table, CONFIG, [3])
+    assert problems == [BEYOND_FLOAT_PROBLEM]
+
+
+@pytest.mark.parametrize("generation", [5, 6, 7])
+def test_pandas_refuses_floats_beyond_the_32_bit_range(tmp_path, generation):
+    script = load_script(generation)
+    table = pq.read_table(rows_file(script, tmp_path, BEYOND_FLOAT_RANGE, generation))
+    converted, problems = script.convert_rows_pyarrow(table, CONFIG, [3])
+    assert problems == [BEYOND_FLOAT_PROBLEM]
+    assert converted[3].to_pylist()[2:5] == [pytest.approx(3.4e38), float("-inf"), float("inf")]
+
+
+@pytest.mark.parametrize("generation", [2, 3])
+def test_one_pass_floats_beyond_the_32_bit_range_are_compared_as_text(tmp_path, generation):
+    """Beyond the range, 1e39 and 2e39 would both be infinity and duplicates of "inf"."""
+    path = tmp_path / "dataset.csv"
+    path.write_bytes(b"a,1,x,1e39\nb,2,y,2e39\nc,3,z,inf\nd,4,w,1e39\n")
+    found = load_script(generation).find_duplicates(str(path), tuples([[3]]), COLUMNS)
+    assert summary(found) == (1, [(3, [3])])

@@ -40,7 +40,8 @@ DATA = (
 )
 ROWS = [("a", 1, 1.5, "x"), ("b", 5, float("nan"), "two\nlines"), ("c", -3, float("inf"), "blank\n\nline"),
         ("d", 7, 7.0, None), ("a", 2, -1000.0, 'q"uote'), ("f", 6, 0.5, "last")]  # fmt: skip
-# The numbered generations leave out the mark and the blank lines; 2 and 3 copy the upload.
+# The numbered generations leave out the mark and the blank lines; 2 and 3 copy the upload
+# without the mark.
 CSV_OUTPUT = DATA[3:].replace(b"x\r\n\r\n", b"x\r\n").replace(b"\r\r", b"\r")
 DUPLICATE_ROWS = {2: [4], 3: [4], 4: [0, 4], 5: [0, 4], 6: [0, 4], 7: [0, 4]}
 
@@ -70,8 +71,22 @@ def test_every_line_end_and_quote_style_csv(enclave, generation):
     validation = results["users_validation"]
     assert validation.run.status == 0, validation.run.log
     check_report(validation.report(), generation)
-    expected = DATA if generation in (2, 3) else CSV_OUTPUT
+    expected = DATA[3:] if generation in (2, 3) else CSV_OUTPUT
     assert validation.file("dataset.csv").read_bytes() == expected
+
+
+# A byte-order mark is no data in any generation: alone it is an empty dataset, before a value it
+# is no part of the value.
+@pytest.mark.parametrize("data, dataset", [(b"\xef\xbb\xbf", b""), (b"\xef\xbb\xbf5,a\n", b"5,a\n")])
+@pytest.mark.parametrize("generation", GENERATIONS)
+def test_a_byte_order_mark_is_no_data(enclave, generation, data, dataset):
+    config = validation_config([column("n", "INTEGER"), column("s")])
+    results = run_validation_nodes(enclave, generation, config, data)
+    validation = results["users_validation"]
+    assert validation.run.status == 0, validation.run.log
+    body = validation.report()["report"]
+    assert body["outcome"] == "PASSED", body
+    assert validation.file("dataset.csv").read_bytes() == dataset
 
 
 @pytest.fixture(scope="module")
@@ -219,7 +234,7 @@ def test_no_report_when_the_run_fails_after_validation(enclave, generation):
 # clear reason, alike in pandas and Spark mode, and writes no dataset.
 NAME_CASES = [
     ([column("id"), column("id")], "Columns 0 and 1 are both named 'id'"),
-    ([column("c1"), column("", allow_null=True)], "Columns 0 and 1 are both named 'c1'"),
+    ([column("c1"), column("c1", allow_null=True)], "Columns 0 and 1 are both named 'c1'"),
 ]
 
 
@@ -238,12 +253,29 @@ def test_duplicate_parquet_names_fail_with_a_reason(enclave, generation, columns
     assert not enclave.path("/output/dataset.parquet").exists()
 
 
+@pytest.mark.parametrize("generation", [5, 7])
+def test_generated_column_names_never_take_a_given_name(enclave, generation):
+    """A column without a name is "c<position>", with underscores added while another column
+    has that name; it used to collide with a column named so and fail the dataset. (Spark mode:
+    the test of awkward names.)"""
+    columns = [column(""), column("c0"), column("", allow_null=True), column("c2"), column("c2_")]
+    prepare_validation(enclave, generation, validation_config(columns, unique_keys=[[0]]), b"a,b,c,d,e\n")
+    run = enclave.run(validation_command(generation, write_parquet=True))
+    assert run.status == 0, run.log
+    body = json.loads(enclave.path("/output/validation-report.json").read_text())["report"]
+    assert body["outcome"] == "PASSED", body
+    table = pq.read_table(enclave.path("/output/dataset.parquet"))
+    assert table.column_names == ["c0_", "c0", "c2__", "c2", "c2_"]
+    assert table.to_pylist() == [{"c0_": "a", "c0": "b", "c2__": "c", "c2": "d", "c2_": "e"}]
+
+
 @pytest.mark.parametrize("generation", [4, 5, 7])
 def test_awkward_column_names_in_spark_mode(enclave, generation):
-    """Dots, back-ticks, blanks and names differing in case only are names like any other."""
-    names = ["a.b", "`c`", "d e,f", "ID", "id"]
+    """Dots, back-ticks, blanks and names differing in case only are names like any other; a
+    column without a name takes none of the others' names."""
+    names = ["a.b", "`c`", "d e,f", "ID", "id", "", "c5"]
     config = validation_config([column(n) for n in names], unique_keys=[[0], [1, 2]])
-    data = b"1,2,3,4,5\n6,7,8,9,10\n1,2,3,4,5\n"
+    data = b"1,2,3,4,5,x,y\n6,7,8,9,10,x,y\n1,2,3,4,5,x,y\n"
     prepare_validation(enclave, generation, config, data)
     run = enclave.run(validation_command(generation, write_parquet=True,
                                          force_spark=generation > 4))
@@ -251,7 +283,7 @@ def test_awkward_column_names_in_spark_mode(enclave, generation):
     body = json.loads(enclave.path("/output/validation-report.json").read_text())["report"]
     assert [e["location"]["row"] for e in body["uniqueness"]["recordedErrors"]] == [0, 2, 0, 2]
     table = pq.read_table(enclave.path("/output/dataset.parquet"))
-    assert table.column_names == names
+    assert table.column_names == names[:5] + ["c5_", "c5"]
     assert table.num_rows == 3
 
 

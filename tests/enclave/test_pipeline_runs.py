@@ -241,22 +241,30 @@ def test_blank_lines_do_not_shift_duplicate_rows(enclave, generation):
     assert [e["location"]["row"] for e in uniqueness["recordedErrors"]] == [0, 2]
 
 
-MISSING_INPUT_MESSAGE = {
-    2: "Validation command error",
-    3: "Validation command error",
-    4: "Failed to add line numbers",
-    5: "Input file does not exist",
-    6: "Input file does not exist",
-    7: "Input file does not exist",
-}
+# Inputs that cannot be read as rows of text: the node ends with a failed report saying why and no
+# dataset, and the check node fails. Bytes that are not UTF-8 are never replaced (a strict
+# validation program could not read them, a lenient one would pass them on).
+UNREADABLE_INPUTS = [
+    (None, "Input file does not exist"),
+    ("directory", "Input is not a file"),
+    (b"1,ann,0.5\n2,caf\xe9,1\n3,caf\xe8,\xff\n",
+     "2 row(s) hold bytes that are not UTF-8 text, the first in row 1, column 1"),
+]
 
 
+@pytest.mark.parametrize("data, message", UNREADABLE_INPUTS, ids=["missing", "directory", "not-utf8"])
 @pytest.mark.parametrize("generation", GENERATIONS)
-def test_missing_input_fails_the_node(enclave, generation):
-    prepare_validation(enclave, generation, validation_config(COLUMNS), None)
+def test_unreadable_input_fails_the_report(enclave, generation, data, message):
+    prepare_validation(enclave, generation, validation_config(COLUMNS), None if data == "directory" else data)
+    if data == "directory":
+        enclave.path("/input/input_data").mkdir()
     run = enclave.run(validation_command(generation))
-    assert run.status != 0
-    assert MISSING_INPUT_MESSAGE[generation] in run.log
+    assert run.status == 0, run.log
+    body = json.loads(enclave.path("/output/validation-report.json").read_text())["report"]
+    assert body["outcome"] == "FAILED"
+    assert body["table"] == {"recordedErrors": [{"code": "DATASET_ERROR", "message": message}], "numErrorsTotal": 1}
+    assert sorted(p.name for p in enclave.path("/output").iterdir()) == ["validation-report.json"]
+    assert list(enclave.path("/scratch").iterdir()) == []
 
 
 @pytest.mark.parametrize("generation", GENERATIONS)

@@ -78,7 +78,7 @@ def test_an_empty_stage_gives_an_empty_dataset_and_still_a_schema(snowflake_encl
     ("VARCHAR(16777216)", sql.STRING), ("text", sql.STRING), ("CHARACTER(3)", sql.STRING),
     ("BIGINT", sql.INT64), ("NUMBER(38,0)", sql.INT64), ("number(9,0)", sql.INT64),
     ("NUMBER(10,2)", sql.FLOAT64), ("DOUBLE PRECISION", sql.FLOAT64), ("FLOAT", sql.FLOAT64),
-    ("DECIMAL(10,0)", sql.FLOAT64),
+    ("DECIMAL(10,0)", sql.FLOAT64), ("DECIMAL(10, 2)", sql.FLOAT64),
 ])
 def test_column_types_map_to_the_platforms_types(snowflake_enclave, snowflake_type, primitive):
     run, _ = run_import(snowflake_enclave, [], [("C", snowflake_type, "COLUMN", "N", None)])
@@ -86,11 +86,23 @@ def test_column_types_map_to_the_platforms_types(snowflake_enclave, snowflake_ty
     assert sql.decode_schema((snowflake_enclave.output / "types").read_bytes()) == [("C", primitive, False)]
 
 
-@pytest.mark.parametrize("snowflake_type", ["BOOLEAN", "NUMBER(10,10)", "NUMBER(38)", "TIMESTAMP_NTZ(9)"])
+# Types are matched by their whole name: a vector of integers is no integer column.
+@pytest.mark.parametrize("snowflake_type", ["BOOLEAN", "NUMBER(10,10)", "NUMBER(38)", "TIMESTAMP_NTZ(9)",
+                                            "VECTOR(INT, 3)", "VECTOR(FLOAT, 8)", "ARRAY(VARCHAR)"])
 def test_unknown_column_types_fail_and_close_the_connection(snowflake_enclave, snowflake_type):
     run, calls = run_import(snowflake_enclave, [], [("C", snowflake_type, "COLUMN", "N", None)])
     assert run.status == 1
     assert f"Error: Failed to determine Kelvarion data type for Snowflake type {snowflake_type}" in run.log
+    assert calls[-2:] == [["cursor.close"], ["connection.close"]]
+    assert not (snowflake_enclave.output / "types").exists()
+
+
+@pytest.mark.parametrize("name", [None, ""])
+def test_a_nameless_column_fails_and_closes_the_connection(snowflake_enclave, name):
+    run, calls = run_import(snowflake_enclave, [], [COLUMNS[0], (name, "VARCHAR(3)", "COLUMN", "Y", None)])
+    assert run.status == 1
+    assert "Error: Column 1 of the Snowflake table has no name" in run.log
+    assert "Traceback" not in run.log
     assert calls[-2:] == [["cursor.close"], ["connection.close"]]
     assert not (snowflake_enclave.output / "types").exists()
 

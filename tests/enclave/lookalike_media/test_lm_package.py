@@ -212,6 +212,18 @@ def test_audience_sizes_up_to_the_kept_share(package, tmp_path):
     assert (output / "timer_report.csv").exists()
 
 
+@pytest.mark.parametrize("kept, population, largest_reach", [
+    (290, 1000, 29), (2949, 10000, 29), (295, 1000, 29), (296, 1000, 29), (300, 1000, 30)])
+def test_audience_sizes_never_exceed_the_kept_users(package, tmp_path, kept, population, largest_reach):
+    """The largest reach is the kept share cut, not rounded, to whole percentages."""
+    scored = _scored(tmp_path, [{"path": "a.csv", "audience_type": "A", "num_users": kept,
+                                 "publisher_population_size": population}])
+    package.compute_audience_sizes(output_dir=str(tmp_path), scored_users_dir=str(scored))
+    sizes = json.loads((tmp_path / "audience_sizes.json").read_text())["audience_sizes"]
+    assert [entry["reach"] for entry in sizes] == list(range(1, largest_reach + 1))
+    assert sizes[-1]["size"] == population * largest_reach // 100 <= kept
+
+
 def test_split_audience_type(package):
     split = module(package, 'insights').split_audience_type
     assert split("A@@10") == ("A", 10.0)

@@ -64,6 +64,23 @@ def test_noise_switched_off_gives_exact_counts(room, tmp_path):
         "count_users_overlap", "m,0.998,0.665,0.667,700,133"]
 
 
+def test_noisy_overlap_never_exceeds_the_audience(room, tmp_path):
+    """Every member of audience C is a publisher user: advertiser size and overlap are the same
+    200 persons, blurred by noise of their own; the overlap shown is at most the size shown."""
+    noisy = room.fork(tmp_path)
+    noisy.upload("audiences", "".join(f"{world.matching_id(i)},C\n" for i in range(0, world.MATCHABLE, 4)))
+    noisy.run_ok("ingest_audiences")
+    noisy.run_ok("ingest_matching")
+    shown = []
+    for seed in range(4):
+        output = noisy.run_ok("consentless_overlap_insights", version=3,
+                              env={"RESULT_HASH_HASH": f"{seed:08x}" + "00" * 28})
+        (entry,) = read_json(output / "overlap.json")["overlap_statistics"]
+        shown.append((entry["advertiser_size"], entry["overlap_size"]))
+    assert all(0 < overlap <= size for size, overlap in shown), shown
+    assert any(overlap == size for size, overlap in shown), shown
+
+
 @pytest.mark.parametrize("env", [{}, {"RESULT_HASH_HASH": "not hex"}])
 def test_noise_needs_the_result_hash(room, tmp_path, env):
     noisy = room.fork(tmp_path)

@@ -98,6 +98,24 @@ def test_overlap_insights(rooms, version):
     assert not (output / "db.db").exists()
 
 
+def test_overlap_counts_persons_as_the_insights_do(rooms):
+    """300 publisher users share 100 e-mails, all in audience A with 100 people the publisher
+    lacks: the overlap is 100 persons, not 300 (user, audience) pairs above the audience's 200."""
+    room = rooms(0)
+    kept = dict(room.mounts)
+    try:
+        room.upload("matching", "".join(f"{world.user(i)},e{i // 3}\n" for i in range(300)))
+        room.upload("audiences", "".join(f"e{i},A\n" for i in range(100)) + "".join(f"z{i},A\n" for i in range(100)))
+        for node in ("ingest_matching_info", "overlap_basic", "consentless_overlap_insights"):
+            run = room.run(node)
+            assert run.status == 0, f"{node}:\n{run.log}"
+        expected = {"overlap_statistics": [{"audience_type": "A", "advertiser_size": 200, "overlap_size": 100}]}
+        assert read_json(room.output("overlap_basic") / "overlap.json") == expected
+        assert read_json(room.output("consentless_overlap_insights") / "overlap.json") == expected
+    finally:
+        room.mounts = kept
+
+
 @pytest.mark.parametrize("version", VERSIONS)
 def test_scoring_in_one_step(rooms, version):
     room = rooms(version)

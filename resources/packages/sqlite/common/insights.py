@@ -263,10 +263,12 @@ def _compute_data_insights(blur, timer_ref, db_path, segments_path, relevant_use
                 FROM advertiser_audience_type_count c
                 LEFT JOIN matched_audience_type_count m ON m.audience_type = c.audience_type
                 ORDER BY c.audience_type_str""").fetchall():
+            # Blurred on their own (noise), the overlap could come out above the audience it is
+            # part of.
             statistics.append({
                 "audience_type": audience_type,
                 "advertiser_size": advertiser_size,
-                "overlap_size": overlap_size if overlap_size >= min_overlap_size else 0,
+                "overlap_size": min(overlap_size, advertiser_size) if overlap_size >= min_overlap_size else 0,
             })
         overlap = {"overlap_statistics": statistics}
         if not blur.writes_total:

@@ -410,12 +410,13 @@ def create_activated_audiences(output_dir, scored_users_dir, activated_audiences
 @timed("compute_audience_sizes")
 def compute_audience_sizes(output_dir, scored_users_dir, timer_ref=None):
     """The audience size at every whole reach percentage up to the kept share of each audience.
-    The kept share is rounded to 2 decimals exactly, so that a share of 0.29 reaches 29."""
+    The kept share is cut to whole percentages exactly (a share of 0.29 reaches 29, not 28 as
+    0.29 x 100 in binary would), never rounded up: no listed size exceeds the kept users."""
     sizes = []
     for info in _scored_users(scored_users_dir):
         if info["num_users"] == 0 or info["publisher_population_size"] == 0:
             continue
-        largest_reach = round(Fraction(100 * info["num_users"], info["publisher_population_size"]))
+        largest_reach = 100 * info["num_users"] // info["publisher_population_size"]
         for reach in range(1, largest_reach + 1):
             sizes.append({"audience_type": info["audience_type"], "reach": reach,
                           "size": _users_at_reach(reach, info)})

@@ -75,20 +75,25 @@ INTEGER_TYPES = ("INT", "INTEGER", "BIGINT", "SMALLINT", "TINYINT", "BYTEINT")
 FLOAT_TYPES = ("DECIMAL", "NUMERIC", "FLOAT", "FLOAT4", "FLOAT8", "DOUBLE", "DOUBLE PRECISION", "REAL")
 NUMBER_INTEGER = re.compile(r"NUMBER\([0-9]+,0\)")
 NUMBER_FRACTION = re.compile(r"NUMBER\([0-9]+,[1-9]+\)")
+# A type name and its optional numeric parameters: "VARCHAR(16777216)", "DECIMAL(10,0)", "FLOAT".
+TYPE_NAME = re.compile(r"([A-Z][A-Z0-9_]*(?: [A-Z][A-Z0-9_]*)*) *(?:\( *[0-9]+ *(?:, *[0-9]+ *)?\))?")
 
 
 def primitive_type(snowflake_type):
-    """The platform's primitive type of a Snowflake column type; the first matching rule wins."""
-    text = snowflake_type.upper()
-    if any(name in text for name in STRING_TYPES):
-        return compute_sql_pb2.STRING
-    if any(name in text for name in INTEGER_TYPES):
+    """The platform's primitive type of a Snowflake column type, matched by its whole type name (a
+    type that merely contains a known name, such as "VECTOR(INT, 3)", is not that type)."""
+    text = snowflake_type.strip().upper() if isinstance(snowflake_type, str) else ""
+    if NUMBER_INTEGER.fullmatch(text):
         return compute_sql_pb2.INT64
-    if any(name in text for name in FLOAT_TYPES):
+    if NUMBER_FRACTION.fullmatch(text):
         return compute_sql_pb2.FLOAT64
-    if "NUMBER" in text and NUMBER_INTEGER.fullmatch(text):
+    match = TYPE_NAME.fullmatch(text)
+    name = match.group(1) if match else None
+    if name in STRING_TYPES:
+        return compute_sql_pb2.STRING
+    if name in INTEGER_TYPES:
         return compute_sql_pb2.INT64
-    if "NUMBER" in text and NUMBER_FRACTION.fullmatch(text):
+    if name in FLOAT_TYPES:
         return compute_sql_pb2.FLOAT64
     raise SnowflakeImportError(f"Failed to determine Kelvarion data type for Snowflake type {snowflake_type}")
 
@@ -124,7 +129,9 @@ def download_stage(cursor, stage_name):
 def table_schema(cursor, table_name):
     cursor.execute("DESCRIBE TABLE IDENTIFIER(%s)", (table_name,))
     schema = compute_sql_pb2.TableSchema()
-    for row in cursor.fetchall():
+    for position, row in enumerate(cursor.fetchall()):
+        if not isinstance(row[0], str) or not row[0]:
+            raise SnowflakeImportError(f"Column {position} of the Snowflake table has no name")
         column = schema.namedColumns.add()
         column.name = row[0]
         column.columnType.primitiveType = primitive_type(row[1])

@@ -2,8 +2,11 @@
 
 The script lets the row-level validation program check the dataset against the validation
 configuration (in parallel chunks for large files, merging the chunk reports into one report),
-checks the configuration's uniqueness rules itself and hands the dataset on unchanged as CSV,
-whatever the outcome, next to the report and the types file.
+checks the configuration's uniqueness rules itself and hands the dataset on unchanged as CSV
+(but for a byte-order mark at its start, which is no data), whatever the outcome, next to the
+report and the types file. An input that cannot be read as rows of text (missing, not a file, or
+holding bytes that are not UTF-8) ends as "FAILED" with the reason in the report's table errors,
+without a dataset.
 
 A row is a CSV record as the validation program reads it: it ends at a line end (LF, CRLF or CR)
 outside quotes, so a quoted value may hold line breaks; chunks hold whole rows, and row numbers
@@ -15,8 +18,10 @@ imports it to call `merge_result`.
 """
 
 import argparse
+import codecs
 import csv
 import json
+import math
 import os
 import re
 import shutil
@@ -423,6 +428,84 @@ def split_into_chunks(input_path=None, chunk_size=None):
         pipe()
 
 
+COPY_CHUNK_BYTES = 16 * 1024 * 1024
+
+
+def input_problems(input_path):
+    """Why the input cannot be read as a dataset at all: none for a regular file."""
+    if not os.path.exists(input_path):
+        return ["Input file does not exist"]
+    if not os.path.isfile(input_path):
+        return ["Input is not a file"]
+    return []
+
+
+def not_utf8_column(fields):
+    """The position of the first field holding bytes that are not UTF-8 (None if there is none)."""
+    for position, field in enumerate(fields):
+        try:
+            field.encode("utf-8")
+        except UnicodeEncodeError:
+            return position
+    return None
+
+
+def not_utf8_problems(path):
+    """The problem of a file whose rows hold bytes that are not UTF-8: how many rows, and the
+    row and column of the first."""
+    count, first = 0, None
+    with open_text(path) as source:
+        for row, (text, fields) in enumerate(read_records(source)):
+            if not text.isascii() and not_utf8_column([text]) is not None:
+                count += 1
+                first = first or (row, not_utf8_column(fields))
+    if not count:
+        return ["The dataset holds bytes that are not UTF-8 text"]
+    return [
+        f"{count} row(s) hold bytes that are not UTF-8 text, the first in row {first[0]}, "
+        f"column {first[1]}"
+    ]
+
+
+def copy_dataset(input_path, output_path):
+    """Copies the input to the dataset's path without a byte-order mark at its start (which is no
+    data), and returns the problems of an input holding bytes that are not UTF-8 (which no step
+    may replace or read as text)."""
+    decoder = codecs.getincrementaldecoder("utf-8")()
+    utf8 = True
+    with open(input_path, "rb") as source, open(output_path, "wb") as target:
+        chunk = source.read(COPY_CHUNK_BYTES)
+        if chunk.startswith(codecs.BOM_UTF8):
+            chunk = chunk[len(codecs.BOM_UTF8) :]
+        while chunk:
+            if utf8:
+                try:
+                    decoder.decode(chunk)
+                except UnicodeDecodeError:
+                    utf8 = False
+            target.write(chunk)
+            chunk = source.read(COPY_CHUNK_BYTES)
+    if utf8:
+        try:
+            decoder.decode(b"", final=True)
+        except UnicodeDecodeError:
+            utf8 = False
+    return [] if utf8 else not_utf8_problems(output_path)
+
+
+def unreadable_input_report(problems):
+    """The report of an input that cannot be read as rows of text: "FAILED", with the reasons as
+    table errors of code "DATASET_ERROR"; the validation program does not run on it."""
+    for problem in problems:
+        print(f"Dataset error: {problem}", flush=True)
+    report = empty_report()
+    table = report["report"]["table"]
+    table["recordedErrors"] = [{"code": "DATASET_ERROR", "message": p} for p in problems]
+    table["numErrorsTotal"] = len(problems)
+    report["report"]["outcome"] = "FAILED"
+    return report
+
+
 def get_unique_keys(config):
     table = config.get("table") or {}
     uniqueness = table.get("uniqueness") or {}
@@ -448,6 +531,8 @@ def run_validation_pipeline(program, config_path, input_path, report_path, types
 
 
 INTEGER_PATTERN = re.compile(r"[+-]?[0-9]+")
+# An infinite FLOAT written as such.
+FLOAT_INFINITY = re.compile(r"\s*[+-]?inf", re.IGNORECASE)
 
 
 def key_value(text, column):
@@ -463,9 +548,13 @@ def key_value(text, column):
         import numpy as np
 
         try:
-            number = float(np.float32(float(text)))
+            wide = float(text)
         except ValueError:
             return text
+        with np.errstate(over="ignore"):
+            number = float(np.float32(wide))
+        if math.isinf(number) and not FLOAT_INFINITY.match(text):
+            return text  # beyond the range of a 32-bit float: not converted
         return ("NaN",) if number != number else number
     return text
 
@@ -524,20 +613,34 @@ def main():
     args = parse_args()
     write_pipeline_scripts()
     try:
-        run_validation_pipeline(args.bin, args.config, args.input, WORK_REPORT_PATH, args.types)
+        # The dataset handed on is the input without a byte-order mark; every step reads it.
+        problems = input_problems(args.input) or copy_dataset(args.input, args.output)
+        if problems:
+            # No dataset: the report says why.
+            if os.path.exists(args.output):
+                os.remove(args.output)
+            with open(WORK_REPORT_PATH, "w") as f:
+                json.dump(unreadable_input_report(problems), f, indent=2)
+            shutil.move(WORK_REPORT_PATH, args.report)
+            return
+        run_validation_pipeline(args.bin, args.config, args.output, WORK_REPORT_PATH, args.types)
 
         with open(args.config) as f:
             config = json.load(f)["config"]
         unique_keys = get_unique_keys(config)
-        non_empty = os.path.exists(args.input) and os.path.getsize(args.input) > 0
+        non_empty = os.path.getsize(args.output) > 0
         if non_empty and unique_keys:
-            records, total = find_duplicates(args.input, unique_keys, config["columns"])
+            records, total = find_duplicates(args.output, unique_keys, config["columns"])
             update_report_with_duplication_check_result(WORK_REPORT_PATH, records, total)
 
         # The dataset is handed on whatever the report says; the check node reads its outcome.
-        shutil.copyfile(args.input, args.output)
         # The report goes out last: a step that fails before leaves none behind.
         shutil.move(WORK_REPORT_PATH, args.report)
+    except BaseException:
+        # Nor a dataset.
+        if os.path.exists(args.output):
+            os.remove(args.output)
+        raise
     finally:
         if os.path.exists(WORK_REPORT_PATH):
             os.remove(WORK_REPORT_PATH)

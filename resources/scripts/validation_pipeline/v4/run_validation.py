@@ -12,7 +12,9 @@ outside quotes, so a quoted value may hold line breaks. Every step (numbering, c
 the rows for the uniqueness check and the Parquet output) finds rows the same way, blank lines are
 no rows, and a byte-order mark at the start is no data. The report reaches its final path only when
 everything else is done: a step that fails leaves no report behind, and a dataset that cannot be
-written as validated ends as "FAILED" with the reason in the report's table errors.
+written as validated ends as "FAILED" with the reason in the report's table errors, as does an
+input that cannot be read as rows of text (missing, not a file, or holding bytes that are not
+UTF-8, which are never replaced), without a dataset.
 
 Importing this module runs nothing but its definitions: the merge step of the chunked validation
 imports it to call `merge_result`.
@@ -449,18 +451,32 @@ def minutes_since(start):
     return (time.time() - start) / 60
 
 
-def field_name(column, position):
-    return column.get("name") or f"c{position}"
+def field_names(config):
+    """The dataset's column names: a column's own name, or for a column without one "c<position>"
+    with underscores added until it names no other column (a generated name never collides with a
+    given one)."""
+    taken = {column.get("name") for column in config["columns"] if column.get("name")}
+    names = []
+    for position, column in enumerate(config["columns"]):
+        name = column.get("name")
+        if not name:
+            name = f"c{position}"
+            while name in taken:
+                name += "_"
+            taken.add(name)
+        names.append(name)
+    return names
 
 
 def create_spark_schema_from_validation_config(config):
     from pyspark.sql import types as T
 
     types = {"INTEGER": T.IntegerType(), "FLOAT": T.FloatType()}
+    names = field_names(config)
     return T.StructType(
         [
             T.StructField(
-                field_name(column, position),
+                names[position],
                 types.get(column.get("formatType"), T.StringType()),
                 nullable=column.get("allowNull", True),
             )
@@ -475,19 +491,50 @@ def get_unique_keys(config):
     return uniqueness.get("uniqueKeys") or []
 
 
-def add_line_numbers(input_path, output_path):
+def input_problems(input_path):
+    """Why the input cannot be read as a dataset at all: none for a regular file."""
+    if not os.path.exists(input_path):
+        return ["Input file does not exist"]
+    if not os.path.isfile(input_path):
+        return ["Input is not a file"]
+    return []
+
+
+def not_utf8_column(fields):
+    """The position of the first field holding bytes that are not UTF-8 (None if there is none)."""
+    for position, field in enumerate(fields):
+        try:
+            field.encode("utf-8")
+        except UnicodeEncodeError:
+            return position
+    return None
+
+
+def not_utf8_problem(count, row, column):
+    return (
+        f"{count} row(s) hold bytes that are not UTF-8 text, the first in row {row}, "
+        f"column {column}"
+    )
+
+
+def add_line_numbers(input_path, output_path, problems=None):
     """Writes the input with its 0-based row number and a comma in front of every row, and
     returns the number of rows. Rows keep their exact text; blank lines and a byte-order mark at
-    the start are left out."""
+    the start are left out. Rows holding bytes that are not UTF-8 (which no step may replace or
+    read as text) are counted, and the problem appended to `problems`."""
     start = time.time()
     rows = 0
+    not_utf8, first_not_utf8 = 0, None
     try:
         with open_text(input_path) as source, open_text(output_path, "w") as target:
             lines = iter(source)
             first = next(lines, "")
             if first.startswith("\ufeff"):
                 first = first[1:]
-            for rows, (text, _) in enumerate(read_records(itertools.chain([first], lines)), 1):
+            for rows, (text, fields) in enumerate(read_records(itertools.chain([first], lines)), 1):
+                if not text.isascii() and not_utf8_column([text]) is not None:
+                    not_utf8 += 1
+                    first_not_utf8 = first_not_utf8 or (rows - 1, not_utf8_column(fields))
                 target.write(f"{rows - 1},")
                 target.write(text)
     except (OSError, csv.Error) as error:
@@ -496,6 +543,8 @@ def add_line_numbers(input_path, output_path):
     print(f"Initial copy took {minutes_since(start)} min", flush=True)
     if rows is None:
         raise RuntimeError("Failed to add line numbers")
+    if not_utf8 and problems is not None:
+        problems.append(not_utf8_problem(not_utf8, *first_not_utf8))
     return rows
 
 
@@ -574,13 +623,16 @@ FLOAT_PATTERN = (
     rf"|[iI][nN][fF]([iI][nN][iI][tT][yY])?)|[nN][aA][nN]){FLOAT_BLANKS}*$"
 )
 FLOAT_TRIM = rf"^{FLOAT_BLANKS}+|{FLOAT_BLANKS}+$"
+# An infinite FLOAT written as such; any other value that comes out infinite lies beyond the range
+# of a 32-bit float and does not convert.
+FLOAT_INFINITY = rf"^{FLOAT_BLANKS}*[+-]?[iI][nN][fF]"
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 
 
-def conversion_problem(config, position, failed, first_row):
+def conversion_problem(config, names, position, failed, first_row):
     column = config["columns"][position]
     return (
-        f"{failed} value(s) of column {position} ({field_name(column, position)}), the first in "
+        f"{failed} value(s) of column {position} ({names[position]}), the first in "
         f"row {first_row}, cannot be stored as {column.get('formatType')}"
     )
 
@@ -589,8 +641,7 @@ def parquet_name_problems(config):
     """Parquet cannot hold two columns of one name."""
     first = {}
     problems = []
-    for position, column in enumerate(config["columns"]):
-        name = field_name(column, position)
+    for position, name in enumerate(field_names(config)):
         if name in first:
             problems.append(
                 f"Columns {first[name]} and {position} are both named '{name}': a Parquet dataset "
@@ -607,6 +658,7 @@ def convert_rows_spark(rows, config, positions):
 
     columns = [F.col(ROW_NUM_COLUMN)]
     failures = []
+    positions = set(positions)
     for position, column in enumerate(config["columns"]):
         value = F.col(f"_{position}")
         fmt = column.get("formatType")
@@ -614,7 +666,9 @@ def convert_rows_spark(rows, config, positions):
             result = F.when(value.rlike(INTEGER_PATTERN), value.cast("int"))
         elif fmt == "FLOAT":
             text = F.regexp_replace(value, FLOAT_TRIM, "")
-            result = F.when(value.rlike(FLOAT_PATTERN), text.cast("double").cast("float"))
+            single = text.cast("double").cast("float")
+            beyond = (F.abs(single) == F.lit(float("inf"))) & ~value.rlike(FLOAT_INFINITY)
+            result = F.when(value.rlike(FLOAT_PATTERN) & ~beyond, single)
         else:
             result = value
         columns.append(result.alias(f"_{position}"))
@@ -628,8 +682,9 @@ def convert_rows_spark(rows, config, positions):
         aggregates.append(F.sum(F.when(failed, 1).otherwise(0)).alias(f"n{position}"))
         aggregates.append(F.min(F.when(failed, F.col(ROW_NUM_COLUMN))).alias(f"r{position}"))
     counts = rows.agg(*aggregates).first()
+    names = field_names(config)
     problems = [
-        conversion_problem(config, position, counts[f"n{position}"], counts[f"r{position}"])
+        conversion_problem(config, names, position, counts[f"n{position}"], counts[f"r{position}"])
         for position, _ in failures
         if counts[f"n{position}"]
     ]
@@ -643,14 +698,16 @@ def find_duplicates(df, unique_keys):
     from pyspark.sql import functions as F
 
     start = time.time()
-    data_columns = [name for name in df.columns if name != ROW_NUM_COLUMN]
     records = []
     total = 0
     for key in unique_keys:
         columns = key["columns"]
-        window = Window.partitionBy(*[F.col(data_columns[position]) for position in columns])
+        # Only the row numbers and the key's columns: a plan over every column of a wide table
+        # costs more than the data.
+        keyed = df.select(ROW_NUM_COLUMN, *[f"_{position}" for position in columns])
+        window = Window.partitionBy(*[F.col(f"_{position}") for position in columns])
         duplicates = (
-            df.withColumn("__key_count", F.count(F.lit(1)).over(window))
+            keyed.withColumn("__key_count", F.count(F.lit(1)).over(window))
             .where(F.col("__key_count") > 1)
             .select(ROW_NUM_COLUMN)
             .cache()
@@ -679,6 +736,19 @@ def update_report_with_duplication_check_result(report_path, records, total):
     if total > 0:
         report["report"]["outcome"] = "FAILED"
     store_report(report_path, report)
+
+
+def unreadable_input_report(problems):
+    """The report of an input that cannot be read as rows of text: "FAILED", with the reasons as
+    table errors of code "DATASET_ERROR"; the validation program does not run on it."""
+    for problem in problems:
+        print(f"Dataset error: {problem}", flush=True)
+    report = empty_report()
+    table = report["report"]["table"]
+    table["recordedErrors"] = [{"code": "DATASET_ERROR", "message": p} for p in problems]
+    table["numErrorsTotal"] = len(problems)
+    report["report"]["outcome"] = "FAILED"
+    return report
 
 
 def record_dataset_problems(report_path, problems):
@@ -781,7 +851,13 @@ def main():
     write_pipeline_scripts()
 
     try:
-        rows = add_line_numbers(args.input, NUMBERED_DATASET_PATH)
+        problems = input_problems(args.input)
+        rows = 0 if problems else add_line_numbers(args.input, NUMBERED_DATASET_PATH, problems)
+        if problems:
+            # No dataset: the report says why.
+            store_report(WORK_REPORT_PATH, unreadable_input_report(problems))
+            shutil.move(WORK_REPORT_PATH, args.report)
+            return
         run_validation_pipeline(
             args.bin, args.config, NUMBERED_DATASET_PATH, WORK_REPORT_PATH, args.types
         )

@@ -52,7 +52,9 @@ def ingest_matching_info(output_dir, audiences_csv_path, matching_csv_path):
 def compute_overlap(db_path, relevant_users_path, matching_path, output_dir="/output", round_counts_to=None):
     """"overlap.db" of the relevant users and the audiences of "matching.db"; with
     `round_counts_to`, also "overlap.json": per audience its size and its overlap, rounded to
-    multiples of it."""
+    multiples of it. The overlap counts persons as the insights do (a relevant user's smallest
+    matching id in the audience, counted once however many users share it) and never exceeds the
+    audience's size."""
     _overlap.compute_overlap(db_path, relevant_users_path=relevant_users_path, matching_path=matching_path,
                              audiences_path=matching_path, output_dir=output_dir)
     if round_counts_to is None:
@@ -63,13 +65,20 @@ def compute_overlap(db_path, relevant_users_path, matching_path, output_dir="/ou
         cursor = connection.cursor()
         db.attach(cursor, matching_path, "matching")
         rows = cursor.execute(f"""
+            WITH persons AS (
+                SELECT o.audience_type AS audience_type, MIN(p.matching_id) AS matching_id
+                FROM merged o
+                JOIN matching.publisher p ON p.user_id = o.user_id
+                JOIN matching.advertiser a ON a.matching_id = p.matching_id AND a.audience_type = o.audience_type
+                GROUP BY o.user_id, o.audience_type)
             SELECT m.audience_type, {rounded("COUNT(*)")},
-                   {rounded("(SELECT COUNT(*) FROM merged o WHERE o.audience_type = m.rowid)")}
+                   {rounded("(SELECT COUNT(DISTINCT o.matching_id) FROM persons o "
+                            "WHERE o.audience_type = m.rowid)")}
             FROM matching.audience_type_map m JOIN matching.advertiser a ON a.audience_type = m.rowid
             GROUP BY m.rowid ORDER BY m.audience_type""").fetchall()
     finally:
         connection.close()
-    statistics = [{"audience_type": audience_type, "advertiser_size": size, "overlap_size": overlap}
+    statistics = [{"audience_type": audience_type, "advertiser_size": size, "overlap_size": min(overlap, size)}
                   for audience_type, size, overlap in rows]
     with open(os.path.join(output_dir, "overlap.json"), "w") as target:
         json.dump({"overlap_statistics": statistics}, target, indent=2)
