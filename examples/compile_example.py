@@ -6,7 +6,7 @@ Run after `pip install .`:
 
 Compiles a small version 16 data-science room (the version callers create today) and verifies
 it, shows the node names a caller uses to address the datasets of a compiled data lab, and what a
-failed call looks like.
+failed call looks like (the last lines: a room with a mistake in it, refused on purpose).
 """
 
 import json
@@ -57,12 +57,15 @@ def show_lookalike_node_names():
 
 
 def show_a_failure():
-    # Every failure is an OSError whose only argument is the function's prefix followed by the
-    # reason.
+    # A failure, on purpose: the room's SQL computation reads the node "sale", which the room does
+    # not have (its dataset is "sales"). Every failure is an OSError whose only argument is the
+    # function's prefix followed by the reason.
+    room = json.loads(json.dumps(ROOM))
+    room["v16"]["static"]["nodes"][1]["kind"]["computation"]["kind"]["sql"]["dependencies"][0]["nodeId"] = "sale"
     try:
-        _vob_py.compile_data_lab_serialized("{}")
+        _vob_py.compile_data_science_data_room(json.dumps(room))
     except OSError as error:
-        print(f"compile_data_lab_serialized failed: {error}")
+        print(f"a room with a mistake in it, refused as it should be: {error}")
 
 
 if __name__ == "__main__":

@@ -826,6 +826,64 @@ def test_interactive_room_compiles_its_commits_on_a_chained_history(pb):
         context = step.commit_context
 
 
+# An OpenSSL configuration that activates the null provider alone: libcrypto then has no SHA-256.
+NULL_PROVIDER_ONLY = """openssl_conf = openssl_init
+[openssl_init]
+providers = provider_section
+[provider_section]
+null = null_section
+[null_section]
+activate = 1
+"""
+
+WITHOUT_SHA256 = """
+import json, sys
+import _vob_py
+
+static, interactive, with_commit, added, stored_room, stored_commits = json.load(sys.stdin)
+
+def outcome(function, *arguments):
+    try:
+        function(*arguments)
+        return "ok"
+    except OSError as error:
+        return error.args[0]
+
+context = _vob_py.compile_data_science_data_room(interactive).commit_context
+print(json.dumps([
+    outcome(_vob_py.compile_data_science_data_room, static),
+    outcome(_vob_py.compile_data_science_data_room, with_commit),
+    outcome(_vob_py.compile_data_science_commit, added, context),
+    outcome(_vob_py.verify_data_room, bytes.fromhex(stored_room), [bytes.fromhex(c) for c in stored_commits],
+            with_commit.encode()),
+]))
+"""
+
+
+def test_without_sha256_in_libcrypto_commits_fail_with_the_reason(pb, tmp_path):
+    # libcrypto reads its configuration on first use; one that leaves it without SHA-256 must fail
+    # the calls that hash history pins, saying why, and leave the process and other calls alone.
+    config = configuration(pb, BASE_NODES, PEOPLE)
+    first = commit("c1", "r00m", next_pin("r00m"), sql("q2", "Q2", [("t", "tab")]), ["analyst@x"])
+    with_commit = interactive_room(config, [first])
+    stored = _vob_py.compile_data_science_data_room(with_commit)
+    (tmp_path / "openssl.cnf").write_text(NULL_PROVIDER_ONLY)
+    environment = dict(os.environ, OPENSSL_CONF=str(tmp_path / "openssl.cnf"),
+                       PYTHONPATH=str(Path(_vob_py.__file__).parent))
+    arguments = [static_room(config), interactive_room(config), with_commit, json.dumps({"v16": first}),
+                 stored.data_room.hex(), [c.hex() for c in stored.commits]]
+    result = subprocess.run([sys.executable, "-c", WITHOUT_SHA256], input=json.dumps(arguments), capture_output=True,
+                            text=True, env=environment, timeout=60)
+    assert result.returncode == 0, result.stderr
+    static, room, added, verified = json.loads(result.stdout)
+    reason = "Cannot compute history pins: OpenSSL's libcrypto provides no SHA-256 implementation ("
+    assert static == "ok"
+    assert room.startswith(COMPILE + reason) and added.startswith(COMPILE + reason)
+    assert verified.startswith(VERIFY + "encoding to encoded type failed: " + reason)
+    assert room.endswith("); its configuration (OPENSSL_CONF or the system's openssl.cnf) must activate a "
+                         "provider of SHA-256, such as the default provider")
+
+
 def test_context_outlives_the_compiled_room(pb):
     # The context takes over the room's nodes and participants: once the output, its text and
     # every other reference are gone, and the memory has been reused, a commit on a node and a

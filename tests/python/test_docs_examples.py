@@ -33,18 +33,58 @@ def test_readme_example_prints_its_results():
 
 
 def test_guide_examples_run_in_order():
-    errors, room, commit, verification, upgrade, names, media, labs = run_python_blocks(ROOT / "docs" / "guide.md")
+    (errors, room, commit, pins, verification, upgrade, names, media, features, requests, audiences, media_upgrades,
+     not_upgraded, labs, lab_updates) = run_python_blocks(ROOT / "docs" / "guide.md")
     assert errors == 'Failed to decode input: Error("unknown variant `v3`, expected\n'
     size, commits, stored = room.split(" ", 2)
     assert int(size) > 0 and commits == "[]" and stored.startswith("b'{\"v16\":{\"interactive\"")
     size, commit_id = commit.split()
     assert int(size) > 0 and commit_id == "commit-1"
+    assert pins == "commit-2\nFailed to compile: History pin does not refer to an existing history\n"
     assert verification == "True\nTrue\n"
     assert upgrade == "['v16']\n"
     assert len(names.split()) == 3
     assert media == ('True True True\n'
                      '{"optional":["DEMOGRAPHICS_DATA","EMBEDDINGS_DATA"],"required":["MATCHING_DATA","SEGMENTS_DATA"]}\n')
+    assert features == ("True True\n"
+                        "['ENABLE_RATE_LIMITING_ON_PUBLISH_DATASET', 'ENABLE_TIMER_REPORT', "
+                        "'GENERATE_INSIGHTS_COMPUTATION', 'NOISY_OUTPUTS']\n"
+                        "['MATCHING_DATA', 'SEGMENTS_DATA', 'MATCHING_DATA_USER_ID_FORMAT', "
+                        "'MATCHING_DATA_USER_ID_HASHING_ALGORITHM']\n"
+                        "{'name': 'DROP_INVALID_ROWS', 'details': {'type': 'SUPPORTED'}}\n")
+    assert requests == ('True\n'
+                        '{"computeInsights":{"computeNodeName":"compute_insights","jobIdHex":"0aff"}}\n'
+                        '{"calculateOverlapBasic":{"computeNodeName":"overlap_basic","jobIdHex":"0aff"}}\n'
+                        '{"computeInsights":{"computeNodeName":"compute_insights","jobIdHex":"0aff"}}\n'
+                        'Failed to decompile Duveradu Duziruz response: no such room\n')
+    assert audiences == "['buyers', 'like-buyers']\nTrue\nbuyers campaign\n"
+    assert media_upgrades == "['v5'] ['v7']\n"
+    assert not_upgraded == ("Failed to compile LAL DCR: Encountered an unknown compute version that is not known "
+                            "to this version of the compiler\n")
     assert labs == "True True True True\n"
+    assert lab_updates == "True matching\ndriver-2 python-2 -----BEGIN CERTIFICATE-----new\n"
+
+
+def test_guide_calls_every_function_of_the_module():
+    import _vob_py
+
+    blocks = re.findall(r"^```python\n(.*?)^```$", (ROOT / "docs" / "guide.md").read_text(), flags=re.S | re.M)
+    called = set(re.findall(r"_vob_py\.(\w+)\(", "".join(blocks)))
+    functions = {name for name in _vob_py.__all__ if not isinstance(getattr(_vob_py, name), type)}
+    assert len(functions) == 37
+    assert functions - called == set()
+
+
+def installed_packages(text: str) -> list[str]:
+    """The packages of the text's apt-get install command, its continuation lines joined."""
+    command = re.search(r"apt-get install((?:[^\n]*\\\n)*[^\n]*)", text).group(1)
+    return [word for word in command.replace("\\\n", " ").split() if not word.startswith(("-", ">"))]
+
+
+def test_readme_prerequisites_are_what_ci_installs():
+    readme = installed_packages((ROOT / "README.md").read_text())
+    assert "sqlite3" in readme and "python3-venv" in readme
+    assert readme == installed_packages((ROOT / ".ci" / "run").read_text())
 
 
 @pytest.mark.parametrize("document", ["README.md", "docs/guide.md"])

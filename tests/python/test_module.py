@@ -10,7 +10,7 @@ import weakref
 import pytest
 
 import _vob_py
-from module_surface import CLASSES, FUNCTIONS, UNBUILT_PREFIX, callable_functions, plain_value
+from module_surface import CLASSES, FUNCTIONS, callable_functions, plain_value
 
 FUNCTION_NAMES = [name for name, *_ in FUNCTIONS]
 
@@ -140,8 +140,8 @@ def call_with_plain_values(name, params):
 
 
 class TestFailures:
-    @pytest.mark.parametrize("name, params, prefixes, _family", [e for e in callable_functions() if e[2]])
-    def test_failure_is_exactly_oserror_with_one_prefixed_message(self, name, params, prefixes, _family):
+    @pytest.mark.parametrize("name, params, prefixes", [e for e in callable_functions() if e[2]])
+    def test_failure_is_exactly_oserror_with_one_prefixed_message(self, name, params, prefixes):
         with pytest.raises(OSError) as raised:
             call_with_plain_values(name, params)
         error = raised.value
@@ -152,13 +152,6 @@ class TestFailures:
         assert any(message.startswith(prefix) for prefix in prefixes), message
         assert (error.errno, error.strerror, error.filename) == (None, None, None)
         assert error.__cause__ is None and error.__context__ is None
-
-    @pytest.mark.parametrize("name, params, prefixes, family", [e for e in callable_functions() if e[3]])
-    def test_unbuilt_family_fails_at_its_first_core_step(self, name, params, prefixes, family):
-        prefix = UNBUILT_PREFIX.get(name, prefixes[0])
-        with pytest.raises(OSError) as raised:
-            call_with_plain_values(name, params)
-        assert raised.value.args == (prefix + family,)
 
     # An error that echoes its input, or a driver's failure text, is cut at 1048576 bytes with the
     # debug texts' marker (shorter ones, in every other test, stay whole).

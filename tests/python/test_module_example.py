@@ -16,4 +16,5 @@ def test_compile_example_prints_the_node_names():
                             timeout=60, check=True)
     assert "DataLabNode.Users          -> matching" in result.stdout
     assert "MATCHING_DATA      -> matching" in result.stdout
-    assert "compile_data_lab_serialized failed: Failed to compile DataLab: " in result.stdout
+    assert result.stdout.endswith("a room with a mistake in it, refused as it should be: "
+                                  "Failed to compile: No node found for 'sale'\n")

@@ -1,29 +1,63 @@
 #include "vob/base/sha256.hpp"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace vob::base {
 namespace {
 
-// libcrypto fails only when it cannot allocate or load its default provider; like running out of
-// memory anywhere else, that is fatal rather than a wrong digest.
+// Past the fetch of the digest method, libcrypto fails only when it cannot allocate; like running
+// out of memory anywhere else, that is fatal rather than a wrong digest.
 void require(bool succeeded) {
     if (!succeeded) std::abort();
 }
 
-// The SHA-256 implementation, fetched from the default provider once: fetching it is a lookup
-// under a lock that would otherwise happen on every digest.
+// The SHA-256 implementation, kept once it has been fetched: fetching it is a lookup under a lock
+// that would otherwise happen on every digest. A failed fetch is not kept (nor is its reason, in
+// libcrypto's queue of errors), so each call that finds no implementation reports it afresh.
+std::atomic<EVP_MD*> fetched_method{nullptr};
+
+// libcrypto's reason for the last failure on this thread, and its queue of errors emptied.
+std::string last_libcrypto_error() {
+    const unsigned long code = ERR_peek_last_error();
+    std::string reason;
+    if (code != 0) {
+        char text[256];
+        ERR_error_string_n(code, text, sizeof text);
+        reason = text;
+    }
+    ERR_clear_error();
+    return reason;
+}
+
+error::Result<const EVP_MD*> fetch_sha256() {
+    if (EVP_MD* method = fetched_method.load(std::memory_order_acquire)) return method;
+    EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (fetched == nullptr) {
+        std::string reason = last_libcrypto_error();
+        return error::fail("OpenSSL's libcrypto provides no SHA-256 implementation (" +
+                           (reason.empty() ? std::string("no reason given") : reason) +
+                           "); its configuration (OPENSSL_CONF or the system's openssl.cnf) must activate a "
+                           "provider of SHA-256, such as the default provider");
+    }
+    EVP_MD* expected = nullptr;
+    if (!fetched_method.compare_exchange_strong(expected, fetched, std::memory_order_acq_rel)) {
+        EVP_MD_free(fetched);  // another thread kept its own first
+        return expected;
+    }
+    return fetched;
+}
+
 const EVP_MD* sha256_method() {
-    static EVP_MD* const method = [] {
-        EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-        require(fetched != nullptr);
-        return fetched;
-    }();
-    return method;
+    auto method = fetch_sha256();
+    require(method.has_value());
+    return *method;
 }
 
 EVP_MD_CTX* new_context() {
@@ -33,6 +67,12 @@ EVP_MD_CTX* new_context() {
 }
 
 }  // namespace
+
+error::Result<void> sha256_available() {
+    auto method = fetch_sha256();
+    if (!method) return std::unexpected(std::move(method.error()));
+    return {};
+}
 
 Sha256Digest sha256(std::string_view data) {
     Sha256Digest digest{};

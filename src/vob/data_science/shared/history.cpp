@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vob/base/hex.hpp"
+#include "vob/base/sha256.hpp"
 
 namespace vob::data_science::shared {
 namespace detail {
@@ -13,6 +14,11 @@ error::Result<CommitBase> decode_commit_base(std::string_view enclave_data_room_
     if (!id) return error::fail("Failed to decode enclave_data_room_id: " + id.error().message());
     auto pin = base::decode_hex(history_pin_hex);
     if (!pin) return error::fail("Failed to decode history_pin: " + pin.error().message());
+    // Finding the state hashes; every commit compile comes here first, so that an environment
+    // without SHA-256 fails the call here rather than mid-way.
+    if (auto hashing = base::sha256_available(); !hashing) {
+        return error::fail("Cannot compute history pins: " + hashing.error().message);
+    }
     return CommitBase{std::move(*id), std::move(*pin), false};
 }
 

@@ -57,7 +57,8 @@ struct CommitBase {
 };
 
 // Decodes the identifier ("Failed to decode enclave_data_room_id: " + hex error) and the pin
-// ("Failed to decode history_pin: " + hex error), and finds the pin in `pins_of(identifier)`
+// ("Failed to decode history_pin: " + hex error), fails with "Cannot compute history pins: " and
+// the reason when libcrypto provides no SHA-256, and finds the pin in `pins_of(identifier)`
 // ("History pin does not refer to an existing history" when it is not there).
 template <class PinsOf>
 error::Result<CommitBase> locate_commit_base(std::string_view enclave_data_room_id_hex,
