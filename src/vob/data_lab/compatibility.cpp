@@ -2,17 +2,19 @@
 
 #include <algorithm>
 
+#include "vob/models/flag_index.hpp"
+
 namespace vob::data_lab::compiler {
 
 bool is_compatible_with_lookalike_requirements(const feature::Requirements& provides,
                                                const feature::Requirements& room) {
-    const bool room_accepts_data_lab = std::ranges::all_of(provides.required, [&](const feature::RequirementFlag& flag) {
-        return room.contains_optional(flag) || room.contains_required(flag);
-    });
-    const bool data_lab_meets_room = std::ranges::all_of(room.required, [&](const feature::RequirementFlag& flag) {
-        return provides.contains_optional(flag) || provides.contains_required(flag);
-    });
-    return room_accepts_data_lab && data_lab_meets_room;
+    // Each side's flags are indexed once, so that the check grows with the sum of the two sides.
+    const feature::FlagIndex named_by_room{room.optional, room.required};
+    const bool room_accepts_data_lab = std::ranges::all_of(
+        provides.required, [&](const feature::RequirementFlag& flag) { return named_by_room.contains(flag); });
+    if (!room_accepts_data_lab) return false;
+    const feature::FlagIndex offered{provides.optional, provides.required};
+    return std::ranges::all_of(room.required, [&](const feature::RequirementFlag& flag) { return offered.contains(flag); });
 }
 
 bool is_compatible_with_consumer_requirements(const feature::Requirements& provides,

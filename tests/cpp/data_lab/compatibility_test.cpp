@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,37 @@ TEST(LookalikeCompatibility, ProvidedAgainstRoomRequirements) {
         EXPECT_EQ(data_lab::compiler::is_compatible_with_lookalike_requirements(reversed_lab, reversed_room), c.compatible)
             << c.what << " (reversed)";
     }
+}
+
+// Each side's flags are looked up, not scanned for every flag of the other side: with 60,000
+// flags of each kind a side, a scan per flag takes about a minute (some 10^10 comparisons), while
+// the lookups take about a second even in a sanitizer build. The bound only has to lie far above
+// the latter.
+TEST(Compatibility, LargeSidesAreCheckedQuickly) {
+    constexpr int n = 60'000;
+    Requirements lab;
+    std::vector<feature::RequirementOp> operands;
+    for (int i = 0; i < n; ++i) {
+        lab.required.push_back(supported("F" + std::to_string(i)));
+        lab.optional.push_back(dataset("D" + std::to_string(i)));
+    }
+    // The room names the lab's flags in the other order.
+    Requirements room{{lab.required.rbegin(), lab.required.rend()}, {lab.optional.rbegin(), lab.optional.rend()}};
+    for (int i = n - 1; i >= 0; --i) {
+        operands.push_back(feature::RequirementOp::has(lab.optional[i]));
+        operands.push_back(feature::RequirementOp::has(lab.required[i]));
+    }
+    // The condition needs every flag the lab offers, and its operands cover the lab's requirements.
+    const feature::ConsumerRequirements consumer{{}, feature::RequirementOp::all_of(std::move(operands))};
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(data_lab::compiler::is_compatible_with_lookalike_requirements(lab, room));
+    EXPECT_TRUE(data_lab::compiler::is_compatible_with_consumer_requirements(lab, consumer));
+    room.required.push_back(dataset("D" + std::to_string(n)));
+    EXPECT_FALSE(data_lab::compiler::is_compatible_with_lookalike_requirements(lab, room));
+    lab.required.push_back(supported("F" + std::to_string(n)));
+    EXPECT_FALSE(data_lab::compiler::is_compatible_with_consumer_requirements(lab, consumer));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 }  // namespace

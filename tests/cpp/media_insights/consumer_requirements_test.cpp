@@ -1,7 +1,11 @@
 // Consumer requirements: their JSON and the compatibility test against a data lab's offer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "vob/json/json.hpp"
 #include "vob/models/consumer_requirements.hpp"
@@ -84,6 +88,81 @@ TEST(ConsumerRequirements, CompatibilityTable) {
     for (const Case& c : cases) {
         EXPECT_EQ(compatible(c.optional, c.required, c.lab_required, c.lab_optional), c.compatible) << c.what;
     }
+}
+
+// The rules read directly, each flag compared with every flag of the other side.
+bool direct_match(const feature::RequirementOp& op, const std::vector<const feature::RequirementFlag*>& flags) {
+    using Op = feature::RequirementOp;
+    const auto match = [&](const Op& operand) { return direct_match(operand, flags); };
+    switch (op.index()) {
+        case Op::OR: return std::ranges::any_of(std::get<Op::OR>(op), match);
+        case Op::AND: return std::ranges::all_of(std::get<Op::AND>(op), match);
+        case Op::EXCLUSIVE_OR: return std::ranges::count_if(std::get<Op::EXCLUSIVE_OR>(op), match) == 1;
+        default: {
+            const auto& wanted = std::get<Op::HAS>(op);
+            return std::ranges::any_of(flags, [&](const feature::RequirementFlag* f) { return *f == wanted; });
+        }
+    }
+}
+
+bool direct_compatible(const ConsumerRequirements& consumer, const Requirements& provider) {
+    using Op = feature::RequirementOp;
+    std::vector<const feature::RequirementFlag*> offered;
+    for (const auto& f : provider.required) offered.push_back(&f);
+    for (const auto& f : provider.optional) offered.push_back(&f);
+    if (consumer.required && !direct_match(*consumer.required, offered)) return false;
+    std::vector<Op> operands;
+    if (consumer.required) {
+        const Op& r = *consumer.required;
+        if (r.index() == Op::HAS) operands = {r};
+        else if (r.index() == Op::OR) operands = std::get<Op::OR>(r);
+        else if (r.index() == Op::AND) operands = std::get<Op::AND>(r);
+        else operands = std::get<Op::EXCLUSIVE_OR>(r);
+    }
+    return std::ranges::all_of(provider.required, [&](const feature::RequirementFlag& flag) {
+        return std::ranges::find(consumer.optional, flag) != consumer.optional.end() ||
+               std::ranges::any_of(operands, [&](const Op& op) { return direct_match(op, {&flag}); });
+    });
+}
+
+TEST(ConsumerRequirements, CompatibilityAgreesWithTheRulesReadDirectly) {
+    // Random conditions and lists over a few flags that share names and details: equal and unequal
+    // properties, a supported flag named like a dataset, unknown details.
+    std::vector<feature::RequirementFlag> alphabet;
+    for (char c : std::string_view("ABPQSU")) {
+        auto read = json::from_text<feature::RequirementFlag>(flag(c));
+        ASSERT_TRUE(read) << read.error().message;
+        alphabet.push_back(*read);
+    }
+    std::mt19937 random(45);
+    const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    const auto flags = [&](int most) {
+        std::vector<feature::RequirementFlag> out(static_cast<std::size_t>(pick(most + 1)));
+        for (auto& f : out) f = alphabet[static_cast<std::size_t>(pick(static_cast<int>(alphabet.size())))];
+        return out;
+    };
+    std::function<feature::RequirementOp(int)> condition = [&](int depth) {
+        const int kind = depth == 0 ? 3 : pick(5);
+        if (kind >= 3) return feature::RequirementOp::has(alphabet[static_cast<std::size_t>(pick(static_cast<int>(alphabet.size())))]);
+        std::vector<feature::RequirementOp> operands(static_cast<std::size_t>(pick(5)));
+        for (auto& operand : operands) operand = condition(depth - 1);
+        if (kind == 0) return feature::RequirementOp::any_of(std::move(operands));
+        if (kind == 1) return feature::RequirementOp::all_of(std::move(operands));
+        return feature::RequirementOp::exactly_one_of(std::move(operands));
+    };
+    int compatible = 0;
+    for (int i = 0; i < 20'000; ++i) {
+        ConsumerRequirements consumer{flags(2), std::nullopt};
+        if (pick(8) > 0) consumer.required = condition(pick(4));
+        const Requirements provider{flags(4), flags(3)};
+        const bool expected = direct_compatible(consumer, provider);
+        compatible += expected;
+        ASSERT_EQ(consumer.is_compatible_with(provider), expected)
+            << json::to_text(consumer) << " with " << json::to_text(provider);
+    }
+    // Both answers are common.
+    EXPECT_GT(compatible, 2'000);
+    EXPECT_LT(compatible, 18'000);
 }
 
 TEST(ConsumerRequirements, JsonRoundTripAndForms) {
