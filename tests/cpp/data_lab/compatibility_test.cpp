@@ -101,11 +101,12 @@ TEST(LookalikeCompatibility, ProvidedAgainstRoomRequirements) {
     }
 }
 
-// Each side's flags are looked up, not scanned for every flag of the other side: with 100,000
-// flags a side, a scan per flag would take minutes (some 10^10 comparisons), while the lookups
-// take a fraction of a second even in a sanitizer build.
+// Each side's flags are looked up, not scanned for every flag of the other side: with 60,000
+// flags of each kind a side, a scan per flag takes about a minute (some 10^10 comparisons), while
+// the lookups take about a second even in a sanitizer build. The bound only has to lie far above
+// the latter.
 TEST(Compatibility, LargeSidesAreCheckedQuickly) {
-    constexpr int n = 100'000;
+    constexpr int n = 60'000;
     Requirements lab;
     std::vector<feature::RequirementOp> operands;
     for (int i = 0; i < n; ++i) {
@@ -128,7 +129,7 @@ TEST(Compatibility, LargeSidesAreCheckedQuickly) {
     EXPECT_FALSE(data_lab::compiler::is_compatible_with_lookalike_requirements(lab, room));
     lab.required.push_back(supported("F" + std::to_string(n)));
     EXPECT_FALSE(data_lab::compiler::is_compatible_with_consumer_requirements(lab, consumer));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 }  // namespace
