@@ -13,7 +13,7 @@ then times in one local Spark session, the same for both widths:
     write      the Parquet output (`write_parquet_spark`)
 
 and prints the 4n / n time ratio of each step: about 4 when the step grows linearly with the
-number of columns (a plan step per column grows faster). Half of the columns are FLOAT, so that
+number of columns (a plan step per column grows faster). Every tenth column is FLOAT, so that
 the conversion and its failure counts are part of the work. On a machine shared with other work,
 run it a few times and take the best figures.
 """
@@ -39,14 +39,15 @@ def load_script(generation):
 
 
 def wide_input(directory, width):
-    """3 rows of `width` columns: a key column whose first and last value repeat, then text and
-    FLOAT columns taking turns."""
+    """3 rows of `width` columns: a key column whose first and last value repeat, then text
+    columns with a FLOAT column every tenth."""
     config = {"columns": [{"name": "key", "formatType": "STRING"}] + [
-        {"name": f"c{p}", "formatType": "FLOAT" if p % 2 else "STRING", "allowNull": True}
+        {"name": f"c{p}", "formatType": "FLOAT" if p % 10 == 0 else "STRING", "allowNull": True}
         for p in range(1, width)]}
     lines = []
     for row, key in enumerate(("a", "b", "a")):
-        lines.append(",".join([key] + [f"{row}.5" if p % 2 else f"v{row}" for p in range(1, width)]) + "\n")
+        values = [f"{row}.5" if p % 10 == 0 else f"v{row}" for p in range(1, width)]
+        lines.append(",".join([key] + values) + "\n")
     source = directory / "input.csv"
     source.write_text("".join(lines))
     return source, config
@@ -87,6 +88,7 @@ def main():
     script = load_script(args.generation)
     spark = (SparkSession.builder.master("local[2]").appName("wide-table-bench")
              .config("spark.ui.enabled", "false").config("spark.sql.shuffle.partitions", "2")
+             .config("spark.driver.memory", "2g")
              .getOrCreate())
     spark.sparkContext.setLogLevel("ERROR")
     script.configure_spark(spark)
