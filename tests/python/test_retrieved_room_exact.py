@@ -16,6 +16,7 @@ import test_lookalike_media_old_versions as lookalike_old
 import test_media_insights_v0_v3 as media_insights
 from support.oracle import oracle, payload_of
 from test_proto_oracle import read_varint
+from test_verify_exact import delimited, varint
 
 FAMILIES = {
     "media-insights": (_vob_py.compile_media_insights_dcr_serialized, _vob_py.decompile_media_insights_response_serialized,
@@ -36,19 +37,6 @@ ROOMS = [
 ROOM_IDS = [f"{family} {version}" for family, version, _ in ROOMS]
 RETRIEVE = json.dumps({"retrieveDataRoom": {"dataRoomIdHex": "00"}})
 UNKNOWN = "Stored DataRoom differs from the recompiled one: it holds unknown fields or encodes its fields another way"
-
-
-def varint(value):
-    out = bytearray()
-    while value >= 0x80:
-        out.append(value & 0x7F | 0x80)
-        value >>= 7
-    out.append(value)
-    return bytes(out)
-
-
-def delimited(body):
-    return varint(len(body)) + body
 
 
 def response(room_body, high_level, extra=b""):
