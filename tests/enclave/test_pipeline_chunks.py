@@ -98,21 +98,23 @@ def test_chunks_merge_into_the_report_of_the_whole_file(enclave, generation):
 @pytest.mark.parametrize("generation", GENERATIONS)
 def test_merge_follows_chunk_order_not_completion_order(enclave, generation):
     """Chunk 2 finishes last; the rows of chunk 3 are still offset by chunks 1 and 2. Chunk 2 waits
-    until chunk 3 is done, so the order does not depend on the machine's speed; the pipeline is
-    given three worker slots whatever the machine's core count (`nproc` follows
+    until every other chunk is done, so the order does not depend on the machine's speed; the
+    pipeline is given three worker slots whatever the machine's core count (`nproc` follows
     OMP_NUM_THREADS)."""
     lines = dataset(15).splitlines(keepends=True)
     lines[6] = b"6,slow,1.5\n"
     lines[13] = b"13,,1.5\n"
     data = b"".join(lines)
     chunk_size = len(pipeline_input(generation, data)) // 3 + 2
-    first, second, *_ = split_sizes(pipeline_input(generation, data), chunk_size)
+    chunks = split_sizes(pipeline_input(generation, data), chunk_size)
+    first, second, *_ = chunks
     assert first <= 6 < first + second <= 13  # "slow" in chunk 2, the null name after it
     enclave.add_program(
         "slow_validate",
         "#!/bin/bash\n"
         'if grep -q slow "$2"; then\n'
-        "    for _ in $(seq 600); do grep -qx input_3.csv /scratch/done 2> /dev/null && break; sleep 0.1; done\n"
+        f"    for _ in $(seq 600); do [ $(cat /scratch/done 2> /dev/null | wc -l) -ge {len(chunks) - 1} ] && break\n"
+        "    sleep 0.1; done\n"
         "fi\n"
         '/bin/validate "$@"\n'
         'echo "${2##*/}" >> /scratch/done\n',

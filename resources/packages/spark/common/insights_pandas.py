@@ -37,7 +37,8 @@ def grouping_table(columns, audience_types, addressable, overlap_counts, matched
     kept = pairs[(pairs["count_users_overlap"] >= min_segment_size) & (exact >= min_overlap_size)
                  & pairs["affinity_ratio"].notna()].copy()
     for name in SHARE_COLUMNS:
-        kept[name] = kept[name].round(round_floats_to)
+        # As floats: without rows a column can be left of object dtype, which does not round.
+        kept[name] = kept[name].astype(float).round(round_floats_to)
     kept["count_users_overlap"] = kept["count_users_overlap"].astype(int)
     kept = kept.sort_values(["audience_type", *columns], kind="stable")
     if drop_na_segments and "interest" in columns:
