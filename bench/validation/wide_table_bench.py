@@ -28,10 +28,12 @@ import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(REPO / "tests"))
+from support import resources  # noqa: E402  (a derived script is written out to run)
 
 
 def load_script(generation):
-    path = REPO / "resources" / "scripts" / "validation_pipeline" / f"v{generation}" / "run_validation.py"
+    path = resources.source(f"scripts/validation_pipeline/v{generation}/run_validation.py")
     spec = importlib.util.spec_from_file_location(f"run_validation_v{generation}", path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)

@@ -11,6 +11,11 @@
 # carry unchanged): each line "<path> <source path>" makes <path> give the bytes of
 # <source path>, which must be a real file; no file may stand at <path>.
 #
+# resources/derived.txt declares files that are another file with a few lines changed (an older
+# version's script with another package name or docstring): "<path> from <source path>" and the
+# changed lines below it (tools/derive_resources.py describes the form). The build writes them
+# with that tool into the build tree and embeds them at <path>; no file may stand at <path>.
+#
 # The bytes are pulled in by the assembler (.incbin). The build runs this same file in script
 # mode (cmake -P) to write the table and the assembler source.
 
@@ -18,6 +23,7 @@
 # files and editor backups are never embedded.
 set(VOB_RESOURCE_GLOBS scripts/*)
 set(VOB_RESOURCE_ALIASES aliases.txt)
+set(VOB_RESOURCE_DERIVED derived.txt)
 
 function(vob_resource_identifier path out)
   string(MAKE_C_IDENTIFIER "${path}" identifier)
@@ -36,9 +42,10 @@ function(vob_resource_write path content)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  # Script mode: VOB_RESOURCE_ROOT, VOB_RESOURCE_MANIFEST (a line per path below the root,
-  # sorted: "<path>" for a file, "<path> <source path>" for an alias) and VOB_RESOURCE_SOURCE are
-  # given on the command line.
+  # Script mode: VOB_RESOURCE_ROOT, VOB_RESOURCE_GENERATED (where the derived files are written),
+  # VOB_RESOURCE_MANIFEST (a line per path below the root, sorted: "<path>" for a file,
+  # "<path> <source path>" for an alias, "<path> derived" for a derived file) and
+  # VOB_RESOURCE_SOURCE are given on the command line.
   file(STRINGS ${VOB_RESOURCE_MANIFEST} lines)
   list(LENGTH lines count)
   set(symbols "")
@@ -48,12 +55,17 @@ if(CMAKE_SCRIPT_MODE_FILE)
     string(REPLACE " " ";" fields "${line}")
     list(GET fields 0 path)
     list(GET fields -1 source)
+    set(file ${VOB_RESOURCE_ROOT}/${source})
+    if(source STREQUAL "derived")
+      set(source ${path})
+      set(file ${VOB_RESOURCE_GENERATED}/${path})
+    endif()
     vob_resource_identifier("${path}" name)
     vob_resource_identifier("${source}" symbol)
-    file(SIZE ${VOB_RESOURCE_ROOT}/${source} size)
+    file(SIZE ${file} size)
     string(APPEND table "    {\"${path}\", {::vob_resource_${symbol}, ${size}}},\n")
     if(path STREQUAL source)
-      string(REPLACE "\\" "\\\\" quoted "${VOB_RESOURCE_ROOT}/${path}")
+      string(REPLACE "\\" "\\\\" quoted "${file}")
       string(REPLACE "\"" "\\\"" quoted "${quoted}")
       string(APPEND symbols "extern const char vob_resource_${name}[];\n")
       string(APPEND assembly
@@ -142,7 +154,47 @@ if(EXISTS ${vob_resource_alias_file})
   endforeach()
 endif()
 
-set(vob_resource_paths ${vob_resource_found} ${vob_resource_aliases})
+# The derived files: a line "<path> from <source path>" each, followed by indented changed lines
+# that only tools/derive_resources.py reads. The tool writes them below the build tree.
+set(vob_resource_derived_file ${VOB_RESOURCE_ROOT}/${VOB_RESOURCE_DERIVED})
+set(vob_resource_generated ${CMAKE_BINARY_DIR}/generated/vob/resources/derived)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${vob_resource_derived_file})
+set(vob_resource_derived "")
+set(vob_resource_derived_outputs "")
+set(vob_resource_derived_sources "")
+if(EXISTS ${vob_resource_derived_file})
+  file(STRINGS ${vob_resource_derived_file} vob_resource_derived_lines REGEX "^[^ \t#]")
+  foreach(line IN LISTS vob_resource_derived_lines)
+    if(NOT line MATCHES "^([^ \t]+) from ([^ \t]+)$")
+      message(FATAL_ERROR "resources/${VOB_RESOURCE_DERIVED}: \"${line}\" is not \"<path> from <source path>\"")
+    endif()
+    set(derived ${CMAKE_MATCH_1})
+    set(source ${CMAKE_MATCH_2})
+    if(NOT source IN_LIST vob_resource_found)
+      message(FATAL_ERROR "resources/${VOB_RESOURCE_DERIVED}: ${derived} comes from ${source}, which is no embedded file")
+    elseif(derived IN_LIST vob_resource_found OR DEFINED vob_resource_source_${derived}
+           OR derived IN_LIST vob_resource_derived)
+      message(FATAL_ERROR "resources/${VOB_RESOURCE_DERIVED}: ${derived} is embedded already")
+    endif()
+    list(APPEND vob_resource_derived ${derived})
+    list(APPEND vob_resource_derived_outputs ${vob_resource_generated}/${derived})
+    list(APPEND vob_resource_derived_sources ${VOB_RESOURCE_ROOT}/${source})
+  endforeach()
+endif()
+if(vob_resource_derived)
+  find_package(Python3 3.8 COMPONENTS Interpreter REQUIRED)
+  list(REMOVE_DUPLICATES vob_resource_derived_sources)
+  add_custom_command(
+    OUTPUT ${vob_resource_derived_outputs}
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/derive_resources.py
+      --root ${VOB_RESOURCE_ROOT} --out ${vob_resource_generated}
+    DEPENDS ${vob_resource_derived_file} ${CMAKE_SOURCE_DIR}/tools/derive_resources.py
+      ${vob_resource_derived_sources}
+    COMMENT "Deriving resources"
+    VERBATIM)
+endif()
+
+set(vob_resource_paths ${vob_resource_found} ${vob_resource_aliases} ${vob_resource_derived})
 list(SORT vob_resource_paths)
 
 set(vob_resource_files "")
@@ -158,6 +210,9 @@ foreach(path IN LISTS vob_resource_paths)
   list(APPEND vob_resource_names ${name})
   if(DEFINED vob_resource_source_${path})
     string(APPEND vob_resource_manifest "${path} ${vob_resource_source_${path}}\n")
+  elseif(path IN_LIST vob_resource_derived)
+    string(APPEND vob_resource_manifest "${path} derived\n")
+    list(APPEND vob_resource_files ${vob_resource_generated}/${path})
   else()
     string(APPEND vob_resource_manifest "${path}\n")
     list(APPEND vob_resource_files ${VOB_RESOURCE_ROOT}/${path})
@@ -171,6 +226,7 @@ add_custom_command(
   OUTPUT ${vob_resource_out}/embedded.cpp
   COMMAND ${CMAKE_COMMAND}
     -DVOB_RESOURCE_ROOT=${VOB_RESOURCE_ROOT}
+    -DVOB_RESOURCE_GENERATED=${vob_resource_generated}
     -DVOB_RESOURCE_MANIFEST=${vob_resource_out}/manifest.txt
     -DVOB_RESOURCE_SOURCE=${vob_resource_out}/embedded.cpp
     -P ${CMAKE_CURRENT_LIST_FILE}
@@ -186,7 +242,7 @@ target_compile_options(vob_resources PRIVATE -Wall -Wextra)
 target_include_directories(vob_resources PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 set_property(GLOBAL APPEND PROPERTY VOB_LIBRARIES vob_resources)
 
-vob_test(resources DEPENDS resources)
+vob_test(resources DEPENDS resources base)
 if(TARGET vob_resources_tests)
   target_compile_definitions(vob_resources_tests PRIVATE
     VOB_RESOURCE_DIR="${VOB_RESOURCE_ROOT}" VOB_SOURCE_DIR="${CMAKE_SOURCE_DIR}/src")

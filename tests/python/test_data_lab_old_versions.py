@@ -9,6 +9,7 @@ import json
 import pytest
 
 import _vob_py
+from support import resources
 from test_data_lab import COMPILE, ROOT_SCRIPTS, compile_lab, create
 from test_media_insights import by_id, failure, pb, static_content  # noqa: F401  (pb is a fixture)
 
@@ -38,7 +39,7 @@ def switched_on(version):
 @pytest.mark.parametrize("version, script, package", COMPILED)
 def test_complete_versions_compile_with_their_resources(pb, version, script, package):
     elements = by_id(compile_lab(pb, create(pb, version, **switched_on(version))))
-    assert static_content(pb, elements["publisher_data_statistics_script"]) == (SCRIPTS / script).read_bytes()
+    assert static_content(pb, elements["publisher_data_statistics_script"]) == resources.read_bytes(SCRIPTS / script)
     container = elements["publisher_data_statistics"].computeNode.branch
     if package is None:  # the pandas script of versions 0 to 2 comes alone
         assert "qj_media_dcr" not in elements

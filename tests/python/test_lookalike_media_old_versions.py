@@ -13,6 +13,7 @@ from pathlib import Path
 import pytest
 
 import _vob_py
+from support import resources
 from test_lookalike_media import COMPILE, UNKNOWN, compile_room, create, legacy_room
 from test_media_insights import by_id, enclave_spec, failure, mounts, pb, static_content  # noqa: F401
 
@@ -49,15 +50,15 @@ def test_compiled_room_carries_its_enclave_resources(pb, version):
     assert static_content(pb, elements["qj_media_dcr"]) == (room / "qj_media_dcr.tar.gz").read_bytes()
     assert static_content(pb, elements["media_data_room_config.json"]) == b"{}"
     for node in INGESTION[directory]:
-        assert static_content(pb, elements[node + "_script"]) == (room / f"{node}.py").read_bytes(), node
+        assert static_content(pb, elements[node + "_script"]) == resources.read_bytes(room / f"{node}.py"), node
         assert mounts(pb, elements[node])[0] == ("ingest.py", node + "_script")
     for node in COMPUTATIONS:
-        assert static_content(pb, elements[node + "_script.py"]) == (room / f"{node}.py").read_bytes(), node
+        assert static_content(pb, elements[node + "_script.py"]) == resources.read_bytes(room / f"{node}.py"), node
         assert mounts(pb, elements[node])[-1] == (f"qj_media_dcr-{package}.tar.gz", "qj_media_dcr"), node
     for node in VIEWS:
         assert static_content(pb, elements[node + "_script.py"]) == (SCRIPTS / "compute" / "v1" / f"{node}.py").read_bytes()
     # The room's files, and nothing else, are the version's resources.
-    assert {path.name for path in room.iterdir()} == {
+    assert resources.listing(room) == {
         "qj_media_dcr.tar.gz", *(f"{node}.py" for node in INGESTION[directory] + COMPUTATIONS)}
 
 

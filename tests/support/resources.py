@@ -1,11 +1,23 @@
-"""The embedded resources as the library gives them: every file below resources/scripts, and the
-further paths that resources/aliases.txt gives some of them ("<path> <source path>" a line)."""
+"""The embedded resources as the library gives them: every file below resources/scripts, the
+further paths that resources/aliases.txt gives some of them ("<path> <source path>" a line), and
+the files that resources/derived.txt derives from another (written by the build, not kept in the
+tree; here they are written once per process into a temporary directory, so that tests can run
+them as files)."""
 
 from __future__ import annotations
 
+import atexit
+import shutil
+import sys
+import tempfile
+from functools import cache
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2] / "resources"
+_TOOLS = str(ROOT.parent / "tools")
+if _TOOLS not in sys.path:
+    sys.path.insert(0, _TOOLS)
+import derive_resources  # noqa: E402
 
 
 def aliases() -> dict[str, str]:
@@ -19,9 +31,33 @@ def aliases() -> dict[str, str]:
     return found
 
 
+@cache
+def derived() -> dict[str, derive_resources.Derived]:
+    """Path -> declaration of every derived file."""
+    return derive_resources.declarations(ROOT)
+
+
+@cache
+def _derived_directory() -> Path:
+    directory = Path(tempfile.mkdtemp(prefix="vob-derived-"))
+    atexit.register(shutil.rmtree, directory, ignore_errors=True)
+    return directory
+
+
+def _relative(path: Path | str) -> str:
+    return Path(path).relative_to(ROOT).as_posix() if Path(path).is_absolute() else str(path)
+
+
 def source(path: Path | str) -> Path:
-    """The file whose bytes the library gives at `path` (below resources/, or a path inside it)."""
-    relative = Path(path).relative_to(ROOT).as_posix() if Path(path).is_absolute() else str(path)
+    """The file whose bytes the library gives at `path` (below resources/, or a path inside it); a
+    derived file is written to a temporary directory, under its own name."""
+    relative = _relative(path)
+    if relative in derived():
+        target = _derived_directory() / relative
+        if not target.exists():
+            target.parent.mkdir(parents=True, exist_ok=True)
+            target.write_bytes(derive_resources.derive(derived()[relative], ROOT))
+        return target
     return ROOT / aliases().get(relative, relative)
 
 
@@ -35,4 +71,5 @@ def listing(directory: Path | str) -> set[str]:
     directory = ROOT / directory if not Path(directory).is_absolute() else Path(directory)
     prefix = directory.relative_to(ROOT).as_posix() + "/"
     names = {path.name for path in directory.iterdir() if path.is_file()}
-    return names | {p[len(prefix):] for p in aliases() if p.startswith(prefix) and "/" not in p[len(prefix):]}
+    given = [*aliases(), *derived()]
+    return names | {p[len(prefix):] for p in given if p.startswith(prefix) and "/" not in p[len(prefix):]}

@@ -1,6 +1,8 @@
 // The embedded resources are the files under resources/, byte for byte, found by their paths.
 #include "vob/resources/resource.hpp"
 
+#include "vob/base/sha256.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <cctype>
 #include <string>
@@ -43,11 +46,40 @@ std::map<std::string, std::string> aliases() {
     return found;
 }
 
+// resources/derived.txt: the paths of the derived files (the lines "<path> from <source path>").
+std::set<std::string> derived_paths() {
+    std::set<std::string> found;
+    std::istringstream lines(read_file(kRoot / "derived.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.starts_with("#") || line.starts_with(" ") || line.starts_with("\t")) continue;
+        found.insert(line.substr(0, line.find(' ')));
+    }
+    return found;
+}
+
+std::string hex(const vob::base::Sha256Digest& digest) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const auto byte : digest) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
 TEST(Resources, EveryEmbeddedPathGivesItsFile) {
     const auto aliased = aliases();
+    const auto derived = derived_paths();
     ASSERT_FALSE(res::files().empty());
     for (const auto& resource : res::files()) {
         SCOPED_TRACE(resource.path);
+        if (derived.contains(std::string(resource.path))) {
+            // Written by the build; DerivedFilesKeepTheirBytes checks what they hold.
+            EXPECT_FALSE(fs::exists(kRoot / resource.path));
+            EXPECT_EQ(res::find(resource.path), resource.bytes);
+            EXPECT_EQ(resource.bytes.data()[resource.bytes.size()], '\0');
+            continue;
+        }
         const auto alias = aliased.find(std::string(resource.path));
         const fs::path file = kRoot / (alias == aliased.end() ? std::string(resource.path) : alias->second);
         EXPECT_EQ(resource.bytes, read_file(file));
@@ -65,6 +97,68 @@ TEST(Resources, EveryEmbeddedPathGivesItsFile) {
     EXPECT_TRUE(std::ranges::is_sorted(res::files(), std::ranges::less{}, &res::Resource::path));
     EXPECT_TRUE(std::ranges::adjacent_find(res::files(), std::ranges::equal_to{}, &res::Resource::path) ==
                 res::files().end());
+}
+
+// The files the build derives from another (resources/derived.txt) hold exactly the bytes they
+// held as files of their own, which stored rooms carry. A change to a source that reaches a file
+// derived from it changes the rooms of that file's version too: it shows here first.
+TEST(Resources, DerivedFilesKeepTheirBytes) {
+    const struct {
+        std::string_view path;
+        std::string_view sha256;
+    } cases[] = {
+        {"scripts/data_lab/v0/publisher_data_statistics.py",
+         "ccff99b0c4a6b892b71e3d5abfeaa107c1950f74de4f33363f23d3146606c168"},
+        {"scripts/data_lab/v1/publisher_data_statistics.py",
+         "cdd466d37431e36d5300737a0934326570b2bb4203cbf313c7769944dcb79012"},
+        {"scripts/lookalike_media/room/v0/compute_audience_sizes.py",
+         "cd55be7053496269dd6c6aadae1e60621623eb12da12c18c5b9d7013b5d4fd98"},
+        {"scripts/lookalike_media/room/v0/compute_relevant_users.py",
+         "bcc419092b261bb84274f7cab6330c3c8c2bf7f593a131ae46a649d5ee94fbec"},
+        {"scripts/lookalike_media/room/v0/create_activated_audiences.py",
+         "d44f6cf0be9fca3e317d236d611efb50d6a26ffe249d72fc3de4f73560b03f83"},
+        {"scripts/lookalike_media/room/v0/get_lookalike_audience.py",
+         "a19c5e2409282e2efda837d809da3cff769cdb9164d67a6f11ce1407f9a33204"},
+        {"scripts/lookalike_media/room/v0/ingest_demographics.py",
+         "071235b141614e1cebd39467753577bb4476647f153b5e606de9569b4e886297"},
+        {"scripts/lookalike_media/room/v0/ingest_embeddings.py",
+         "43f66c35c8d9dcb1d385ff3d24d326fbc8bd1b03a75e8cff1d38cbb773f28b6e"},
+        {"scripts/lookalike_media/room/v0/ingest_matching_info.py",
+         "703a7ea6926d3680ace7bae6509d455cc1dbbda6b82f83811b5dd5d46179635a"},
+        {"scripts/lookalike_media/room/v0/ingest_segments.py",
+         "9928b074162dc57a35500612c26bde7b08ad410981b32cd1dbe7765862fd0044"},
+        {"scripts/lookalike_media/room/v0/score_users.py",
+         "18fd0e09d4476720972ccb352a1c50ad281aa8f270467cff2709a0ec3b834d5c"},
+        {"scripts/lookalike_media/room/v1/compute_audience_sizes.py",
+         "bea6b912de1a6573d62ba3d9777b8db6f7f5a23107cf66b60a1962110e04d948"},
+        {"scripts/lookalike_media/room/v1/compute_relevant_users.py",
+         "fee0db79125785f8ae723da884716e81de0cf0bb4d1726afbda239f3d22e8c31"},
+        {"scripts/lookalike_media/room/v1/create_activated_audiences.py",
+         "70ba04fb6755502f10cb301523c8548d6675b6a59e3a620ec143520129d3abc4"},
+        {"scripts/lookalike_media/room/v1/get_lookalike_audience.py",
+         "ccacd4feb071a36968d58cde8ef140e9c9793afbb82e710f60caeecea3ad78a2"},
+        {"scripts/lookalike_media/room/v1/ingest_demographics.py",
+         "39677801a24a59ef6657189eaa7c3178db9121e0b755793895575e57bd78fb8e"},
+        {"scripts/lookalike_media/room/v1/ingest_embeddings.py",
+         "ec90eab197b380d4297e7cbfd51fd8a46a299b9817c8c3eebf082af6930417b6"},
+        {"scripts/lookalike_media/room/v1/ingest_segments.py",
+         "43b608fbfad514fd8b4b8433363235fb1f5fbb910ed182d238a0fdd6fe5a55a8"},
+        {"scripts/lookalike_media/room/v1/modelled_audience_insights.py",
+         "c426d6398e629bce8c149ea1a9cf90ef8a2f5ebfb19b7de25c0c917c3c6afe77"},
+        {"scripts/validation_pipeline/v2/run_validation.py",
+         "da9fdfe38196c6378e631d4cf9c5d25883d3f0b09ff3ae44599a69caab428607"},
+        {"scripts/validation_pipeline/v6/run_validation.py",
+         "121de93080d6a915c0baddd8a022ad194882bc855ab3479b1fef0bbfc39b1f90"},
+    };
+    ASSERT_TRUE(vob::base::sha256_available());
+    std::set<std::string> listed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        listed.emplace(c.path);
+        ASSERT_TRUE(res::find(c.path));
+        EXPECT_EQ(hex(vob::base::sha256(res::get(c.path))), c.sha256);
+    }
+    EXPECT_EQ(listed, derived_paths());
 }
 
 // Only whole paths below resources/ are found.

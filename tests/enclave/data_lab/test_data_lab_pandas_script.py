@@ -13,6 +13,7 @@ import pytest
 
 from old_world import SEGMENTS_CONSIDERED
 from dl_world import SCRIPTS
+from support import resources
 
 ROWS = {
     "dataset_users": ["u1,m1", "u1,m1b", "u2,m2", "u3,m3", "u4,m4"],
@@ -59,7 +60,7 @@ def run_script(tmp_path, version, members, config=None, reader=False):
         (tmp_path / "site" / "kelvarion_util").mkdir(parents=True)
         (tmp_path / "site" / "kelvarion_util" / "__init__.py").write_text(READER)
         env["PYTHONPATH"] = str(tmp_path / "site")
-    run = subprocess.run([sys.executable, str(SCRIPTS / f"v{version}" / "publisher_data_statistics.py")],
+    run = subprocess.run([sys.executable, str(resources.source(SCRIPTS / f"v{version}" / "publisher_data_statistics.py"))],
                          env=env, capture_output=True, text=True, cwd=tmp_path, timeout=120)
     return run, result_path
 
@@ -134,6 +135,7 @@ def test_failures_leave_no_result(tmp_path, case):
 
 
 def test_versions_share_one_script():
-    texts = {version: (SCRIPTS / f"v{version}" / "publisher_data_statistics.py").read_text() for version in (0, 1, 2)}
+    texts = {version: resources.read_bytes(SCRIPTS / f"v{version}" / "publisher_data_statistics.py").decode()
+             for version in (0, 1, 2)}
     for version, text in texts.items():
         assert text == texts[2].replace("VERSION = 2\n", f"VERSION = {version}\n")

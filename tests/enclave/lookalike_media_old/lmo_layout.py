@@ -4,12 +4,13 @@ version 0 carries those of room version 2).
 Each version's package archive is packed from the SQLite package tree: the lookalike package's
 modules with the room profiles laid over them, below the top directory
 "qj_media_dcr-<package version>". A script that older versions carry with only their package name
-changed has one source, the file of the newest of them; the older versions' files are copies with
-the package name replaced, because the compiler reads every version's directory on its own.
+changed has one source, the file of the newest of them; the older versions' scripts are derived
+from it by the build (resources/derived.txt: the package name replaced), and the tests check that
+they are the source with the version's package name.
 
     python3 tests/enclave/lookalike_media_old/lmo_layout.py
 
-rewrites the copies and the archives from their sources (the tests check that they match)."""
+rewrites the archives from their sources (the tests check that they match)."""
 
 import sys
 from pathlib import Path
@@ -18,9 +19,11 @@ REPO = Path(__file__).resolve().parents[3]
 SOURCES = REPO / "resources" / "packages" / "sqlite"
 SCRIPTS = REPO / "resources" / "scripts" / "lookalike_media" / "room"
 TOOLS = REPO / "tools"
-if str(TOOLS) not in sys.path:
-    sys.path.insert(0, str(TOOLS))
+for _path in (TOOLS, REPO / "tests"):
+    if str(_path) not in sys.path:
+        sys.path.insert(0, str(_path))
 import pack_archive  # noqa: E402
+from support import resources  # noqa: E402
 
 # Room version -> (package version, source roots); only the versions whose resources exist.
 _V2 = [SOURCES / "common", SOURCES / "profiles" / "lm_room_v2"]
@@ -56,7 +59,13 @@ def archive_path(version: int) -> Path:
 
 
 def script_path(version: int, node: str) -> Path:
-    return SCRIPTS / f"v{version}" / f"{node}.py"
+    """The script of `node` in `version` as a file (a derived one written out)."""
+    return resources.source(SCRIPTS / f"v{version}" / f"{node}.py")
+
+
+def script_names(version: int) -> set[str]:
+    """The names of the scripts the library gives for `version`."""
+    return {name for name in resources.listing(SCRIPTS / f"v{version}") if name.endswith(".py")}
 
 
 def nodes(version: int) -> list[str]:
@@ -81,10 +90,6 @@ def archive_prefix(version: int) -> str:
 
 def sync() -> None:
     for version in VERSIONS:
-        for node in nodes(version):
-            text = script_text(version, node)
-            if not script_path(version, node).exists() or script_path(version, node).read_text() != text:
-                script_path(version, node).write_text(text)
         data = pack_archive.pack(archive_files(version), archive_prefix(version))
         if not archive_path(version).exists() or archive_path(version).read_bytes() != data:
             archive_path(version).write_bytes(data)

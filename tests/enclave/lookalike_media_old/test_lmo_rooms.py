@@ -12,7 +12,7 @@ import sqlite3
 import pytest
 
 from lmo_layout import (PACKAGES, VERSIONS, archive_files, archive_path, archive_prefix, nodes, pack_archive,
-                        script_path, script_text)
+                        script_names, script_path, script_text)
 from lmo_room import WITHOUT_PACKAGE, dependencies, read_json, world
 
 # Version 0 hides no overlap size: B's 50 matched persons round to 100 and are shown.
@@ -45,7 +45,7 @@ def test_archive_holds_current_sources(version):
 
 @pytest.mark.parametrize("version", VERSIONS)
 def test_scripts_are_their_sources_with_the_versions_package(version):
-    assert {path.stem for path in script_path(version, "x").parent.glob("*.py")} == set(nodes(version))
+    assert script_names(version) == {f"{node}.py" for node in nodes(version)}
     for node in nodes(version):
         text = script_path(version, node).read_text()
         assert text == script_text(version, node), node

@@ -15,6 +15,8 @@ import sys
 from dataclasses import dataclass
 from pathlib import Path
 
+from support import resources
+
 from .enclave import SCRIPTS, Enclave, Run
 
 # The check script is the same text in every validation generation.
@@ -35,7 +37,7 @@ class Generation:
 
     @property
     def script(self) -> Path:
-        return SCRIPTS / f"v{self.number}" / "run_validation.py"
+        return resources.source(SCRIPTS / f"v{self.number}" / "run_validation.py")
 
 
 GENERATION = {
