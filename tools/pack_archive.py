@@ -10,7 +10,13 @@ A package is packed from one or more source roots: a later root overlays an earl
 file (a version profile that differs in a few modules is a small overlay of the common tree). A
 root may also hold a file ".pack-exclude" naming, one relative path a line ("#" starts a comment),
 files of the earlier roots that its build leaves out; naming a file that no earlier root holds is
-an error. Bytecode caches and hidden files (the exclude list among them) are never packed.
+an error. A root may also hold a file ".pack-derive" declaring modules of its build that are a
+module of the earlier roots with a few lines changed (an older build's module that lacks one
+method of the newer one), in the form of resources/derived.txt (tools/derive_resources.py):
+"<path> from <path of the earlier roots>" and the changed lines. The module is made from what the
+earlier roots give at pack time, so it follows every change of theirs; a change that no longer
+fits is an error. Bytecode caches and hidden files (the exclude and derive lists among them) are
+never packed.
 
     tools/pack_archive.py --prefix qj_media_dcr --out resources/scripts/x/qj_media_dcr.tar.gz \
         resources/packages/spark/common resources/packages/spark/profiles/v5
@@ -29,6 +35,10 @@ import sys
 import tarfile
 from pathlib import Path
 
+if str(Path(__file__).resolve().parent) not in sys.path:
+    sys.path.insert(0, str(Path(__file__).resolve().parent))
+import derive_resources  # noqa: E402
+
 
 def _packable(path: Path, root: Path) -> bool:
     parts = path.relative_to(root).parts
@@ -38,6 +48,7 @@ def _packable(path: Path, root: Path) -> bool:
 
 
 EXCLUDE_FILE = ".pack-exclude"
+DERIVE_FILE = ".pack-derive"
 
 
 def _excluded(root: Path) -> list[str]:
@@ -52,6 +63,26 @@ def _excluded(root: Path) -> list[str]:
     return names
 
 
+def _derive(root: Path, files: dict[str, bytes]) -> None:
+    """Adds the modules that `root`'s derive list makes from the files of the earlier roots."""
+    listing = root / DERIVE_FILE
+    if not listing.is_file():
+        return
+    try:
+        declared = derive_resources.parse(listing.read_text(encoding="utf-8"), str(listing))
+    except derive_resources.DerivationError as error:
+        raise ValueError(str(error)) from None
+    for name, derived in declared.items():
+        if (root / name).exists():
+            raise ValueError(f"{listing} derives {name!r}, which the root holds as a file")
+        if derived.source not in files:
+            raise ValueError(f"{listing} derives {name!r} from {derived.source!r}, which no earlier root holds")
+        try:
+            files[name] = derive_resources.apply(derived, files[derived.source])
+        except derive_resources.DerivationError as error:
+            raise ValueError(f"{listing}: {error}") from None
+
+
 def collect(roots: list[Path | str]) -> dict[str, bytes]:
     """The files of the package, relative path -> bytes, later roots overriding earlier ones and
     leaving out what their exclude lists name."""
@@ -63,6 +94,7 @@ def collect(roots: list[Path | str]) -> dict[str, bytes]:
             if name not in files:
                 raise ValueError(f"{root / EXCLUDE_FILE} leaves out {name!r}, which no earlier root holds")
             del files[name]
+        _derive(root, files)
         for path in sorted(root.rglob("*")):
             if _packable(path, root):
                 files[path.relative_to(root).as_posix()] = path.read_bytes()

@@ -102,3 +102,40 @@ def test_exclude_lists_leave_out_files_of_earlier_roots(tmp_path):
     (profile / ".pack-exclude").write_text("d.py\n")
     with pytest.raises(ValueError, match="leaves out 'd.py', which no earlier root holds"):
         pack_archive.collect([common, profile])
+
+
+@pytest.mark.parametrize("derive, expected", [
+    # A method left out and a line replaced; the module follows its source.
+    ("m.py from m.py\n  - X = 1\n  + X = 0\n  -\n  - def g():\n  -     return 2\n", b"X = 0\ndef f():\n    return 1\n"),
+    # A module of another name, beside its source.
+    ("old.py from m.py\n  - X = 1\n  + X = 0\n", b"X = 0\ndef f():\n    return 1\n\ndef g():\n    return 2\n"),
+])
+def test_derive_lists_make_modules_from_earlier_roots(tmp_path, derive, expected):
+    common, profile = tmp_path / "common", tmp_path / "profile"
+    common.mkdir()
+    profile.mkdir()
+    (common / "m.py").write_text("X = 1\ndef f():\n    return 1\n\ndef g():\n    return 2\n")
+    (profile / ".pack-derive").write_text("# a build without g\n" + derive)
+    name = derive.split(" ", 1)[0]
+    assert pack_archive.collect([common, profile])[name] == expected
+    # A later change of the source reaches the derived module.
+    (common / "m.py").write_text((common / "m.py").read_text().replace("return 1", "return 10"))
+    assert pack_archive.collect([common, profile])[name] == expected.replace(b"return 1\n", b"return 10\n")
+
+
+@pytest.mark.parametrize("derive, file, message", [
+    ("m.py from m.py\n  - X = 2\n", None, r"\.pack-derive: m.py: the lines \['X = 2'\] are nowhere in what m.py gives"),
+    ("m.py from n.py\n  - X = 1\n", None, "derives 'm.py' from 'n.py', which no earlier root holds"),
+    ("m.py from m.py\n  - X = 1\n", "m.py", "derives 'm.py', which the root holds as a file"),
+    ("m.py from m.py\n", None, "m.py changes nothing of m.py"),
+])
+def test_derive_lists_that_do_not_fit_are_refused(tmp_path, derive, file, message):
+    common, profile = tmp_path / "common", tmp_path / "profile"
+    common.mkdir()
+    profile.mkdir()
+    (common / "m.py").write_text("X = 1\n")
+    (profile / ".pack-derive").write_text(derive)
+    if file:
+        (profile / file).write_text("X = 3\n")
+    with pytest.raises(ValueError, match=message):
+        pack_archive.collect([common, profile])
