@@ -1,10 +1,11 @@
 // The validation generations, oldest first: each is one builder under its generation's policy,
-// add_nodes_v<N>(list, ...), adding the validation nodes of one dataset X to the list.
+// add_nodes_v<N>(list, dataset), adding the validation nodes of one dataset X to the list. Every
+// builder takes the one record ValidatedDataset (dataset.hpp): X, the id of the node supplying it,
+// the rules, the static-content and Python enclaves, the switches and the list's index. A
+// generation uses the switches it has and leaves the others aside.
 //
 // Generations 2 to 7 run a script over the dataset (the nodes of script_validation.hpp). Their
-// arguments: the list, the dataset's id X, the id of the node supplying it, the rules, the
-// static-content and Python enclave specification ids and protocols, then from generation 4
-// write_parquet and from generation 5 force_spark.
+// switches: from generation 4 write_parquet, from generation 5 force_spark.
 //   2  the base pipeline: the dataset is handed on as CSV, there is no log node and X_validation
 //      keeps its log on error only
 //   3  as generation 2 with a runner of its own
@@ -14,10 +15,9 @@
 //   7  as generation 5 with a runner of its own
 //
 // Generations 8 to 15 install the qj_validation package into a Python environment (the nodes of
-// package_validation.hpp). Their arguments: the list, two ids (generation 8: the dataset's id X,
-// then the id of the node supplying it; from generation 9: the id of the supplying node, then X),
-// the rules, the static-content and Python enclave specification ids and protocols,
-// should_write_parquet, force_spark_validation, should_drop_invalid_rows.
+// package_validation.hpp). Their switches: write_parquet, force_spark and drop_invalid_rows
+// (written to X_validation_args as should_write_parquet, force_spark_validation and
+// should_drop_invalid_rows).
 //   8  qj_validation 0.1.1-rc2, in an environment of the dataset's own, X_validation (looked for
 //      by its activation script alone)
 //   9  qj_validation 0.1.2

@@ -111,9 +111,9 @@ std::string get_validation_env_report_id() {
 }
 
 Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy, Elements& elements,
-                                          std::string_view input_node_id, std::string_view leaf_id,
-                                          const validation_config::ValidationConfig& config, Enclave static_enclave,
-                                          Enclave python_enclave, ValidationRunOptions options, IndexedBy indexed) {
+                                          const ValidatedDataset& dataset) {
+    const auto& [leaf_id, input_node_id, config, static_enclave, python_enclave, switches, indexed] = dataset;
+    const ValidationRunOptions options{switches.write_parquet, switches.force_spark, switches.drop_invalid_rows};
     const std::string args_id = node_id(leaf_id, "_validation_args");
     const std::string config_id = node_id(leaf_id, "_validation_config");
     const std::string validation_id = node_id(leaf_id, "_validation");

@@ -13,9 +13,9 @@
 //     X_validation_report     container: the report of X_validation
 //     X_validation_check      container: succeeds only when the report's outcome is PASSED
 //
-// The generations differ only in data, held by a PackageValidationPolicy: the package pin, the
+// The generations differ only in data, held by a PackageValidationPolicy: the package pin and the
 // environment (one per dataset, E = X_validation, or one shared by all datasets,
-// E = "__validation_python_env") and the order of the two node ids among the arguments.
+// E = "__validation_python_env").
 //
 // Shared nodes are found in the list by identifier. A node found under one of those identifiers
 // must be the node these builders make (apart from its enclave specification), and a dataset's
@@ -31,6 +31,7 @@
 #include "vob/base/error.hpp"
 #include "vob/json/json.hpp"
 #include "vob/models/validation_config.hpp"
+#include "vob/validation/dataset.hpp"
 #include "vob/validation/nodes.hpp"
 
 namespace vob::validation {
@@ -62,61 +63,39 @@ enum class EnvironmentScope {
     Shared,      // E = "__validation_python_env"; both or neither of its create and activation nodes
 };
 
-// Which node id an entry point takes first: the dataset's own (X) or the one supplying it (Y).
-enum class IdOrder { LeafThenInput, InputThenLeaf };
-
 struct PackageValidationPolicy {
     std::string_view requirements_path;  // below resources/: the pins installed into the environment
     EnvironmentScope environment = EnvironmentScope::Shared;
-    IdOrder id_order = IdOrder::InputThenLeaf;
 };
 
 namespace policies {
 using enum EnvironmentScope;
-using enum IdOrder;
 
-inline constexpr PackageValidationPolicy v8{"scripts/validation/v8/requirements.txt", PerDataset, LeafThenInput};
-inline constexpr PackageValidationPolicy v9{"scripts/validation/v9/requirements.txt", Shared, InputThenLeaf};
-inline constexpr PackageValidationPolicy v10{"scripts/validation/v10/requirements.txt", Shared, InputThenLeaf};
-inline constexpr PackageValidationPolicy v11{"scripts/validation/v11/requirements.txt", Shared, InputThenLeaf};
-inline constexpr PackageValidationPolicy v12{"scripts/validation/v12/requirements.txt", Shared, InputThenLeaf};
-inline constexpr PackageValidationPolicy v13{"scripts/validation/v13/requirements.txt", Shared, InputThenLeaf};
-inline constexpr PackageValidationPolicy v14{"scripts/validation/v14/requirements.txt", Shared, InputThenLeaf};
-inline constexpr PackageValidationPolicy v15{"scripts/validation/v15/requirements.txt", Shared, InputThenLeaf};
+inline constexpr PackageValidationPolicy v8{"scripts/validation/v8/requirements.txt", PerDataset};
+inline constexpr PackageValidationPolicy v9{"scripts/validation/v9/requirements.txt", Shared};
+inline constexpr PackageValidationPolicy v10{"scripts/validation/v10/requirements.txt", Shared};
+inline constexpr PackageValidationPolicy v11{"scripts/validation/v11/requirements.txt", Shared};
+inline constexpr PackageValidationPolicy v12{"scripts/validation/v12/requirements.txt", Shared};
+inline constexpr PackageValidationPolicy v13{"scripts/validation/v13/requirements.txt", Shared};
+inline constexpr PackageValidationPolicy v14{"scripts/validation/v14/requirements.txt", Shared};
+inline constexpr PackageValidationPolicy v15{"scripts/validation/v15/requirements.txt", Shared};
 
 // Every generation with a shared environment: a list may hold the environment of any of them.
 inline constexpr std::array shared_environment_generations{v9, v10, v11, v12, v13, v14, v15};
 }  // namespace policies
 
-// Appends the validation nodes of dataset `leaf_id`, read from the output of `input_node_id`
-// (which may be the dataset itself), looking shared nodes up in `indexed` when it names the list's
-// index. Nothing is appended when it fails.
+// Appends the validation nodes of `dataset` (read from the output of its input node, which may be
+// the dataset itself) with all three of its switches, looking shared nodes up in its index when it
+// names one. Nothing is appended when it fails.
 error::Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy, Elements& elements,
-                                                 std::string_view input_node_id, std::string_view leaf_id,
-                                                 const validation_config::ValidationConfig& config,
-                                                 Enclave static_enclave, Enclave python_enclave,
-                                                 ValidationRunOptions options, IndexedBy indexed = {});
+                                                 const ValidatedDataset& dataset);
 
-// The `add_nodes_for_validation` of one generation: the arguments in the generation's order
-// (the list; the two node ids in the policy's order; the rules; the static-content and the
-// Python enclave specification ids and protocols; should_write_parquet,
-// force_spark_validation, should_drop_invalid_rows), and optionally the list's index.
+// The `add_nodes_for_validation` of one generation.
 struct PackageValidationBuilder {
     PackageValidationPolicy policy;
 
-    error::Result<void> operator()(Elements& elements, std::string_view first_id, std::string_view second_id,
-                                   const validation_config::ValidationConfig& config,
-                                   std::string_view static_specification_id, std::uint32_t static_protocol,
-                                   std::string_view python_specification_id, std::uint32_t python_protocol,
-                                   bool should_write_parquet, bool force_spark_validation,
-                                   bool should_drop_invalid_rows, IndexedBy indexed = {}) const {
-        const bool leaf_first = policy.id_order == IdOrder::LeafThenInput;
-        return add_package_validation_nodes(policy, elements, leaf_first ? second_id : first_id,
-                                            leaf_first ? first_id : second_id, config,
-                                            {static_specification_id, static_protocol},
-                                            {python_specification_id, python_protocol},
-                                            {should_write_parquet, force_spark_validation, should_drop_invalid_rows},
-                                            indexed);
+    error::Result<void> operator()(Elements& elements, const ValidatedDataset& dataset) const {
+        return add_package_validation_nodes(policy, elements, dataset);
     }
 };
 

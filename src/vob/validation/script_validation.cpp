@@ -14,9 +14,16 @@ namespace cc = proto::compute_container;
 using error::Result;
 
 Result<void> add_script_validation_nodes(const ScriptValidationPolicy& policy, Elements& elements,
-                                         std::string_view leaf_id, std::string_view input_node_id,
-                                         const validation_config::ValidationConfig& config, Enclave static_enclave,
-                                         Enclave python_enclave, ScriptRunOptions options, IndexedBy indexed) {
+                                         const ValidatedDataset& dataset) {
+    const auto& [leaf_id, input_node_id, config, static_enclave, python_enclave, switches, indexed] = dataset;
+    // The switches this generation has.
+    const struct {
+        bool write_parquet;
+        bool force_spark;
+    } options{
+        .write_parquet = policy.arguments != ScriptRunArguments::None && switches.write_parquet,
+        .force_spark = policy.arguments == ScriptRunArguments::WriteParquetAndForceSpark && switches.force_spark,
+    };
     const std::string leaf(leaf_id);
     const std::string input(input_node_id);
     const std::string config_id = leaf + "_validation_config";

@@ -14,7 +14,7 @@
 //
 // The generations differ only in data, held by a ScriptValidationPolicy: the runner's path,
 // whether the log node exists (X_validation then keeps its log on success as well, for the log
-// node to publish) and which run arguments `add_nodes_for_validation` takes.
+// node to publish) and which switches of the dataset's record `add_nodes_for_validation` uses.
 //
 // Shared nodes are found in the list by identifier and must be the nodes these builders make
 // (apart from their enclave specification); a dataset's own nodes may not take a shared
@@ -26,11 +26,12 @@
 
 #include "vob/base/error.hpp"
 #include "vob/models/validation_config.hpp"
+#include "vob/validation/dataset.hpp"
 #include "vob/validation/nodes.hpp"
 
 namespace vob::validation {
 
-// The arguments after the enclave specifications that a generation's entry point takes.
+// The switches of ValidatedDataset that a generation has.
 enum class ScriptRunArguments {
     None,                      // the dataset is written as CSV
     WriteParquet,              // write_parquet
@@ -58,62 +59,18 @@ inline constexpr ScriptValidationPolicy v7{"scripts/validation_pipeline/v7/run_v
                                            WriteParquetAndForceSpark};
 }  // namespace script_policies
 
-// How X_validation runs the runner: the dataset written as "/output/dataset.parquet" instead of
-// "/output/dataset.csv"; "--force-spark" appended to the command.
-struct ScriptRunOptions {
-    bool write_parquet = false;
-    bool force_spark = false;
-};
-
-// Appends the validation nodes of dataset `leaf_id`, read from the output of `input_node_id`
-// (which may be the dataset itself), looking shared nodes up in `indexed` when it names the list's
-// index. Nothing is appended when it fails.
+// Appends the validation nodes of `dataset` (read from the output of its input node, which may be
+// the dataset itself), looking shared nodes up in its index when it names one. Of its switches,
+// those the policy's arguments name are used (write_parquet, force_spark); drop_invalid_rows is
+// not a switch of these generations. Nothing is appended when it fails.
 error::Result<void> add_script_validation_nodes(const ScriptValidationPolicy& policy, Elements& elements,
-                                                std::string_view leaf_id, std::string_view input_node_id,
-                                                const validation_config::ValidationConfig& config,
-                                                Enclave static_enclave, Enclave python_enclave,
-                                                ScriptRunOptions options, IndexedBy indexed = {});
+                                                const ValidatedDataset& dataset);
 
-// The `add_nodes_for_validation` of one generation: the list; the dataset's id X; the id of the
-// node supplying it; the rules; the static-content and the Python enclave specification ids and
-// protocols; then the run arguments the policy names; optionally the list's index.
+// The `add_nodes_for_validation` of one generation.
 template <const ScriptValidationPolicy& policy>
 struct ScriptValidationBuilder {
-    error::Result<void> operator()(Elements& elements, std::string_view leaf_id, std::string_view input_node_id,
-                                   const validation_config::ValidationConfig& config,
-                                   std::string_view static_specification_id, std::uint32_t static_protocol,
-                                   std::string_view python_specification_id, std::uint32_t python_protocol, IndexedBy indexed = {}) const
-        requires(policy.arguments == ScriptRunArguments::None)
-    {
-        return add_script_validation_nodes(policy, elements, leaf_id, input_node_id, config,
-                                           {static_specification_id, static_protocol},
-                                           {python_specification_id, python_protocol}, {}, indexed);
-    }
-
-    error::Result<void> operator()(Elements& elements, std::string_view leaf_id, std::string_view input_node_id,
-                                   const validation_config::ValidationConfig& config,
-                                   std::string_view static_specification_id, std::uint32_t static_protocol,
-                                   std::string_view python_specification_id, std::uint32_t python_protocol,
-                                   bool write_parquet, IndexedBy indexed = {}) const
-        requires(policy.arguments == ScriptRunArguments::WriteParquet)
-    {
-        return add_script_validation_nodes(policy, elements, leaf_id, input_node_id, config,
-                                           {static_specification_id, static_protocol},
-                                           {python_specification_id, python_protocol}, {.write_parquet = write_parquet},
-                                           indexed);
-    }
-
-    error::Result<void> operator()(Elements& elements, std::string_view leaf_id, std::string_view input_node_id,
-                                   const validation_config::ValidationConfig& config,
-                                   std::string_view static_specification_id, std::uint32_t static_protocol,
-                                   std::string_view python_specification_id, std::uint32_t python_protocol,
-                                   bool write_parquet, bool force_spark, IndexedBy indexed = {}) const
-        requires(policy.arguments == ScriptRunArguments::WriteParquetAndForceSpark)
-    {
-        return add_script_validation_nodes(policy, elements, leaf_id, input_node_id, config,
-                                           {static_specification_id, static_protocol},
-                                           {python_specification_id, python_protocol},
-                                           {.write_parquet = write_parquet, .force_spark = force_spark}, indexed);
+    error::Result<void> operator()(Elements& elements, const ValidatedDataset& dataset) const {
+        return add_script_validation_nodes(policy, elements, dataset);
     }
 };
 

@@ -73,13 +73,16 @@ struct Flags {
     bool drop = false;
 };
 
-// Validates dataset `leaf`, read from `input`, passing the two ids in the generation's order.
+// Validates dataset `leaf`, read from `input`.
 vob::error::Result<void> add(const Generation& g, Elements& elements, std::string_view input, std::string_view leaf,
                              Flags flags = {}, std::string_view static_id = "static", const ValidationConfig& config = rules,
                              validation::IndexedBy indexed = {}) {
-    const bool leaf_first = std::string_view(g.name) == "v8";
-    return g.add_nodes_for_validation(elements, leaf_first ? leaf : input, leaf_first ? input : leaf, config, static_id,
-                                      1, "python", 2, flags.parquet, flags.spark, flags.drop, indexed);
+    return g.add_nodes_for_validation(
+        elements, {.leaf_id = leaf, .input_node_id = input, .config = config, .static_enclave = {static_id, 1},
+                   .python_enclave = {"python", 2},
+                   .switches = {.write_parquet = flags.parquet, .force_spark = flags.spark,
+                                .drop_invalid_rows = flags.drop},
+                   .indexed = indexed});
 }
 
 // The six nodes of dataset X read from node Y, running in environment E.

@@ -28,67 +28,28 @@ using Result = vob::error::Result<void>;
 struct Flags {
     bool parquet = false;
     bool spark = false;
+    bool drop = false;  // no switch of these generations
 };
 
-using Add = std::function<Result(Elements&, std::string_view leaf, std::string_view input, const ValidationConfig&,
-                                 std::string_view static_id, Flags)>;
+using Sv = std::string_view;
+using Add = std::function<Result(Elements&, const validation::ValidatedDataset&)>;
 
 struct Generation {
     const char* name;
     std::string_view runner;
     bool log_node;
-    bool parquet_argument;
-    bool spark_argument;
-    Add add;  // calls the generation's add_nodes_for_validation; flags it lacks are not passed
+    bool parquet_argument;  // the generation has the write-parquet switch
+    bool spark_argument;    // and the force-Spark switch
+    Add add;                // the generation's add_nodes_for_validation
 };
 
-// The entry points take exactly the run arguments of their generation.
-using V = const ValidationConfig&;
-using Sv = std::string_view;
-template <class Builder, class... Flag>
-constexpr bool takes = std::is_invocable_r_v<Result, const Builder&, Elements&, Sv, Sv, V, Sv, std::uint32_t, Sv,
-                                             std::uint32_t, Flag...>;
-using V2 = decltype(validation::add_nodes_v2);
-using V3 = decltype(validation::add_nodes_v3);
-using V4 = decltype(validation::add_nodes_v4);
-using V5 = decltype(validation::add_nodes_v5);
-using V6 = decltype(validation::add_nodes_v6);
-using V7 = decltype(validation::add_nodes_v7);
-static_assert(takes<V2> && !takes<V2, bool> && !takes<V2, bool, bool>);
-static_assert(takes<V3> && !takes<V3, bool> && !takes<V3, bool, bool>);
-static_assert(!takes<V4> && takes<V4, bool> && !takes<V4, bool, bool>);
-static_assert(!takes<V5> && !takes<V5, bool> && takes<V5, bool, bool>);
-static_assert(!takes<V6> && !takes<V6, bool> && takes<V6, bool, bool>);
-static_assert(!takes<V7> && !takes<V7, bool> && takes<V7, bool, bool>);
-
 const Generation generations[] = {
-    {"v2", res::get("scripts/validation_pipeline/v2/run_validation.py"), false, false, false,
-     [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags) {
-         return validation::add_nodes_v2(e, leaf, input, config, static_id, 1, "python", 2);
-     }},
-    {"v3", res::get("scripts/validation_pipeline/v3/run_validation.py"), false, false, false,
-     [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags) {
-         return validation::add_nodes_v3(e, leaf, input, config, static_id, 1, "python", 2);
-     }},
-    {"v4", res::get("scripts/validation_pipeline/v4/run_validation.py"), true, true, false,
-     [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
-         return validation::add_nodes_v4(e, leaf, input, config, static_id, 1, "python", 2, f.parquet);
-     }},
-    {"v5", res::get("scripts/validation_pipeline/v5/run_validation.py"), true, true, true,
-     [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
-         return validation::add_nodes_v5(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
-                                                         f.spark);
-     }},
-    {"v6", res::get("scripts/validation_pipeline/v6/run_validation.py"), true, true, true,
-     [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
-         return validation::add_nodes_v6(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
-                                                         f.spark);
-     }},
-    {"v7", res::get("scripts/validation_pipeline/v7/run_validation.py"), true, true, true,
-     [](Elements& e, Sv leaf, Sv input, V config, Sv static_id, Flags f) {
-         return validation::add_nodes_v7(e, leaf, input, config, static_id, 1, "python", 2, f.parquet,
-                                                         f.spark);
-     }},
+    {"v2", res::get("scripts/validation_pipeline/v2/run_validation.py"), false, false, false, validation::add_nodes_v2},
+    {"v3", res::get("scripts/validation_pipeline/v3/run_validation.py"), false, false, false, validation::add_nodes_v3},
+    {"v4", res::get("scripts/validation_pipeline/v4/run_validation.py"), true, true, false, validation::add_nodes_v4},
+    {"v5", res::get("scripts/validation_pipeline/v5/run_validation.py"), true, true, true, validation::add_nodes_v5},
+    {"v6", res::get("scripts/validation_pipeline/v6/run_validation.py"), true, true, true, validation::add_nodes_v6},
+    {"v7", res::get("scripts/validation_pipeline/v7/run_validation.py"), true, true, true, validation::add_nodes_v7},
 };
 const Generation& v6 = generations[4];
 const Generation& v7 = generations[5];
@@ -111,7 +72,10 @@ const char* const rules_json =
 
 Result add(const Generation& g, Elements& elements, Sv leaf, Sv input, Flags flags = {}, Sv static_id = "static",
            const ValidationConfig& config = rules) {
-    return g.add(elements, leaf, input, config, static_id, flags);
+    return g.add(elements, {.leaf_id = leaf, .input_node_id = input, .config = config, .static_enclave = {static_id, 1},
+                            .python_enclave = {"python", 2},
+                            .switches = {.write_parquet = flags.parquet, .force_spark = flags.spark,
+                                         .drop_invalid_rows = flags.drop}});
 }
 
 const Lines shared_nodes = {
@@ -207,20 +171,21 @@ TEST(ScriptValidation, Generations2And3HaveNoLogNode) {
     }
 }
 
-// The run arguments: the output file and "--force-spark" as the fifteenth command word.
+// The run arguments: the output file and "--force-spark" as the fifteenth command word. A switch
+// the generation does not have is left aside, as is drop-invalid-rows, which none of them has.
 TEST(ScriptValidation, RunArguments) {
-    const Flags all[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    const Flags all[] = {{false, false}, {true, false}, {false, true}, {true, true}, {true, true, true}};
     for (const auto& g : generations) {
         for (const Flags flags : all) {
-            if ((flags.parquet && !g.parquet_argument) || (flags.spark && !g.spark_argument)) continue;
             SCOPED_TRACE(std::string(g.name) + " parquet=" + std::to_string(flags.parquet) +
-                         " spark=" + std::to_string(flags.spark));
+                         " spark=" + std::to_string(flags.spark) + " drop=" + std::to_string(flags.drop));
+            const Flags used{.parquet = flags.parquet && g.parquet_argument, .spark = flags.spark && g.spark_argument};
             Elements elements;
             ASSERT_TRUE(add(g, elements, "d", "d", flags).has_value());
-            EXPECT_EQ(describe_all(elements), concat(shared_nodes, dataset_nodes(g, "d", "d", flags)));
+            EXPECT_EQ(describe_all(elements), concat(shared_nodes, dataset_nodes(g, "d", "d", used)));
             const std::string validation = describe_all(elements)[3];
-            EXPECT_EQ(validation.find("--force-spark") != std::string::npos, flags.spark);
-            EXPECT_EQ(validation.find("--output /output/dataset.parquet") != std::string::npos, flags.parquet);
+            EXPECT_EQ(validation.find("--force-spark") != std::string::npos, used.spark);
+            EXPECT_EQ(validation.find("--output /output/dataset.parquet") != std::string::npos, used.parquet);
         }
     }
 }
@@ -374,8 +339,10 @@ TEST(ScriptValidation, IndexKeptAsTheListGrows) {
     namespace sp = validation::script_policies;
     for (const auto* policy : {&sp::v2, &sp::v3, &sp::v4, &sp::v5, &sp::v6, &sp::v7}) {
         const auto add_to = [&](Elements& elements, Sv leaf, validation::IndexedBy indexed) {
-            return validation::add_script_validation_nodes(*policy, elements, leaf, leaf, rules, {"static", 1},
-                                                           {"python", 2}, {}, indexed);
+            return validation::add_script_validation_nodes(*policy, elements,
+                                                           {.leaf_id = leaf, .input_node_id = leaf, .config = rules,
+                                                            .static_enclave = {"static", 1},
+                                                            .python_enclave = {"python", 2}, .indexed = indexed});
         };
         Elements read, looked_up;
         validation::ElementIndex index;
@@ -400,13 +367,17 @@ TEST(ScriptValidation, IndexDoesNotTakeOneRunnerForAnother) {
     using Builder = std::function<Result(Elements&, Sv, validation::IndexedBy)>;
     const auto script = [](const validation::ScriptValidationPolicy& policy) -> Builder {
         return [&policy](Elements& elements, Sv leaf, validation::IndexedBy indexed) {
-            return validation::add_script_validation_nodes(policy, elements, leaf, leaf, rules, {"static", 1},
-                                                           {"python", 2}, {}, indexed);
+            return validation::add_script_validation_nodes(policy, elements,
+                                                           {.leaf_id = leaf, .input_node_id = leaf, .config = rules,
+                                                            .static_enclave = {"static", 1},
+                                                            .python_enclave = {"python", 2}, .indexed = indexed});
         };
     };
     const Builder package = [](Elements& elements, Sv leaf, validation::IndexedBy indexed) {
-        return validation::add_package_validation_nodes(validation::policies::v15, elements, leaf, leaf, rules,
-                                                        {"static", 1}, {"python", 2}, {}, indexed);
+        return validation::add_package_validation_nodes(validation::policies::v15, elements,
+                                                        {.leaf_id = leaf, .input_node_id = leaf, .config = rules,
+                                                         .static_enclave = {"static", 1},
+                                                         .python_enclave = {"python", 2}, .indexed = indexed});
     };
     const struct {
         const char* label;

@@ -114,18 +114,19 @@ private:
             graph_.add_leaf(leaf, dataset == Dataset::Audiences || dataset == Dataset::Matching, true);
             if (!environment()) {
                 if (dataset != Dataset::Audiences) continue;
-                if (auto r = validation::add_nodes_v7(graph_.elements(), leaf, leaf, config,
-                                                                      driver_.specification_id, driver_.protocol,
-                                                                      python_.specification_id, python_.protocol, true,
-                                                                      false);
+                if (auto r = validation::add_nodes_v7(graph_.elements(),
+                                                      {.leaf_id = leaf, .input_node_id = leaf, .config = config,
+                                                       .static_enclave = driver_, .python_enclave = python_,
+                                                       .switches = {.write_parquet = true}});
                     !r) {
                     return r;
                 }
                 continue;
             }
-            if (auto r = policy_.add_nodes_for_validation(graph_.elements(), leaf, leaf, config, driver_.specification_id,
-                                                          driver_.protocol, python_.specification_id, python_.protocol,
-                                                          true, false, drop_invalid_rows);
+            if (auto r = policy_.add_nodes_for_validation(
+                    graph_.elements(), {.leaf_id = leaf, .input_node_id = leaf, .config = config,
+                                        .static_enclave = driver_, .python_enclave = python_,
+                                        .switches = {.write_parquet = true, .drop_invalid_rows = drop_invalid_rows}});
                 !r) {
                 return r;
             }

@@ -81,25 +81,10 @@ template <const auto& builder>
 error::Result<void> validate_with(Elements& elements, std::string_view dataset,
                                   const validation_config::ValidationConfig& config, Enclave driver, Enclave python,
                                   bool force_spark, bool drop_invalid_rows) {
-    using Builder = std::remove_cvref_t<decltype(builder)>;
-    using Config = const validation_config::ValidationConfig&;
-    using Id = std::string_view;
-    if constexpr (std::is_invocable_v<const Builder&, Elements&, Id, Id, Config, Id, std::uint32_t, Id, std::uint32_t,
-                                      bool, bool, bool>) {
-        return builder(elements, dataset, dataset, config, driver.specification_id, driver.protocol,
-                       python.specification_id, python.protocol, true, force_spark, drop_invalid_rows);
-    } else if constexpr (std::is_invocable_v<const Builder&, Elements&, Id, Id, Config, Id, std::uint32_t, Id,
-                                             std::uint32_t, bool, bool>) {
-        return builder(elements, dataset, dataset, config, driver.specification_id, driver.protocol,
-                       python.specification_id, python.protocol, true, force_spark);
-    } else if constexpr (std::is_invocable_v<const Builder&, Elements&, Id, Id, Config, Id, std::uint32_t, Id,
-                                             std::uint32_t, bool>) {
-        return builder(elements, dataset, dataset, config, driver.specification_id, driver.protocol,
-                       python.specification_id, python.protocol, true);
-    } else {
-        return builder(elements, dataset, dataset, config, driver.specification_id, driver.protocol,
-                       python.specification_id, python.protocol);
-    }
+    return builder(elements, {.leaf_id = dataset, .input_node_id = dataset, .config = config, .static_enclave = driver,
+                              .python_enclave = python,
+                              .switches = {.write_parquet = true, .force_spark = force_spark,
+                                           .drop_invalid_rows = drop_invalid_rows}});
 }
 
 // The report node of the validation environment of `dataset`, whose two rights the publisher

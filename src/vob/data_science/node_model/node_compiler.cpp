@@ -183,10 +183,11 @@ error::Result<void> compile_preview(const NodeV9& node, const PreviewComputation
 }  // namespace arms
 
 error::Result<void> validate_with_generation_6(Elements& elements, const TableValidation& table) {
-    return validation::add_nodes_v6(elements, table.leaf_id, table.upload_id, table.config,
-                                                    table.driver.specification_id, table.driver.protocol,
-                                                    table.python.specification_id, table.python.protocol,
-                                                    /*should_write_parquet=*/false, table.force_spark, table.indexed);
+    return validation::add_nodes_v6(elements, {.leaf_id = table.leaf_id, .input_node_id = table.upload_id,
+                                               .config = table.config, .static_enclave = table.driver,
+                                               .python_enclave = table.python,
+                                               .switches = {.force_spark = table.force_spark},
+                                               .indexed = table.indexed});
 }
 
 error::Result<void> add_node_configuration_elements(const NodeV9& node, const NodeCompilation& compilation,

@@ -113,13 +113,14 @@ inline constexpr NodeCompilerPolicy v9{
 };
 }  // namespace policies
 
-// Table leaves validated by the package-based validation generation `build` (the leaf's upload
-// node first, then the leaf), without parquet output, dropping invalid rows when the leaf asks.
+// Table leaves validated by the package-based validation generation `build` (reading the leaf's
+// upload node), without parquet output, dropping invalid rows when the leaf asks.
 template <const validation::PackageValidationBuilder& build>
 error::Result<void> validate_with_package(Elements& elements, const TableValidation& table) {
-    return build(elements, table.upload_id, table.leaf_id, table.config, table.driver.specification_id,
-                 table.driver.protocol, table.python.specification_id, table.python.protocol,
-                 /*should_write_parquet=*/false, table.force_spark, table.drop_invalid_rows, table.indexed);
+    return build(elements, {.leaf_id = table.leaf_id, .input_node_id = table.upload_id, .config = table.config,
+                            .static_enclave = table.driver, .python_enclave = table.python,
+                            .switches = {.force_spark = table.force_spark, .drop_invalid_rows = table.drop_invalid_rows},
+                            .indexed = table.indexed});
 }
 
 // Everything one room or commit compile shares between its node compiles.

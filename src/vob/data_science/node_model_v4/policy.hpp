@@ -16,16 +16,16 @@ namespace vob::data_science::node_model_v4 {
 // write-parquet, which these versions leave unset (4).
 template <const auto& build>
 error::Result<void> validate_with_script(node_model::Elements& elements, const node_model::TableValidation& table) {
-    return build(elements, table.leaf_id, table.upload_id, table.config, table.driver.specification_id,
-                 table.driver.protocol, table.python.specification_id, table.python.protocol, table.indexed);
+    return build(elements, {.leaf_id = table.leaf_id, .input_node_id = table.upload_id, .config = table.config,
+                            .static_enclave = table.driver, .python_enclave = table.python, .indexed = table.indexed});
 }
 
 template <const auto& build>
 error::Result<void> validate_with_script_as_csv(node_model::Elements& elements,
                                                 const node_model::TableValidation& table) {
-    return build(elements, table.leaf_id, table.upload_id, table.config, table.driver.specification_id,
-                 table.driver.protocol, table.python.specification_id, table.python.protocol,
-                 /*write_parquet=*/false, table.indexed);
+    return build(elements, {.leaf_id = table.leaf_id, .input_node_id = table.upload_id, .config = table.config,
+                            .static_enclave = table.driver, .python_enclave = table.python,
+                            .switches = {.write_parquet = false}, .indexed = table.indexed});
 }
 
 constexpr node_model::NodeCompilerPolicy policy(node_model::ValidationBuilder validate_table,

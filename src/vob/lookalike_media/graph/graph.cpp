@@ -154,9 +154,9 @@ public:
         graph_.add_leaf("audiences", true, true);
         const validation::Enclave driver = graph_.driver();
         const validation::Enclave python = graph_.python();
-        if (auto r = validation::add_nodes_v2(graph_.elements(), "audiences", "audiences", config,
-                                                              driver.specification_id, driver.protocol,
-                                                              python.specification_id, python.protocol);
+        if (auto r = validation::add_nodes_v2(graph_.elements(), {.leaf_id = "audiences", .input_node_id = "audiences",
+                                                                  .config = config, .static_enclave = driver,
+                                                                  .python_enclave = python});
             !r) {
             return r;
         }

@@ -98,13 +98,11 @@ public:
         const validation::Enclave driver = graph_.driver();
         const validation::Enclave python = graph_.python();
         graph_.add_leaf("audiences", true, true);
-        auto validated = policy_.validation == Validation::V2
-                             ? validation::add_nodes_v2(
-                                   graph_.elements(), "audiences", "audiences", config, driver.specification_id,
-                                   driver.protocol, python.specification_id, python.protocol)
-                             : validation::add_nodes_v6(
-                                   graph_.elements(), "audiences", "audiences", config, driver.specification_id,
-                                   driver.protocol, python.specification_id, python.protocol, true, false);
+        const validation::ValidatedDataset audiences{.leaf_id = "audiences", .input_node_id = "audiences",
+                                                     .config = config, .static_enclave = driver, .python_enclave = python,
+                                                     .switches = {.write_parquet = true}};
+        auto validated = policy_.validation == Validation::V2 ? validation::add_nodes_v2(graph_.elements(), audiences)
+                                                              : validation::add_nodes_v6(graph_.elements(), audiences);
         if (!validated) return validated;
         graph_.add_leaf("matching", true, true);
         graph_.add_leaf("segments", false, true);
