@@ -331,11 +331,17 @@ class Enclave(Sandbox):
             (self.cgroup / "memory" / "memory.limit_in_bytes").write_text(value + "\n")
 
     def set_cpu_count(self, count: int) -> None:
-        """The number of CPUs the system reports as online (what `os.cpu_count()` gives); `nproc`
+        """The number of CPUs the system reports as online (what `os.cpu_count()` gives) and that the
+        container's Python processes may run on (what `os.sched_getaffinity` gives them, through a
+        sitecustomize module in "/site"), whatever the machine running the test has; `nproc`
         follows OMP_NUM_THREADS instead."""
         online = self.base / "cpu_online"
         online.write_text(f"0-{count - 1}\n" if count > 1 else "0\n")
         self.cpu_online = online
+        (self.root / "site" / "sitecustomize.py").write_text(
+            "import os\n\n# The processors the test lets this container run on.\n"
+            f"os.sched_getaffinity = lambda pid: set(range({count}))\n"
+        )
 
     def environment(self, env: dict[str, str] | None = None) -> dict[str, str]:
         """The variables a command of the container gets: the image's, then `env`."""
