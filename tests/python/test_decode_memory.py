@@ -3,7 +3,9 @@ multiple of the input, whatever shape the input takes: many empty or nearly empt
 elements, permissions or modifications (a few bytes each on the wire), many tiny commits, or a
 retrieved room's response holding many empty commits, or a response listing many empty published
 datasets. Each shape is decoded in a fresh interpreter, and how far its peak resident size rises
-during the one call is compared with the input's size."""
+during the one call is compared with the input's size. Compiling a media room of many users takes
+memory within twice the room it writes plus the stored room."""
+import base64
 import json
 import pickle
 import subprocess
@@ -15,7 +17,7 @@ from test_verify_exact import delimited
 
 # Reads the pickled call (a function of the module, its arguments and a text its error holds, or
 # None for a call that answers), then reports how far the peak resident size rises above the
-# resident size before the call (bytes). Each call decodes its input first and fails right after:
+# resident size before the call and the size of the answer (bytes). Each call decodes its input first and fails right after:
 # verify_data_room on the high-level JSON "{}", a retrieved room's response on its unset data_room;
 # the published datasets are answered.
 CHILD = r"""
@@ -47,13 +49,14 @@ try:
         clear_refs.write("5")
 except OSError:
     pass
+answer = b""
 try:
-    getattr(_vob_py, function)(*arguments)
+    answer = getattr(_vob_py, function)(*arguments)
     if expected is not None:
         raise SystemExit("succeeded")
 except OSError as error:
     assert expected is not None and expected in str(error), str(error)
-print(status("VmHWM") - before)
+print(status("VmHWM") - before, len(answer))
 """
 
 SIZE = 4_000_000
@@ -125,13 +128,70 @@ BOUNDS = [
 ]
 
 
-@pytest.mark.parametrize("shape, bound", BOUNDS, ids=[shape for shape, _ in BOUNDS])
-def test_decoded_memory_is_a_bounded_multiple_of_the_input(shape, bound, tmp_path):
-    pickled_call, input_size = call(shape)
-    assert input_size >= SIZE - 8
+def measure(pickled_call, tmp_path):
+    """How far the peak resident size rises during the call, in a fresh interpreter, and the size of
+    its answer."""
     pickled = tmp_path / "input.pickle"
     pickled.write_bytes(pickle.dumps(pickled_call))
     result = subprocess.run([sys.executable, "-c", CHILD, str(pickled)], capture_output=True, text=True, timeout=300)
     assert result.returncode == 0, result.stderr
-    growth = int(result.stdout)
+    growth, answer_size = map(int, result.stdout.split())
+    return growth, answer_size
+
+
+@pytest.mark.parametrize("shape, bound", BOUNDS, ids=[shape for shape, _ in BOUNDS])
+def test_decoded_memory_is_a_bounded_multiple_of_the_input(shape, bound, tmp_path):
+    pickled_call, input_size = call(shape)
+    assert input_size >= SIZE - 8
+    growth, _ = measure(pickled_call, tmp_path)
     assert growth <= bound * input_size, f"{shape}: {growth / input_size:.1f} times the input"
+
+
+# A media room whose every role lists USERS addresses: the compiled room holds an element per user
+# with the whole of the role's permission list (12 to 21 times the stored room), which is written
+# out without a copy of that list per user held in memory. Before, the peak was a further 4.3 times
+# the compiled room.
+USERS = 5000
+ENCLAVES = {"driverEnclaveSpecification": {"id": "driver", "attestationProtoBase64": base64.b64encode(b"\x00").decode(),
+                                           "workerProtocol": 1},
+            "pythonEnclaveSpecification": {"id": "python", "attestationProtoBase64": base64.b64encode(b"\x00").decode(),
+                                           "workerProtocol": 2}}
+
+
+def users(role):
+    return [f"{role}{i:06d}@example.com" for i in range(USERS)]
+
+
+def many_users_room(family):
+    """The create function, its input and the compile function of a room of `family` with USERS
+    addresses in each role and every feature that grants rights on."""
+    common = {"id": "room", "name": "Room", "mainPublisherEmail": users("publisher")[0],
+              "mainAdvertiserEmail": users("advertiser")[0], "publisherEmails": users("publisher"),
+              "advertiserEmails": users("advertiser"), "observerEmails": users("observer"),
+              "agencyEmails": users("agency"), "authenticationRootCertificatePem": "PEM", **ENCLAVES,
+              "matchingIdFormat": "STRING", "enableDebugMode": False}
+    if family == "media_insights":
+        request = {"v5": {**common, "dataPartnerEmails": users("partner"), "enableInsights": True,
+                          "enableLookalike": True, "enableRetargeting": True, "enableDataPartner": True,
+                          "hideAbsoluteValuesFromInsights": False, "enableExclusionTargeting": True}}
+        return "create_media_insights_dcr_serialized", request, "compile_media_insights_dcr_serialized"
+    if family == "ab_media":
+        request = {"v7": {**common, "dataPartnerEmails": users("partner"), "enableInsights": True,
+                          "enableLookalikeAudiences": True, "enableRemarketing": True, "enableDataPartner": True,
+                          "enableHideAbsoluteValuesFromInsights": False, "enableRuleBasedAudiences": True}}
+        return "create_ab_media_dcr_serialized", request, "compile_ab_media_dcr_serialized"
+    request = {"v3": {"v3": {**common, "enableAuditLogRetrieval": True, "enableDevComputations": True}}}
+    return ("create_lookalike_media_data_room_serialized", request,
+            "compile_lookalike_media_data_room_serialized")
+
+
+@pytest.mark.parametrize("family", ["media_insights", "lookalike_media", "ab_media"])
+def test_compiling_a_room_of_many_users_takes_twice_the_room_at_most(family, tmp_path):
+    import _vob_py
+
+    create, request, compile_ = many_users_room(family)
+    stored = getattr(_vob_py, create)(json.dumps(request))
+    growth, compiled_size = measure((compile_, (stored,), None), tmp_path)
+    assert compiled_size > 12 * len(stored)
+    assert growth <= 2 * compiled_size + len(stored), (
+        f"{family}: {growth / compiled_size:.2f} times the compiled room of {compiled_size} bytes")

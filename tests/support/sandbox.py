@@ -278,7 +278,7 @@ class Sandbox:
 # give its JVM options: the enclave tests' conftest sets them for the short-lived drivers of tests).
 PASSED_ENV = ("JAVA_HOME", "SPARK_SUBMIT_OPTS", "SPARK_LAUNCHER_OPTS", "OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")
 # The Python worker container's own directories.
-WORKER_DIRS = ("input", "output", "scratch", "tmp", "bin", "site")
+WORKER_DIRS = ("input", "output", "scratch", "tmp", "bin", "site", "machine")
 
 
 class Enclave(Sandbox):
@@ -331,15 +331,23 @@ class Enclave(Sandbox):
             (self.cgroup / "memory" / "memory.limit_in_bytes").write_text(value + "\n")
 
     def set_cpu_count(self, count: int) -> None:
-        """The number of CPUs the system reports as online (what `os.cpu_count()` gives); `nproc`
-        follows OMP_NUM_THREADS instead."""
+        """The number of CPUs the system reports as online (what `os.cpu_count()` gives) and that the
+        container's Python processes may run on (what `os.sched_getaffinity` gives them), whatever
+        the machine running the test has; `nproc` follows OMP_NUM_THREADS instead. The processors
+        are set by a sitecustomize module in "/machine", which every command's PYTHONPATH starts
+        with, whatever path the test gives it."""
         online = self.base / "cpu_online"
         online.write_text(f"0-{count - 1}\n" if count > 1 else "0\n")
         self.cpu_online = online
+        (self.root / "machine" / "sitecustomize.py").write_text(
+            "import os\n\n# The processors the test lets this container run on.\n"
+            f"os.sched_getaffinity = lambda pid: set(range({count}))\n"
+        )
 
     def environment(self, env: dict[str, str] | None = None) -> dict[str, str]:
-        """The variables a command of the container gets: the image's, then `env`."""
-        return {
+        """The variables a command of the container gets: the image's, then `env`; "/machine" (the
+        machine the test sets) comes first on PYTHONPATH."""
+        variables = {
             "PATH": f"{self.python_dir}:/usr/local/bin:/usr/bin:/bin",
             "HOME": "/tmp",
             "LANG": "C.UTF-8",
@@ -347,6 +355,10 @@ class Enclave(Sandbox):
             **{name: os.environ[name] for name in PASSED_ENV if name in os.environ},
             **(env or {}),
         }
+        if (self.root / "machine" / "sitecustomize.py").exists():
+            path = variables.get("PYTHONPATH")
+            variables["PYTHONPATH"] = f"/machine:{path}" if path else "/machine"
+        return variables
 
     def reset_output(self) -> None:
         for name in ("input", "output"):

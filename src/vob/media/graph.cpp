@@ -181,24 +181,36 @@ std::string compute_version(std::string_view family, unsigned version) {
     return std::string(family) + " compute version v" + std::to_string(version);
 }
 
-error::Result<dr::DataRoom> finish_room(Graph& graph, const Participants& p, std::string_view subject, std::string id,
-                                        std::string name) {
+error::Result<CompiledRoom> finish_compiled_room(Graph& graph, const Participants& p, std::string_view subject,
+                                                 std::string id, std::string name) {
     const RolePermissions& permissions = graph.permissions();
     if (auto r = check_roles(p); !r) return std::unexpected(std::move(r.error()));
-    graph.add_users(ADVERTISER, p.advertisers, permissions.of(ADVERTISER));
-    graph.add_users(PUBLISHER, p.publishers, permissions.of(PUBLISHER));
-    graph.add_users(OBSERVER, p.observers, permissions.of(OBSERVER));
-    graph.add_users(AGENCY, p.agencies, permissions.of(AGENCY));
+    std::vector<RoleUsers> users;
+    const auto add = [&](Role role, std::span<const std::string> listed) {
+        users.push_back({role_prefixes[role], authentication_method, {listed.begin(), listed.end()}, permissions.of(role)});
+    };
+    add(ADVERTISER, p.advertisers);
+    add(PUBLISHER, p.publishers);
+    add(OBSERVER, p.observers);
+    add(AGENCY, p.agencies);
     if (p.data_partner_enabled) {
         if (!p.data_partners) return error::fail("Data partner emails not provided");
-        graph.add_users(DATA_PARTNER, *p.data_partners, permissions.of(DATA_PARTNER));
+        add(DATA_PARTNER, *p.data_partners);
     }
     if (!permissions.of(SERVICE_ACCOUNT).empty()) {
         const std::string service_account(service_account_email);
-        graph.add_users(SERVICE_ACCOUNT, std::span(&service_account, 1), permissions.of(SERVICE_ACCOUNT));
+        add(SERVICE_ACCOUNT, std::span(&service_account, 1));
     }
     if (auto r = graph.refuse_missing(subject); !r) return std::unexpected(std::move(r.error()));
-    return graph.data_room(std::move(id), std::move(name), dr::GovernanceProtocol{dr::AffectedDataOwnersApprovePolicy{}});
+    return CompiledRoom{graph.data_room(std::move(id), std::move(name), dr::GovernanceProtocol{dr::AffectedDataOwnersApprovePolicy{}}),
+                        std::move(users)};
+}
+
+error::Result<dr::DataRoom> finish_room(Graph& graph, const Participants& p, std::string_view subject, std::string id,
+                                        std::string name) {
+    auto compiled = finish_compiled_room(graph, p, subject, std::move(id), std::move(name));
+    if (!compiled) return std::unexpected(std::move(compiled.error()));
+    return std::move(*compiled).data_room();
 }
 
 validation_config::ValidationConfig audiences_validation_config(format_types::v0::FormatType matching_id_format,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/media/compiled_room.hpp"
 #include "vob/models/format_types.hpp"
 #include "vob/models/validation_config.hpp"
 #include "vob/proto/messages/container_worker.hpp"
@@ -219,6 +220,9 @@ std::string compute_version(std::string_view family, unsigned version);
 // data owners.
 error::Result<proto::data_room::DataRoom> finish_room(Graph& graph, const Participants& participants,
                                                       std::string_view subject, std::string id, std::string name);
+// finish_room with the users' elements kept per role (see CompiledRoom).
+error::Result<CompiledRoom> finish_compiled_room(Graph& graph, const Participants& participants,
+                                                 std::string_view subject, std::string id, std::string name);
 
 // The format of the matching ids as the datasets hold them: SHA-256 hex where the room hashes
 // them, else the room's format.

@@ -160,6 +160,48 @@ TEST(MediaGraphRoom, UsersDataPartnersServiceAccountAndRefusals) {
     }
 }
 
+// A compiled room keeps its users' elements per role and writes them straight into its encoding:
+// the bytes must be those of the room with every user's element in place, whatever the users
+// (roles without any, an empty address, long ones whose sizes take several bytes, enough of them for the
+// configuration's size to take three) and the other elements (long texts before them).
+TEST(MediaGraphRoom, ACompiledRoomEncodesAsTheWholeRoom) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> advertisers;
+        std::size_t many_publishers;
+        std::size_t script_bytes;
+    };
+    const Case cases[] = {
+        {"one user of two roles, none of the others", {"a@x"}, 1, 0},
+        {"an empty address and unicode", {"", "\xc3\xa9@x"}, 1, 10},
+        {"long addresses", {std::string(200, 'a'), std::string(20000, 'b')}, 1, 300},
+        {"many users after a long script", {"a@x"}, 3000, 70000},
+    };
+    for (const Case& c : cases) {
+        const Spec driver{"driver", 1, ""}, python{"python", 2, ""};
+        Graph graph(driver, python);
+        graph.grant({Grant{{dr::RetrieveDataRoomPermission{}}, mask({ADVERTISER, PUBLISHER})},
+                     Grant{execute_compute("a-node-whose-id-is-longer-than-fifteen"), mask({PUBLISHER})},
+                     Grant{leaf_crud("leaf"), mask({ADVERTISER})}});
+        graph.add_static_node("script", std::string(c.script_bytes, 's'));
+        graph.add_authentication_method("pem");
+        std::vector<std::string> publishers;
+        for (std::size_t i = 0; i < c.many_publishers; ++i) publishers.push_back("publisher" + std::to_string(i) + "@x");
+        Participants participants;
+        participants.advertisers = c.advertisers;
+        participants.publishers = publishers;
+        if (!c.advertisers.empty()) participants.main_advertiser_email = c.advertisers.front();
+        if (!publishers.empty()) participants.main_publisher_email = publishers.front();
+
+        auto compiled = finish_compiled_room(graph, participants, "Room", "room-id", "Room");
+        ASSERT_TRUE(compiled) << c.name << ": " << compiled.error().message;
+        const std::string encoded = compiled->encode();
+        const dr::DataRoom whole = std::move(*compiled).data_room();
+        EXPECT_EQ(whole.initial_configuration->elements.size(), 2 + c.advertisers.size() + c.many_publishers) << c.name;
+        EXPECT_TRUE(encoded == dr::encode_data_room(whole)) << c.name;
+    }
+}
+
 TEST(MediaGraphNodes, LeavesAreRateLimitedOnlyWhereTheRoomHasALimit) {
     struct Limit {
         std::uint32_t rate_limit_publish_data_window_seconds = 60;

@@ -148,7 +148,7 @@ TEST(Resources, DerivedFilesKeepTheirBytes) {
         {"scripts/validation_pipeline/v2/run_validation.py",
          "da9fdfe38196c6378e631d4cf9c5d25883d3f0b09ff3ae44599a69caab428607"},
         {"scripts/validation_pipeline/v6/run_validation.py",
-         "121de93080d6a915c0baddd8a022ad194882bc855ab3479b1fef0bbfc39b1f90"},
+         "a655f6e134c4520f27cacbb67a5f13ac31ab209af023f8484ec5035f457a2fc0"},
     };
     ASSERT_TRUE(vob::base::sha256_available());
     std::set<std::string> listed;

@@ -46,6 +46,7 @@ def machine(mdcr, monkeypatch, tmp_path):
     limit = tmp_path / "memory.max"
     monkeypatch.setattr(mdcr.utils, "_CGROUP_MEMORY_FILES", (str(limit), str(tmp_path / "v1")))
     monkeypatch.setattr(os, "cpu_count", lambda: 2)
+    monkeypatch.setattr(os, "sched_getaffinity", lambda pid: {0, 1})
     return limit
 
 

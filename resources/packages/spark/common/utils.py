@@ -72,7 +72,9 @@ def get_spark_config(files, heap_size_extra_room=GIB):
     all processors, and the memory limit less room beside the heap."""
     extra = 512 * MIB if heap_size_extra_room is None else heap_size_extra_room
     memory = memory_limit() - extra
-    cpus = os.cpu_count() or 1
+    # The processors this process may run on: a container's CPU set or taskset may allow fewer than
+    # the machine has, and Spark sized after the machine would oversubscribe them.
+    cpus = len(os.sched_getaffinity(0))
     size = max((data_size(path) for path in files or []), default=0)
     if size == 0:
         partitions = 200

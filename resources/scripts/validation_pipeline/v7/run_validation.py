@@ -659,7 +659,9 @@ def read_memory_limit():
 def get_spark_config(dataset_path):
     spark_memory = read_memory_limit() - GIB  # room for 2 x 512 MiB besides the heap
     driver_memory = spark_memory - spark_memory % 4096
-    cpus = os.cpu_count() or 1
+    # The processors this process may run on: a container's CPU set or taskset may allow fewer than
+    # the machine has, and Spark sized after the machine would oversubscribe them.
+    cpus = len(os.sched_getaffinity(0))
 
     file_size = os.path.getsize(dataset_path)
     if file_size == 0:

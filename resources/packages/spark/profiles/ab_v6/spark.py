@@ -73,7 +73,9 @@ def partition_count(input_files, memory: int, cpus: int) -> int:
 
 def spark_session(temp_dir="/scratch", name="Spark", config=(), input_files=None, heap_size=None,
                   heap_size_extra_room=None, heap_size_extra_room_per_core=None, num_partitions=None):
-    cpus = os.cpu_count() or 1
+    # The processors this process may run on: a container's CPU set or taskset may allow fewer than
+    # the machine has, and Spark sized after the machine would oversubscribe them.
+    cpus = len(os.sched_getaffinity(0))
     if heap_size is not None:
         memory = heap_size
     else:
