@@ -31,25 +31,4 @@ using BuiltVersions =
                                v5::Version, v6::Version, v7::Version, v8::Version, v9::Version, v10::Version,
                                v11::Version, v12::Version, v13::Version, v14::Version, v15::Version>;
 
-namespace records {
-
-// The version-tagged values: a compute definition and a creation request of any version, read
-// (and, for compute definitions, written) as {"<tag>": <the version's record>}. Declared beside
-// the family's traits, where argument-dependent lookup finds them.
-template <class V>
-using ComputeOf = typename V::Compute;
-template <class V>
-using CreateOf = typename V::Create;
-
-template <class List>
-constexpr auto describe(json::For<version_frame::Tagged<ComputeOf, List>>) {
-    return version_frame::tagged_json<version_frame::Tagged<ComputeOf, List>>("DataLabCompute");
-}
-template <class List>
-constexpr auto describe(json::For<version_frame::Tagged<CreateOf, List>>) {
-    return version_frame::tagged_json<version_frame::Tagged<CreateOf, List>>("CreateDataLab");
-}
-
-}  // namespace records
-
 }  // namespace vob::data_lab

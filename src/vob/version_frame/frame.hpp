@@ -89,13 +89,59 @@ concept Family = requires {
     requires std::same_as<std::remove_cv_t<decltype(F::oldest)>, unsigned>;
     requires std::same_as<std::remove_cv_t<decltype(F::latest)>, unsigned>;
     requires F::oldest <= F::latest;
-    requires F::tags.size() == F::latest - F::oldest + 1;
 };
+
+// A string literal as a template argument (the prefix of numbered names).
+template <std::size_t K>
+struct Literal {
+    char text[K]{};
+    constexpr Literal(const char (&s)[K]) {
+        for (std::size_t i = 0; i < K; ++i) text[i] = s[i];
+    }
+    constexpr std::string_view view() const { return {text, K - 1}; }
+};
+
+namespace detail {
+
+constexpr std::size_t decimal_digits(unsigned n) {
+    std::size_t digits = 1;
+    for (; n >= 10; n /= 10) ++digits;
+    return digits;
+}
+
+template <Literal prefix, unsigned N>
+struct NumberedName {
+    static constexpr std::size_t size = prefix.view().size() + decimal_digits(N);
+    static constexpr std::array<char, size> chars = [] {
+        std::array<char, size> out{};
+        for (std::size_t i = 0; i < prefix.view().size(); ++i) out[i] = prefix.view()[i];
+        unsigned n = N;
+        for (std::size_t i = size; i-- > prefix.view().size(); n /= 10) out[i] = static_cast<char>('0' + n % 10);
+        return out;
+    }();
+};
+
+}  // namespace detail
+
+// "<prefix><N>": a version's tag ("v7") or the name of version N of a record ("AbMediaComputeV7").
+template <Literal prefix, unsigned N>
+inline constexpr std::string_view numbered{detail::NumberedName<prefix, N>::chars.data(),
+                                           detail::NumberedName<prefix, N>::size};
+
+// The names "<prefix><N>" of the numbers `first` to `last`, in order.
+template <Literal prefix, unsigned first, unsigned last>
+inline constexpr auto numbered_names = []<unsigned... I>(std::integer_sequence<unsigned, I...>) {
+    return std::array<std::string_view, sizeof...(I)>{numbered<prefix, first + I>...};
+}(std::make_integer_sequence<unsigned, last - first + 1>{});
+
+// The envelope tag of every version of family F, oldest first: "v" and the version number.
+template <Family F>
+inline constexpr const auto& tags = numbered_names<"v", F::oldest, F::latest>;
 
 // The tag of a version number between the family's oldest and latest.
 template <Family F>
 constexpr std::string_view tag_of(unsigned number) {
-    return F::tags[number - F::oldest];
+    return tags<F>[number - F::oldest];
 }
 
 // The text of every operation while no version of the family is built.
@@ -230,6 +276,38 @@ constexpr auto tagged_json(std::string_view name) {
     return [name]<std::size_t... I>(std::index_sequence<I...>) {
         return json::tagged<T>(name, json::newtype<I>(tag_of<F>(VersionAt<I, List>::number))...);
     }(std::make_index_sequence<List::size>{});
+}
+
+// The member types a version names, for the tagged values of most families: its stored compute
+// definition, its creation request and its room.
+template <class V>
+using ComputeOf = typename V::Compute;
+template <class V>
+using CreateOf = typename V::Create;
+template <class V>
+using RoomOf = typename V::Room;
+
+// The record names of a family's tagged values, in its traits as `tagged_names`; a family names
+// those it has.
+struct TaggedNames {
+    std::string_view compute{};
+    std::string_view create{};
+    std::string_view room{};
+};
+
+// The JSON of those tagged values (found by argument-dependent lookup on Tagged), named by the
+// family of the list.
+template <class List>
+constexpr auto describe(json::For<Tagged<ComputeOf, List>>) {
+    return tagged_json<Tagged<ComputeOf, List>>(List::FamilyTraits::tagged_names.compute);
+}
+template <class List>
+constexpr auto describe(json::For<Tagged<CreateOf, List>>) {
+    return tagged_json<Tagged<CreateOf, List>>(List::FamilyTraits::tagged_names.create);
+}
+template <class List>
+constexpr auto describe(json::For<Tagged<RoomOf, List>>) {
+    return tagged_json<Tagged<RoomOf, List>>(List::FamilyTraits::tagged_names.room);
 }
 
 // 5. Dispatch.

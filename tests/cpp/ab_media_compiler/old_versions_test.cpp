@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "vob/ab_media/compiler/policies.hpp"
+#include "vob/ab_media/versions.hpp"
 #include "room.hpp"
 #include "vob/resources/resource.hpp"
 #include "vob/proto/codec.hpp"
@@ -28,14 +28,14 @@ namespace cc = proto::compute_container;
 
 const CompilerPolicy& policy_of(unsigned version) {
     switch (version) {
-        case 0: return v0_policy;
-        case 1: return v1_policy;
-        case 2: return v2_policy;
-        case 3: return v3_policy;
-        case 4: return v4_policy;
-        case 5: return v5_policy;
-        case 6: return v6_policy;
-        default: return v7_policy;
+        case 0: return v0::policy;
+        case 1: return v1::policy;
+        case 2: return v2::policy;
+        case 3: return v3::policy;
+        case 4: return v4::policy;
+        case 5: return v5::policy;
+        case 6: return v6::policy;
+        default: return v7::policy;
     }
 }
 
@@ -755,8 +755,8 @@ TEST(AbMediaOldVersions, VersionDifferencesFrom0To7) {
             if (!id.starts_with("get_audience_user_list_for_") || !id.ends_with("_script.py")) continue;
             const std::string node = id.substr(0, id.size() - 10);
             const auto row = std::ranges::find(plain_node_table, node, &NodeRow::id);
-            const auto v1_script = find_script(v1_policy, *row).bytes;
-            if (find_script(v0_policy, *row).bytes != v1_script || !v1_script) expected.push_back(id);
+            const auto v1_script = find_script(v1::policy, *row).bytes;
+            if (find_script(v0::policy, *row).bytes != v1_script || !v1_script) expected.push_back(id);
         }
         EXPECT_EQ(differing, expected) << testing::PrintToString(features_);
     }

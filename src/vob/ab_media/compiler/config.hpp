@@ -12,7 +12,7 @@
 #include "vob/ab_media/records.hpp"
 #include "vob/json/json.hpp"
 
-namespace vob::ab_media::v0 {
+namespace vob::ab_media::compiler {
 
 // A feature is on when the list holds its name, byte for byte (order and repetitions aside).
 inline bool has_feature(const std::vector<std::string>& features, std::string_view name) {
@@ -20,7 +20,7 @@ inline bool has_feature(const std::vector<std::string>& features, std::string_vi
 }
 
 struct AbMediaConfigV0 {
-    std::optional<ModelEvaluationConfig> model_evaluation;
+    std::optional<media::ModelEvaluationConfig> model_evaluation;
     bool enable_debug_mode = false;
     bool enable_remarketing = false;
     bool enable_insights = false;
@@ -44,7 +44,7 @@ constexpr auto describe(json::For<AbMediaConfigV0>) {
 
 // The configuration of a room: the compute definition's model evaluation as it is (no feature
 // consulted for it) and each switch by its feature.
-inline AbMediaConfigV0 config_of(const std::optional<ModelEvaluationConfig>& model_evaluation,
+inline AbMediaConfigV0 config_of(const std::optional<media::ModelEvaluationConfig>& model_evaluation,
                                  const std::vector<std::string>& features) {
     return {model_evaluation,
             has_feature(features, "ENABLE_DEBUG_MODE"),
@@ -58,4 +58,4 @@ inline AbMediaConfigV0 config_of(const std::optional<ModelEvaluationConfig>& mod
 // The content of "config.json".
 inline std::string write_config(const AbMediaConfigV0& config) { return json::to_text(config); }
 
-}  // namespace vob::ab_media::v0
+}  // namespace vob::ab_media::compiler
