@@ -29,7 +29,7 @@ namespace vob::lookalike_media::records {
 
 using format_types::v0::FormatType;
 using format_types::v0::HashingAlgorithm;
-using v0::EnclaveSpecificationV0;
+using enclave::EnclaveSpecificationV0;
 
 inline constexpr std::uint32_t default_rate_limit_window_seconds = 604800;  // seven days
 inline constexpr std::uint32_t default_rate_limit_num_per_window = 10;

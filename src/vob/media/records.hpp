@@ -47,8 +47,8 @@ struct Compute {
     std::optional<format_types::v0::HashingAlgorithm> hash_matching_id_with;
     std::optional<ModelEvaluationConfig> model_evaluation;
     std::string authentication_root_certificate_pem;
-    lookalike_media::v0::EnclaveSpecificationV0 driver_enclave_specification;
-    lookalike_media::v0::EnclaveSpecificationV0 python_enclave_specification;
+    enclave::EnclaveSpecificationV0 driver_enclave_specification;
+    enclave::EnclaveSpecificationV0 python_enclave_specification;
     std::uint32_t rate_limit_publish_data_window_seconds = default_rate_limit_window_seconds;
     std::uint32_t rate_limit_publish_data_num_per_window = default_rate_limit_num_per_window;
 

@@ -24,12 +24,13 @@
 #include "vob/models/consumer_requirements.hpp"
 #include "vob/models/format_types.hpp"
 #include "vob/version_frame/frame.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::media_insights::records {
 
 using format_types::v0::FormatType;
 using format_types::v0::HashingAlgorithm;
-using lookalike_media::v0::EnclaveSpecificationV0;
+using enclave::EnclaveSpecificationV0;
 using v0::ModelEvaluationConfig;
 
 inline constexpr unsigned latest_compute_version = 5;
@@ -138,3 +139,18 @@ constexpr auto describe(json::For<CreateMediaInsights<V>>) {
 }
 
 }  // namespace vob::media_insights::records
+
+// Each version's records are read and written by code compiled once, two versions to a slice
+// (records/slice<N>.cpp), so that no compiler process grows too large.
+VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<0>);
+VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<0>);
+VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<1>);
+VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<1>);
+VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<2>);
+VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<2>);
+VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<3>);
+VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<3>);
+VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<4>);
+VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<4>);
+VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<5>);
+VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<5>);
