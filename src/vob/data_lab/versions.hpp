@@ -10,14 +10,26 @@
 //
 // Every version is read, created, updated and reported on; creation is the same rule for all of
 // them (creation.hpp). Every version compiles on the one statistics graph (graph/graph.hpp) with a
-// policy of its own (graph/older_versions.hpp for versions 0 to 12, vN/version.hpp after them).
+// policy row of its own (vN/version.hpp).
 #pragma once
 
 #include <string>
 
 #include "vob/data_lab/graph/graph.hpp"
-#include "vob/data_lab/graph/older_versions.hpp"
 #include "vob/data_lab/records.hpp"
+#include "vob/data_lab/v0/version.hpp"
+#include "vob/data_lab/v1/version.hpp"
+#include "vob/data_lab/v2/version.hpp"
+#include "vob/data_lab/v3/version.hpp"
+#include "vob/data_lab/v4/version.hpp"
+#include "vob/data_lab/v5/version.hpp"
+#include "vob/data_lab/v6/version.hpp"
+#include "vob/data_lab/v7/version.hpp"
+#include "vob/data_lab/v8/version.hpp"
+#include "vob/data_lab/v9/version.hpp"
+#include "vob/data_lab/v10/version.hpp"
+#include "vob/data_lab/v11/version.hpp"
+#include "vob/data_lab/v12/version.hpp"
 #include "vob/data_lab/v13/version.hpp"
 #include "vob/data_lab/v14/version.hpp"
 #include "vob/data_lab/v15/version.hpp"

@@ -1,5 +1,5 @@
-// Data-lab compute versions 0 to 12: the statistics graph (graph.hpp) with one policy per
-// version. Side by side:
+// What the policies of data-lab compute versions 0 to 12 share (each version's own row is its
+// vN/version.hpp). Side by side:
 //
 //   version  dataset names      segments     users keys   validation  rights per dataset   statistics code
 //   0        "dataset_users".. always       each column  2           6                    pandas script
@@ -66,56 +66,3 @@ constexpr StatisticsPolicy package_version(std::string_view script, std::string_
 }
 
 }  // namespace vob::data_lab::graph
-
-#define VOB_DATA_LAB_OLDER_VERSION_(N, ...)                              \
-    namespace vob::data_lab::v##N {                                      \
-    inline constexpr graph::StatisticsPolicy policy = __VA_ARGS__;       \
-    using Version = graph::StatisticsVersion<N, policy>;                 \
-    }
-
-VOB_DATA_LAB_OLDER_VERSION_(0, [] {
-    graph::StatisticsPolicy p = graph::script_policy;
-    p.segments_always = true;
-    p.users_keys = graph::UsersKeys::EachColumn;
-    p.script = "scripts/data_lab/v0/publisher_data_statistics.py";
-    return p;
-}())
-VOB_DATA_LAB_OLDER_VERSION_(1, [] {
-    graph::StatisticsPolicy p = graph::script_policy;
-    p.segments_always = true;
-    p.script = "scripts/data_lab/v1/publisher_data_statistics.py";
-    return p;
-}())
-VOB_DATA_LAB_OLDER_VERSION_(2, [] {
-    graph::StatisticsPolicy p = graph::script_policy;
-    p.script = "scripts/data_lab/v2/publisher_data_statistics.py";
-    return p;
-}())
-VOB_DATA_LAB_OLDER_VERSION_(3, graph::package_version<validation::add_nodes_v4>(graph::bootstrap_a,
-                                                                                                 graph::package_v3))
-VOB_DATA_LAB_OLDER_VERSION_(4, graph::package_version<validation::add_nodes_v5>(graph::bootstrap_a,
-                                                                                                 graph::package_v3))
-VOB_DATA_LAB_OLDER_VERSION_(5, graph::package_version<validation::add_nodes_v6>(
-                                   graph::bootstrap_b, graph::media_insights_v4_package))
-VOB_DATA_LAB_OLDER_VERSION_(6, graph::package_version<validation::add_nodes_v6>(
-                                   graph::bootstrap_b, graph::media_insights_v5_package))
-VOB_DATA_LAB_OLDER_VERSION_(7, graph::package_version<validation::add_nodes_v8>(
-                                   graph::bootstrap_b, graph::media_insights_v5_package, graph::DatasetNames::Media,
-                                   graph::own_environment_report))
-VOB_DATA_LAB_OLDER_VERSION_(8, graph::package_version<validation::add_nodes_v9>(
-                                   graph::bootstrap_b, graph::media_insights_v5_package, graph::DatasetNames::Media,
-                                   graph::shared_environment_report))
-VOB_DATA_LAB_OLDER_VERSION_(9, graph::package_version<validation::add_nodes_v10>(
-                                   graph::bootstrap_b, graph::media_insights_v5_package, graph::DatasetNames::Media,
-                                   graph::shared_environment_report))
-VOB_DATA_LAB_OLDER_VERSION_(10, graph::package_version<validation::add_nodes_v11>(
-                                    graph::bootstrap_b, graph::media_insights_v5_package, graph::DatasetNames::Media,
-                                    graph::shared_environment_report))
-VOB_DATA_LAB_OLDER_VERSION_(11, graph::package_version<validation::add_nodes_v12>(
-                                    graph::bootstrap_c, graph::ab_media_v7_package, graph::DatasetNames::Media,
-                                    graph::shared_environment_report))
-VOB_DATA_LAB_OLDER_VERSION_(12, graph::package_version<validation::add_nodes_v13>(
-                                    graph::bootstrap_c, graph::ab_media_v7_package, graph::DatasetNames::Media,
-                                    graph::shared_environment_report))
-
-#undef VOB_DATA_LAB_OLDER_VERSION_
