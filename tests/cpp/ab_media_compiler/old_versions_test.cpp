@@ -13,8 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "vob/ab_media/versions.hpp"
 #include "room.hpp"
+#include "support/compiled_room.hpp"
+#include "vob/ab_media/versions.hpp"
 #include "vob/resources/resource.hpp"
 #include "vob/proto/codec.hpp"
 #include "vob/proto/messages/container_worker.hpp"
@@ -25,6 +26,8 @@ namespace {
 
 namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
+using compiled_room::element;
+using compiled_room::ids;
 
 const CompilerPolicy& policy_of(unsigned version) {
     switch (version) {
@@ -78,20 +81,6 @@ dr::DataRoom compiled(unsigned version, const std::vector<std::string>& features
     auto result = compile(with_stand_in(version), room.definition(), features);
     EXPECT_TRUE(result) << result.error().message;
     return result ? std::move(*result) : dr::DataRoom{};
-}
-
-std::vector<std::string> ids(const dr::DataRoom& room) {
-    std::vector<std::string> out;
-    if (!room.initial_configuration) return out;
-    for (const auto& e : room.initial_configuration->elements) out.push_back(e.id);
-    return out;
-}
-
-const dr::ConfigurationElement* element(const dr::DataRoom& room, std::string_view id) {
-    for (const auto& e : room.initial_configuration->elements) {
-        if (e.id == id) return &e;
-    }
-    return nullptr;
 }
 
 // A permission as text: "E:node", "R:node", "L:leaf" or the kind's name.
