@@ -281,7 +281,8 @@ using LookalikeMediaDcrComputeV3 = records::LookalikeMediaDcrCompute<3>;
 using CreateLookalikeMediaDcrComputeV3 = records::CreateLookalikeMediaDcrCompute<3>;
 }  // namespace vob::lookalike_media::v3::compute::v3
 
-// Each compute version's records are read and written in records/vN.cpp only.
+// Each compute version's records are read and written by code compiled once, two versions to a
+// slice (records/slice<N>.cpp), so that no compiler process grows too large.
 VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v0::LookalikeMediaDcrComputeV0);
 VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v0::CreateLookalikeMediaDcrComputeV0);
 VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v1::LookalikeMediaDcrComputeV1);
