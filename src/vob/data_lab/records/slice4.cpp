@@ -1,6 +1,6 @@
 // The JSON reading and writing of the data-lab compute definitions and creation requests of
 // versions 12 to 15, compiled once here (records.hpp declares them extern); four versions to a
-// file keep each compile small.
+// slice keep each compile small.
 #include "vob/data_lab/records.hpp"
 
 VOB_JSON_INSTANTIATE(vob::data_lab::v12::DataLabComputeV12);
