@@ -3,5 +3,5 @@
 vob_library(data_science DEPENDS base json proto models validation resources version_frame)
 vob_library(media_insights DEPENDS base json proto models validation resources media version_frame)
 vob_library(lookalike_media DEPENDS base json proto models validation resources media version_frame)
-vob_library(ab_media DEPENDS base json proto models validation resources media version_frame media_insights)
+vob_library(ab_media DEPENDS base json proto models validation resources media version_frame)
 vob_library(data_lab DEPENDS base json proto models validation resources version_frame media_insights lookalike_media ab_media)

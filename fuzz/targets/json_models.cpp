@@ -18,7 +18,7 @@ namespace vc = vob::validation_config;
 
 using Types = vob::fuzz::JsonTypes<
     vob::feature::Requirements, vob::feature::RequirementFlag, vob::feature::KnownOrUnknownRequirementFlagValue,
-    vob::feature::RequirementFlagValue, vob::lookalike_media::v0::EnclaveSpecificationV0,
+    vob::feature::RequirementFlagValue, vob::enclave::EnclaveSpecificationV0,
     vob::format_types::v0::FormatType, vob::format_types::v0::HashingAlgorithm, vc::ValidationConfig,
     vc::v0::ValidationConfigV0, vc::v0::ColumnValidationV0, vc::v0::TableValidationV0, vc::v0::NumericRangeRule,
     vc::v0::UniquenessValidationRule, vc::v0::NumRowsValidationRule>;

@@ -32,7 +32,7 @@ PyMethodDef table[] = {
              Then<Step<"Failed to decode input: ", &ds::read_data_room>,
                   Step<"Failed to compile: ", &ds::compile_data_room>>,
              P<"input", TextView>>::definition(),
-    // Upgrading fails only while a version between the room's and the latest is not built.
+    // Every version from the oldest to the latest is built, so a room that reads is upgraded.
     Function<"upgrade_data_science_data_room_to_latest", ret::Text,
              Then<Step<"Failed to decode input: ", &ds::read_data_room>,
                   Step<"Failed to decode input: ", &ds::upgrade_data_room_to_latest>,

@@ -1,12 +1,13 @@
 #include "vob/ab_media/data_room.hpp"
 
-#include "vob/ab_media/versions.hpp"
-
 namespace vob::ab_media::data_room {
 
 error::Result<AbMediaDcr> create(CreateAbMediaDcr request) {
     return version_frame::take_version(std::move(request), [&]<std::size_t I>(auto&& r) -> error::Result<AbMediaDcr> {
-        return records::Hook<version_frame::VersionAt<I, records::Versions>::number>::create(std::move(r));
+        using V = version_frame::VersionAt<I, BuiltVersions>;
+        auto created = V::create(std::move(r));
+        if (!created) return std::unexpected(std::move(created.error()));
+        return room_of<V::number>(std::move(created->features), std::move(created->consumes), std::move(created->compute));
     });
 }
 
@@ -14,9 +15,8 @@ error::Result<proto::data_room::DataRoom> compile(const AbMediaDcr& room) {
     const AbMediaDcrInner& inner = room.inner();
     const AbMediaCompute* compute = inner.compute.get();
     if (!compute) return error::fail("Unknown media insights computation definition");
-    return version_frame::with_version_index<records::Versions>(compute->index(), [&]<std::size_t I>() {
-        return records::Hook<version_frame::VersionAt<I, records::Versions>::number>::compile(
-            std::get<I>(*compute), inner.features, inner.consumes);
+    return version_frame::with_version_index<BuiltVersions>(compute->index(), [&]<std::size_t I>() {
+        return version_frame::VersionAt<I, BuiltVersions>::compile(std::get<I>(*compute), inner.features, inner.consumes);
     });
 }
 

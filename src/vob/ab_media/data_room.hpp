@@ -6,7 +6,7 @@
 // one that does not read as any of them is kept as Unknown (written back as null): such a room
 // still reports its features and requirements, but compile and upgrade refuse it.
 //
-// Creation and compile go to the version's own hook (vob/ab_media/versions.hpp).
+// Creation and compile go to the version's own struct (vob/ab_media/versions.hpp).
 #pragma once
 
 #include <string>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vob/ab_media/records.hpp"
+#include "vob/ab_media/versions.hpp"
 #include "vob/base/error.hpp"
 #include "vob/json/json.hpp"
 #include "vob/json/known_or_unknown.hpp"
@@ -29,7 +30,7 @@ using feature::ConsumerRequirements;
 
 // A compute definition of any compute version, tagged "v0" to "v7"; the alternative at index N
 // is version N's record.
-using AbMediaCompute = version_frame::Tagged<records::ComputeOf, records::Versions>;
+using AbMediaCompute = version_frame::Tagged<version_frame::ComputeOf, BuiltVersions>;
 using AbMediaComputeOrUnknown = json::KnownOrUnknown<AbMediaCompute>;
 
 struct AbMediaDcrInner {
@@ -54,7 +55,7 @@ constexpr auto describe(json::For<AbMediaDcr>) {
 }
 
 // A creation request of any compute version, tagged "v0" to "v7"; only read.
-using CreateAbMediaDcr = version_frame::Tagged<records::CreateOf, records::Versions>;
+using CreateAbMediaDcr = version_frame::Tagged<version_frame::CreateOf, BuiltVersions>;
 
 // The room a version's creation builds: its features, its requirements and the compute
 // definition, tagged with the version.
@@ -62,7 +63,8 @@ template <unsigned N>
 AbMediaDcr room_of(std::vector<std::string> features, ConsumerRequirements consumes,
                    records::AbMediaComputeRecord<N> compute) {
     return AbMediaDcr(AbMediaDcrInner{std::move(features), std::move(consumes),
-                                      AbMediaComputeOrUnknown::of(AbMediaCompute(std::in_place_index<N>, std::move(compute)))});
+                                      AbMediaComputeOrUnknown::of(AbMediaCompute(
+                                          std::in_place_index<version_frame::position_of<BuiltVersions>(N)>, std::move(compute)))});
 }
 
 // The room a creation request describes, by the creation of the request's version.

@@ -6,7 +6,7 @@
 // versions 0 and 1 have 26 members, those of versions 2 to 7 one more, `enableDropInvalidRows`
 // (true when missing). So each is one template over the version number; the record names in
 // reading errors ("struct AbMediaComputeV7", "struct CreateAbMediaV2 with 27 elements") come from
-// the number. The versions' own names (v7::AbMediaComputeV7, ...) are aliases at the end.
+// the number.
 #pragma once
 
 #include <array>
@@ -37,7 +37,7 @@ namespace vob::ab_media::records {
 
 using format_types::v0::FormatType;
 using format_types::v0::HashingAlgorithm;
-using lookalike_media::v0::EnclaveSpecificationV0;
+using enclave::EnclaveSpecificationV0;
 using v0::ModelEvaluationConfig;
 
 inline constexpr unsigned latest_compute_version = 7;
@@ -48,19 +48,12 @@ struct Family {
     static constexpr std::string_view upgraded = "RA-vazev compute definitions";
     static constexpr unsigned oldest = 0;
     static constexpr unsigned latest = latest_compute_version;
-    static constexpr std::array<std::string_view, 8> tags{"v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7"};
-    // The stored compute definitions: the media families' shared record, listing data partners
-    // in every version.
-    static constexpr std::array<std::string_view, 8> compute_names{
-        "AbMediaComputeV0", "AbMediaComputeV1", "AbMediaComputeV2", "AbMediaComputeV3",
-        "AbMediaComputeV4", "AbMediaComputeV5", "AbMediaComputeV6", "AbMediaComputeV7"};
+    static constexpr version_frame::TaggedNames tagged_names{.compute = "AbMediaCompute", .create = "CreateAbMediaDcr"};
+    // The stored compute definitions ("AbMediaComputeV7"): the media families' shared record,
+    // listing data partners in every version.
+    static constexpr version_frame::Literal compute_record{"AbMediaComputeV"};
     static constexpr unsigned data_partners_from = 0;
 };
-
-using media::records::next_version;
-inline constexpr std::array<std::string_view, 8> create_names{
-    "CreateAbMediaV0", "CreateAbMediaV1", "CreateAbMediaV2", "CreateAbMediaV3",
-    "CreateAbMediaV4", "CreateAbMediaV5", "CreateAbMediaV6", "CreateAbMediaV7"};
 
 // The stored compute definition of version V: the creation request without its switches.
 template <unsigned V>
@@ -121,7 +114,7 @@ constexpr auto describe(json::For<CreateAbMediaRecord<V>>) {
         }
     }();
     return std::apply(
-        [](auto... fields) { return json::record<T>(create_names[V], fields...); },
+        [](auto... fields) { return json::record<T>(version_frame::numbered<"CreateAbMediaV", V>, fields...); },
         std::tuple_cat(
             std::tuple{json::required("id", &T::id), json::required("name", &T::name),
                        json::required("mainPublisherEmail", &T::main_publisher_email),
@@ -160,90 +153,27 @@ AbMediaComputeRecord<V> compute_of(CreateAbMediaRecord<V>& r) {
     return media::records::compute_of<AbMediaComputeRecord<V>>(r);
 }
 
-// A version on the version frame: its records and the upgrade from the previous version. What a
-// version does with them (create, compile) is its hook in vob/ab_media/versions.hpp.
-template <unsigned N>
-struct Version {
-    static constexpr unsigned number = N;
-    using Compute = AbMediaComputeRecord<N>;
-    using Create = CreateAbMediaRecord<N>;
-
-    static Compute upgrade(AbMediaComputeRecord<N - 1> previous)
-        requires(N > 0)
-    {
-        return next_version(std::move(previous));
-    }
-};
-
-using Versions = version_frame::VersionList<Family, Version<0>, Version<1>, Version<2>, Version<3>, Version<4>,
-                                            Version<5>, Version<6>, Version<7>>;
-
-// The version-tagged values: a compute definition and a creation request of any version, read
-// and written as {"<tag>": <the version's record>}.
-template <class V>
-using ComputeOf = typename V::Compute;
-template <class V>
-using CreateOf = typename V::Create;
-
-template <class List>
-constexpr auto describe(json::For<version_frame::Tagged<ComputeOf, List>>) {
-    return version_frame::tagged_json<version_frame::Tagged<ComputeOf, List>>("AbMediaCompute");
-}
-template <class List>
-constexpr auto describe(json::For<version_frame::Tagged<CreateOf, List>>) {
-    return version_frame::tagged_json<version_frame::Tagged<CreateOf, List>>("CreateAbMediaDcr");
-}
+// What a version's creation makes of a request: the room's parts.
+template <unsigned V>
+using Created = media::records::Created<AbMediaComputeRecord<V>>;
 
 }  // namespace vob::ab_media::records
 
-// The records under their versions' names.
-namespace vob::ab_media::v0 {
-using AbMediaComputeV0 = records::AbMediaComputeRecord<0>;
-using CreateAbMediaV0 = records::CreateAbMediaRecord<0>;
-}  // namespace vob::ab_media::v0
-namespace vob::ab_media::v1 {
-using AbMediaComputeV1 = records::AbMediaComputeRecord<1>;
-using CreateAbMediaV1 = records::CreateAbMediaRecord<1>;
-}  // namespace vob::ab_media::v1
-namespace vob::ab_media::v2 {
-using AbMediaComputeV2 = records::AbMediaComputeRecord<2>;
-using CreateAbMediaV2 = records::CreateAbMediaRecord<2>;
-}  // namespace vob::ab_media::v2
-namespace vob::ab_media::v3 {
-using AbMediaComputeV3 = records::AbMediaComputeRecord<3>;
-using CreateAbMediaV3 = records::CreateAbMediaRecord<3>;
-}  // namespace vob::ab_media::v3
-namespace vob::ab_media::v4 {
-using AbMediaComputeV4 = records::AbMediaComputeRecord<4>;
-using CreateAbMediaV4 = records::CreateAbMediaRecord<4>;
-}  // namespace vob::ab_media::v4
-namespace vob::ab_media::v5 {
-using AbMediaComputeV5 = records::AbMediaComputeRecord<5>;
-using CreateAbMediaV5 = records::CreateAbMediaRecord<5>;
-}  // namespace vob::ab_media::v5
-namespace vob::ab_media::v6 {
-using AbMediaComputeV6 = records::AbMediaComputeRecord<6>;
-using CreateAbMediaV6 = records::CreateAbMediaRecord<6>;
-}  // namespace vob::ab_media::v6
-namespace vob::ab_media::v7 {
-using AbMediaComputeV7 = records::AbMediaComputeRecord<7>;
-using CreateAbMediaV7 = records::CreateAbMediaRecord<7>;
-}  // namespace vob::ab_media::v7
-
-// Each version's records are read and written by code compiled once, in records/vN.cpp.
-VOB_JSON_EXTERN(vob::ab_media::v0::AbMediaComputeV0);
-VOB_JSON_EXTERN(vob::ab_media::v0::CreateAbMediaV0);
-VOB_JSON_EXTERN(vob::ab_media::v1::AbMediaComputeV1);
-VOB_JSON_EXTERN(vob::ab_media::v1::CreateAbMediaV1);
-VOB_JSON_EXTERN(vob::ab_media::v2::AbMediaComputeV2);
-VOB_JSON_EXTERN(vob::ab_media::v2::CreateAbMediaV2);
-VOB_JSON_EXTERN(vob::ab_media::v3::AbMediaComputeV3);
-VOB_JSON_EXTERN(vob::ab_media::v3::CreateAbMediaV3);
-VOB_JSON_EXTERN(vob::ab_media::v4::AbMediaComputeV4);
-VOB_JSON_EXTERN(vob::ab_media::v4::CreateAbMediaV4);
-VOB_JSON_EXTERN(vob::ab_media::v5::AbMediaComputeV5);
-VOB_JSON_EXTERN(vob::ab_media::v5::CreateAbMediaV5);
-VOB_JSON_EXTERN(vob::ab_media::v6::AbMediaComputeV6);
-VOB_JSON_EXTERN(vob::ab_media::v6::CreateAbMediaV6);
-VOB_JSON_EXTERN(vob::ab_media::v7::AbMediaComputeV7);
-VOB_JSON_EXTERN(vob::ab_media::v7::CreateAbMediaV7);
+// Each version's records are read and written by code compiled once, two versions to a slice
+// (records/slice<N>.cpp), so that no compiler process grows too large.
+VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<0>);
+VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<0>);
+VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<1>);
+VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<1>);
+VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<2>);
+VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<2>);
+VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<3>);
+VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<3>);
+VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<4>);
+VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<4>);
+VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<5>);
+VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<5>);
+VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<6>);
+VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<6>);
+VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<7>);
+VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<7>);

@@ -25,11 +25,11 @@
 namespace vob::data_lab::compiler {
 
 // A compute definition of any compute version, tagged "v0" to "v15".
-using AnyDataLabCompute = version_frame::Tagged<records::ComputeOf, BuiltVersions>;
+using AnyDataLabCompute = version_frame::Tagged<version_frame::ComputeOf, BuiltVersions>;
 using DataLabComputeOrUnknown = json::KnownOrUnknown<AnyDataLabCompute>;
 
 // A creation request of any compute version, tagged "v0" to "v15"; only read.
-using CreateDataLab = version_frame::Tagged<records::CreateOf, BuiltVersions>;
+using CreateDataLab = version_frame::Tagged<version_frame::CreateOf, BuiltVersions>;
 
 struct DataLabV0 {
     std::vector<std::string> features;

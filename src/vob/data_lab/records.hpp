@@ -20,6 +20,7 @@
 
 #include "vob/json/json.hpp"
 #include "vob/models/format_types.hpp"
+#include "vob/version_frame/frame.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_lab::compiler {
@@ -59,20 +60,8 @@ struct Family {
     static constexpr std::string_view upgraded = "Data-lab compute definitions";
     static constexpr unsigned oldest = 0;
     static constexpr unsigned latest = latest_compute_version;
-    static constexpr std::array<std::string_view, 16> tags{"v0", "v1", "v2",  "v3",  "v4",  "v5",  "v6",  "v7",
-                                                           "v8", "v9", "v10", "v11", "v12", "v13", "v14", "v15"};
+    static constexpr version_frame::TaggedNames tagged_names{.compute = "DataLabCompute", .create = "CreateDataLab"};
 };
-
-inline constexpr std::array<std::string_view, 16> compute_names{
-    "DataLabComputeV0",  "DataLabComputeV1",  "DataLabComputeV2",  "DataLabComputeV3",
-    "DataLabComputeV4",  "DataLabComputeV5",  "DataLabComputeV6",  "DataLabComputeV7",
-    "DataLabComputeV8",  "DataLabComputeV9",  "DataLabComputeV10", "DataLabComputeV11",
-    "DataLabComputeV12", "DataLabComputeV13", "DataLabComputeV14", "DataLabComputeV15"};
-inline constexpr std::array<std::string_view, 16> create_names{
-    "CreateDataLabComputeV0",  "CreateDataLabComputeV1",  "CreateDataLabComputeV2",  "CreateDataLabComputeV3",
-    "CreateDataLabComputeV4",  "CreateDataLabComputeV5",  "CreateDataLabComputeV6",  "CreateDataLabComputeV7",
-    "CreateDataLabComputeV8",  "CreateDataLabComputeV9",  "CreateDataLabComputeV10", "CreateDataLabComputeV11",
-    "CreateDataLabComputeV12", "CreateDataLabComputeV13", "CreateDataLabComputeV14", "CreateDataLabComputeV15"};
 
 // The first version whose creation request has each optional switch.
 inline constexpr unsigned has_segments_from = 2;
@@ -100,7 +89,7 @@ struct DataLabCompute {
 template <unsigned V>
 constexpr auto describe(json::For<DataLabCompute<V>>) {
     using T = DataLabCompute<V>;
-    return json::record<T>(compute_names[V], json::required("id", &T::id), json::required("name", &T::name),
+    return json::record<T>(version_frame::numbered<"DataLabComputeV", V>, json::required("id", &T::id), json::required("name", &T::name),
                            json::required("publisherEmail", &T::publisher_email),
                            json::required("numEmbeddings", &T::num_embeddings),
                            json::required("matchingIdFormat", &T::matching_id_format),
@@ -149,7 +138,7 @@ template <unsigned V>
 constexpr auto describe(json::For<CreateDataLabCompute<V>>) {
     using T = CreateDataLabCompute<V>;
     return std::apply(
-        [](auto... fields) { return json::record<T>(create_names[V], fields...); },
+        [](auto... fields) { return json::record<T>(version_frame::numbered<"CreateDataLabComputeV", V>, fields...); },
         std::tuple_cat(
             std::tuple{json::required("id", &T::id), json::required("name", &T::name),
                        json::required("publisherEmail", &T::publisher_email)},

@@ -10,14 +10,26 @@
 //
 // Every version is read, created, updated and reported on; creation is the same rule for all of
 // them (creation.hpp). Every version compiles on the one statistics graph (graph/graph.hpp) with a
-// policy of its own (graph/older_versions.hpp for versions 0 to 12, vN/version.hpp after them).
+// policy row of its own (vN/version.hpp).
 #pragma once
 
 #include <string>
 
 #include "vob/data_lab/graph/graph.hpp"
-#include "vob/data_lab/graph/older_versions.hpp"
 #include "vob/data_lab/records.hpp"
+#include "vob/data_lab/v0/version.hpp"
+#include "vob/data_lab/v1/version.hpp"
+#include "vob/data_lab/v2/version.hpp"
+#include "vob/data_lab/v3/version.hpp"
+#include "vob/data_lab/v4/version.hpp"
+#include "vob/data_lab/v5/version.hpp"
+#include "vob/data_lab/v6/version.hpp"
+#include "vob/data_lab/v7/version.hpp"
+#include "vob/data_lab/v8/version.hpp"
+#include "vob/data_lab/v9/version.hpp"
+#include "vob/data_lab/v10/version.hpp"
+#include "vob/data_lab/v11/version.hpp"
+#include "vob/data_lab/v12/version.hpp"
 #include "vob/data_lab/v13/version.hpp"
 #include "vob/data_lab/v14/version.hpp"
 #include "vob/data_lab/v15/version.hpp"
@@ -30,26 +42,5 @@ using BuiltVersions =
     version_frame::VersionList<records::Family, v0::Version, v1::Version, v2::Version, v3::Version, v4::Version,
                                v5::Version, v6::Version, v7::Version, v8::Version, v9::Version, v10::Version,
                                v11::Version, v12::Version, v13::Version, v14::Version, v15::Version>;
-
-namespace records {
-
-// The version-tagged values: a compute definition and a creation request of any version, read
-// (and, for compute definitions, written) as {"<tag>": <the version's record>}. Declared beside
-// the family's traits, where argument-dependent lookup finds them.
-template <class V>
-using ComputeOf = typename V::Compute;
-template <class V>
-using CreateOf = typename V::Create;
-
-template <class List>
-constexpr auto describe(json::For<version_frame::Tagged<ComputeOf, List>>) {
-    return version_frame::tagged_json<version_frame::Tagged<ComputeOf, List>>("DataLabCompute");
-}
-template <class List>
-constexpr auto describe(json::For<version_frame::Tagged<CreateOf, List>>) {
-    return version_frame::tagged_json<version_frame::Tagged<CreateOf, List>>("CreateDataLab");
-}
-
-}  // namespace records
 
 }  // namespace vob::data_lab

@@ -96,8 +96,8 @@ error::VerifyResult<BasicDataScienceDataRoom<List>> verify(std::string low_level
     }
 }
 
-// The room in the latest version, converted one version at a time. Fails only while a version
-// between the room's and the latest is not built yet.
+// The room in the latest version, converted one version at a time. Every version of BuiltVersions
+// is built, so only a list with a gap (a test's) can refuse, where its chain breaks.
 template <class List>
 error::Result<BasicDataScienceDataRoom<List>> upgrade_to_latest(BasicDataScienceDataRoom<List> room) {
     return version_frame::upgrade_to_latest(std::move(room));

@@ -52,15 +52,12 @@ struct Family {
     static constexpr std::string_view upgraded = "Data-science rooms";
     static constexpr unsigned oldest = 4;
     static constexpr unsigned latest = 16;
-    // The JSON tag of every data-science version, oldest first: "v" and the version number.
-    static constexpr std::array<std::string_view, latest - oldest + 1> tags{
-        "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12", "v13", "v14", "v15", "v16",
-    };
 };
 
 inline constexpr unsigned oldest_version = Family::oldest;
 inline constexpr unsigned latest_version = Family::latest;
-inline constexpr const auto& version_tags = Family::tags;
+// The JSON tag of every data-science version, oldest first: "v" and the version number.
+inline constexpr const auto& version_tags = version_frame::tags<Family>;
 
 // The tag of a version number between 4 and 16.
 constexpr std::string_view tag_of(unsigned number) { return version_frame::tag_of<Family>(number); }

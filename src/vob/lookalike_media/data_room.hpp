@@ -20,8 +20,8 @@
 
 namespace vob::lookalike_media::compiler {
 
-using LookalikeMediaDataRoom = version_frame::Tagged<records::RoomOf, records::RoomVersions>;
-using CreateLookalikeMediaDataRoom = version_frame::Tagged<records::CreateRoomOf, records::RoomVersions>;
+using LookalikeMediaDataRoom = version_frame::Tagged<version_frame::RoomOf, records::RoomVersions>;
+using CreateLookalikeMediaDataRoom = version_frame::Tagged<version_frame::CreateOf, records::RoomVersions>;
 using records::RequirementList;
 
 // The room a creation request describes: a flat room unchanged, or for version 3 the feature

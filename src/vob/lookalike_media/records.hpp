@@ -29,7 +29,7 @@ namespace vob::lookalike_media::records {
 
 using format_types::v0::FormatType;
 using format_types::v0::HashingAlgorithm;
-using v0::EnclaveSpecificationV0;
+using enclave::EnclaveSpecificationV0;
 
 inline constexpr std::uint32_t default_rate_limit_window_seconds = 604800;  // seven days
 inline constexpr std::uint32_t default_rate_limit_num_per_window = 10;
@@ -281,7 +281,8 @@ using LookalikeMediaDcrComputeV3 = records::LookalikeMediaDcrCompute<3>;
 using CreateLookalikeMediaDcrComputeV3 = records::CreateLookalikeMediaDcrCompute<3>;
 }  // namespace vob::lookalike_media::v3::compute::v3
 
-// Each compute version's records are read and written in records/vN.cpp only.
+// Each compute version's records are read and written by code compiled once, two versions to a
+// slice (records/slice<N>.cpp), so that no compiler process grows too large.
 VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v0::LookalikeMediaDcrComputeV0);
 VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v0::CreateLookalikeMediaDcrComputeV0);
 VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v1::LookalikeMediaDcrComputeV1);

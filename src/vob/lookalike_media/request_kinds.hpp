@@ -100,14 +100,14 @@ error::Result<std::string> decompile_response(std::string_view input, std::strin
 // The request's JSON is compiled once, in request_json.cpp.
 VOB_JSON_EXTERN(vob::lookalike_media::compiler::LookalikeMediaRequest);
 
-// The kinds' records are compiled in request_json/kinds_part<N>.cpp, a slice of the kinds to a
+// The kinds' records are compiled in request_json/slice<N>.cpp, a slice of the kinds to a
 // file (a few kinds to a file keep each compile small). Every kind of the table has its index in
 // one slice: a kind added to the table without it fails to build here.
-#define VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_PART1(X, F)                                                          \
+#define VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_SLICE1(X, F)                                                          \
     X(F, 0) X(F, 1) X(F, 2) X(F, 3) X(F, 4) X(F, 5) X(F, 6) X(F, 7) X(F, 8) X(F, 9) X(F, 10) X(F, 11) X(F, 12)
-#define VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_PART2(X, F)                                                           \
+#define VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_SLICE2(X, F)                                                           \
     X(F, 13) X(F, 14) X(F, 15) X(F, 16) X(F, 17) X(F, 18) X(F, 19) X(F, 20) X(F, 21) X(F, 22) X(F, 23) X(F, 24)
 #define VOB_LOOKALIKE_MEDIA_REQUEST_KINDS(X, F) \
-    VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_PART1(X, F) VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_PART2(X, F)
+    VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_SLICE1(X, F) VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_SLICE2(X, F)
 VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily,
                                  VOB_LOOKALIKE_MEDIA_REQUEST_KINDS);

@@ -47,14 +47,16 @@ struct RoomFamily {
     static constexpr std::string_view upgraded = "Lookalike-media rooms";  // never upgraded
     static constexpr unsigned oldest = 0;
     static constexpr unsigned latest = 3;
-    static constexpr std::array<std::string_view, 4> tags{"v0", "v1", "v2", "v3"};
+    static constexpr version_frame::TaggedNames tagged_names{.create = "CreateLookalikeMediaDataRoom",
+                                                             .room = "LookalikeMediaDataRoom"};
 };
 struct ComputeFamily {
     static constexpr std::string_view name = "lookalike-media compute";
     static constexpr std::string_view upgraded = "Lookalike-media computations";  // never upgraded
     static constexpr unsigned oldest = 0;
     static constexpr unsigned latest = 3;
-    static constexpr std::array<std::string_view, 4> tags{"v0", "v1", "v2", "v3"};
+    static constexpr version_frame::TaggedNames tagged_names{.compute = "LookalikeMediaDcrCompute",
+                                                             .create = "CreateLookalikeMediaDcrCompute"};
 };
 
 
@@ -63,22 +65,10 @@ using ComputeVersions = version_frame::VersionList<ComputeFamily, v3::compute::v
 
 // The version-tagged values over the compute versions: a computation and a creation input of
 // any compute version, {"<tag>": <the version's record>}.
-template <class V>
-using ComputeOf = typename V::Compute;
-template <class V>
-using CreateComputeOf = typename V::Create;
-
-template <class List>
-constexpr auto describe(json::For<version_frame::Tagged<ComputeOf, List>>) {
-    return version_frame::tagged_json<version_frame::Tagged<ComputeOf, List>>("LookalikeMediaDcrCompute");
-}
-template <class List>
-constexpr auto describe(json::For<version_frame::Tagged<CreateComputeOf, List>>) {
-    return version_frame::tagged_json<version_frame::Tagged<CreateComputeOf, List>>("CreateLookalikeMediaDcrCompute");
-}
-
+using version_frame::ComputeOf;
+using version_frame::CreateOf;
 using AnyCompute = version_frame::Tagged<ComputeOf, ComputeVersions>;
-using AnyCreateCompute = version_frame::Tagged<CreateComputeOf, ComputeVersions>;
+using AnyCreateCompute = version_frame::Tagged<CreateOf, ComputeVersions>;
 
 // The computation of a version 3 room: a computation of a known version, or Unknown (nothing of
 // the value kept; written back as null) when the value does not read as one.
@@ -119,19 +109,7 @@ namespace vob::lookalike_media::records {
 
 using RoomVersions = version_frame::VersionList<RoomFamily, v0::Version, v1::Version, v2::Version, v3::Version>;
 
-template <class V>
-using RoomOf = typename V::Room;
-template <class V>
-using CreateRoomOf = typename V::Create;
-
-template <class List>
-constexpr auto describe(json::For<version_frame::Tagged<RoomOf, List>>) {
-    return version_frame::tagged_json<version_frame::Tagged<RoomOf, List>>("LookalikeMediaDataRoom");
-}
-template <class List>
-constexpr auto describe(json::For<version_frame::Tagged<CreateRoomOf, List>>) {
-    return version_frame::tagged_json<version_frame::Tagged<CreateRoomOf, List>>("CreateLookalikeMediaDataRoom");
-}
+using version_frame::RoomOf;
 
 }  // namespace vob::lookalike_media::records
 

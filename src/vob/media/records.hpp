@@ -4,12 +4,12 @@
 // data partners are listed, in a traits struct:
 //
 //   struct Family {
-//       static constexpr std::array<std::string_view, N> compute_names{"...ComputeV0", ...};
+//       static constexpr version_frame::Literal compute_record{"MediaInsightsComputeV"};
 //       static constexpr unsigned data_partners_from = 2;
 //   };
 //
 // and uses Compute<Family, V> under its own name (an alias template). Reading errors name the
-// record "struct <compute_names[V]>".
+// record "struct <compute_record><V>" ("struct MediaInsightsComputeV2").
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,10 @@
 
 #include "vob/json/json.hpp"
 #include "vob/media/model_evaluation.hpp"
+#include "vob/models/consumer_requirements.hpp"
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/format_types.hpp"
+#include "vob/version_frame/frame.hpp"
 
 namespace vob::media::records {
 
@@ -45,12 +47,20 @@ struct Compute {
     std::optional<format_types::v0::HashingAlgorithm> hash_matching_id_with;
     std::optional<ModelEvaluationConfig> model_evaluation;
     std::string authentication_root_certificate_pem;
-    lookalike_media::v0::EnclaveSpecificationV0 driver_enclave_specification;
-    lookalike_media::v0::EnclaveSpecificationV0 python_enclave_specification;
+    enclave::EnclaveSpecificationV0 driver_enclave_specification;
+    enclave::EnclaveSpecificationV0 python_enclave_specification;
     std::uint32_t rate_limit_publish_data_window_seconds = default_rate_limit_window_seconds;
     std::uint32_t rate_limit_publish_data_num_per_window = default_rate_limit_num_per_window;
 
     friend bool operator==(const Compute&, const Compute&) = default;
+};
+
+// What a version's creation makes of a request: the room's parts.
+template <class Compute>
+struct Created {
+    std::vector<std::string> features;
+    feature::ConsumerRequirements consumes;
+    Compute compute;
 };
 
 namespace detail {
@@ -88,7 +98,7 @@ constexpr auto describe(json::For<Compute<Family, V>>) {
                         detail::window_default),
         json::defaulted("rateLimitPublishDataNumPerWindow", &T::rate_limit_publish_data_num_per_window,
                         detail::num_default)};
-    return std::apply([](auto... fields) { return json::record<T>(Family::compute_names[V], fields...); },
+    return std::apply([](auto... fields) { return json::record<T>(version_frame::numbered<Family::compute_record, V>, fields...); },
                       std::tuple_cat(head, partners, tail));
 }
 

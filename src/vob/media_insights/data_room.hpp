@@ -28,7 +28,7 @@ using records::CreateMediaInsights;
 using records::MediaInsightsCompute;
 
 // A compute definition of any compute version, tagged "v0" to "v5".
-using records::ComputeOf;
+using version_frame::ComputeOf;
 using AnyMediaInsightsCompute = version_frame::Tagged<ComputeOf, BuiltVersions>;
 
 using MediaInsightsComputeOrUnknown = json::KnownOrUnknown<AnyMediaInsightsCompute>;
@@ -55,7 +55,7 @@ constexpr auto describe(json::For<MediaInsightsDcr>) {
 }
 
 // A creation request of any compute version, tagged "v0" to "v5"; only read.
-using records::CreateOf;
+using version_frame::CreateOf;
 using CreateMediaInsightsDcr = version_frame::Tagged<CreateOf, BuiltVersions>;
 
 // The room a creation request describes, by the create function of the request's version.

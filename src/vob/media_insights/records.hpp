@@ -30,7 +30,7 @@ namespace vob::media_insights::records {
 
 using format_types::v0::FormatType;
 using format_types::v0::HashingAlgorithm;
-using lookalike_media::v0::EnclaveSpecificationV0;
+using enclave::EnclaveSpecificationV0;
 using v0::ModelEvaluationConfig;
 
 inline constexpr unsigned latest_compute_version = 5;
@@ -41,32 +41,24 @@ struct Family {
     static constexpr std::string_view upgraded = "Media-insights compute definitions";
     static constexpr unsigned oldest = 0;
     static constexpr unsigned latest = latest_compute_version;
-    static constexpr std::array<std::string_view, 6> tags{"v0", "v1", "v2", "v3", "v4", "v5"};
-    // The stored compute definitions: the media families' shared record, listing data partners
-    // from version 2 on.
-    static constexpr std::array<std::string_view, 6> compute_names{
-        "MediaInsightsComputeV0", "MediaInsightsComputeV1", "MediaInsightsComputeV2",
-        "MediaInsightsComputeV3", "MediaInsightsComputeV4", "MediaInsightsComputeV5"};
+    static constexpr version_frame::TaggedNames tagged_names{.compute = "MediaInsightsCompute",
+                                                             .create = "CreateMediaInsightsDcr"};
+    // The stored compute definitions ("MediaInsightsComputeV5"): the media families' shared
+    // record, listing data partners from version 2 on.
+    static constexpr version_frame::Literal compute_record{"MediaInsightsComputeV"};
     static constexpr unsigned data_partners_from = 2;
 };
 
 using media::records::default_rate_limit_num_per_window;
 using media::records::default_rate_limit_window_seconds;
 using media::records::next_version;
-inline constexpr std::array<std::string_view, 6> create_names{
-    "CreateMediaInsightsV0", "CreateMediaInsightsV1", "CreateMediaInsightsV2",
-    "CreateMediaInsightsV3", "CreateMediaInsightsV4", "CreateMediaInsightsV5"};
 
 template <unsigned V>
 using MediaInsightsCompute = media::records::Compute<Family, V>;
 
 // What a version's creation makes of a request: the room's parts.
 template <unsigned V>
-struct Created {
-    std::vector<std::string> features;
-    feature::ConsumerRequirements consumes;
-    MediaInsightsCompute<V> compute;
-};
+using Created = media::records::Created<MediaInsightsCompute<V>>;
 
 template <unsigned V>
 struct CreateMediaInsights {
@@ -112,7 +104,7 @@ constexpr auto describe(json::For<CreateMediaInsights<V>>) {
     };
     using std::integral_constant;
     return std::apply(
-        [](auto... fields) { return json::record<T>(create_names[V], fields...); },
+        [](auto... fields) { return json::record<T>(version_frame::numbered<"CreateMediaInsightsV", V>, fields...); },
         std::tuple_cat(
             std::tuple{json::required("id", &T::id), json::required("name", &T::name),
                        json::required("mainPublisherEmail", &T::main_publisher_email),
@@ -148,42 +140,17 @@ constexpr auto describe(json::For<CreateMediaInsights<V>>) {
 
 }  // namespace vob::media_insights::records
 
-// The records under their versions' names.
-namespace vob::media_insights::v0 {
-using MediaInsightsComputeV0 = records::MediaInsightsCompute<0>;
-using CreateMediaInsightsV0 = records::CreateMediaInsights<0>;
-}  // namespace vob::media_insights::v0
-namespace vob::media_insights::v1 {
-using MediaInsightsComputeV1 = records::MediaInsightsCompute<1>;
-using CreateMediaInsightsV1 = records::CreateMediaInsights<1>;
-}  // namespace vob::media_insights::v1
-namespace vob::media_insights::v2 {
-using MediaInsightsComputeV2 = records::MediaInsightsCompute<2>;
-using CreateMediaInsightsV2 = records::CreateMediaInsights<2>;
-}  // namespace vob::media_insights::v2
-namespace vob::media_insights::v3 {
-using MediaInsightsComputeV3 = records::MediaInsightsCompute<3>;
-using CreateMediaInsightsV3 = records::CreateMediaInsights<3>;
-}  // namespace vob::media_insights::v3
-namespace vob::media_insights::v4 {
-using MediaInsightsComputeV4 = records::MediaInsightsCompute<4>;
-using CreateMediaInsightsV4 = records::CreateMediaInsights<4>;
-}  // namespace vob::media_insights::v4
-namespace vob::media_insights::v5 {
-using MediaInsightsComputeV5 = records::MediaInsightsCompute<5>;
-using CreateMediaInsightsV5 = records::CreateMediaInsights<5>;
-}  // namespace vob::media_insights::v5
-
-// Each version's records are read and written in records/vN.cpp only.
-VOB_JSON_EXTERN(vob::media_insights::v0::MediaInsightsComputeV0);
-VOB_JSON_EXTERN(vob::media_insights::v0::CreateMediaInsightsV0);
-VOB_JSON_EXTERN(vob::media_insights::v1::MediaInsightsComputeV1);
-VOB_JSON_EXTERN(vob::media_insights::v1::CreateMediaInsightsV1);
-VOB_JSON_EXTERN(vob::media_insights::v2::MediaInsightsComputeV2);
-VOB_JSON_EXTERN(vob::media_insights::v2::CreateMediaInsightsV2);
-VOB_JSON_EXTERN(vob::media_insights::v3::MediaInsightsComputeV3);
-VOB_JSON_EXTERN(vob::media_insights::v3::CreateMediaInsightsV3);
-VOB_JSON_EXTERN(vob::media_insights::v4::MediaInsightsComputeV4);
-VOB_JSON_EXTERN(vob::media_insights::v4::CreateMediaInsightsV4);
-VOB_JSON_EXTERN(vob::media_insights::v5::MediaInsightsComputeV5);
-VOB_JSON_EXTERN(vob::media_insights::v5::CreateMediaInsightsV5);
+// Each version's records are read and written by code compiled once, two versions to a slice
+// (records/slice<N>.cpp), so that no compiler process grows too large.
+VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<0>);
+VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<0>);
+VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<1>);
+VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<1>);
+VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<2>);
+VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<2>);
+VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<3>);
+VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<3>);
+VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<4>);
+VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<4>);
+VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<5>);
+VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<5>);

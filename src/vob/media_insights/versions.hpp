@@ -27,25 +27,4 @@ namespace vob::media_insights {
 using BuiltVersions = version_frame::VersionList<records::Family, v0::Version, v1::Version, v2::Version, v3::Version,
                                                  v4::Version, v5::Version>;
 
-namespace records {
-
-// The version-tagged values: a compute definition and a creation request of any version, read
-// and written as {"<tag>": <the version's record>}. Declared beside the family's traits, where
-// argument-dependent lookup finds them.
-template <class V>
-using ComputeOf = typename V::Compute;
-template <class V>
-using CreateOf = typename V::Create;
-
-template <class List>
-constexpr auto describe(json::For<version_frame::Tagged<ComputeOf, List>>) {
-    return version_frame::tagged_json<version_frame::Tagged<ComputeOf, List>>("MediaInsightsCompute");
-}
-template <class List>
-constexpr auto describe(json::For<version_frame::Tagged<CreateOf, List>>) {
-    return version_frame::tagged_json<version_frame::Tagged<CreateOf, List>>("CreateMediaInsightsDcr");
-}
-
-}  // namespace records
-
 }  // namespace vob::media_insights

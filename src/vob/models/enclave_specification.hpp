@@ -1,5 +1,5 @@
-// The enclave specification of the media families (media insights, AB media, lookalike media),
-// declared once here and used unchanged by every version of the three families.
+// The enclave specification of the media families (media insights, RA-vazev, lookalike media and
+// the compute definition they share), declared once here and used unchanged by every version.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include "vob/json/json.hpp"
 
-namespace vob::lookalike_media::v0 {
+namespace vob::enclave {
 
 struct EnclaveSpecificationV0 {
     std::string id;
@@ -26,4 +26,4 @@ constexpr auto describe(json::For<EnclaveSpecificationV0>) {
                            json::required("workerProtocol", &T::worker_protocol));
 }
 
-}  // namespace vob::lookalike_media::v0
+}  // namespace vob::enclave

@@ -2,9 +2,17 @@
 // version-tagged envelope {"<tag>": <the version's own JSON>}: reading dispatches on the tag and
 // refuses tags of versions that are not built, every operation dispatches to the version held,
 // and an upgrade steps from one version to the next up to the latest. This header is all of that;
-// a family supplies traits, its versions and the operations it has.
+// a family supplies traits, one list of its versions and, per version, one struct.
 //
-// How a family plugs in (media-insights as the example; data_science/version.hpp is a full user):
+// Every family has the same layout (media-insights as the example):
+//
+//     <family>/records.hpp         the records of every version, most of them one template over the
+//                                  version number, and the family's traits (1.)
+//     <family>/versions.hpp        the list of the versions a build accepts (3.)
+//     <family>/vN/version.hpp      version N: a policy row and the version struct (2.), or the
+//                                  version's own code where it has any
+//     <family>/graph/ or compiler/ the code the versions share, driven by the policy
+//     <family>/data_room.* api.*   the envelope and the entry points: dispatch only
 //
 //  1. Traits, one struct for the family:
 //
@@ -13,57 +21,79 @@
 //             static constexpr std::string_view upgraded = "Media-insights compute definitions";
 //             static constexpr unsigned oldest = 0;                           // first version number
 //             static constexpr unsigned latest = 5;                           // last version number
-//             static constexpr std::array<std::string_view, 6> tags{"v0", "v1", "v2", "v3", "v4", "v5"};
+//             static constexpr version_frame::TaggedNames tagged_names{.compute = "MediaInsightsCompute",
+//                                                                      .create = "CreateMediaInsightsDcr"};
 //         };
 //
-//     `tags` spells the envelope tag of every version from `oldest` to `latest`, oldest first.
-//     `upgraded` starts the refusal "<upgraded> of version v2 cannot be upgraded yet: version v3
-//     is not built"; a family that never upgrades still gives one (it is never shown).
+//     The tags are derived: "v" and the version number (`tags<F>`, `tag_of<F>(n)`). So are the
+//     names of numbered records: `numbered<"CreateMediaInsightsV", N>` is "CreateMediaInsightsV3"
+//     for N = 3, the name a reading error gives the record. `upgraded` starts the refusal
+//     "<upgraded> of version v2 cannot be upgraded yet: version v3 is not built"; a family that
+//     never upgrades still gives one (it is never shown).
 //
-//  2. A version is a struct with `static constexpr unsigned number` and whatever member types and
+//  2. A version is a struct with `static constexpr unsigned number` and the member types and
 //     operations the family needs (data science: Room, Commit, Context and compile; media
-//     families: a compute definition with create, compile, features, requirements):
+//     families: Compute and Create with create, compile and upgrade; data labs: compile). Where
+//     versions differ only in data, the shared code gives the struct as a template over the
+//     number and a policy, and the version is one row:
 //
-//         namespace v5 { struct Version { static constexpr unsigned number = 5; using Compute = ComputeV5; ... }; }
-//
-//  3. The versions a build accepts, oldest first (each listed once; gaps are allowed while a
-//     version is not built):
-//
-//         using BuiltVersions = version_frame::VersionList<Family, v4::Version, v5::Version>;
-//
-//  4. A version-tagged value picks one member type of each version and is a std::variant over them
-//     in list order. Its JSON description is one line, in the family's namespace:
-//
-//         template <class V> using ComputeOf = typename V::Compute;
-//         using Compute = version_frame::Tagged<ComputeOf, BuiltVersions>;
-//         template <class List>
-//         constexpr auto describe(json::For<version_frame::Tagged<ComputeOf, List>>) {
-//             return version_frame::tagged_json<version_frame::Tagged<ComputeOf, List>>("MediaInsightsCompute");
+//         namespace v5 {
+//         inline constexpr graph::GraphPolicy policy{.features = features, .resource_dir = "..."};
+//         using Version = graph::GraphVersion<5, policy>;
 //         }
 //
-//     The reader refuses a tag not in the list with its unknown-variant error naming the tags
-//     that are listed; that is the "not built" refusal of reading.
+//     (media insights: graph::GraphVersion; RA-vazev: compiler::CompilerVersion; lookalike media:
+//     graph::GraphVersion; data labs: graph::StatisticsVersion; data science:
+//     node_model::NodeModelVersion).
+//
+//  3. The versions a build accepts, oldest first (each listed once; gaps are allowed while a
+//     version is not built), in <family>/versions.hpp:
+//
+//         using BuiltVersions = version_frame::VersionList<Family, v0::Version, ..., v5::Version>;
+//
+//  4. A version-tagged value picks one member type of each version and is a std::variant over them
+//     in list order. For the members the frame names (ComputeOf, CreateOf, RoomOf) the JSON comes
+//     from here, named by the family's `tagged_names`:
+//
+//         using AnyCompute = version_frame::Tagged<version_frame::ComputeOf, BuiltVersions>;
+//
+//     A family with members of its own (data science: rooms, commits, contexts) describes them
+//     with one line each: `return version_frame::tagged_json<T>("DataScienceDataRoom");`. The
+//     reader refuses a tag not in the list with its unknown-variant error naming the tags that
+//     are listed; that is the "not built" refusal of reading.
 //
 //  5. Dispatch: `take_version(std::move(value), [&]<std::size_t I>(auto&& member) { ... })` calls
 //     the lambda with the position I of the version held (`VersionAt<I, List>` is the version)
-//     and the member moved out; `version_of(value)` is the version number held. While the list is
-//     empty nothing can be read, and an operation answers `not_built<Family>()`:
-//
-//         if constexpr (List::size == 0) return error::fail(version_frame::not_built<Family>());
+//     and the member moved out; `version_of(value)` is the version number held. The envelope's
+//     create and compile call `VersionAt<I, List>::create` / `::compile` directly. While the list
+//     is empty nothing can be read, and an operation answers `not_built<Family>()`.
 //
 //  6. Upgrade: the upgrade from N to N+1 belongs to version N+1, which declares
-//     `static Member<V> upgrade(Member<Previous>)` (for example in v5:
-//     `static ComputeV5 upgrade(v4::ComputeV4)`); a version includes older versions' headers,
+//     `static Member<V> upgrade(Member<Previous>)`; a version includes older versions' headers,
 //     never a newer one's. `upgrade_to_latest(value)` steps one version at a time to the latest
-//     and refuses, with the text of 1., where the next version is not built. Families that are
-//     never upgraded simply do not call it.
+//     and refuses, with the text of 1., where the next version is not built.
 //
-//  7. One translation unit per version: declare a version's operations in vN/version.hpp and
-//     define them in vN/version.cpp; where they are templates (shared code instantiated for the
-//     version) declare the instantiations `extern` in the header and instantiate them in the
-//     source file, and the same for the JSON of the version's records (json_instances.hpp).
-//     Then only vN/version.cpp compiles version N, and the envelope's source file merely
-//     dispatches, so compile time and memory grow per file, not per family.
+//  7. Compile cost: a versioned record's JSON is compiled once, in a slice, and only declared
+//     everywhere else, so that the envelope's source file merely dispatches and no compiler process
+//     grows too large (two media-insights or RA-vazev versions' records take about 400 MB in a
+//     Release build, four already over 600 MB). The header that describes the records declares
+//     them `extern` (json_instances.hpp: VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<7>)),
+//     and records/slice<N>.cpp instantiates a few versions' records (VOB_JSON_INSTANTIATE). Shared
+//     code that is a template over the version is instantiated in the shared code's source file.
+//
+// A new version:
+//   - that differs only in data: one directory vN/ holding version.hpp with a policy row and the
+//     version struct, and one entry (an include and the list entry) in versions.hpp; raise
+//     `latest` in the traits. Its records are declared and instantiated like the others' (7.:
+//     two lines each in records.hpp and in a slice); where the shared code is a template over the
+//     version compiled in its own source file (media insights', lookalike media's and data labs'
+//     graphs), that file instantiates it for the new number (one line); data science adds
+//     vN/version.cpp, which compiles the version's records and node model once (two lines).
+//   - with code of its own: the same directory, with the code beside version.hpp (vN/*.cpp are
+//     part of the family's library without a build change); what a later version shares with it
+//     moves to a directory named for what it is, not left in vN/.
+//   - with new records: the records' template in records.hpp grows a member from that version on
+//     (the description lists it `if constexpr (V >= N)`), and the upgrade carries the member over.
 #pragma once
 
 #include <array>
@@ -89,13 +119,59 @@ concept Family = requires {
     requires std::same_as<std::remove_cv_t<decltype(F::oldest)>, unsigned>;
     requires std::same_as<std::remove_cv_t<decltype(F::latest)>, unsigned>;
     requires F::oldest <= F::latest;
-    requires F::tags.size() == F::latest - F::oldest + 1;
 };
+
+// A string literal as a template argument (the prefix of numbered names).
+template <std::size_t K>
+struct Literal {
+    char text[K]{};
+    constexpr Literal(const char (&s)[K]) {
+        for (std::size_t i = 0; i < K; ++i) text[i] = s[i];
+    }
+    constexpr std::string_view view() const { return {text, K - 1}; }
+};
+
+namespace detail {
+
+constexpr std::size_t decimal_digits(unsigned n) {
+    std::size_t digits = 1;
+    for (; n >= 10; n /= 10) ++digits;
+    return digits;
+}
+
+template <Literal prefix, unsigned N>
+struct NumberedName {
+    static constexpr std::size_t size = prefix.view().size() + decimal_digits(N);
+    static constexpr std::array<char, size> chars = [] {
+        std::array<char, size> out{};
+        for (std::size_t i = 0; i < prefix.view().size(); ++i) out[i] = prefix.view()[i];
+        unsigned n = N;
+        for (std::size_t i = size; i-- > prefix.view().size(); n /= 10) out[i] = static_cast<char>('0' + n % 10);
+        return out;
+    }();
+};
+
+}  // namespace detail
+
+// "<prefix><N>": a version's tag ("v7") or the name of version N of a record ("AbMediaComputeV7").
+template <Literal prefix, unsigned N>
+inline constexpr std::string_view numbered{detail::NumberedName<prefix, N>::chars.data(),
+                                           detail::NumberedName<prefix, N>::size};
+
+// The names "<prefix><N>" of the numbers `first` to `last`, in order.
+template <Literal prefix, unsigned first, unsigned last>
+inline constexpr auto numbered_names = []<unsigned... I>(std::integer_sequence<unsigned, I...>) {
+    return std::array<std::string_view, sizeof...(I)>{numbered<prefix, first + I>...};
+}(std::make_integer_sequence<unsigned, last - first + 1>{});
+
+// The envelope tag of every version of family F, oldest first: "v" and the version number.
+template <Family F>
+inline constexpr const auto& tags = numbered_names<"v", F::oldest, F::latest>;
 
 // The tag of a version number between the family's oldest and latest.
 template <Family F>
 constexpr std::string_view tag_of(unsigned number) {
-    return F::tags[number - F::oldest];
+    return tags<F>[number - F::oldest];
 }
 
 // The text of every operation while no version of the family is built.
@@ -230,6 +306,38 @@ constexpr auto tagged_json(std::string_view name) {
     return [name]<std::size_t... I>(std::index_sequence<I...>) {
         return json::tagged<T>(name, json::newtype<I>(tag_of<F>(VersionAt<I, List>::number))...);
     }(std::make_index_sequence<List::size>{});
+}
+
+// The member types a version names, for the tagged values of most families: its stored compute
+// definition, its creation request and its room.
+template <class V>
+using ComputeOf = typename V::Compute;
+template <class V>
+using CreateOf = typename V::Create;
+template <class V>
+using RoomOf = typename V::Room;
+
+// The record names of a family's tagged values, in its traits as `tagged_names`; a family names
+// those it has.
+struct TaggedNames {
+    std::string_view compute{};
+    std::string_view create{};
+    std::string_view room{};
+};
+
+// The JSON of those tagged values (found by argument-dependent lookup on Tagged), named by the
+// family of the list.
+template <class List>
+constexpr auto describe(json::For<Tagged<ComputeOf, List>>) {
+    return tagged_json<Tagged<ComputeOf, List>>(List::FamilyTraits::tagged_names.compute);
+}
+template <class List>
+constexpr auto describe(json::For<Tagged<CreateOf, List>>) {
+    return tagged_json<Tagged<CreateOf, List>>(List::FamilyTraits::tagged_names.create);
+}
+template <class List>
+constexpr auto describe(json::For<Tagged<RoomOf, List>>) {
+    return tagged_json<Tagged<RoomOf, List>>(List::FamilyTraits::tagged_names.room);
 }
 
 // 5. Dispatch.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vob/ab_media/v0/config.hpp"
+#include "vob/ab_media/compiler/config.hpp"
 
 namespace {
 
@@ -37,7 +37,7 @@ TEST(AbMediaConfig, SwitchesAndModelEvaluation) {
               R"("enableDebugMode":true,"enableRemarketing":true,"enableInsights":true,)"
               R"("enableLookalikeAudiences":true,"enableHideAbsoluteAudienceSizes":true,"enableRuleBasedAudiences":true})"},
          }) {
-        EXPECT_EQ(v0::write_config(v0::config_of(c.model_evaluation, c.features)), c.written);
+        EXPECT_EQ(compiler::write_config(compiler::config_of(c.model_evaluation, c.features)), c.written);
     }
 }
 

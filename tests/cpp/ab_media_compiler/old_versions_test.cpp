@@ -13,8 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "vob/ab_media/compiler/policies.hpp"
 #include "room.hpp"
+#include "support/compiled_room.hpp"
+#include "vob/ab_media/versions.hpp"
 #include "vob/resources/resource.hpp"
 #include "vob/proto/codec.hpp"
 #include "vob/proto/messages/container_worker.hpp"
@@ -25,17 +26,19 @@ namespace {
 
 namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
+using compiled_room::element;
+using compiled_room::ids;
 
 const CompilerPolicy& policy_of(unsigned version) {
     switch (version) {
-        case 0: return v0_policy;
-        case 1: return v1_policy;
-        case 2: return v2_policy;
-        case 3: return v3_policy;
-        case 4: return v4_policy;
-        case 5: return v5_policy;
-        case 6: return v6_policy;
-        default: return v7_policy;
+        case 0: return v0::policy;
+        case 1: return v1::policy;
+        case 2: return v2::policy;
+        case 3: return v3::policy;
+        case 4: return v4::policy;
+        case 5: return v5::policy;
+        case 6: return v6::policy;
+        default: return v7::policy;
     }
 }
 
@@ -78,20 +81,6 @@ dr::DataRoom compiled(unsigned version, const std::vector<std::string>& features
     auto result = compile(with_stand_in(version), room.definition(), features);
     EXPECT_TRUE(result) << result.error().message;
     return result ? std::move(*result) : dr::DataRoom{};
-}
-
-std::vector<std::string> ids(const dr::DataRoom& room) {
-    std::vector<std::string> out;
-    if (!room.initial_configuration) return out;
-    for (const auto& e : room.initial_configuration->elements) out.push_back(e.id);
-    return out;
-}
-
-const dr::ConfigurationElement* element(const dr::DataRoom& room, std::string_view id) {
-    for (const auto& e : room.initial_configuration->elements) {
-        if (e.id == id) return &e;
-    }
-    return nullptr;
 }
 
 // A permission as text: "E:node", "R:node", "L:leaf" or the kind's name.
@@ -755,8 +744,8 @@ TEST(AbMediaOldVersions, VersionDifferencesFrom0To7) {
             if (!id.starts_with("get_audience_user_list_for_") || !id.ends_with("_script.py")) continue;
             const std::string node = id.substr(0, id.size() - 10);
             const auto row = std::ranges::find(plain_node_table, node, &NodeRow::id);
-            const auto v1_script = find_script(v1_policy, *row).bytes;
-            if (find_script(v0_policy, *row).bytes != v1_script || !v1_script) expected.push_back(id);
+            const auto v1_script = find_script(v1::policy, *row).bytes;
+            if (find_script(v0::policy, *row).bytes != v1_script || !v1_script) expected.push_back(id);
         }
         EXPECT_EQ(differing, expected) << testing::PrintToString(features_);
     }

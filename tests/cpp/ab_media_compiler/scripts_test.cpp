@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "vob/ab_media/compiler/policies.hpp"
+#include "vob/ab_media/versions.hpp"
 #include "vob/resources/resource.hpp"
 
 namespace vob::ab_media::compiler {
@@ -16,8 +16,8 @@ TEST(AbMediaCompilerScripts, EveryContainerRowHasItsScriptInBothVersions) {
         const NodeRow& row = node_table[i];
         SCOPED_TRACE(std::string(row.id));
         const bool container = row.kind == NodeKind::Container;
-        EXPECT_EQ(find_script(v7_policy, row).bytes.has_value(), container);
-        EXPECT_EQ(find_script(v6_policy, row).bytes.has_value(), container);
+        EXPECT_EQ(find_script(v7::policy, row).bytes.has_value(), container);
+        EXPECT_EQ(find_script(v6::policy, row).bytes.has_value(), container);
     }
 }
 
@@ -33,10 +33,10 @@ TEST(AbMediaCompilerScripts, Version6TakesItsOwnScriptsFirst) {
         const NodeRow& row = node_table[i];
         if (row.kind != NodeKind::Container) continue;
         SCOPED_TRACE(std::string(row.id));
-        EXPECT_EQ(find_script(v6_policy, row).bytes != find_script(v7_policy, row).bytes, own.contains(row.script));
+        EXPECT_EQ(find_script(v6::policy, row).bytes != find_script(v7::policy, row).bytes, own.contains(row.script));
     }
-    EXPECT_NE(v6_policy.package_archive, v7_policy.package_archive);
-    EXPECT_EQ(v6_policy.requirements, v7_policy.requirements);
+    EXPECT_NE(v6::policy.package_archive, v7::policy.package_archive);
+    EXPECT_EQ(v6::policy.requirements, v7::policy.requirements);
 }
 
 // Versions 0 and 1 read <container node id>.py: version 1 from its own directory, falling back to
@@ -56,20 +56,20 @@ TEST(AbMediaCompilerScripts, Versions0And1FindTheirScriptsByNodeId) {
         const NodeRow& row = plain_node_table[i];
         SCOPED_TRACE(std::string(row.id));
         if (row.kind != NodeKind::Container) {
-            EXPECT_EQ(find_script(v0_policy, row), Script{});
-            EXPECT_EQ(find_script(v1_policy, row), Script{});
+            EXPECT_EQ(find_script(v0::policy, row), Script{});
+            EXPECT_EQ(find_script(v1::policy, row), Script{});
             continue;
         }
         ++containers;
         EXPECT_EQ(row.script, row.id);
-        EXPECT_EQ(find_script(v0_policy, row), (Script{v0_dir, embedded_script(v0_dir, row.id)}));
+        EXPECT_EQ(find_script(v0::policy, row), (Script{v0_dir, embedded_script(v0_dir, row.id)}));
         const auto own = embedded_script(v1_dir, row.id);
         const Script v1 = own || own_v1.contains(row.id) ? Script{v1_dir, own} : Script{v0_dir, embedded_script(v0_dir, row.id)};
-        EXPECT_EQ(find_script(v1_policy, row), v1);
+        EXPECT_EQ(find_script(v1::policy, row), v1);
     }
     EXPECT_EQ(containers, 29u);  // five ingestions and 24 analysis nodes
-    EXPECT_EQ(v0_policy.package_archive, "scripts/ab_media/v0/qj_media_dcr.tar.gz");
-    EXPECT_EQ(v1_policy.package_archive, "scripts/ab_media/v1/qj_media_dcr.tar.gz");
+    EXPECT_EQ(v0::policy.package_archive, "scripts/ab_media/v0/qj_media_dcr.tar.gz");
+    EXPECT_EQ(v1::policy.package_archive, "scripts/ab_media/v1/qj_media_dcr.tar.gz");
 }
 
 }  // namespace

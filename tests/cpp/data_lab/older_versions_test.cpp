@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/compiled_room.hpp"
 #include "vob/data_lab/versions.hpp"
 #include "vob/proto/codec.hpp"
 #include "vob/proto/messages/container_worker.hpp"
@@ -22,6 +23,7 @@ using namespace vob;
 namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
 namespace graph = data_lab::graph;
+using namespace compiled_room;
 
 std::optional<std::string_view> named(std::string_view path) { return path; }
 
@@ -85,32 +87,6 @@ error::Result<dr::DataRoom> compile(unsigned version, unsigned datasets, data_la
     return dispatch(version, policy, datasets, features, std::make_index_sequence<13>{});
 }
 
-const dr::ConfigurationElement* element(const dr::DataRoom& room, std::string_view id) {
-    for (const auto& e : room.initial_configuration->elements) {
-        if (e.id == id) return &e;
-    }
-    return nullptr;
-}
-
-const dr::ComputeNodeBranch& branch(const dr::DataRoom& room, std::string_view id) {
-    const auto* e = element(room, id);
-    if (e == nullptr) throw std::runtime_error("no element " + std::string(id));
-    return vob::proto::get<dr::ComputeNodeBranch>(vob::proto::get<dr::ComputeNode>(e->element).node);
-}
-
-std::string static_text(const dr::DataRoom& room, std::string_view id) {
-    auto config = proto::decode_length_prefixed<proto::static_content::StaticContentConfiguration>(branch(room, id).config);
-    EXPECT_TRUE(config) << id;
-    const auto* content = std::get_if<proto::static_content::StaticContent>(&config->configuration);
-    return content ? content->content : "";
-}
-
-cc::StaticImage image(const dr::DataRoom& room, std::string_view id) {
-    auto config = proto::decode_length_prefixed<cc::ContainerWorkerConfiguration>(branch(room, id).config);
-    EXPECT_TRUE(config) << id;
-    return std::get<cc::StaticImage>(config->configuration);
-}
-
 // The element ids outside the validation nodes, in order.
 std::vector<std::string> own_ids(const dr::DataRoom& room) {
     std::vector<std::string> out;
@@ -120,27 +96,10 @@ std::vector<std::string> own_ids(const dr::DataRoom& room) {
     return out;
 }
 
-std::string name(const dr::Permission& p) {
-    return vob::proto::visit(
-        [](const auto& v) -> std::string {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, dr::ExecuteComputePermission>) return "execute:" + v.compute_node_id;
-            else if constexpr (std::is_same_v<T, dr::RetrieveComputeResultPermission>) return "retrieve:" + v.compute_node_id;
-            else if constexpr (std::is_same_v<T, dr::LeafCrudPermission>) return "leaf:" + v.leaf_node_id;
-            else if constexpr (std::is_same_v<T, dr::RetrieveDataRoomPermission>) return "room";
-            else if constexpr (std::is_same_v<T, dr::UpdateDataRoomStatusPermission>) return "status";
-            else if constexpr (std::is_same_v<T, dr::RetrieveAuditLogPermission>) return "audit";
-            else return "other";
-        },
-        p.permission);
-}
-
 std::vector<std::string> permissions(const dr::DataRoom& room) {
     const auto* e = element(room, "permission_publisher_pub");
     EXPECT_NE(e, nullptr);
-    std::vector<std::string> out;
-    for (const auto& p : vob::proto::get<dr::UserPermission>(e->element).permissions) out.push_back(name(p));
-    return out;
+    return permission_names(vob::proto::get<dr::UserPermission>(e->element));
 }
 
 std::vector<std::string> mounts(const dr::DataRoom& room) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/compiled_room.hpp"
 #include "vob/lookalike_media/versions.hpp"
 #include "vob/proto/codec.hpp"
 #include "vob/proto/messages/container_worker.hpp"
@@ -21,6 +22,7 @@ namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
 namespace graph = lookalike_media::graph;
 namespace records = lookalike_media::records;
+using namespace compiled_room;
 
 // Every resource stands in as its node's name.
 std::optional<std::string_view> named(std::string_view node) { return node; }
@@ -119,78 +121,17 @@ error::Result<dr::DataRoom> compile_with(unsigned v, const Input& in, graph::Gra
 struct Compiled {
     error::Result<dr::DataRoom> room;
     const std::vector<dr::ConfigurationElement>& elements() const { return room->initial_configuration->elements; }
+    operator const dr::DataRoom&() const { return *room; }
 };
 
 Compiled compile(unsigned v, const Input& in = {}) { return {compile_with(v, in, with_named_resources(policy_of(v)))}; }
-
-std::vector<std::string> ids(const Compiled& c) {
-    std::vector<std::string> out;
-    for (const auto& e : c.elements()) out.push_back(e.id);
-    return out;
-}
-
-const dr::ConfigurationElement* element(const Compiled& c, std::string_view id) {
-    for (const auto& e : c.elements()) {
-        if (e.id == id) return &e;
-    }
-    return nullptr;
-}
-
-const dr::ComputeNode& node(const Compiled& c, std::string_view id) {
-    const auto* e = element(c, id);
-    EXPECT_NE(e, nullptr) << id;
-    return vob::proto::get<dr::ComputeNode>(e->element);
-}
-
-const dr::ComputeNodeBranch& branch(const Compiled& c, std::string_view id) {
-    return vob::proto::get<dr::ComputeNodeBranch>(node(c, id).node);
-}
-
-cc::StaticImage image(const Compiled& c, std::string_view id) {
-    auto config = proto::decode_length_prefixed<cc::ContainerWorkerConfiguration>(branch(c, id).config);
-    EXPECT_TRUE(config) << id;
-    return std::get<cc::StaticImage>(config->configuration);
-}
-
-// "path" when the path is the node's name, else "path<-node".
-std::vector<std::string> mounts(const Compiled& c, std::string_view id) {
-    std::vector<std::string> out;
-    for (const auto& m : image(c, id).mount_points) out.push_back(m.path == m.dependency ? m.path : m.path + "<-" + m.dependency);
-    return out;
-}
-
-std::string static_text(const Compiled& c, std::string_view id) {
-    auto config = proto::decode_length_prefixed<proto::static_content::StaticContentConfiguration>(branch(c, id).config);
-    EXPECT_TRUE(config) << id;
-    const auto* content = std::get_if<proto::static_content::StaticContent>(&config->configuration);
-    return content ? content->content : "";
-}
-
-// "execute:N", "retrieve:N", "leaf:N" or the plain kind's short name.
-std::string name(const dr::Permission& p) {
-    return vob::proto::visit(
-        [](const auto& v) -> std::string {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, dr::ExecuteComputePermission>) return "execute:" + v.compute_node_id;
-            else if constexpr (std::is_same_v<T, dr::RetrieveComputeResultPermission>) return "retrieve:" + v.compute_node_id;
-            else if constexpr (std::is_same_v<T, dr::LeafCrudPermission>) return "leaf:" + v.leaf_node_id;
-            else if constexpr (std::is_same_v<T, dr::RetrieveDataRoomPermission>) return "room";
-            else if constexpr (std::is_same_v<T, dr::RetrievePublishedDatasetsPermission>) return "datasets";
-            else if constexpr (std::is_same_v<T, dr::UpdateDataRoomStatusPermission>) return "status";
-            else if constexpr (std::is_same_v<T, dr::RetrieveAuditLogPermission>) return "audit";
-            else if constexpr (std::is_same_v<T, dr::ExecuteDevelopmentComputePermission>) return "development";
-            else return "other";
-        },
-        p.permission);
-}
 
 std::map<std::string, std::vector<std::string>> permissions(const Compiled& c) {
     std::map<std::string, std::vector<std::string>> out;
     for (const auto& e : c.elements()) {
         if (const auto* user = vob::proto::get_if<dr::UserPermission>(&e.element)) {
             EXPECT_EQ(user->authentication_method_id, "authentication_method");
-            auto& list = out[e.id];
-            for (const auto& p : user->permissions) list.push_back(name(p));
+            out[e.id] = compiled_room::permission_names(*user);
         }
     }
     return out;
@@ -423,7 +364,7 @@ TEST(LookalikeMediaOldVersions, ContainersAndStaticNodes) {
         EXPECT_EQ(static_text(c, "qj_media_dcr"), "qj_media_dcr");
         EXPECT_EQ(static_text(c, "ingest_audiences_script"), "ingest_audiences");
         EXPECT_EQ(static_text(c, "score_users_script.py"), "score_users");
-        EXPECT_EQ(node(c, "requested_audience.json").node, (dr::ComputeNode::Node{dr::ComputeNodeParameter{true}}));
+        EXPECT_EQ(proto::get<dr::ComputeNode>(element(c, "requested_audience.json")->element).node, (dr::ComputeNode::Node{dr::ComputeNodeParameter{true}}));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/compiled_room.hpp"
 #include "vob/media_insights/versions.hpp"
 #include "vob/proto/codec.hpp"
 #include "vob/proto/messages/container_worker.hpp"
@@ -20,6 +21,7 @@ using namespace vob;
 namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
 namespace graph = media_insights::graph;
+using namespace compiled_room;
 
 // Every resource stands in as its node's name.
 std::optional<std::string_view> named(std::string_view node) { return node; }
@@ -54,6 +56,7 @@ media_insights::records::MediaInsightsCompute<N> compute() {
 struct Compiled {
     error::Result<dr::DataRoom> room;
     const std::vector<dr::ConfigurationElement>& elements() const { return room->initial_configuration->elements; }
+    operator const dr::DataRoom&() const { return *room; }
 };
 
 template <unsigned N>
@@ -71,71 +74,12 @@ Compiled compile_version(unsigned version, const std::vector<std::string>& featu
     }
 }
 
-std::vector<std::string> ids(const Compiled& c) {
-    std::vector<std::string> out;
-    for (const auto& e : c.elements()) out.push_back(e.id);
-    return out;
-}
-
-const dr::ConfigurationElement* element(const Compiled& c, std::string_view id) {
-    for (const auto& e : c.elements()) {
-        if (e.id == id) return &e;
-    }
-    return nullptr;
-}
-
-const dr::ComputeNodeBranch& branch(const dr::ConfigurationElement& e) {
-    return vob::proto::get<dr::ComputeNodeBranch>(vob::proto::get<dr::ComputeNode>(e.element).node);
-}
-
-cc::StaticImage image(const Compiled& c, std::string_view id) {
-    const auto* e = element(c, id);
-    EXPECT_NE(e, nullptr) << id;
-    auto config = proto::decode_length_prefixed<cc::ContainerWorkerConfiguration>(branch(*e).config);
-    EXPECT_TRUE(config) << id;
-    return std::get<cc::StaticImage>(config->configuration);
-}
-
-std::vector<std::string> mounts(const Compiled& c, std::string_view id) {
-    std::vector<std::string> out;
-    for (const auto& m : image(c, id).mount_points) out.push_back(m.path == m.dependency ? m.path : m.path + "<-" + m.dependency);
-    return out;
-}
-
-std::string static_text(const Compiled& c, std::string_view id) {
-    const auto* e = element(c, id);
-    EXPECT_NE(e, nullptr) << id;
-    auto config = proto::decode_length_prefixed<proto::static_content::StaticContentConfiguration>(branch(*e).config);
-    EXPECT_TRUE(config) << id;
-    const auto* content = std::get_if<proto::static_content::StaticContent>(&config->configuration);
-    return content ? content->content : "";
-}
-
-// "execute:N", "retrieve:N", "leaf:N" or the plain kind's short name.
-std::string name(const dr::Permission& p) {
-    return vob::proto::visit(
-        [](const auto& v) -> std::string {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, dr::ExecuteComputePermission>) return "execute:" + v.compute_node_id;
-            else if constexpr (std::is_same_v<T, dr::RetrieveComputeResultPermission>) return "retrieve:" + v.compute_node_id;
-            else if constexpr (std::is_same_v<T, dr::LeafCrudPermission>) return "leaf:" + v.leaf_node_id;
-            else if constexpr (std::is_same_v<T, dr::RetrieveDataRoomPermission>) return "room";
-            else if constexpr (std::is_same_v<T, dr::RetrievePublishedDatasetsPermission>) return "datasets";
-            else if constexpr (std::is_same_v<T, dr::UpdateDataRoomStatusPermission>) return "status";
-            else if constexpr (std::is_same_v<T, dr::RetrieveAuditLogPermission>) return "audit";
-            else if constexpr (std::is_same_v<T, dr::ExecuteDevelopmentComputePermission>) return "development";
-            else return "other";
-        },
-        p.permission);
-}
-
 // The permissions of every user-permission element, by element id.
 std::map<std::string, std::vector<std::string>> permissions(const Compiled& c) {
     std::map<std::string, std::vector<std::string>> out;
     for (const auto& e : c.elements()) {
         if (const auto* user = vob::proto::get_if<dr::UserPermission>(&e.element)) {
-            auto& list = out[e.id];
-            for (const auto& p : user->permissions) list.push_back(name(p));
+            out[e.id] = compiled_room::permission_names(*user);
         }
     }
     return out;
@@ -474,7 +418,7 @@ TEST(MediaInsightsOldVersions, ValidatedAudiencesAndRateLimitedLeaves) {
             EXPECT_EQ(window.num_max_executions, 3U);
         }
     }
-    EXPECT_EQ(branch(*element(compiled, "ingest_audiences")).dependencies,
+    EXPECT_EQ(branch(compiled, "ingest_audiences").dependencies,
               (std::vector<std::string>{"ingest_audiences_script", "audiences_validation", "qj_media_dcr",
                                         "lm_dcr_config.json", "audiences_validation_check"}));
 }

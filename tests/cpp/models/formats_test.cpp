@@ -11,7 +11,7 @@ namespace {
 namespace json = vob::json;
 using vob::format_types::v0::FormatType;
 using vob::format_types::v0::HashingAlgorithm;
-using vob::lookalike_media::v0::EnclaveSpecificationV0;
+using vob::enclave::EnclaveSpecificationV0;
 
 template <class T>
 std::string text_error(const std::string& text) {

@@ -104,7 +104,7 @@ TEST(JsonBounds, SkippedValuesOfAnyDepthDoNotRecurse) {
     const std::string lists = repeat("[", million) + repeat("]", million);
     const std::string objects = repeat(R"({"k":)", million) + "null" + repeat("}", million);
     const std::string mixed = repeat(R"([{"k":)", million / 2) + "0" + repeat("}]", million / 2);
-    using Spec = vob::lookalike_media::v0::EnclaveSpecificationV0;
+    using Spec = vob::enclave::EnclaveSpecificationV0;
     for (const std::string* skipped : {&lists, &objects, &mixed}) {
         for (const bool first : {true, false}) {
             const std::string text = first ? R"({"unknown":)" + *skipped + "," + enclave_fields + "}"

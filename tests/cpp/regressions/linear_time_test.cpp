@@ -81,7 +81,7 @@ struct Shape {
     std::string expected;
 };
 
-using Spec = vob::lookalike_media::v0::EnclaveSpecificationV0;
+using Spec = vob::enclave::EnclaveSpecificationV0;
 const std::string spec_fields = R"("attestationProtoBase64":"","workerProtocol":1)";
 
 template <class T>

@@ -1,6 +1,6 @@
 // A second family on the version frame, as small as a family gets: versions from 0, one compute
 // definition per version, no commits, never upgraded. It shows what a family writes to plug in
-// and checks what the frame gives it: tags from the family's traits, reading and writing the
+// and checks what the frame gives it: tags and numbered names, reading and writing the
 // envelope, the refusal of unlisted tags, dispatch to the version held, and the texts while
 // nothing is built.
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ struct Family {
     static constexpr std::string_view upgraded = "Toy compute definitions";
     static constexpr unsigned oldest = 0;
     static constexpr unsigned latest = 3;
-    static constexpr std::array<std::string_view, 4> tags{"v0", "v1", "v2", "v3"};
+    static constexpr frame::TaggedNames tagged_names{.compute = "ToyCompute"};
 };
 
 struct ComputeV0 {
@@ -65,13 +65,7 @@ struct Version {
 };
 }  // namespace v3
 
-template <class V>
-using ComputeOf = typename V::Compute;
-
-template <class List>
-constexpr auto describe(json::For<frame::Tagged<ComputeOf, List>>) {
-    return frame::tagged_json<frame::Tagged<ComputeOf, List>>("ToyCompute");
-}
+using frame::ComputeOf;
 
 // Versions 1 and 2 are not built.
 using BuiltVersions = frame::VersionList<Family, v0::Version, v3::Version>;
@@ -96,9 +90,23 @@ namespace {
 namespace json = vob::json;
 namespace frame = vob::version_frame;
 
-TEST(VersionFrame, TagsComeFromTheFamilyTraits) {
+// A family whose numbers cross a power of ten.
+struct LaterFamily {
+    static constexpr std::string_view name = "later";
+    static constexpr std::string_view upgraded = "Later rooms";
+    static constexpr unsigned oldest = 8;
+    static constexpr unsigned latest = 11;
+};
+
+TEST(VersionFrame, TagsAndRecordNamesComeFromTheNumbers) {
     EXPECT_EQ(frame::tag_of<toy::Family>(0), "v0");
     EXPECT_EQ(frame::tag_of<toy::Family>(3), "v3");
+    EXPECT_EQ(frame::tags<LaterFamily>, (std::array<std::string_view, 4>{"v8", "v9", "v10", "v11"}));
+    EXPECT_EQ(frame::tag_of<LaterFamily>(10), "v10");
+    EXPECT_EQ((frame::numbered<"CreateToyV", 0>), "CreateToyV0");
+    EXPECT_EQ((frame::numbered<"CreateToyV", 16>), "CreateToyV16");
+    EXPECT_EQ((frame::numbered<"R", 100>), "R100");
+    EXPECT_EQ((frame::numbered_names<"ToyComputeV", 9, 10>), (std::array<std::string_view, 2>{"ToyComputeV9", "ToyComputeV10"}));
     EXPECT_EQ(toy::BuiltVersions::numbers, (std::array<unsigned, 2>{0, 3}));
     EXPECT_EQ(frame::position_of<toy::BuiltVersions>(3), 1u);
     EXPECT_EQ(frame::position_of<toy::BuiltVersions>(1), 2u);  // not built: the list's size

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "vob/ab_media/compiler/grants.hpp"
-#include "vob/ab_media/v0/config.hpp"
+#include "vob/ab_media/compiler/config.hpp"
 #include "vob/media/graph.hpp"
 #include "vob/proto/messages/container_worker.hpp"
 #include "vob/validation/generations.hpp"
@@ -93,7 +93,7 @@ private:
 
     // The room settings the scripts read.
     std::string config_document() const {
-        return v0::write_config(v0::config_of(room_.model_evaluation, feature_list_));
+        return write_config(config_of(room_.model_evaluation, feature_list_));
     }
 
     error::Result<void> add_validated_leaves() {

@@ -80,8 +80,8 @@ struct RoomDefinition {
     bool hash_matching_id = false;                 // hashMatchingIdWith is present (SHA256_HEX)
     std::optional<v0::ModelEvaluationConfig> model_evaluation{};
     std::string_view authentication_root_certificate_pem;
-    const lookalike_media::v0::EnclaveSpecificationV0* driver_enclave_specification = nullptr;
-    const lookalike_media::v0::EnclaveSpecificationV0* python_enclave_specification = nullptr;
+    const enclave::EnclaveSpecificationV0* driver_enclave_specification = nullptr;
+    const enclave::EnclaveSpecificationV0* python_enclave_specification = nullptr;
     std::uint32_t rate_limit_publish_data_window_seconds = 0;
     std::uint32_t rate_limit_publish_data_num_per_window = 0;
 };

@@ -1,5 +1,0 @@
-// The JSON of the records of the RA-vazev request kinds in the third slice of the family's list
-// (VOB_AB_MEDIA_REQUEST_KINDS_PART3 in request_kinds.hpp), compiled once here.
-#include "vob/ab_media/request_kinds.hpp"
-
-VOB_MEDIA_REQUEST_RECORDS_INSTANTIATE(vob::ab_media::request::AbMediaFamily, VOB_AB_MEDIA_REQUEST_KINDS_PART3)

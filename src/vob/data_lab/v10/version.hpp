@@ -1,0 +1,14 @@
+// Data-lab compute version 10: the statistics graph (graph/graph.hpp) with version 9 with
+// validation generation 11; graph/policies.hpp compares the versions.
+#pragma once
+
+#include "vob/data_lab/graph/policies.hpp"
+
+namespace vob::data_lab::v10 {
+
+inline constexpr graph::StatisticsPolicy policy = graph::package_version<validation::add_nodes_v11>(
+    graph::bootstrap_b, graph::media_insights_v5_package, graph::DatasetNames::Media, graph::shared_environment_report);
+
+using Version = graph::StatisticsVersion<10, policy>;
+
+}  // namespace vob::data_lab::v10
