@@ -54,7 +54,7 @@ PyMethodDef table[] = {
            &dl::compiler::is_data_lab_compatible_with_lookalike_media_dcr_serialized,
            P<"serialized_data_lab", TextView>, P<"serialized_lm_dcr", TextView>>::definition(),
     Simple<"compile_lookalike_media_data_room_serialized", ret::Bytes,
-           "Failed to compile LAL DCR: ", &lm::compile_lookalike_media_data_room_serialized,
+           "Failed to compile LAL DCR: ", &lm::compile_lookalike_media_data_room_sized,
            P<"input", TextView>>::definition(),
     Simple<"create_lookalike_media_data_room_serialized", ret::Text,
            "Failed to create LAL DCR: ", &lm::create_lookalike_media_data_room_serialized,
@@ -80,7 +80,7 @@ PyMethodDef table[] = {
            "Failed to decompile LMDCR response: ", &lm::decompile_lookalike_media_response_serialized,
            P<"input", TextView>, P<"gcg_response_serialized", ByteString>>::definition(),
     Simple<"compile_media_insights_dcr_serialized", ret::Bytes,
-           "Failed to compile Media Insights DCR: ", &mi::data_room::compile_serialized,
+           "Failed to compile Media Insights DCR: ", &mi::data_room::compile_sized,
            P<"input", TextView>>::definition(),
     Simple<"create_media_insights_dcr_serialized", ret::Text,
            "Failed to create Media Insights DCR: ", &mi::data_room::create_serialized,
@@ -109,7 +109,7 @@ PyMethodDef table[] = {
 
     // RA-vazev rooms.
     Simple<"compile_ab_media_dcr_serialized", ret::Bytes,
-           "Failed to compile Duveradu Duziruz DCR: ", &ab::data_room::compile_serialized,
+           "Failed to compile Duveradu Duziruz DCR: ", &ab::data_room::compile_sized,
            P<"input", TextView>>::definition(),
     Simple<"create_ab_media_dcr_serialized", ret::Text,
            "Failed to create Duveradu Duziruz DCR: ", &ab::data_room::create_serialized,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "python/classes.hpp"
+#include "vob/base/sized_bytes.hpp"
 #include "python/python.hpp"
 
 namespace vob::python::ret {
@@ -14,6 +15,12 @@ namespace vob::python::ret {
 struct Bytes {
     static PyObject* make(std::string_view bytes) {
         return PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
+    }
+    // Written straight into the new object.
+    static PyObject* make(const base::SizedBytes& bytes) {
+        PyObject* object = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(bytes.size));
+        if (object) bytes.write(PyBytes_AS_STRING(object));
+        return object;
     }
 };
 

@@ -15,6 +15,7 @@
 #include "vob/ab_media/audience/graph.hpp"
 #include "vob/ab_media/data_room.hpp"
 #include "vob/base/error.hpp"
+#include "vob/base/sized_bytes.hpp"
 #include "vob/models/consumer_requirements.hpp"
 
 namespace vob::ab_media {
@@ -22,6 +23,8 @@ namespace vob::ab_media {
 namespace data_room {
 error::Result<std::string> create_serialized(std::string_view input);
 error::Result<std::string> compile_serialized(std::string_view input);
+// The same bytes, written where the caller wants them (the module's bytes object).
+error::Result<base::SizedBytes> compile_sized(std::string_view input);
 error::Result<std::vector<std::string>> get_features_serialized(std::string_view input);
 error::Result<std::string> get_requirements_serialized(std::string_view input);
 // The upgrade is three steps: read_for_upgrade, convert_any_to_latest and write (data_room.hpp).

@@ -19,6 +19,10 @@ error::Result<std::string> compile_lookalike_media_data_room_serialized(std::str
     return media::entry::compile_serialized<Rooms>(input);
 }
 
+error::Result<base::SizedBytes> compile_lookalike_media_data_room_sized(std::string_view input) {
+    return media::entry::compile_sized<Rooms>(input);
+}
+
 error::Result<std::vector<std::string>> get_lookalike_media_data_room_features_serialized(std::string_view input) {
     auto room = read(input);
     if (!room) return std::unexpected(std::move(room.error()));

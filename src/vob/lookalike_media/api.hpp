@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/base/sized_bytes.hpp"
 #include "vob/models/feature.hpp"
 
 namespace vob::lookalike_media::compiler {
 
 error::Result<std::string> create_lookalike_media_data_room_serialized(std::string_view input);
 error::Result<std::string> compile_lookalike_media_data_room_serialized(std::string_view input);
+// The same bytes, written where the caller wants them (the module's bytes object).
+error::Result<base::SizedBytes> compile_lookalike_media_data_room_sized(std::string_view input);
 error::Result<std::vector<std::string>> get_lookalike_media_data_room_features_serialized(std::string_view input);
 error::Result<std::string> get_lookalike_media_data_room_consumed_datasets_serialized(std::string_view input);
 error::Result<std::string> compile_lookalike_media_request_serialized(std::string_view input,

@@ -63,7 +63,7 @@ error::Result<RequirementList> get_consumed_datasets(const LookalikeMediaDataRoo
     return RequirementList{datasets(requirements->optional), datasets(requirements->required)};
 }
 
-error::Result<proto::data_room::DataRoom> compile_data_room_compute(const records::ComputeOrUnknown& compute,
+error::Result<media::graph::CompiledRoom> compile_data_room_compute(const records::ComputeOrUnknown& compute,
                                                                     const std::vector<std::string>& features,
                                                                     const Requirements& requirements) {
     const records::AnyCompute* known = compute.get();
@@ -75,7 +75,7 @@ error::Result<proto::data_room::DataRoom> compile_data_room_compute(const record
     });
 }
 
-error::Result<proto::data_room::DataRoom> compile_lookalike_media_data_room(const LookalikeMediaDataRoom& room) {
+error::Result<media::graph::CompiledRoom> compile_lookalike_media_data_room(const LookalikeMediaDataRoom& room) {
     return version_frame::with_version_index<records::RoomVersions>(room.index(), [&]<std::size_t I>() {
         return version_frame::VersionAt<I, records::RoomVersions>::compile(std::get<I>(room));
     });
@@ -101,7 +101,7 @@ VOB_JSON_INSTANTIATE(vob::lookalike_media::compiler::LookalikeMediaDataRoom);
 
 namespace vob::lookalike_media::records {
 
-error::Result<proto::data_room::DataRoom> WrapperRoomVersion::compile(const LookalikeMediaDcrWrapper& room) {
+error::Result<media::graph::CompiledRoom> WrapperRoomVersion::compile(const LookalikeMediaDcrWrapper& room) {
     return compiler::compile_data_room_compute(room.compute, room.features, room.consumes);
 }
 

@@ -43,11 +43,11 @@ error::Result<feature::Requirements> legacy_consumer_list(format_types::v0::Form
 error::Result<RequirementList> get_consumed_datasets(const LookalikeMediaDataRoom& room);
 
 // The room compiled by the compiler of its room version (version 3: of its compute version).
-error::Result<proto::data_room::DataRoom> compile_lookalike_media_data_room(const LookalikeMediaDataRoom& room);
+error::Result<media::graph::CompiledRoom> compile_lookalike_media_data_room(const LookalikeMediaDataRoom& room);
 
 // A version 3 room's computation compiled with the room's features and requirements; Unknown
 // fails.
-error::Result<proto::data_room::DataRoom> compile_data_room_compute(const records::ComputeOrUnknown& compute,
+error::Result<media::graph::CompiledRoom> compile_data_room_compute(const records::ComputeOrUnknown& compute,
                                                                     const std::vector<std::string>& features,
                                                                     const feature::Requirements& requirements);
 

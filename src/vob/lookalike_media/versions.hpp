@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "vob/json/known_or_unknown.hpp"
+#include "vob/media/compiled_room.hpp"
 #include "vob/lookalike_media/records.hpp"
 #include "vob/lookalike_media/v0/version.hpp"
 #include "vob/lookalike_media/v1/version.hpp"
@@ -94,7 +95,7 @@ struct WrapperRoomVersion {
     using Room = LookalikeMediaDcrWrapper;
     using Create = AnyCreateCompute;
 
-    static error::Result<proto::data_room::DataRoom> compile(const Room& room);
+    static error::Result<media::graph::CompiledRoom> compile(const Room& room);
 };
 
 }  // namespace vob::lookalike_media::records

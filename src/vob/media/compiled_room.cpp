@@ -1,6 +1,8 @@
 #include "vob/media/compiled_room.hpp"
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "vob/proto/wire.hpp"
@@ -67,43 +69,74 @@ dr::DataRoom CompiledRoom::data_room() && {
     return whole;
 }
 
-std::string CompiledRoom::encode() const {
-    // The room without its users ends with its configuration, field 5, whose list of elements
-    // (field 1) the users' entries extend: the room's head (its other fields) and the
-    // configuration's body are taken from its encoding, and the sizes before them grow.
-    const std::string rest = dr::encode_data_room(room);
+namespace {
+
+// Where the parts of a room's encoding come from. The room without its users ends with its
+// configuration, field 5, whose list of elements (field 1) the users' entries extend: the room's
+// head (its other fields, then the configuration's key) and the configuration's body are taken
+// from its encoding, and the sizes before them grow.
+struct Layout {
+    std::string rest;               // the encoding of the room without its users
+    std::string_view head;          // its fields before the configuration's size
+    std::string_view configuration; // the configuration's body
+    std::uint64_t configuration_total = 0;
+    std::uint64_t body_total = 0;
+    std::size_t total = 0;
+};
+
+Layout layout_of(const CompiledRoom& compiled) {
+    const dr::DataRoom& room = compiled.room;
+    Layout layout;
+    layout.rest = dr::encode_data_room(room);
     std::size_t at = 0;
-    const std::uint64_t rest_size = read_varint(rest, at);
-    const std::string_view rest_body = std::string_view(rest).substr(at, rest_size);
+    const std::uint64_t rest_size = read_varint(layout.rest, at);
+    const std::string_view body = std::string_view(layout.rest).substr(at, rest_size);
     const dr::DataRoom head_only{.id = room.id, .name = room.name, .description = room.description,
                                  .governance_protocol = room.governance_protocol};
     const std::string head = dr::encode_data_room(head_only);
     std::size_t head_at = 0;
     const std::uint64_t head_size = read_varint(head, head_at);
-    std::size_t configuration_at = head_size;
-    ++configuration_at;  // the configuration's key
-    const std::uint64_t configuration_size = read_varint(rest_body, configuration_at);
+    layout.head = body.substr(0, head_size + 1);  // and the configuration's key
+    std::size_t configuration_at = head_size + 1;
+    const std::uint64_t configuration_size = read_varint(body, configuration_at);
+    layout.configuration = body.substr(configuration_at, configuration_size);
 
     std::uint64_t users_size = 0;
-    for_each_user_entry(users, [&](std::string_view entry) { users_size += entry.size(); });
-    const std::uint64_t configuration_total = configuration_size + users_size;
-    const std::uint64_t body_total = head_size + 1 + proto::varint_size(configuration_total) + configuration_total;
-    const std::size_t total = proto::varint_size(body_total) + body_total;
+    for_each_user_entry(compiled.users, [&](std::string_view entry) { users_size += entry.size(); });
+    layout.configuration_total = configuration_size + users_size;
+    layout.body_total = layout.head.size() + proto::varint_size(layout.configuration_total) + layout.configuration_total;
+    layout.total = proto::varint_size(layout.body_total) + layout.body_total;
+    return layout;
+}
 
+void write(const CompiledRoom& compiled, const Layout& layout, char* out) {
+    const auto put = [&](std::string_view bytes) {
+        std::memcpy(out, bytes.data(), bytes.size());
+        out += bytes.size();
+    };
+    out = proto::write_varint(out, layout.body_total);
+    put(layout.head);
+    out = proto::write_varint(out, layout.configuration_total);
+    put(layout.configuration);
+    for_each_user_entry(compiled.users, put);
+}
+
+}  // namespace
+
+std::string CompiledRoom::encode() const {
+    const Layout layout = layout_of(*this);
     std::string out;
-    out.resize_and_overwrite(total, [&](char* data, std::size_t) {
-        char* to = proto::write_varint(data, body_total);
-        std::memcpy(to, rest_body.data(), head_size + 1);
-        to = proto::write_varint(to + head_size + 1, configuration_total);
-        std::memcpy(to, rest_body.data() + configuration_at, configuration_size);
-        to += configuration_size;
-        for_each_user_entry(users, [&](std::string_view entry) {
-            std::memcpy(to, entry.data(), entry.size());
-            to += entry.size();
-        });
-        return total;
+    out.resize_and_overwrite(layout.total, [&](char* data, std::size_t) {
+        write(*this, layout, data);
+        return layout.total;
     });
     return out;
+}
+
+base::SizedBytes CompiledRoom::encoding() && {
+    auto held = std::make_shared<const CompiledRoom>(std::move(*this));
+    auto layout = std::make_shared<const Layout>(layout_of(*held));
+    return {layout->total, [held, layout](char* out) { write(*held, *layout, out); }};
 }
 
 }  // namespace vob::media::graph

@@ -8,8 +8,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "vob/base/sized_bytes.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
 namespace vob::media::graph {
@@ -29,11 +31,15 @@ struct CompiledRoom {
     proto::data_room::DataRoom room;
     std::vector<RoleUsers> users;
 
-    // The whole room, each user's element in place.
+    // The whole room, each user's element in place; a compiled room converts to it where a
+    // DataRoom is asked for.
     proto::data_room::DataRoom data_room() &&;
+    operator proto::data_room::DataRoom() && { return std::move(*this).data_room(); }
     // The length-delimited encoding of the whole room: the bytes of
     // proto::data_room::encode_data_room(data_room()).
     std::string encode() const;
+    // The same bytes, sized before they are written; the room is moved into the writer.
+    base::SizedBytes encoding() &&;
 };
 
 }  // namespace vob::media::graph

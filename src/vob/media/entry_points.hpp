@@ -4,7 +4,7 @@
 //
 //   error::Result<Room> read(std::string_view text);
 //   error::Result<Room> create(Create request);
-//   error::Result<proto::data_room::DataRoom> compile(const Room& room);
+//   error::Result<proto::data_room::DataRoom> compile(const Room& room);  (or a media::graph::CompiledRoom)
 //   std::string write(const Room& room);
 //
 // The operations on a room's parts (features, consumer requirements) need a Room whose inner()
@@ -13,10 +13,12 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/base/sized_bytes.hpp"
 #include "vob/json/json.hpp"
 #include "vob/models/consumer_requirements.hpp"
 #include "vob/proto/messages/data_room.hpp"
@@ -36,7 +38,7 @@ struct Rooms {
     using Room = typename decltype(read_room(std::string_view{}))::value_type;
     static error::Result<Room> read(std::string_view text) { return read_room(text); }
     static error::Result<Room> create(Create request) { return create_room(std::move(request)); }
-    static error::Result<proto::data_room::DataRoom> compile(const Room& room) { return compile_room(room); }
+    static auto compile(const Room& room) { return compile_room(room); }
     static std::string write(const Room& room) { return write_room(room); }
 };
 
@@ -50,14 +52,37 @@ error::Result<std::string> create_serialized(std::string_view input) {
     return Rooms::write(*room);
 }
 
+// The compiled room of a stored room.
+template <class Rooms>
+auto compile_stored(std::string_view input) -> decltype(Rooms::compile(std::declval<const typename Rooms::Room&>())) {
+    auto room = Rooms::read(input);
+    if (!room) return std::unexpected(std::move(room.error()));
+    return Rooms::compile(*room);
+}
+
 // The length-delimited DataRoom of a stored room.
 template <class Rooms>
 error::Result<std::string> compile_serialized(std::string_view input) {
-    auto room = Rooms::read(input);
-    if (!room) return std::unexpected(std::move(room.error()));
-    auto compiled = Rooms::compile(*room);
+    auto compiled = compile_stored<Rooms>(input);
     if (!compiled) return std::unexpected(std::move(compiled.error()));
-    return proto::data_room::encode_data_room(*compiled);
+    if constexpr (requires { compiled->encode(); }) {
+        return compiled->encode();
+    } else {
+        return proto::data_room::encode_data_room(*compiled);
+    }
+}
+
+// The same bytes, sized before they are written (for a room of many users, which the module
+// writes straight into the bytes object it returns); the stored room is released before.
+template <class Rooms>
+error::Result<base::SizedBytes> compile_sized(std::string_view input) {
+    auto compiled = compile_stored<Rooms>(input);
+    if (!compiled) return std::unexpected(std::move(compiled.error()));
+    if constexpr (requires { std::move(*compiled).encoding(); }) {
+        return std::move(*compiled).encoding();
+    } else {
+        return base::SizedBytes::of(proto::data_room::encode_data_room(*compiled));
+    }
 }
 
 // The feature list of a stored room.

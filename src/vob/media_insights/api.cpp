@@ -15,6 +15,10 @@ error::Result<std::string> create_serialized(std::string_view input) { return me
 error::Result<std::string> compile_serialized(std::string_view input) {
     return media::entry::compile_serialized<Rooms>(input);
 }
+
+error::Result<base::SizedBytes> compile_sized(std::string_view input) {
+    return media::entry::compile_sized<Rooms>(input);
+}
 error::Result<std::vector<std::string>> get_features_serialized(std::string_view input) {
     return media::entry::get_features_serialized<Rooms>(input);
 }

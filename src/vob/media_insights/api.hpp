@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/base/sized_bytes.hpp"
 #include "vob/media_insights/data_room.hpp"
 
 namespace vob::media_insights {
@@ -15,6 +16,8 @@ namespace vob::media_insights {
 namespace data_room {
 error::Result<std::string> create_serialized(std::string_view input);
 error::Result<std::string> compile_serialized(std::string_view input);
+// The same bytes, written where the caller wants them (the module's bytes object).
+error::Result<base::SizedBytes> compile_sized(std::string_view input);
 error::Result<std::vector<std::string>> get_features_serialized(std::string_view input);
 error::Result<std::string> get_requirements_serialized(std::string_view input);
 // The upgrade, in the module's three steps: reading (failures in the reader's debug form),

@@ -13,7 +13,7 @@ error::Result<MediaInsightsDcr> create(CreateMediaInsightsDcr request) {
     });
 }
 
-error::Result<proto::data_room::DataRoom> compile(const MediaInsightsDcr& room) {
+error::Result<media::graph::CompiledRoom> compile(const MediaInsightsDcr& room) {
     const MediaInsightsDcrInner& inner = room.inner();
     const AnyMediaInsightsCompute* compute = inner.compute.get();
     if (!compute) return error::fail("Unknown media insights computation definition");

@@ -61,7 +61,7 @@ using CreateMediaInsightsDcr = version_frame::Tagged<CreateOf, BuiltVersions>;
 // The room a creation request describes, by the create function of the request's version.
 error::Result<MediaInsightsDcr> create(CreateMediaInsightsDcr request);
 // The room compiled by the compiler of its own compute version; an Unknown compute fails.
-error::Result<proto::data_room::DataRoom> compile(const MediaInsightsDcr& room);
+error::Result<media::graph::CompiledRoom> compile(const MediaInsightsDcr& room);
 // The room with its compute definition stepped up to the latest version; an Unknown compute
 // fails. Features and requirements are kept as they are.
 error::Result<MediaInsightsDcr> convert_any_to_latest(MediaInsightsDcr room);

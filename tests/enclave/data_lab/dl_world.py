@@ -48,7 +48,8 @@ def package_archive(build: str) -> Path:
 
 def unpack(archive: Path, directory: Path) -> Path:
     with tarfile.open(archive) as opened:
-        opened.extractall(directory, filter="data")
+        # Python before 3.11.4 has no extraction filters; the archives are our own.
+        opened.extractall(directory, **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
     return directory
 
 

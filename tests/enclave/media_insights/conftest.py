@@ -24,5 +24,6 @@ def mdcr(tmp_path_factory):
 
     directory = tmp_path_factory.mktemp("package")
     with tarfile.open(archive(5)) as opened:
-        opened.extractall(directory, filter="data")
+        # Python before 3.11.4 has no extraction filters; the archives are our own.
+        opened.extractall(directory, **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
     return import_fresh("qj_media_dcr", [directory])

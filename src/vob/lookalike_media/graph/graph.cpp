@@ -396,11 +396,11 @@ private:
 // The graph, the role checks, one user-permission element per user and role, then the refusal of
 // a version whose resources are not all embedded.
 template <class Source>
-error::Result<dr::DataRoom> compile_source(const GraphPolicy& policy, const Source& source,
+error::Result<CompiledRoom> compile_source(const GraphPolicy& policy, const Source& source,
                                            const std::vector<std::string>& features) {
     Compiler<Source> compiler(policy, source, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
-    return finish_room(compiler.graph(), participants_of(source), policy.name, source.id, source.name);
+    return finish_compiled_room(compiler.graph(), participants_of(source), policy.name, source.id, source.name);
 }
 
 }  // namespace
@@ -413,14 +413,14 @@ std::optional<std::string_view> shared_view_script(std::string_view node) {
 }
 
 template <unsigned V>
-error::Result<dr::DataRoom> compile_compute(const GraphPolicy& policy, const records::LookalikeMediaDcrCompute<V>& compute,
+error::Result<CompiledRoom> compile_compute(const GraphPolicy& policy, const records::LookalikeMediaDcrCompute<V>& compute,
                                             const std::vector<std::string>& features, const feature::Requirements&) {
     return compile_source(policy, compute, features);
 }
 
 // The flat rooms' audit-log and development switches, as the features a computation carries.
 template <unsigned V>
-error::Result<dr::DataRoom> compile_room(const GraphPolicy& policy, const records::LookalikeMediaDataRoomLegacy<V>& room) {
+error::Result<CompiledRoom> compile_room(const GraphPolicy& policy, const records::LookalikeMediaDataRoomLegacy<V>& room) {
     std::vector<std::string> features;
     if (room.enable_audit_log_retrieval) features.emplace_back(ENABLE_AUDIT_LOG_RETRIEVAL);
     if (room.enable_dev_computations) features.emplace_back(ENABLE_DEV_COMPUTATIONS);
@@ -428,15 +428,15 @@ error::Result<dr::DataRoom> compile_room(const GraphPolicy& policy, const record
 }
 
 #define VOB_LOOKALIKE_GRAPH_COMPUTE(N)                                                                                   \
-    template error::Result<dr::DataRoom> compile_compute<N>(const GraphPolicy&, const records::LookalikeMediaDcrCompute<N>&, \
+    template error::Result<CompiledRoom> compile_compute<N>(const GraphPolicy&, const records::LookalikeMediaDcrCompute<N>&, \
                                                             const std::vector<std::string>&, const feature::Requirements&);
 VOB_LOOKALIKE_GRAPH_COMPUTE(0)
 VOB_LOOKALIKE_GRAPH_COMPUTE(1)
 VOB_LOOKALIKE_GRAPH_COMPUTE(2)
 VOB_LOOKALIKE_GRAPH_COMPUTE(3)
 #undef VOB_LOOKALIKE_GRAPH_COMPUTE
-template error::Result<dr::DataRoom> compile_room<0>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<0>&);
-template error::Result<dr::DataRoom> compile_room<1>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<1>&);
-template error::Result<dr::DataRoom> compile_room<2>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<2>&);
+template error::Result<CompiledRoom> compile_room<0>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<0>&);
+template error::Result<CompiledRoom> compile_room<1>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<1>&);
+template error::Result<CompiledRoom> compile_room<2>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<2>&);
 
 }  // namespace vob::lookalike_media::graph

@@ -29,6 +29,7 @@
 
 #include "vob/base/error.hpp"
 #include "vob/lookalike_media/records.hpp"
+#include "vob/media/compiled_room.hpp"
 #include "vob/models/feature.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
@@ -82,18 +83,18 @@ std::optional<std::string_view> shared_view_script(std::string_view node);
 // A version lacking an enclave resource its graph needs is refused after every other check,
 // naming the resource.
 template <unsigned V>
-error::Result<proto::data_room::DataRoom> compile_compute(const GraphPolicy& policy,
+error::Result<media::graph::CompiledRoom> compile_compute(const GraphPolicy& policy,
                                                           const records::LookalikeMediaDcrCompute<V>& compute,
                                                           const std::vector<std::string>& features,
                                                           const feature::Requirements& requirements);
 
 // The DataRoom of a flat room of version 0, 1 or 2.
 template <unsigned V>
-error::Result<proto::data_room::DataRoom> compile_room(const GraphPolicy& policy,
+error::Result<media::graph::CompiledRoom> compile_room(const GraphPolicy& policy,
                                                        const records::LookalikeMediaDataRoomLegacy<V>& room);
 
 #define VOB_LOOKALIKE_GRAPH_EXTERN(N)                                                                             \
-    extern template error::Result<proto::data_room::DataRoom> compile_compute<N>(                                 \
+    extern template error::Result<media::graph::CompiledRoom> compile_compute<N>(                                 \
         const GraphPolicy&, const records::LookalikeMediaDcrCompute<N>&, const std::vector<std::string>&,       \
         const feature::Requirements&);
 VOB_LOOKALIKE_GRAPH_EXTERN(0)
@@ -101,11 +102,11 @@ VOB_LOOKALIKE_GRAPH_EXTERN(1)
 VOB_LOOKALIKE_GRAPH_EXTERN(2)
 VOB_LOOKALIKE_GRAPH_EXTERN(3)
 #undef VOB_LOOKALIKE_GRAPH_EXTERN
-extern template error::Result<proto::data_room::DataRoom> compile_room<0>(const GraphPolicy&,
+extern template error::Result<media::graph::CompiledRoom> compile_room<0>(const GraphPolicy&,
                                                                           const records::LookalikeMediaDataRoomLegacy<0>&);
-extern template error::Result<proto::data_room::DataRoom> compile_room<1>(const GraphPolicy&,
+extern template error::Result<media::graph::CompiledRoom> compile_room<1>(const GraphPolicy&,
                                                                           const records::LookalikeMediaDataRoomLegacy<1>&);
-extern template error::Result<proto::data_room::DataRoom> compile_room<2>(const GraphPolicy&,
+extern template error::Result<media::graph::CompiledRoom> compile_room<2>(const GraphPolicy&,
                                                                           const records::LookalikeMediaDataRoomLegacy<2>&);
 
 // A compute version of this graph: its records and its policy's compile.
@@ -115,7 +116,7 @@ struct GraphVersion {
     using Compute = records::LookalikeMediaDcrCompute<N>;
     using Create = records::CreateLookalikeMediaDcrCompute<N>;
 
-    static error::Result<proto::data_room::DataRoom> compile(const Compute& compute, const std::vector<std::string>& features,
+    static error::Result<media::graph::CompiledRoom> compile(const Compute& compute, const std::vector<std::string>& features,
                                                              const feature::Requirements& requirements) {
         return compile_compute<N>(policy, compute, features, requirements);
     }
@@ -128,7 +129,7 @@ struct RoomGraphVersion {
     using Room = records::LookalikeMediaDataRoomLegacy<N>;
     using Create = records::LookalikeMediaDataRoomLegacy<N>;
 
-    static error::Result<proto::data_room::DataRoom> compile(const Room& room) { return compile_room<N>(policy, room); }
+    static error::Result<media::graph::CompiledRoom> compile(const Room& room) { return compile_room<N>(policy, room); }
 };
 
 }  // namespace vob::lookalike_media::graph

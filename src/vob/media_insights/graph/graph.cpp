@@ -519,7 +519,7 @@ error::Result<records::Created<V>> create(const GraphPolicy& policy, records::Cr
 }
 
 template <unsigned V>
-error::Result<dr::DataRoom> compile(const GraphPolicy& policy, const records::MediaInsightsCompute<V>& compute,
+error::Result<CompiledRoom> compile(const GraphPolicy& policy, const records::MediaInsightsCompute<V>& compute,
                                     const std::vector<std::string>& features, const feature::ConsumerRequirements&) {
     Compiler<V> compiler(policy, compute, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
@@ -527,12 +527,13 @@ error::Result<dr::DataRoom> compile(const GraphPolicy& policy, const records::Me
     Participants participants = participants_of(compute);
     participants.data_partner_enabled = compiler.enable_data_partner();
     if (compute.data_partner_emails) participants.data_partners = &*compute.data_partner_emails;
-    return finish_room(compiler.graph(), participants, compute_version("Media-insights", V), compute.id, compute.name);
+    return finish_compiled_room(compiler.graph(), participants, compute_version("Media-insights", V), compute.id,
+                                compute.name);
 }
 
 #define VOB_MEDIA_INSIGHTS_GRAPH_VERSION(N)                                                                        \
     template error::Result<records::Created<N>> create<N>(const GraphPolicy&, records::CreateMediaInsights<N>);      \
-    template error::Result<dr::DataRoom> compile<N>(const GraphPolicy&, const records::MediaInsightsCompute<N>&,     \
+    template error::Result<CompiledRoom> compile<N>(const GraphPolicy&, const records::MediaInsightsCompute<N>&,     \
                                                     const std::vector<std::string>&,                                 \
                                                     const feature::ConsumerRequirements&);
 VOB_MEDIA_INSIGHTS_GRAPH_VERSION(0)

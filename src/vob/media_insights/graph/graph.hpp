@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/media/compiled_room.hpp"
 #include "vob/media_insights/records.hpp"
 #include "vob/models/consumer_requirements.hpp"
 #include "vob/proto/messages/data_room.hpp"
@@ -104,7 +105,7 @@ error::Result<records::Created<V>> create(const GraphPolicy& policy, records::Cr
 // The DataRoom of a compute definition with the room's features. A room whose version lacks an
 // enclave resource its graph needs is refused after every other check, naming the resource.
 template <unsigned V>
-error::Result<proto::data_room::DataRoom> compile(const GraphPolicy& policy, const records::MediaInsightsCompute<V>& compute,
+error::Result<media::graph::CompiledRoom> compile(const GraphPolicy& policy, const records::MediaInsightsCompute<V>& compute,
                                                   const std::vector<std::string>& features,
                                                   const feature::ConsumerRequirements& consumes);
 
@@ -117,7 +118,7 @@ struct GraphVersion {
     using Create = records::CreateMediaInsights<N>;
 
     static error::Result<records::Created<N>> create(Create request) { return graph::create<N>(policy, std::move(request)); }
-    static error::Result<proto::data_room::DataRoom> compile(const Compute& compute, const std::vector<std::string>& features,
+    static error::Result<media::graph::CompiledRoom> compile(const Compute& compute, const std::vector<std::string>& features,
                                                              const feature::ConsumerRequirements& consumes) {
         return graph::compile<N>(policy, compute, features, consumes);
     }
