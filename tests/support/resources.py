@@ -70,6 +70,7 @@ def listing(directory: Path | str) -> set[str]:
     """The names the library gives files under in `directory` (not below its subdirectories)."""
     directory = ROOT / directory if not Path(directory).is_absolute() else Path(directory)
     prefix = directory.relative_to(ROOT).as_posix() + "/"
-    names = {path.name for path in directory.iterdir() if path.is_file()}
+    # A directory of derived files only is not in the tree at all.
+    names = {path.name for path in directory.iterdir() if path.is_file()} if directory.is_dir() else set()
     given = [*aliases(), *derived()]
     return names | {p[len(prefix):] for p in given if p.startswith(prefix) and "/" not in p[len(prefix):]}

@@ -11,7 +11,7 @@ error::Result<AbMediaDcr> create(CreateAbMediaDcr request) {
     });
 }
 
-error::Result<proto::data_room::DataRoom> compile(const AbMediaDcr& room) {
+error::Result<media::graph::CompiledRoom> compile(const AbMediaDcr& room) {
     const AbMediaDcrInner& inner = room.inner();
     const AbMediaCompute* compute = inner.compute.get();
     if (!compute) return error::fail("Unknown media insights computation definition");

@@ -71,7 +71,7 @@ AbMediaDcr room_of(std::vector<std::string> features, ConsumerRequirements consu
 error::Result<AbMediaDcr> create(CreateAbMediaDcr request);
 // The room compiled by the compiler of its own compute version; an Unknown compute fails with
 // "Unknown media insights computation definition".
-error::Result<proto::data_room::DataRoom> compile(const AbMediaDcr& room);
+error::Result<media::graph::CompiledRoom> compile(const AbMediaDcr& room);
 // The room with its compute definition stepped up to version 7; an Unknown compute fails.
 // Features and requirements are kept as they are.
 error::Result<AbMediaDcr> convert_any_to_latest(AbMediaDcr room);

@@ -78,7 +78,7 @@ using test_rooms::Room;
 
 dr::DataRoom compiled(unsigned version, const std::vector<std::string>& features) {
     const Room room;
-    auto result = compile(with_stand_in(version), room.definition(), features);
+    error::Result<dr::DataRoom> result = compile(with_stand_in(version), room.definition(), features);
     EXPECT_TRUE(result) << result.error().message;
     return result ? std::move(*result) : dr::DataRoom{};
 }
@@ -325,7 +325,7 @@ TEST(AbMediaOldVersions, RefusedWhileAResourceIsNotEmbeddedAfterEveryOtherError)
         SCOPED_TRACE(testing::Message() << "v" << version);
         const CompilerPolicy& policy = policy_of(version);
         Room room;
-        auto result = compile(policy, room.definition(), features);
+        error::Result<dr::DataRoom> result = compile(policy, room.definition(), features);
         const auto missing = first_missing(version, features);
         if (!missing) {
             EXPECT_TRUE(result) << result.error().message;
@@ -655,7 +655,7 @@ TEST(AbMediaOldVersions, Versions0And1LeavesRulesAndSettings) {
             definition.rate_limit_publish_data_num_per_window = 0;
             definition.matching_id_format = format_types::v0::FormatType::Email;
             definition.hash_matching_id = limited;
-            auto result = compile(with_stand_in(version), definition, features);
+            error::Result<dr::DataRoom> result = compile(with_stand_in(version), definition, features);
             ASSERT_TRUE(result) << result.error().message;
             for (const Leaf& leaf : leaves) {
                 SCOPED_TRACE(std::string(leaf.id));

@@ -206,17 +206,17 @@ Script find_script(const CompilerPolicy& policy, const NodeRow& row) {
     return script;
 }
 
-error::Result<dr::DataRoom> compile(const CompilerPolicy& policy, const RoomDefinition& room,
-                                    const std::vector<std::string>& feature_list) {
+error::Result<media::graph::CompiledRoom> compile(const CompilerPolicy& policy, const RoomDefinition& room,
+                                                  const std::vector<std::string>& feature_list) {
     const Features features(feature_list);
     Compiler compiler(policy, room, feature_list, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
     media::graph::Participants participants = media::graph::participants_of(room);
     participants.data_partner_enabled = features.enable_data_partner();
     participants.data_partners = room.data_partner_emails;
-    return media::graph::finish_room(compiler.graph(), participants,
-                                     media::graph::compute_version("RA-vazev", policy.version), std::string(room.id),
-                                     std::string(room.name));
+    return media::graph::finish_compiled_room(compiler.graph(), participants,
+                                              media::graph::compute_version("RA-vazev", policy.version),
+                                              std::string(room.id), std::string(room.name));
 }
 
 }  // namespace vob::ab_media::compiler

@@ -19,6 +19,7 @@
 #include "vob/ab_media/compiler/nodes.hpp"
 #include "vob/ab_media/records.hpp"
 #include "vob/base/error.hpp"
+#include "vob/media/compiled_room.hpp"
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/format_types.hpp"
 #include "vob/proto/messages/data_room.hpp"
@@ -89,7 +90,7 @@ struct RoomDefinition {
 // The DataRoom of a room: the node graph, then the role checks, then one user-permission element
 // per participant and role. A room whose package archive or one of whose scripts is not embedded
 // is refused after every other check, naming the first missing file.
-error::Result<proto::data_room::DataRoom> compile(const CompilerPolicy& policy, const RoomDefinition& room,
+error::Result<media::graph::CompiledRoom> compile(const CompilerPolicy& policy, const RoomDefinition& room,
                                                   const std::vector<std::string>& features);
 
 }  // namespace vob::ab_media::compiler

@@ -54,7 +54,7 @@ struct CompilerVersion {
                                    records::compute_of(request)};
     }
     // The consumer requirements are not consulted.
-    static error::Result<proto::data_room::DataRoom> compile(const Compute& compute, const std::vector<std::string>& features,
+    static error::Result<media::graph::CompiledRoom> compile(const Compute& compute, const std::vector<std::string>& features,
                                                              const feature::ConsumerRequirements&) {
         return compiler::compile(policy, definition_of(compute), features);
     }
