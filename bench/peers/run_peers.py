@@ -167,8 +167,8 @@ def measure_json(quick):
         simd = re.search(r"typed read time / simdjson DOM parse time: ([0-9.]+)x", output)
         ours = re.search(r"typed read \(json::from_text<Room>\): +([0-9.]+) MB/s", output)
         simd_ratio = float(simd.group(1)) if simd else None
-        if msgspec is None or ours is None:
-            print("msgspec: not installed")
+        if msgspec is None or ours is None or not path.exists():
+            print("msgspec: not installed" if msgspec is None else "vob_json_bench wrote no document (an older build?)")
             return None, simd_ratio
         text = path.read_bytes()
     decoder = msgspec.json.Decoder(msgspec_types())
