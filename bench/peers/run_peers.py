@@ -4,7 +4,8 @@ Run by hand against a Release build (not part of the tests); the peers are optio
 
     pip install -r bench/requirements-bench.txt        # msgspec (orjson comes with the dev set)
     apt-get install libprotobuf-dev protobuf-compiler valgrind libsimdjson-dev
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/release -j2
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOB_BENCH_PEERS=ON
+    cmake --build build/release -j2
     PYTHONPATH=build/release/python python3 bench/peers/run_peers.py [--quick] [--no-instructions]
 
 Rows (a ratio is the project's time over the peer's; each side alternates with the other within

@@ -1,7 +1,8 @@
 # Benchmarks against peer libraries (bench/peers, run by bench/peers/run_peers.py): libprotobuf on
-# C++ generated from tests/proto/oracle. An optional dependency: left out, with a note, where
-# libprotobuf or protoc is not installed; never part of the tests.
-option(VOB_BENCH_PEERS "Build the benchmarks against peer libraries where they are installed" ON)
+# C++ generated from tests/proto/oracle. An optional dependency, off unless asked for (the module's
+# own build and the tests never need it), and left out with a note where libprotobuf or protoc is
+# not installed.
+option(VOB_BENCH_PEERS "Build the benchmarks against peer libraries where they are installed" OFF)
 
 if(VOB_BUILD_BENCH AND VOB_BENCH_PEERS)
   find_package(Protobuf QUIET)
