@@ -1,7 +1,8 @@
 // Throughput of the typed JSON reader and writer on a large document of declared records,
 // next to simdjson's DOM parse of the same text in the same run.
 //
-//   vob_json_bench [megabytes]      (default 4)
+//   vob_json_bench [megabytes] [path]      (default 4; the document is written to `path` if given,
+//                                          for benchmarks of other readers on the same text)
 #include <simdjson.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <optional>
 #include <variant>
@@ -135,6 +137,7 @@ int main(int argc, char** argv) {
     const Room room = make_room(megabytes);
     const std::string text = json::to_text(room);
     const double mb = static_cast<double>(text.size()) / 1e6;
+    if (argc > 2) std::ofstream(argv[2], std::ios::binary) << text;
     const int rounds = 10;
 
     // Check once that the text reads back to the same records.

@@ -18,5 +18,6 @@ if(VOB_BUILD_BENCH)
   # Encoding and decoding of a large DataRoom against a plain copy of its bytes.
   add_executable(vob_proto_bench ${CMAKE_SOURCE_DIR}/bench/proto/proto_bench.cpp)
   target_compile_options(vob_proto_bench PRIVATE -Wall -Wextra)
+  target_include_directories(vob_proto_bench PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(vob_proto_bench PRIVATE vob_proto)
 endif()

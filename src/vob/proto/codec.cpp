@@ -47,7 +47,7 @@ bool is_utf8(const unsigned char* data, std::size_t size) {
     return true;
 }
 
-bool read_key(Reader& in, std::uint32_t& number, WireType& wire, ProtobufDecodeError& error) {
+bool read_long_key(Reader& in, std::uint32_t& number, WireType& wire, ProtobufDecodeError& error) {
     std::uint64_t key = 0;
     if (!read_varint(in, key, error)) return false;
     if (key > 0xFFFFFFFFULL) return fail(error, "invalid key value: " + std::to_string(key));
@@ -67,15 +67,6 @@ bool check_wire(WireType actual, WireType expected, ProtobufDecodeError& error) 
     text += wire_type_name(expected);
     text += ")";
     return fail(error, std::move(text));
-}
-
-bool read_length_delimited(Reader& in, std::string_view& bytes, ProtobufDecodeError& error) {
-    std::uint64_t length = 0;
-    if (!read_varint(in, length, error)) return false;
-    if (length > in.remaining()) return fail(error, "buffer underflow");
-    bytes = std::string_view(reinterpret_cast<const char*>(in.pos), static_cast<std::size_t>(length));
-    in.pos += length;
-    return true;
 }
 
 // Skipping costs one level of the budget per group level, so nested groups end at the same limit

@@ -735,6 +735,11 @@ inline bool fail(ProtobufDecodeError& error, std::string description) {
 }
 
 inline bool read_varint(Reader& in, std::uint64_t& value, ProtobufDecodeError& error) {
+    // Most varints (keys, lengths of short texts and small messages, small numbers) are one byte.
+    if (in.pos != in.end && *in.pos < 0x80) [[likely]] {
+        value = *in.pos++;
+        return true;
+    }
     std::uint64_t result = 0;
     for (int i = 0; i < 10; ++i) {
         if (in.pos == in.end) break;
@@ -751,9 +756,59 @@ inline bool read_varint(Reader& in, std::uint64_t& value, ProtobufDecodeError& e
     return fail(error, "invalid varint");
 }
 
-bool read_key(Reader& in, std::uint32_t& number, WireType& wire, ProtobufDecodeError& error);
+// read_key for keys of more than one byte, and for every fault.
+bool read_long_key(Reader& in, std::uint32_t& number, WireType& wire, ProtobufDecodeError& error);
+
+// Reads a key: its field number (not 0) and its wire type (0 to 5).
+[[gnu::always_inline]] inline bool read_key(Reader& in, std::uint32_t& number, WireType& wire, ProtobufDecodeError& error) {
+    if (in.pos != in.end) [[likely]] {
+        const unsigned char byte = *in.pos;
+        // One byte: fields 1 to 15, of any wire type up to 5.
+        if (byte < 0x80 && byte >= 8 && (byte & 7) <= 5) [[likely]] {
+            ++in.pos;
+            number = byte >> 3;
+            wire = static_cast<WireType>(byte & 7);
+            return true;
+        }
+    }
+    return read_long_key(in, number, wire, error);
+}
+
+// Whether the `size` bytes at `data` are all ASCII (and so UTF-8): a word at a time, the last
+// word overlapping the one before it; texts shorter than a word in two overlapping halves.
+[[gnu::always_inline]] inline bool is_ascii(const unsigned char* data, std::size_t size) {
+    if (size >= 8) {
+        std::uint64_t any = 0;
+        std::uint64_t word;
+        for (std::size_t i = 0; i + 8 <= size; i += 8) {
+            std::memcpy(&word, data + i, 8);
+            any |= word;
+        }
+        std::memcpy(&word, data + size - 8, 8);
+        return ((any | word) & 0x8080808080808080ULL) == 0;
+    }
+    if (size >= 4) {
+        std::uint32_t first;
+        std::uint32_t last;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + size - 4, 4);
+        return ((first | last) & 0x80808080U) == 0;
+    }
+    unsigned any = 0;
+    for (std::size_t i = 0; i < size; ++i) any |= data[i];
+    return any < 0x80;
+}
 bool check_wire(WireType actual, WireType expected, ProtobufDecodeError& error);
-bool read_length_delimited(Reader& in, std::string_view& bytes, ProtobufDecodeError& error);
+
+// A length followed by that many bytes, as a view of the input.
+inline bool read_length_delimited(Reader& in, std::string_view& bytes, ProtobufDecodeError& error) {
+    std::uint64_t length = 0;
+    if (!read_varint(in, length, error)) return false;
+    if (length > in.remaining()) return fail(error, "buffer underflow");
+    bytes = std::string_view(reinterpret_cast<const char*>(in.pos), static_cast<std::size_t>(length));
+    in.pos += length;
+    return true;
+}
 bool skip_field(Reader& in, std::uint32_t number, WireType wire, int budget, ProtobufDecodeError& error);
 
 template <class Kind, class V>
@@ -763,11 +818,21 @@ bool read_scalar(Reader& in, WireType wire, V& value, ProtobufDecodeError& error
         std::string_view bytes;
         if (!read_length_delimited(in, bytes, error)) return false;
         if constexpr (std::is_same_v<Kind, kind::Text>) {
-            if (!is_utf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
+            const auto* text = reinterpret_cast<const unsigned char*>(bytes.data());
+            if (!is_ascii(text, bytes.size()) && !is_utf8(text, bytes.size())) {
                 return fail(error, "invalid string value: data is not UTF-8 encoded");
             }
         }
-        value.assign(bytes.data(), bytes.size());
+        if constexpr (std::is_same_v<V, std::string>) {
+            // Most fields are read once, into an empty string: built at its size, not grown.
+            if (value.empty()) {
+                value = std::string(bytes.data(), bytes.size());
+            } else {
+                value.assign(bytes.data(), bytes.size());
+            }
+        } else {
+            value.assign(bytes.data(), bytes.size());
+        }
     } else if constexpr (std::is_same_v<Kind, kind::Float>) {
         if (in.remaining() < 4) return fail(error, "buffer underflow");
         std::memcpy(&value, in.pos, 4);
@@ -936,10 +1001,33 @@ bool read_field(const OneOf<O, V, C...>& field, O& message, Reader& in, WireType
 }
 
 // Counts, among the keys of the body [pos, limit), those whose field number is numbers[i], into
-// counts[i]. It only sizes the lists before the body is read: a malformed body stops the count
-// early and the read that follows reports the fault.
+// counts[i] (adding to what they hold). It only sizes the lists before the body is read: a
+// malformed body stops the count early and the read that follows reports the fault.
 void count_fields(const unsigned char* pos, const unsigned char* limit, const std::uint32_t* numbers, std::size_t* counts,
                   std::size_t size);
+
+// count_fields, with the common fields inline: a one-byte key of a length-delimited field and a
+// length of one or two bytes. The first field of another form leaves the rest of the body to
+// count_fields.
+template <std::size_t Size>
+[[gnu::always_inline]] inline void count_short_fields(const unsigned char* pos, const unsigned char* limit,
+                                                      const std::uint32_t (&numbers)[Size], std::size_t (&counts)[Size]) {
+    while (limit - pos >= 3) {
+        const unsigned key = pos[0];
+        if (key >= 0x80 || (key & 7) != static_cast<unsigned>(WireType::LengthDelimited)) break;
+        std::size_t length = pos[1];
+        std::size_t header = 2;
+        if (length >= 0x80) {
+            if (pos[2] >= 0x80) break;
+            length = (length & 0x7f) | (std::size_t{pos[2]} << 7);
+            header = 3;
+        }
+        for (std::size_t i = 0; i < Size; ++i) counts[i] += numbers[i] == (key >> 3);
+        if (length > static_cast<std::size_t>(limit - pos) - header) return;
+        pos += header + length;
+    }
+    if (pos < limit) count_fields(pos, limit, numbers, counts, Size);
+}
 
 template <class F> struct is_list_field : std::false_type {};
 template <class Kind, class O, class M> struct is_list_field<Field<Kind, O, M>> : is_vector<M> {};
@@ -970,7 +1058,7 @@ void reserve_lists(T& message, const unsigned char* pos, const unsigned char* li
                     ...);
             },
             Describe<T>::fields);
-        count_fields(pos, limit, numbers, counts, lists);
+        count_short_fields(pos, limit, numbers, counts);
         next = 0;
         proto::apply(
             [&](const auto&... field) {

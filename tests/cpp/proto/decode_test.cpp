@@ -402,3 +402,56 @@ TEST(DecodeEquality, PresenceAndOrderMatter) {
 }
 
 }  // namespace
+
+namespace {
+
+// `text` as the id of a DataRoom, decoded: the id, or the error's description.
+std::string decoded_id(const std::string& text) {
+    auto room = decode_length_prefixed<DataRoom>(framed(B({10}) + framed(text)));
+    return room ? room->id : room.error().description;
+}
+
+}  // namespace
+
+TEST(DecodeTexts, OneNonAsciiCharacterAnywhereIsChecked) {
+    // Texts are checked a word at a time: a character at every place of texts of every length up
+    // to three words, in the first, last and overlapping words and in the short forms.
+    const std::string not_utf8 = "invalid string value: data is not UTF-8 encoded";
+    for (std::size_t size = 0; size <= 24; ++size) {
+        const std::string ascii(size, 'a');
+        EXPECT_EQ(decoded_id(ascii), ascii);
+        for (std::size_t at = 0; at < size; ++at) {
+            SCOPED_TRACE(std::to_string(size) + " bytes, at " + std::to_string(at));
+            std::string text = ascii;
+            text[at] = static_cast<char>(0xFF);
+            EXPECT_EQ(decoded_id(text), not_utf8);
+            // The first byte of a two-byte character: cut off, followed by ASCII, then completed.
+            text[at] = static_cast<char>(0xC3);
+            EXPECT_EQ(decoded_id(text), not_utf8);
+            if (at + 1 < size) {
+                text[at + 1] = static_cast<char>(0xA9);
+                EXPECT_EQ(decoded_id(text), text);
+            }
+        }
+    }
+}
+
+TEST(DecodeLists, SizedOnceWhateverTheirKeysAndLengths) {
+    // Elements of one-, two- and three-byte lengths, between unknown fields of every form (a key
+    // of two bytes, a varint, fixed widths): every list is allocated once, at its size.
+    DataRoomConfiguration configuration;
+    for (const std::size_t size : {0, 1, 120, 130, 20000, 5, 300}) {
+        configuration.elements.push_back(ConfigurationElement{.id = std::string(size, 'e')});
+    }
+    const std::string elements = encode_message(configuration);
+    const std::string unknown = B({0x82, 0x01, 1, 'u', 16, 0x80, 0x01, 25, 1, 2, 3, 4, 5, 6, 7, 8, 29, 1, 2, 3, 4});
+    // The first element (an empty one) is two bytes.
+    for (const std::string& body : {elements, unknown + elements, elements.substr(0, 2) + unknown + elements.substr(2),
+                                    elements + unknown}) {
+        SCOPED_TRACE(show(body.substr(0, 12)));
+        auto decoded = decode_length_prefixed<DataRoomConfiguration>(framed(body));
+        ASSERT_TRUE(decoded) << decoded.error().display();
+        EXPECT_EQ(*decoded, configuration);
+        EXPECT_EQ(decoded->elements.capacity(), configuration.elements.size());
+    }
+}
