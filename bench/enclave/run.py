@@ -3,15 +3,16 @@ beside a reference computation of the same numbers on one machine (DuckDB), whos
 compares with the package's outputs.
 
     python bench/enclave/run.py --users 250000 1000000 --work /tmp/enclave-bench \
-        [--families ab mi lm] [--sources DIR] [--digests out.json] [--compare earlier.json]
+        [--families ab mi lm] [--sources old=/tmp/old new=.] [--digests out.json] [--compare earlier.json]
 
 Families: "ab" RA-vazev version 7 (relevant users, overlap, insights), "mi" media insights
 version 5 (the same steps), "lm" the SQLite package of lookalike compute version 3 (ingestion of
-the four uploads, relevant users, insights). The packages are imported from the sources under
-`--sources` (a checkout's root, default this one), so the same data can be run through an older
-revision (`git worktree add /tmp/old <rev>`). Every output file is digested (Parquet datasets by
-their sorted rows, the random ids of the insights made deterministic; timer reports left out);
-`--compare` checks the digests of an earlier run, file by file.
+the four uploads, relevant users, insights). The packages are imported from the sources of each
+`--sources` entry (label=checkout root, default this checkout), one after the other on the same
+data: `git archive <rev> resources/packages | tar -x -C /tmp/old` gives an older revision's. Every
+output file is digested (Parquet datasets by their sorted rows, the random ids of the insights
+made deterministic; timer reports left out), and the digests of all sources must agree;
+`--compare` checks them against those of an earlier run (`--digests`), file by file.
 
 Spark runs as local[2] with a 3 GB driver and 8 shuffle partitions, DuckDB with 2 threads; the
 table shows, per step: seconds, reference seconds, their ratio, and the growth of the seconds
@@ -122,6 +123,16 @@ def timed(function, *args, **kwargs):
     return time.perf_counter() - started, value
 
 
+# Reference results by step, computed once per N and shared by the runs of several sources.
+REFERENCES = {}
+
+
+def reference_of(step, function, *args):
+    if step not in REFERENCES:
+        REFERENCES[step] = timed(function, *args)
+    return REFERENCES[step]
+
+
 def connect():
     connection = duckdb.connect()
     connection.execute("SET threads TO 2")
@@ -137,19 +148,21 @@ def grouped_counts(connection, sql, key, value_columns):
 # --- RA-vazev version 7 -------------------------------------------------------------------------
 
 def run_ab(qj, ss, paths, out: Path, check: Check):
+    family = "ab"
     p = {name: value["parquet"] for name, value in paths.items()}
     scratch = str(out / "scratch")
     steps = []
     seconds, _ = timed(qj.compute_relevant_users, output_dir=str(out / "relevant"), ss=ss, matching_path=p["matching"],
                        segments_path=p["segments"], temp_dir=scratch)
     db = connect()
-    reference, users = timed(lambda: db.execute(f"SELECT count(DISTINCT user_id) FROM '{p['segments']}'").fetchone()[0])
+    reference, users = reference_of("ab relevant users", lambda: db.execute(
+        f"SELECT count(DISTINCT user_id) FROM '{p['segments']}'").fetchone()[0])
     check.equal("ab relevant users", pq.read_table(out / "relevant" / "relevant_users.parquet").num_rows, users)
     steps.append(("ab v7 relevant users", seconds, reference))
 
     seconds, _ = timed(qj.overlap_basic, ss=ss, matching_path=p["matching"], audiences_path=p["audiences"],
                        output_dir=str(out / "overlap"), temp_dir=scratch, add_noise=False)
-    reference, expected = timed(lambda: grouped_counts(db, f"""
+    reference, expected = reference_of(f"{family} overlap", lambda: grouped_counts(db, f"""
         WITH pairs AS (SELECT DISTINCT m.user_id, a.audience_type FROM '{p['matching']}' m
                        JOIN '{p['audiences']}' a USING (matching_id)),
              o AS (SELECT audience_type, count(*) AS n FROM pairs GROUP BY 1)
@@ -166,7 +179,7 @@ def run_ab(qj, ss, paths, out: Path, check: Check):
                        overlap_path=str(out / "overlap" / "overlap.parquet"), matching_path=p["matching"], ss=ss,
                        demographics_path=p["demographics"], output_dir=str(out / "insights"), temp_dir=scratch,
                        add_noise=False)
-    reference, tables = timed(ab_reference, db, p, str(out / "overlap" / "overlap.parquet"),
+    reference, tables = reference_of("ab insights", ab_reference, db, p, str(out / "overlap" / "overlap.parquet"),
                               str(out / "relevant" / "relevant_users.parquet"))
     document = json.loads((out / "insights" / "segments.json").read_text())
     check.equal("ab total publisher", document["total_publisher"], round_half_even(tables["total"], 100))
@@ -189,38 +202,50 @@ def run_ab(qj, ss, paths, out: Path, check: Check):
     return steps
 
 
+def grouping_sets(db, table, prefix, aggregates):
+    """{(grouping columns): {(prefix values, grouping values): (aggregates)}} of every grouping of
+    AB_GROUPINGS (with the prefix columns in front), in one query."""
+    columns = ["interest", "age", "gender"]
+    sets = ", ".join("(" + ", ".join([*prefix, *key]) + ")" for key in AB_GROUPINGS)
+    rows = db.execute(f"""SELECT {', '.join([*prefix, *columns])}, GROUPING({', '.join(columns)}) AS g, {aggregates}
+                          FROM {table} GROUP BY GROUPING SETS ({sets})""").fetchall()
+    masks = {sum(4 >> columns.index(c) for c in columns if c not in key): tuple(key) for key in AB_GROUPINGS}
+    result = {tuple(key): {} for key in AB_GROUPINGS}
+    for row in rows:
+        key = masks[row[len(prefix) + 3]]
+        values = (*row[:len(prefix)], *[row[len(prefix) + columns.index(c)] for c in key])
+        result[key][values] = row[len(prefix) + 4:]
+    return result
+
+
 def ab_reference(db, p, overlap, relevant):
     """Per audience type and grouping: the rows the insights keep (noise off), with affinity,
     shares and the rounded addressable size."""
     db.execute(f"""CREATE OR REPLACE TEMP TABLE base AS
+        WITH r AS (SELECT DISTINCT user_id FROM '{relevant}'),
+             m AS (SELECT DISTINCT user_id, true AS matchable FROM '{p['matching']}')
         SELECT r.user_id, coalesce(s.segment, '{NA}') AS interest,
                CASE WHEN d.age IS NULL OR trim(d.age) = '' THEN '{NA}' ELSE d.age END AS age,
                CASE WHEN d.gender IS NULL OR trim(d.gender) = '' THEN '{NA}' ELSE d.gender END AS gender,
-               r.user_id IN (SELECT user_id FROM '{p['matching']}') AS matchable
-        FROM (SELECT DISTINCT user_id FROM '{relevant}') r
-        LEFT JOIN '{p['segments']}' s USING (user_id) LEFT JOIN '{p['demographics']}' d USING (user_id)""")
-    db.execute(f"""CREATE OR REPLACE TEMP TABLE matched AS
-        SELECT b.*, o.audience_type FROM base b JOIN '{overlap}' o USING (user_id)""")
-    total = db.execute(f"SELECT count(DISTINCT user_id) FROM '{relevant}'").fetchone()[0]
-    matchable_total = db.execute(f"""SELECT count(*) FROM (SELECT DISTINCT user_id FROM '{p['matching']}')
-                                     WHERE user_id IN (SELECT user_id FROM '{relevant}')""").fetchone()[0]
-    audience = dict(db.execute("SELECT audience_type, count(DISTINCT user_id) FROM matched GROUP BY 1").fetchall())
+               coalesce(m.matchable, false) AS matchable
+        FROM r LEFT JOIN '{p['segments']}' s USING (user_id) LEFT JOIN '{p['demographics']}' d USING (user_id)
+        LEFT JOIN m USING (user_id)""")
+    total, matchable_total = db.execute(
+        "SELECT count(DISTINCT user_id), count(DISTINCT CASE WHEN matchable THEN user_id END) FROM base").fetchone()
+    publisher = grouping_sets(db, "base", [], "count(DISTINCT user_id), "
+                                              "count(DISTINCT CASE WHEN matchable THEN user_id END)")
+    matched = f"(SELECT b.*, o.audience_type FROM base b JOIN '{overlap}' o USING (user_id))"
+    audience_sets = grouping_sets(db, matched, ["audience_type"], "count(DISTINCT user_id)")
     metadata = dict(db.execute(f"SELECT audience_type, count(*) FROM (SELECT DISTINCT user_id, audience_type "
                                f"FROM '{overlap}') GROUP BY 1").fetchall())
+    audience = dict(db.execute(f"SELECT audience_type, count(DISTINCT user_id) FROM {matched} GROUP BY 1").fetchall())
     rows = {}
     for key in AB_GROUPINGS:
-        columns = ", ".join(key)
-        segment = db.execute(f"""SELECT {columns}, count(DISTINCT user_id),
-                                 count(DISTINCT CASE WHEN matchable THEN user_id END)
-                                 FROM base GROUP BY ALL""").fetchall()
-        overlap_counts = {tuple(row[:-1]): row[-1] for row in db.execute(
-            f"SELECT audience_type, {columns}, count(DISTINCT user_id) FROM matched GROUP BY ALL").fetchall()}
         for audience_type in sorted(metadata):
             if round_half_even(metadata[audience_type], 100) == 0:
                 continue
-            for row in segment:
-                values, addressable, matchable = tuple(row[:len(key)]), row[-2], row[-1]
-                overlap_count = overlap_counts.get((audience_type, *values), 0)
+            for values, (addressable, matchable) in publisher[tuple(key)].items():
+                (overlap_count,) = audience_sets[tuple(key)].get((audience_type, *values), (0,))
                 share_matchable = matchable / matchable_total if matchable_total else None
                 if not share_matchable:
                     continue
@@ -237,20 +262,22 @@ def ab_reference(db, p, overlap, relevant):
 # --- media insights version 5 -------------------------------------------------------------------
 
 def run_mi(qj, ss, paths, out: Path, check: Check):
+    family = "mi"
     p = {name: value["parquet"] for name, value in paths.items()}
     scratch = str(out / "scratch")
     steps = []
     db = connect()
     seconds, _ = timed(qj.compute_relevant_users, output_dir=str(out / "relevant"), ss=ss, segments_path=p["segments"],
                        embeddings_path=None, temp_dir=scratch)
-    reference, users = timed(lambda: db.execute(f"SELECT count(DISTINCT user_id) FROM '{p['segments']}'").fetchone()[0])
+    reference, users = reference_of("mi relevant users", lambda: db.execute(
+        f"SELECT count(DISTINCT user_id) FROM '{p['segments']}'").fetchone()[0])
     check.equal("mi relevant users", pq.read_table(out / "relevant" / "relevant_users.parquet").num_rows, users)
     steps.append(("mi v5 relevant users", seconds, reference))
 
     seconds, _ = timed(qj.overlap_basic, ss=ss, matching_path=p["matching"], audiences_path=p["audiences"],
                        min_overlap_size_in_statistics=150, output_dir=str(out / "overlap"), temp_dir=scratch,
                        add_noise=False, hide_absolute_values_from_insights=False)
-    reference, expected = timed(lambda: grouped_counts(db, f"""
+    reference, expected = reference_of(f"{family} overlap", lambda: grouped_counts(db, f"""
         WITH pairs AS (SELECT DISTINCT m.user_id, a.audience_type FROM '{p['matching']}' m
                        JOIN '{p['audiences']}' a USING (matching_id)),
              o AS (SELECT audience_type, count(*) AS n FROM pairs GROUP BY 1)
@@ -269,7 +296,7 @@ def run_mi(qj, ss, paths, out: Path, check: Check):
                        audiences_path=p["audiences"], min_postmatch_postround_segment_size=50,
                        min_overlap_size_in_statistics=150, ss=ss, demographics_path=p["demographics"],
                        output_dir=str(out / "insights"), temp_dir=scratch, add_noise=False)
-    reference, tables = timed(mi_reference, db, p, str(out / "overlap" / "overlap.parquet"),
+    reference, tables = reference_of("mi insights", mi_reference, db, p, str(out / "overlap" / "overlap.parquet"),
                               str(out / "relevant" / "relevant_users.parquet"))
     document = json.loads((out / "insights" / "segments.json").read_text())
     check.equal("mi total publisher", document["total_publisher"], tables["total"])
@@ -291,23 +318,19 @@ def mi_reference(db, p, overlap, relevant):
                coalesce(d.gender, '{NA}') AS gender
         FROM (SELECT DISTINCT user_id FROM '{relevant}') r
         LEFT JOIN '{p['segments']}' s USING (user_id) LEFT JOIN '{p['demographics']}' d USING (user_id)""")
-    db.execute(f"""CREATE OR REPLACE TEMP TABLE matched AS SELECT b.*, o.audience_type FROM base b
-                   JOIN (SELECT DISTINCT user_id, audience_type FROM '{overlap}') o USING (user_id)""")
-    total = db.execute(f"SELECT count(DISTINCT user_id) FROM '{relevant}'").fetchone()[0]
-    audience = dict(db.execute("SELECT audience_type, count(DISTINCT user_id) FROM matched GROUP BY 1").fetchall())
+    matched = f"(SELECT b.*, o.audience_type FROM base b JOIN (SELECT DISTINCT user_id, audience_type FROM '{overlap}') o USING (user_id))"
+    total = db.execute("SELECT count(DISTINCT user_id) FROM base").fetchone()[0]
+    audience = dict(db.execute(f"SELECT audience_type, count(DISTINCT user_id) FROM {matched} GROUP BY 1").fetchall())
     types = [row[0] for row in db.execute(f"SELECT DISTINCT audience_type FROM '{p['audiences']}'").fetchall()]
+    publisher = grouping_sets(db, "base", [], "count(DISTINCT user_id)")
+    audience_sets = grouping_sets(db, matched, ["audience_type"], "count(DISTINCT user_id)")
     rows = {}
     for key in AB_GROUPINGS:
-        columns = ", ".join(key)
-        segment = db.execute(f"SELECT {columns}, count(DISTINCT user_id) FROM base GROUP BY ALL").fetchall()
-        overlap_counts = {tuple(row[:-1]): row[-1] for row in db.execute(
-            f"SELECT audience_type, {columns}, count(DISTINCT user_id) FROM matched GROUP BY ALL").fetchall()}
         for audience_type in types:
             if audience.get(audience_type, 0) < 150 or not total:
                 continue
-            for row in segment:
-                values, addressable = tuple(row[:-1]), row[-1]
-                count = overlap_counts.get((audience_type, *values))
+            for values, (addressable,) in publisher[tuple(key)].items():
+                (count,) = audience_sets[tuple(key)].get((audience_type, *values), (None,))
                 if count is None or count < 50 or addressable == 0:
                     continue
                 if "interest" in key and values[key.index("interest")] == NA:
@@ -333,7 +356,7 @@ def run_lm(qj, paths, out: Path, check: Check):
         directory.mkdir(parents=True, exist_ok=True)
         seconds, _ = timed(call, str(directory))
         ingested[name] = str(directory / f"{name}.db")
-        reference, rows = timed(lambda: db.execute(
+        reference, rows = reference_of(f"lm ingest {name}", lambda: db.execute(
             f"CREATE OR REPLACE TEMP TABLE {name}_csv AS SELECT * FROM read_csv('{c[name]}', header=false, "
             f"all_varchar=true); SELECT count(*) FROM {name}_csv").fetchone()[0])
         steps.append((f"lm v3 ingest {name}", seconds, reference))
@@ -343,7 +366,8 @@ def run_lm(qj, paths, out: Path, check: Check):
     relevant_dir.mkdir(parents=True, exist_ok=True)
     seconds, _ = timed(qj.compute_relevant_users, db_path=str(relevant_dir / "relevant_users.db"),
                        output_dir=str(relevant_dir), segments_path=ingested["segments"])
-    reference, users = timed(lambda: db.execute("SELECT count(DISTINCT column0) FROM segments_csv").fetchone()[0])
+    reference, users = reference_of("lm relevant users", lambda: db.execute(
+        "SELECT count(DISTINCT column0) FROM segments_csv").fetchone()[0])
     steps.append(("lm v3 relevant users", seconds, reference))
 
     insights_dir = out / "insights"
@@ -361,7 +385,7 @@ def run_lm(qj, paths, out: Path, check: Check):
         os.remove(db_path)
 
     seconds, _ = timed(insights)
-    reference, tables = timed(lm_reference, db)
+    reference, tables = reference_of("lm insights", lm_reference, db)
     document = json.loads((insights_dir / "segments.json").read_text())
     got = {}
     for audience in document["audiences"]:
@@ -392,23 +416,20 @@ def lm_reference(db):
         FROM (SELECT DISTINCT column0 AS user_id FROM segments_csv) r
         LEFT JOIN matching_csv m ON m.column0 = r.user_id LEFT JOIN segments_csv s ON s.column0 = r.user_id
         LEFT JOIN demographics_csv d ON d.column0 = r.user_id""")
-    db.execute("""CREATE OR REPLACE TEMP TABLE matched AS SELECT b.*, a.audience_type FROM base b
+    matched = """(SELECT b.*, a.audience_type FROM base b
                   JOIN (SELECT DISTINCT column0 AS matching_id, column1 AS audience_type FROM audiences_csv) a
-                  USING (matching_id)""")
-    audience = dict(db.execute("SELECT audience_type, count(DISTINCT user_id) FROM matched GROUP BY 1").fetchall())
+                  USING (matching_id))"""
+    audience = dict(db.execute(f"SELECT audience_type, count(DISTINCT user_id) FROM {matched} GROUP BY 1").fetchall())
     types = [row[0] for row in db.execute("SELECT DISTINCT column1 FROM audiences_csv").fetchall()]
+    publisher = grouping_sets(db, "base", [], "count(DISTINCT user_id)")
+    audience_sets = grouping_sets(db, matched, ["audience_type"], "count(DISTINCT matching_id)")
     rows = {}
     for key in AB_GROUPINGS:
-        columns = ", ".join(key)
-        segment = db.execute(f"SELECT {columns}, count(DISTINCT user_id) FROM base GROUP BY ALL").fetchall()
-        overlap_counts = {tuple(row[:-1]): row[-1] for row in db.execute(
-            f"SELECT audience_type, {columns}, count(DISTINCT matching_id) FROM matched GROUP BY ALL").fetchall()}
         for audience_type in types:
             if audience.get(audience_type, 0) < 150:
                 continue
-            for row in segment:
-                values, addressable = tuple(row[:-1]), row[-1]
-                count = overlap_counts.get((audience_type, *values), 0)
+            for values, (addressable,) in publisher[tuple(key)].items():
+                (count,) = audience_sets[tuple(key)].get((audience_type, *values), (0,))
                 if count < 100 or ("interest" in key and values[key.index("interest")] == NA):
                     continue
                 rows[(audience_type, tuple(key), values)] = (addressable, count)
@@ -435,53 +456,68 @@ def main():
     parser.add_argument("--users", type=int, nargs="+", default=[100000])
     parser.add_argument("--work", type=Path, default=Path(tempfile.gettempdir()) / "enclave-bench")
     parser.add_argument("--families", nargs="+", default=["ab", "mi", "lm"], choices=sorted(ROOTS))
-    parser.add_argument("--sources", type=Path, default=REPO)
-    parser.add_argument("--digests", type=Path)
-    parser.add_argument("--compare", type=Path)
+    parser.add_argument("--sources", nargs="+", default=[f"this={REPO}"],
+                        help="label=checkout root, one run of every step per source (default: this checkout)")
+    parser.add_argument("--digests", type=Path, help="writes the output digests of the last source")
+    parser.add_argument("--compare", type=Path, help="digests of an earlier run to compare with")
     arguments = parser.parse_args()
+    sources = dict(text.split("=", 1) if "=" in text else (text, text) for text in arguments.sources)
 
     os.environ["RESULT_HASH_HASH"] = SEED_HEX
     work = arguments.work
     scratch = work / "scratch"
     scratch.mkdir(parents=True, exist_ok=True)
-    ss = spark_session(scratch) if {"ab", "mi"} & set(arguments.families) else None
-    if ss is not None:
-        ss.sparkContext.setLogLevel("ERROR")
-    deterministic_ids()
     # The platform's utility package: the tests' stand-in, written to its contract.
     site = scratch / "site"
     install_kelvarion_util(site)
     sys.path.append(str(site))
-    table, digests, failures = {}, {}, []
+    ss = spark_session(scratch) if {"ab", "mi"} & set(arguments.families) else None
+    if ss is not None:
+        ss.sparkContext.setLogLevel("ERROR")
+    table, failures = {}, []
+    digests = {label: {} for label in sources}
     for users in arguments.users:
         paths = synthetic.write(work / f"data-{users}", users)
+        REFERENCES.clear()
         for family in arguments.families:
-            qj = import_package(arguments.sources, ROOTS[family], scratch)
-            out = work / f"out-{users}" / family
-            shutil.rmtree(out, ignore_errors=True)
-            out.mkdir(parents=True)
-            check = Check()
-            steps = run_lm(qj, paths, out, check) if family == "lm" else (
-                run_ab if family == "ab" else run_mi)(qj, ss, paths, out, check)
-            failures += [f"{users} users: {failure}" for failure in check.failures]
-            for name, seconds, reference in steps:
-                table.setdefault(name, {})[users] = (seconds, reference)
-                print(f"{users:>9} {name:<28} {seconds:9.2f} s  reference {reference:7.2f} s", flush=True)
-            for name, value in digest_outputs(out).items():
-                digests[f"{users}/{family}/{name}"] = value
+            for label, root in sources.items():
+                deterministic_ids()
+                qj = import_package(Path(root), ROOTS[family], scratch)
+                out = work / f"out-{users}" / label / family
+                shutil.rmtree(out, ignore_errors=True)
+                out.mkdir(parents=True)
+                check = Check()
+                steps = run_lm(qj, paths, out, check) if family == "lm" else (
+                    run_ab if family == "ab" else run_mi)(qj, ss, paths, out, check)
+                failures += [f"{label}, {users} users: {failure}" for failure in check.failures]
+                for name, seconds, reference in steps:
+                    table.setdefault(name, {}).setdefault(users, {"reference": reference})[label] = seconds
+                    print(f"{users:>9} {label:<8} {name:<28} {seconds:9.2f} s  reference {reference:7.2f} s",
+                          flush=True)
+                for name, value in digest_outputs(out).items():
+                    digests[label][f"{users}/{family}/{name}"] = value
     first, last = arguments.users[0], arguments.users[-1]
-    print(f"\n{'step':<28} {'users':>9} {'seconds':>9} {'reference':>9} {'ratio':>7} {'growth':>7}")
+    labels = list(sources)
+    header = f"{'step':<28} {'users':>9} {'reference':>9}" + "".join(
+        f" {label + ' s':>10} {'ratio':>6} {'growth':>6}" for label in labels)
+    print("\n" + header)
     for name, runs in table.items():
-        for users, (seconds, reference) in runs.items():
-            growth = (f"{seconds / runs[first][0]:7.2f}" if users == last and last != first and first in runs
-                      else "")
-            print(f"{name:<28} {users:>9} {seconds:9.2f} {reference:9.2f} {seconds / reference:7.1f} {growth:>7}")
+        for users, times in runs.items():
+            line = f"{name:<28} {users:>9} {times['reference']:9.2f}"
+            for label in labels:
+                growth = (f"{times[label] / runs[first][label]:6.2f}" if users == last != first else "")
+                line += f" {times[label]:10.2f} {times[label] / times['reference']:6.1f} {growth:>6}"
+            print(line)
+    for label in labels[1:]:
+        for name in sorted(set(digests[labels[0]]) | set(digests[label])):
+            if digests[labels[0]].get(name) != digests[label].get(name):
+                failures.append(f"outputs of {labels[0]} and {label} differ: {name}")
     if arguments.digests:
-        arguments.digests.write_text(json.dumps(digests, indent=1, sort_keys=True))
+        arguments.digests.write_text(json.dumps(digests[labels[-1]], indent=1, sort_keys=True))
     if arguments.compare:
         earlier = json.loads(arguments.compare.read_text())
-        for name in sorted(set(earlier) | set(digests)):
-            if name.split("/")[1] in arguments.families and earlier.get(name) != digests.get(name):
+        for name in sorted(set(earlier) | set(digests[labels[-1]])):
+            if name.split("/")[1] in arguments.families and earlier.get(name) != digests[labels[-1]].get(name):
                 failures.append(f"output differs from the earlier run: {name}")
     for failure in failures:
         print("FAILED:", failure)
