@@ -7,7 +7,8 @@ compares with the package's outputs.
 
 Families: "ab" RA-vazev version 7 (relevant users, overlap, insights), "mi" media insights
 version 5 (the same steps), "lm" the SQLite package of lookalike compute version 3 (ingestion of
-the four uploads, relevant users, insights). The packages are imported from the sources of each
+the four uploads, relevant users, insights), "dl" the data-lab version 15 statistics of the
+matching, segments and demographics tables. (The validation of the uploads is not timed here.) The packages are imported from the sources of each
 `--sources` entry (label=checkout root, default this checkout), one after the other on the same
 data: `git archive <rev> resources/packages | tar -x -C /tmp/old` gives an older revision's. Every
 output file is digested (Parquet datasets by their sorted rows, the random ids of the insights
@@ -436,9 +437,53 @@ def lm_reference(db):
     return rows
 
 
+# --- data lab version 15 statistics ---------------------------------------------------------------
+
+def run_dl(qj, ss, paths, out: Path, check: Check):
+    p = {name: value["parquet"] for name, value in paths.items()}
+    out.mkdir(parents=True, exist_ok=True)
+    config_path = out / "datalab_config.json"
+    config_path.write_text(json.dumps({"dataset_users": {"path": p["matching"]},
+                                       "dataset_segments": {"path": p["segments"]},
+                                       "dataset_demographics": {"path": p["demographics"]}}))
+    config = qj.data_lab.Config.load(str(config_path))
+    seconds, document = timed(qj.data_lab.compute_statistics, str(out), ss, config)
+    (out / "statistics.json").write_text(json.dumps(document, sort_keys=True))
+    reference, expected = reference_of("dl statistics", dl_reference, connect(), p)
+    got = {"users": [document["users"][key] for key in ("num_rows", "num_users", "num_matching_ids")],
+           "segments": [document["segments"][key] for key in ("num_rows", "num_users", "num_segments",
+                                                               "num_users_matched")],
+           "per segment": sorted((row["value"], row["num_users"]) for row in document["segments"]["users_per_segment"]),
+           "per age": sorted((row["value"] or "", row["num_users"]) for row in document["demographics"]["users_per_age"]),
+           "per gender": sorted((row["value"] or "", row["num_users"])
+                                for row in document["demographics"]["users_per_gender"])}
+    check.equal("dl statistics", got, expected)
+    return [("dl v15 statistics", seconds, reference)]
+
+
+def dl_reference(db, p):
+    blank = "CASE WHEN trim({0}) != '' THEN {0} END"
+    users = list(db.execute(f"SELECT count(*), count(DISTINCT user_id), count(DISTINCT matching_id) "
+                            f"FROM '{p['matching']}'").fetchone())
+    segments = list(db.execute(f"""SELECT count(*), count(DISTINCT user_id), count(DISTINCT {blank.format('segment')}),
+        count(DISTINCT user_id) FILTER (WHERE user_id IN (SELECT user_id FROM '{p['matching']}'))
+        FROM '{p['segments']}'""").fetchone())
+    per = lambda table, column: sorted(
+        (value or "", count) for value, count in db.execute(
+            f"SELECT {blank.format(column)}, count(DISTINCT user_id) FROM '{table}' GROUP BY 1").fetchall())
+    return {"users": users, "segments": segments, "per segment": per(p["segments"], "segment"),
+            "per age": per(p["demographics"], "age"), "per gender": per(p["demographics"], "gender")}
+
+
 # --- main ---------------------------------------------------------------------------------------
 
-ROOTS = {"ab": ["spark/common", "spark/profiles/ab_v7"], "mi": ["spark/common"], "lm": ["sqlite/common", "sqlite/profiles/v3"]}
+ROOTS = {"ab": ["spark/common", "spark/profiles/ab_v7"], "mi": ["spark/common"],
+         "lm": ["sqlite/common", "sqlite/profiles/v3"],
+         "dl": ["spark/common", "spark/profiles/ab_v7", "spark/profiles/dl_v15"]}
+RUNS = {"ab": lambda qj, ss, paths, out, check: run_ab(qj, ss, paths, out, check),
+        "mi": lambda qj, ss, paths, out, check: run_mi(qj, ss, paths, out, check),
+        "lm": lambda qj, ss, paths, out, check: run_lm(qj, paths, out, check),
+        "dl": lambda qj, ss, paths, out, check: run_dl(qj, ss, paths, out, check)}
 
 
 def spark_session(scratch: Path):
@@ -455,7 +500,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--users", type=int, nargs="+", default=[100000])
     parser.add_argument("--work", type=Path, default=Path(tempfile.gettempdir()) / "enclave-bench")
-    parser.add_argument("--families", nargs="+", default=["ab", "mi", "lm"], choices=sorted(ROOTS))
+    parser.add_argument("--families", nargs="+", default=["ab", "mi", "lm", "dl"], choices=sorted(ROOTS))
     parser.add_argument("--sources", nargs="+", default=[f"this={REPO}"],
                         help="label=checkout root, one run of every step per source (default: this checkout)")
     parser.add_argument("--digests", type=Path, help="writes the output digests of the last source")
@@ -471,7 +516,9 @@ def main():
     site = scratch / "site"
     install_kelvarion_util(site)
     sys.path.append(str(site))
-    ss = spark_session(scratch) if {"ab", "mi"} & set(arguments.families) else None
+    # The data lab's API module, which its statistics import.
+    shutil.copytree(REPO / "resources" / "packages" / "data_lab_api", site / "qj_media_dcr_api", dirs_exist_ok=True)
+    ss = spark_session(scratch) if {"ab", "mi", "dl"} & set(arguments.families) else None
     if ss is not None:
         ss.sparkContext.setLogLevel("ERROR")
     table, failures = {}, []
@@ -487,8 +534,7 @@ def main():
                 shutil.rmtree(out, ignore_errors=True)
                 out.mkdir(parents=True)
                 check = Check()
-                steps = run_lm(qj, paths, out, check) if family == "lm" else (
-                    run_ab if family == "ab" else run_mi)(qj, ss, paths, out, check)
+                steps = RUNS[family](qj, ss, paths, out, check)
                 failures += [f"{label}, {users} users: {failure}" for failure in check.failures]
                 for name, seconds, reference in steps:
                     table.setdefault(name, {}).setdefault(users, {"reference": reference})[label] = seconds
