@@ -21,10 +21,9 @@ NA = "N/A"
 
 
 @contextlib.contextmanager
-def _ingestion(output_dir, name, raw_table, raw_columns, csv_path, timer_ref, attachments=()):
-    """Opens the target database, imports the CSV into the raw database (attached as "raw",
-    beside the (alias, path) `attachments`) and, once the block has built the target's tables in
-    one transaction, deletes the raw database."""
+def _ingestion(output_dir, name, raw_table, raw_columns, csv_path, timer_ref):
+    """Opens the target database, imports the CSV into the raw database (attached as "raw")
+    and, once the block has built the target's tables, deletes the raw database."""
     target_path = os.path.join(output_dir, f"{name}.db")
     raw_path = os.path.join(output_dir, f"{name}_raw.db")
     for stale in (target_path, raw_path):
@@ -37,14 +36,8 @@ def _ingestion(output_dir, name, raw_table, raw_columns, csv_path, timer_ref, at
         raw_connection.close()
         db.import_csv_file(raw_path, csv_path, raw_table)
     db.attach(cursor, raw_path, "raw")
-    for alias, path in attachments:
-        db.attach(cursor, path, alias)
-    db.execute(cursor, "BEGIN")
     yield cursor
     with timer_ref.nested("cleanup"):
-        db.execute(cursor, "COMMIT")
-        for alias, _ in attachments:
-            db.detach(cursor, alias)
         db.detach(cursor, "raw")
         os.remove(raw_path)
         connection.commit()
@@ -119,9 +112,9 @@ def ingest_audiences(output_dir, csv_path, timer_ref=None):
 @timed("ingest_matching")
 def ingest_matching(output_dir, audiences_db_path, matching_csv_path, timer_ref=None):
     columns = [("user_id", "TEXT"), ("matching_id", "TEXT")]
-    with _ingestion(output_dir, "matching", "publisher_raw", columns, matching_csv_path, timer_ref,
-                    attachments=[("audiences", audiences_db_path)]) as cursor:
+    with _ingestion(output_dir, "matching", "publisher_raw", columns, matching_csv_path, timer_ref) as cursor:
         db.execute(cursor, "CREATE INDEX raw.publisher_raw_matching_id_index ON publisher_raw (matching_id)")
+        db.attach(cursor, audiences_db_path, "audiences")
         with timer_ref.nested("copy_ids"):
             # The advertiser's codes are kept, so both sides share one code space; the
             # publisher's own ids follow with larger codes.
@@ -134,6 +127,7 @@ def ingest_matching(output_dir, audiences_db_path, matching_csv_path, timer_ref=
                 WHERE NOT EXISTS (SELECT 1 FROM audiences.matching_ids a WHERE a.matching_id = r.matching_id)
                 ORDER BY r.matching_id""")
             db.execute(cursor, "CREATE INDEX matching_ids_matching_id_index ON matching_ids (matching_id)")
+        db.detach(cursor, "audiences")
         with timer_ref.nested("create_encoded_table"):
             db.execute(cursor, """
                 CREATE TABLE publisher AS
