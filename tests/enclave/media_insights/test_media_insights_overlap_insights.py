@@ -268,3 +268,24 @@ def test_insights_with_demographics_and_noise(mdcr, spark, tmp_path, insights_in
     monkeypatch.delenv("RESULT_HASH_HASH")
     with pytest.raises(RuntimeError, match="RESULT_HASH_HASH is not set"):
         run_insights(mdcr, spark, tmp_path, inputs, "unseeded")
+
+
+def test_insights_noise_is_drawn_in_order_and_a_user_without_id_counts(mdcr, spark, tmp_path, insights_inputs,
+                                                                       monkeypatch):
+    """Noise is drawn for the total, the matched users per type, then per grouping the publisher
+    counts and the overlap counts, each in the order of their values; a relevant row without a
+    user id is one more user in the total (and in no segment's distinct users)."""
+    monkeypatch.setenv("RESULT_HASH_HASH", data.SEED_HEX)
+    inputs, _ = insights_inputs
+    relevant = pq.read_table(inputs["relevant_users_path"]).to_pydict()
+    with_null = write_parquet(tmp_path / "relevant_null.parquet", {
+        "user_id": relevant["user_id"] + [None], "scope": relevant["scope"] + ["NO_SCOPE"]})
+    document = run_insights(mdcr, spark, tmp_path, {**inputs, "relevant_users_path": with_null}, "ordered",
+                            add_noise=True, min_postmatch_postround_segment_size=0, min_overlap_size_in_statistics=0)
+    # total 11; matched X 5, Y 1; distinct users per interest N/A 2 (u9, u10), news 4, sports 5;
+    # overlap (X, news) 2, (X, sports) 4, (Y, news) 1
+    total, _, _, _, news, sports, x_news, x_sports, y_news = data.noisy([11, 5, 1, 2, 4, 5, 2, 4, 1])
+    assert document["total_publisher"] == total
+    rows = [[row[0], *row[-2:]] for audience in document["audiences"][:2]
+            for row in audience["aggregations"][0]["rows"]]
+    assert rows == [["news", news, x_news], ["sports", sports, x_sports], ["news", news, y_news]]

@@ -18,13 +18,29 @@ def groupings(with_demographics: bool):
     return [["interest"], ["age"], ["gender"], ["interest", "age"], ["interest", "gender"], ["age", "gender"]]
 
 
-def _distinct_counts(df, columns):
-    """{value tuple: distinct users} over `columns`, in ascending order of the values."""
+def _grouped_distinct_counts(df, column_sets, with_null_user=False):
+    """{column tuple: {value tuple: distinct users}} for every set of `column_sets`, each in
+    ascending order of the values, from one aggregation pass: each row stands once for every set
+    (the columns outside it left empty), marked by the set's position. with_null_user: in the empty
+    set (all rows), rows without a user id count as one more user (as a distinct row of the users
+    would)."""
     from pyspark.sql import functions as F
 
-    rows = df.groupBy(*columns).agg(F.countDistinct("user_id").alias("n")).collect()
-    counts = {tuple(row[column] for column in columns): row["n"] for row in rows}
-    return dict(sorted(counts.items()))
+    columns = list(dict.fromkeys(column for key in column_sets for column in key))
+    copies = F.array(*[F.struct(F.lit(number).alias("_set"), *[
+        (F.col(column) if column in key else F.lit(None).cast(df.schema[column].dataType)).alias(column)
+        for column in columns]) for number, key in enumerate(column_sets)])
+    expanded = df.select("user_id", F.explode(copies).alias("_copy")).select("user_id", "_copy.*")
+    counted = [F.countDistinct("user_id").alias("n")]
+    if with_null_user:
+        counted.append(F.max(F.col("user_id").isNull().cast("int")).alias("null_user"))
+    rows = expanded.groupBy("_set", *columns).agg(*counted).collect()
+    result = {tuple(key): {} for key in column_sets}
+    for row in rows:
+        key = column_sets[row["_set"]]
+        count = row["n"] + ((row["null_user"] or 0) if with_null_user and not key else 0)
+        result[tuple(key)][tuple(row[column] for column in key)] = count
+    return {key: dict(sorted(counts.items())) for key, counts in result.items()}
 
 
 @timed("data_insights")
@@ -51,23 +67,29 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
             base = base.withColumn(column, F.coalesce(F.col(column), F.lit(NOT_AVAILABLE)))
         base = base.cache()
         pairs = ss.read.parquet(overlap_path).select("user_id", "audience_type").distinct()
-        matched = base.join(pairs, "user_id").cache()
+        matched = base.join(pairs, "user_id")
     with step("counts"):
-        total_publisher = noise(users.count())
-        matched_exact = {key[0]: count for key, count in _distinct_counts(matched, ["audience_type"]).items()}
+        # Every distinct count in two aggregation passes, one over the publisher's users and one
+        # over the matched users, with one grouping set per grouping; the noise is drawn in the
+        # same order as ever: the total, the matched users per type, then per grouping.
+        publisher = _grouped_distinct_counts(base, [[], *groupings(with_demographics)], with_null_user=True)
+        audience = _grouped_distinct_counts(
+            matched, [["audience_type"], *[["audience_type", *grouping] for grouping in groupings(with_demographics)]])
+        (total,) = publisher[()].values() if publisher[()] else (0,)
+        total_publisher = noise(total)
+        matched_exact = {key[0]: count for key, count in audience[("audience_type",)].items()}
         matched_noisy = {audience_type: noise(count) for audience_type, count in matched_exact.items()}
         audience_types = sorted(row["audience_type"] for row in
                                 ss.read.parquet(audiences_path).select("audience_type").distinct().collect())
-        possible = {column: sorted(row[column] for row in base.select(column).distinct().collect())
-                    for column in value_columns}
+        possible = {column: sorted(key[0] for key in publisher[(column,)]) for column in value_columns}
         if drop_na_segments:
             possible["interest"] = [value for value in possible["interest"] if value != NOT_AVAILABLE]
     aggregations = {audience_type: [] for audience_type in audience_types}
     for grouping in groupings(with_demographics):
         with step("grouping", columns=grouping):
-            addressable = {values: noise(count) for values, count in _distinct_counts(base, grouping).items()}
+            addressable = {values: noise(count) for values, count in publisher[tuple(grouping)].items()}
             overlap_counts = {}
-            for key, count in _distinct_counts(matched, ["audience_type", *grouping]).items():
+            for key, count in audience[("audience_type", *grouping)].items():
                 overlap_counts[(key[0], key[1:])] = noise(count)
             table = tables.grouping_table(
                 grouping, audience_types, addressable, overlap_counts, matched_noisy, matched_exact,

@@ -37,6 +37,15 @@ def _ratio(numerator, denominator):
     return F.when(denominator.isNotNull() & (denominator != 0), numerator / denominator)
 
 
+def _sort_key(value):
+    """Spark's ascending order: empty values first, NaN after every other number."""
+    if value is None:
+        return (0,)
+    if isinstance(value, float) and value != value:
+        return (2,)
+    return (1, value)
+
+
 def _csv_name(audience_type: str, key: list) -> str:
     return f"{audience_type.replace(' ', '-')}_{'-'.join(key)}.csv"
 
@@ -50,11 +59,12 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
                           aggregations_override=None, add_noise=True, hide_absolute_values_from_insights=False,
                           timer_ref=None):
     from pyspark.sql import functions as F
+    from pyspark.sql import types as T
 
     logger.info("Starting to compute data insights")
     round_audience_sql = make_round_audience_size_sql(audience_rounding_factor)
     round_segment_sql = make_round_segment_size_sql(segment_rounding_factor)
-    noise, noise_udf = make_add_noise_fn(add_noise)
+    noise, _ = make_add_noise_fn(add_noise)
 
     demographics = None
     if demographics_path is not None:
@@ -72,9 +82,9 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
             dropped.add(audience_type)
     aggregations = aggregations_override or default_aggregations(demographics is not None)
 
-    relevant = utils.persist(ss.read.parquet(relevant_users_path).select(USER_ID_COLUMN).distinct())
-    matchable = utils.persist(ss.read.parquet(matching_path).select(USER_ID_COLUMN).distinct()
-                              .join(relevant, USER_ID_COLUMN, "left_semi"))
+    relevant = ss.read.parquet(relevant_users_path).select(USER_ID_COLUMN).distinct()
+    matchable = ss.read.parquet(matching_path).select(USER_ID_COLUMN).distinct().join(relevant, USER_ID_COLUMN,
+                                                                                      "left_semi")
 
     with timer_ref.nested("publisher_base"):
         segments = ss.read.parquet(segments_path).select(USER_ID_COLUMN, F.col("segment").alias(SEGMENT_COLUMN))
@@ -93,37 +103,58 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
         base = utils.persist(base.withColumn("matchable", F.coalesce(F.col("_matchable"), F.lit(False)))
                              .drop("_matchable"))
 
+    # Every count comes from two aggregation passes, one over the publisher's users and one over
+    # the matched users, each with one grouping set per aggregation; the noise, seeded by the
+    # hash of the group's values, is added here to the collected counts.
     overlap = ss.read.parquet(overlap_path).select(USER_ID_COLUMN, AUDIENCE_TYPE_COLUMN, "matching_id")
-    matched = utils.persist(base.join(overlap, USER_ID_COLUMN, "inner").select(
-        USER_ID_COLUMN, "matching_id", AUDIENCE_TYPE_COLUMN, SEGMENT_COLUMN, AGE_COLUMN, GENDER_COLUMN))
-    audience_counts = {row[0]: row[1] for row in matched.groupBy(AUDIENCE_TYPE_COLUMN).agg(
-        noise_udf(F.countDistinct(USER_ID_COLUMN), F.hash(AUDIENCE_TYPE_COLUMN)).alias("count")).collect()}
+    matched = base.join(overlap, USER_ID_COLUMN, "inner").select(
+        USER_ID_COLUMN, AUDIENCE_TYPE_COLUMN, SEGMENT_COLUMN, AGE_COLUMN, GENDER_COLUMN)
+    keys = [list(key) for key in dict.fromkeys(tuple(key) for key in aggregations)]
+    # The rows are distinct within each group (see _grouped_counts), and whether a user is
+    # matchable is a property of the user: counts of ids are distinct counts.
+    publisher = _grouped_counts(base, [[]] + keys, {
+        "users": F.count(USER_ID_COLUMN),
+        "matchable_users": F.count(F.when(F.col("matchable"), F.col(USER_ID_COLUMN))),
+        # relevant users without an id count once, as a distinct row of the relevant users
+        "null_user": F.max(F.col(USER_ID_COLUMN).isNull().cast("int")),
+    })
+    audience = _grouped_counts(matched, [[AUDIENCE_TYPE_COLUMN]] + [[AUDIENCE_TYPE_COLUMN, *key] for key in keys],
+                               {"users": F.count(USER_ID_COLUMN)})
+    audience_counts = {values[0]: noise(row["users"], row["_seed"])
+                       for values, row in audience[(AUDIENCE_TYPE_COLUMN,)]}
 
-    raw_total = relevant.count()
+    (_, totals), = publisher[()] or [((), {"users": 0, "matchable_users": 0, "null_user": 0})]
+    raw_total = totals["users"] + (totals["null_user"] or 0)
     rounded_total = round_audience_size(raw_total, audience_rounding_factor)
-    noised_matchable_total = noise(matchable.count())
+    noised_matchable_total = noise(totals["matchable_users"])
 
     possible = {SEGMENT_COLUMN: sorted(row[0] for row in segments.select(SEGMENT_COLUMN).distinct().collect()
                                        if row[0] is not None)}
-    for column in (AGE_COLUMN, GENDER_COLUMN):
-        possible[column] = [] if demographics is None else sorted(
-            {NA if row[0] is None else row[0] for row in demographics.select(column).distinct().collect()})
+    pairs = [] if demographics is None else demographics.select(AGE_COLUMN, GENDER_COLUMN).distinct().collect()
+    for number, column in enumerate((AGE_COLUMN, GENDER_COLUMN)):
+        possible[column] = [] if demographics is None else sorted({NA if row[number] is None else row[number]
+                                                                   for row in pairs})
 
     types_frame = ss.createDataFrame([(audience_type,) for audience_type in existing], f"{AUDIENCE_TYPE_COLUMN} string")
     counts_frame = ss.createDataFrame(list(audience_counts.items()), f"{AUDIENCE_TYPE_COLUMN} string, _audience_count int")
     records = {audience_type: [] for audience_type in existing}
     csv_paths = {}
-    for key in aggregations:
-        started = time.time()
-        descriptor = [{"column": column, "possible_values": possible.get(column, [])} for column in key]
-        seed = F.hash(*[F.col(column) for column in key])
-        segment_counts = utils.persist(base.groupBy(*key).agg(
-            noise_udf(F.countDistinct(USER_ID_COLUMN), seed).alias("segment_count"),
-            noise_udf(F.countDistinct(F.when(F.col("matchable"), F.col(USER_ID_COLUMN))), seed)
-            .alias("segment_count_matchable")))
-        audience_segment = utils.persist(matched.groupBy(AUDIENCE_TYPE_COLUMN, *key).agg(
-            noise_udf(F.countDistinct(USER_ID_COLUMN), F.hash(F.col(AUDIENCE_TYPE_COLUMN), *[F.col(c) for c in key]))
-            .alias("segment_audience_type_count")))
+    # The tables of all aggregations are worked out in one job: one frame with the aggregation's
+    # position and the columns of every aggregation (empty outside its own).
+    key_columns = list(dict.fromkeys(column for key in aggregations for column in key))
+    key_types = {column: base.schema[column].dataType for column in key_columns}
+    grids = []
+    for number, key in enumerate(aggregations):
+        segment_counts = ss.createDataFrame(
+            [(*values, noise(row["users"], row["_seed"]), noise(row["matchable_users"], row["_seed"]))
+             for values, row in publisher[tuple(key)]],
+            T.StructType([T.StructField(column, base.schema[column].dataType) for column in key]
+                         + [T.StructField(name, T.IntegerType()) for name in ("segment_count", "segment_count_matchable")]))
+        audience_segment = ss.createDataFrame(
+            [(*values, noise(row["users"], row["_seed"])) for values, row in audience[(AUDIENCE_TYPE_COLUMN, *key)]],
+            T.StructType([T.StructField(column, matched.schema[column].dataType)
+                          for column in (AUDIENCE_TYPE_COLUMN, *key)]
+                         + [T.StructField("segment_audience_type_count", T.IntegerType())]))
         grid = (types_frame.crossJoin(segment_counts)
                 .join(audience_segment, [AUDIENCE_TYPE_COLUMN, *key], "left")
                 .join(counts_frame, AUDIENCE_TYPE_COLUMN, "left"))
@@ -143,11 +174,25 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
         for column in SHARE_COLUMNS:
             grid = grid.withColumn(column, F.bround(F.col(column), round_floats_to))
         grid = grid.withColumn(SIZE_COLUMN, round_audience_sql(F.col("_addressable")))
-        grid = grid.orderBy(AUDIENCE_TYPE_COLUMN, *key).filter(F.col(SIZE_COLUMN) != 0)
+        grid = grid.filter(F.col(SIZE_COLUMN) != 0)
         if drop_na_segments and SEGMENT_COLUMN in key:
             grid = grid.filter(F.col(SEGMENT_COLUMN).isNotNull() & (F.col(SEGMENT_COLUMN) != F.lit(NA)))
+        grids.append(grid.select(F.lit(number).alias("_aggregation"), AUDIENCE_TYPE_COLUMN, *[
+            F.col(column) if column in key else F.lit(None).cast(key_types[column]).alias(column)
+            for column in key_columns], *SHARE_COLUMNS, SIZE_COLUMN))
+    tables = {number: [] for number in range(len(aggregations))}
+    if grids:
+        union = grids[0]
+        for grid in grids[1:]:
+            union = union.unionByName(grid)
+        for row in union.collect():
+            tables[row["_aggregation"]].append(row)
+    for number, key in enumerate(aggregations):
+        started = time.time()
+        descriptor = [{"column": column, "possible_values": possible.get(column, [])} for column in key]
         columns = [*key, *SHARE_COLUMNS, *([] if hide_absolute_values_from_insights else [SIZE_COLUMN])]
-        collected = grid.select(AUDIENCE_TYPE_COLUMN, *columns).collect()
+        collected = sorted(tables[number], key=lambda row: [_sort_key(row[column])
+                                                            for column in (AUDIENCE_TYPE_COLUMN, *key)])
         for audience_type in existing:
             rows = [[row[column] for column in columns] for row in collected if row[AUDIENCE_TYPE_COLUMN] == audience_type]
             records[audience_type].append({"id": secrets.token_hex(32), "aggregation": descriptor,
@@ -161,8 +206,6 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
                     writer.writerow(columns)
                     writer.writerows(rows)
                 csv_paths.setdefault(audience_type, {})[tuple(key)] = path
-        segment_counts.unpersist()
-        audience_segment.unpersist()
         message = (f"Aggregation '{aggregations}' is done. Total time elapsed: {int(time.time() - started)} seconds.")
         (logger.info if versions.INSIGHTS_NEED_DEMOGRAPHIC_ROWS else logger.debug)(message)
 
@@ -170,6 +213,32 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
     document["audiences"] = [{"audience_type": audience_type, "aggregations": records[audience_type]}
                              for audience_type in existing]
     utils.write_json(os.path.join(output_dir, "segments.json"), document)
-    for frame in (matched, base, matchable, relevant):
-        frame.unpersist()
+    base.unpersist()
     return csv_paths
+
+
+def _grouped_counts(frame, groupings, counts):
+    """{grouping (column tuple): [(values, {name: count, "_seed": hash of the values})]}: the
+    `counts` of `frame` per group of every grouping, in one aggregation pass: each row stands once
+    for every grouping (the columns outside it left empty), marked by the grouping's position, and
+    the rows of a group are made distinct before they are counted."""
+    from pyspark.sql import functions as F
+
+    columns = list(dict.fromkeys(column for key in groupings for column in key))
+    others = [name for name in frame.columns if name not in columns]
+    copies = F.array(*[F.struct(F.lit(number).alias("_set"), *[
+        (F.col(column) if column in key else F.lit(None).cast(frame.schema[column].dataType)).alias(column)
+        for column in columns])
+        for number, key in enumerate(groupings)])
+    expanded = frame.select(*others, F.explode(copies).alias("_copy")).select(*others, "_copy.*").distinct()
+    seed = F.lit(None).cast("int")
+    for number, key in enumerate(groupings):
+        if key:
+            seed = F.when(F.col("_set") == number, F.hash(*[F.col(column) for column in key])).otherwise(seed)
+    rows = (expanded.groupBy("_set", *columns).agg(*[expression.alias(name) for name, expression in counts.items()])
+            .withColumn("_seed", seed).collect())
+    result = {tuple(key): [] for key in groupings}
+    for row in rows:
+        key = groupings[row["_set"]]
+        result[tuple(key)].append((tuple(row[column] for column in key), row.asDict()))
+    return result

@@ -45,8 +45,11 @@ def overlap_basic(ss, matching_path, audiences_path, output_dir="/output", temp_
 
     logger.info("Start overlap computation")
     matching = ss.read.parquet(matching_path)
-    audiences = utils.persist(ss.read.parquet(audiences_path))
-    logger.info(f"Read audiences table w/ {audiences.count()} entries")
+    # The log lines' counts are sums of the counts per audience type, collected once.
+    audiences = ss.read.parquet(audiences_path)
+    advertiser_counts = [(row["audience_type"], row["advertiser_count"]) for row in
+                         audiences.groupBy("audience_type").agg(F.count(F.lit(1)).alias("advertiser_count")).collect()]
+    logger.info(f"Read audiences table w/ {sum(count for _, count in advertiser_counts)} entries")
     audiences.show(20)
     with timer_ref.nested("matching"):
         matched = utils.persist(
@@ -54,21 +57,22 @@ def overlap_basic(ss, matching_path, audiences_path, output_dir="/output", temp_
             .select("user_id", "audience_type", "matching_id")
             .groupBy("user_id", "audience_type")
             .agg(F.min("matching_id").alias("matching_id")))
-        logger.info(f"Number of matched users: {matched.count()}")
+        overlap_counts = {row["audience_type"]: row["overlap_count"] for row in
+                          matched.groupBy("audience_type").agg(F.count(F.lit(1)).alias("overlap_count")).collect()}
+        logger.info(f"Number of matched users: {sum(overlap_counts.values())}")
     with timer_ref.nested("overlap_statistics"):
-        advertiser = audiences.groupBy("audience_type").agg(F.count(F.lit(1)).alias("advertiser_count"))
-        overlapping = matched.groupBy("audience_type").agg(F.count(F.lit(1)).alias("overlap_count"))
-        counts = utils.persist(advertiser.join(overlapping, "audience_type", "left").fillna(0, ["overlap_count"]))
-        rows = sorted(counts.collect(), key=lambda row: row["audience_type"])
+        # Audience types without matched users count 0, as do rows without a type (they match none).
+        rows = sorted(((audience_type, count, overlap_counts.get(audience_type, 0) if audience_type is not None else 0)
+                       for audience_type, count in advertiser_counts), key=lambda row: row[0])
         noise, _ = make_add_noise_fn(add_noise)
         metadata = OverlapMetadata({})
-        for row in rows:
-            advertiser_noised = noise(row["advertiser_count"])
+        for audience_type, advertiser_count, overlap_count in rows:
+            advertiser_noised = noise(advertiser_count)
             advertiser_rounded = round_audience_size(advertiser_noised)
-            overlap_noised = noise(row["overlap_count"])
-            metadata.audiences[row["audience_type"]] = AudienceCount(
-                advertiser_count=row["advertiser_count"],
-                overlap_count=row["overlap_count"],
+            overlap_noised = noise(overlap_count)
+            metadata.audiences[audience_type] = AudienceCount(
+                advertiser_count=advertiser_count,
+                overlap_count=overlap_count,
                 advertiser_count_noised=advertiser_noised,
                 advertiser_count_noised_rounded=advertiser_rounded,
                 overlap_count_noised=overlap_noised,
@@ -77,8 +81,7 @@ def overlap_basic(ss, matching_path, audiences_path, output_dir="/output", temp_
     utils.write_dataframe_to_parquet(matched.select("user_id", "audience_type", "matching_id"), output_dir,
                                      "overlap", temp_dir)
     metadata.write(os.path.join(output_dir, METADATA_FILE))
-    for frame in (counts, matched, audiences):
-        frame.unpersist()
+    matched.unpersist()
 
 
 @with_timer_report

@@ -1,0 +1,576 @@
+"""Times the main path of the newest enclave package of each family on synthetic data of N users,
+beside a reference computation of the same numbers on one machine (DuckDB), whose results it
+compares with the package's outputs.
+
+    python bench/enclave/run.py --users 250000 1000000 --work /tmp/enclave-bench \
+        [--families ab mi lm] [--sources old=/tmp/old new=.] [--digests out.json] [--compare earlier.json]
+
+Families: "ab" RA-vazev version 7 (relevant users, overlap, insights), "mi" media insights
+version 5 (the same steps), "lm" the SQLite package of lookalike compute version 3 (ingestion of
+the four uploads, relevant users, insights), "dl" the data-lab version 15 statistics of the
+matching, segments and demographics tables. (The validation of the uploads is not timed here.) The packages are imported from the sources of each
+`--sources` entry (label=checkout root, default this checkout), one after the other on the same
+data: `git archive <rev> resources/packages | tar -x -C /tmp/old` gives an older revision's. Every
+output file is digested (Parquet datasets by their sorted rows, the random ids of the insights
+made deterministic; timer reports left out), and the digests of all sources must agree;
+`--compare` checks them against those of an earlier run (`--digests`), file by file.
+
+Spark runs as local[2] with a 3 GB driver and 8 shuffle partitions, DuckDB with 2 threads; the
+table shows, per step: seconds, reference seconds, their ratio, and the growth of the seconds
+from the first to the last N.
+"""
+
+from __future__ import annotations
+
+import argparse
+import hashlib
+import io
+import itertools
+import json
+import os
+import secrets
+import shutil
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+import duckdb
+import pandas as pd
+import pyarrow.parquet as pq
+
+HERE = Path(__file__).resolve().parent
+REPO = HERE.parents[1]
+sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(REPO / "tools"))
+sys.path.insert(0, str(REPO / "tests"))
+import data as synthetic  # noqa: E402
+import pack_archive  # noqa: E402
+from support.standins import install_kelvarion_util  # noqa: E402
+
+SEED_HEX = "0badcafe" + "00" * 28
+NA = "N/A"
+AB_GROUPINGS = [["interest"], ["age"], ["gender"], ["interest", "age"], ["interest", "gender"], ["age", "gender"]]
+
+
+# --- packages -----------------------------------------------------------------------------------
+
+def import_package(sources: Path, roots: list[str], scratch: Path):
+    """The package qj_media_dcr built from `roots` (below sources/resources/packages), as the
+    packer lays it out, imported fresh."""
+    import importlib
+    import pkgutil
+
+    files = pack_archive.collect([sources / "resources" / "packages" / root for root in roots])
+    target = Path(tempfile.mkdtemp(dir=scratch)) / "qj_media_dcr"
+    for name, content in files.items():
+        (target / name).parent.mkdir(parents=True, exist_ok=True)
+        (target / name).write_bytes(content)
+    for module in [m for m in sys.modules if m == "qj_media_dcr" or m.startswith("qj_media_dcr.")]:
+        del sys.modules[module]
+    sys.path.insert(0, str(target.parent))
+    try:
+        package = importlib.import_module("qj_media_dcr")
+        for info in pkgutil.walk_packages(package.__path__, prefix="qj_media_dcr."):
+            importlib.import_module(info.name)
+        return package
+    finally:
+        sys.path.remove(str(target.parent))
+
+
+def deterministic_ids():
+    counter = itertools.count()
+    secrets.token_hex = lambda size=32: hashlib.sha256(str(next(counter)).encode()).hexdigest()[: 2 * size]
+
+
+# --- digests ------------------------------------------------------------------------------------
+
+def digest_outputs(directory: Path) -> dict[str, str]:
+    result = {}
+    for path in sorted(directory.rglob("*")):
+        relative = str(path.relative_to(directory))
+        if path.is_dir() and path.name.endswith(".parquet"):
+            frame = pq.read_table(path).to_pandas()
+            frame = frame.sort_values(list(frame.columns), kind="stable").reset_index(drop=True)
+            text = frame.to_csv(index=False).encode()
+            result[relative] = hashlib.sha256(text).hexdigest()
+        elif path.is_file() and ".parquet" not in relative and path.name != "timer_report.csv":
+            result[relative] = hashlib.sha256(path.read_bytes()).hexdigest()
+    return result
+
+
+# --- helpers ------------------------------------------------------------------------------------
+
+def round_half_even(value, bucket):
+    return int(round(value / bucket)) * bucket
+
+
+class Check:
+    def __init__(self):
+        self.failures = []
+
+    def equal(self, what, got, expected):
+        if got != expected:
+            self.failures.append(f"{what}: {got!r} != {expected!r}")
+
+    def close(self, what, got, expected, tolerance):
+        if got is None or expected is None or abs(got - expected) > tolerance:
+            self.failures.append(f"{what}: {got!r} !~ {expected!r}")
+
+
+def timed(function, *args, **kwargs):
+    started = time.perf_counter()
+    value = function(*args, **kwargs)
+    return time.perf_counter() - started, value
+
+
+# Reference results by step, computed once per N and shared by the runs of several sources.
+REFERENCES = {}
+
+
+def reference_of(step, function, *args):
+    if step not in REFERENCES:
+        REFERENCES[step] = timed(function, *args)
+    return REFERENCES[step]
+
+
+def connect():
+    connection = duckdb.connect()
+    connection.execute("SET threads TO 2")
+    return connection
+
+
+def grouped_counts(connection, sql, key, value_columns):
+    frame = connection.execute(sql).df()
+    return {tuple(row[:len(key)]): tuple(row[len(key):]) for row in
+            frame[[*key, *value_columns]].itertuples(index=False, name=None)}
+
+
+# --- RA-vazev version 7 -------------------------------------------------------------------------
+
+def run_ab(qj, ss, paths, out: Path, check: Check):
+    family = "ab"
+    p = {name: value["parquet"] for name, value in paths.items()}
+    scratch = str(out / "scratch")
+    steps = []
+    seconds, _ = timed(qj.compute_relevant_users, output_dir=str(out / "relevant"), ss=ss, matching_path=p["matching"],
+                       segments_path=p["segments"], temp_dir=scratch)
+    db = connect()
+    reference, users = reference_of("ab relevant users", lambda: db.execute(
+        f"SELECT count(DISTINCT user_id) FROM '{p['segments']}'").fetchone()[0])
+    check.equal("ab relevant users", pq.read_table(out / "relevant" / "relevant_users.parquet").num_rows, users)
+    steps.append(("ab v7 relevant users", seconds, reference))
+
+    seconds, _ = timed(qj.overlap_basic, ss=ss, matching_path=p["matching"], audiences_path=p["audiences"],
+                       output_dir=str(out / "overlap"), temp_dir=scratch, add_noise=False)
+    reference, expected = reference_of(f"{family} overlap", lambda: grouped_counts(db, f"""
+        WITH pairs AS (SELECT DISTINCT m.user_id, a.audience_type FROM '{p['matching']}' m
+                       JOIN '{p['audiences']}' a USING (matching_id)),
+             o AS (SELECT audience_type, count(*) AS n FROM pairs GROUP BY 1)
+        SELECT a.audience_type, count(*) AS advertiser, coalesce(any_value(o.n), 0) AS overlap
+        FROM '{p['audiences']}' a LEFT JOIN o USING (audience_type) GROUP BY 1""",
+        ["audience_type"], ["advertiser", "overlap"]))
+    metadata = json.loads((out / "overlap" / "overlap.metadata.json").read_text())["audiences"]
+    check.equal("ab overlap counts", {(k,): (v["advertiser_count"], v["overlap_count"]) for k, v in metadata.items()},
+                expected)
+    steps.append(("ab v7 overlap", seconds, reference))
+
+    seconds, _ = timed(qj.compute_data_insights, segments_path=p["segments"],
+                       relevant_users_path=str(out / "relevant" / "relevant_users.parquet"),
+                       overlap_path=str(out / "overlap" / "overlap.parquet"), matching_path=p["matching"], ss=ss,
+                       demographics_path=p["demographics"], output_dir=str(out / "insights"), temp_dir=scratch,
+                       add_noise=False)
+    reference, tables = reference_of("ab insights", ab_reference, db, p, str(out / "overlap" / "overlap.parquet"),
+                              str(out / "relevant" / "relevant_users.parquet"))
+    document = json.loads((out / "insights" / "segments.json").read_text())
+    check.equal("ab total publisher", document["total_publisher"], round_half_even(tables["total"], 100))
+    got = {}
+    for audience in document["audiences"]:
+        for aggregation in audience["aggregations"]:
+            key = tuple(item["column"] for item in aggregation["aggregation"])
+            for row in aggregation["rows"]:
+                got[(audience["audience_type"], key, tuple(row[:len(key)]))] = row[len(key):]
+    expected = tables["rows"]
+    check.equal("ab insights rows", sorted(got), sorted(expected))
+    for name, values in expected.items():
+        if name in got:
+            affinity, share_overlap, share_matchable, size = got[name]
+            check.equal(f"ab size {name}", size, values[3])
+            for what, index in (("share in overlap", 1), ("share in matchable", 2)):
+                check.close(f"ab {what} {name}", got[name][index], values[index], 6e-4)
+            check.close(f"ab affinity {name}", affinity, values[0], 1e-3 * max(1.0, abs(values[0])))
+    steps.append(("ab v7 insights", seconds, reference))
+    return steps
+
+
+def grouping_sets(db, table, prefix, aggregates):
+    """{(grouping columns): {(prefix values, grouping values): (aggregates)}} of every grouping of
+    AB_GROUPINGS (with the prefix columns in front), in one query."""
+    columns = ["interest", "age", "gender"]
+    sets = ", ".join("(" + ", ".join([*prefix, *key]) + ")" for key in AB_GROUPINGS)
+    rows = db.execute(f"""SELECT {', '.join([*prefix, *columns])}, GROUPING({', '.join(columns)}) AS g, {aggregates}
+                          FROM {table} GROUP BY GROUPING SETS ({sets})""").fetchall()
+    masks = {sum(4 >> columns.index(c) for c in columns if c not in key): tuple(key) for key in AB_GROUPINGS}
+    result = {tuple(key): {} for key in AB_GROUPINGS}
+    for row in rows:
+        key = masks[row[len(prefix) + 3]]
+        values = (*row[:len(prefix)], *[row[len(prefix) + columns.index(c)] for c in key])
+        result[key][values] = row[len(prefix) + 4:]
+    return result
+
+
+def ab_reference(db, p, overlap, relevant):
+    """Per audience type and grouping: the rows the insights keep (noise off), with affinity,
+    shares and the rounded addressable size."""
+    db.execute(f"""CREATE OR REPLACE TEMP TABLE base AS
+        WITH r AS (SELECT DISTINCT user_id FROM '{relevant}'),
+             m AS (SELECT DISTINCT user_id, true AS matchable FROM '{p['matching']}')
+        SELECT r.user_id, coalesce(s.segment, '{NA}') AS interest,
+               CASE WHEN d.age IS NULL OR trim(d.age) = '' THEN '{NA}' ELSE d.age END AS age,
+               CASE WHEN d.gender IS NULL OR trim(d.gender) = '' THEN '{NA}' ELSE d.gender END AS gender,
+               coalesce(m.matchable, false) AS matchable
+        FROM r LEFT JOIN '{p['segments']}' s USING (user_id) LEFT JOIN '{p['demographics']}' d USING (user_id)
+        LEFT JOIN m USING (user_id)""")
+    total, matchable_total = db.execute(
+        "SELECT count(DISTINCT user_id), count(DISTINCT CASE WHEN matchable THEN user_id END) FROM base").fetchone()
+    publisher = grouping_sets(db, "base", [], "count(DISTINCT user_id), "
+                                              "count(DISTINCT CASE WHEN matchable THEN user_id END)")
+    matched = f"(SELECT b.*, o.audience_type FROM base b JOIN '{overlap}' o USING (user_id))"
+    audience_sets = grouping_sets(db, matched, ["audience_type"], "count(DISTINCT user_id)")
+    metadata = dict(db.execute(f"SELECT audience_type, count(*) FROM (SELECT DISTINCT user_id, audience_type "
+                               f"FROM '{overlap}') GROUP BY 1").fetchall())
+    audience = dict(db.execute(f"SELECT audience_type, count(DISTINCT user_id) FROM {matched} GROUP BY 1").fetchall())
+    rows = {}
+    for key in AB_GROUPINGS:
+        for audience_type in sorted(metadata):
+            if round_half_even(metadata[audience_type], 100) == 0:
+                continue
+            for values, (addressable, matchable) in publisher[tuple(key)].items():
+                (overlap_count,) = audience_sets[tuple(key)].get((audience_type, *values), (0,))
+                share_matchable = matchable / matchable_total if matchable_total else None
+                if not share_matchable:
+                    continue
+                share_overlap = overlap_count / audience[audience_type] if audience.get(audience_type) else 0.0
+                if round_half_even(overlap_count, 50) == 0 or round_half_even(addressable, 100) == 0:
+                    continue
+                if "interest" in key and values[key.index("interest")] == NA:
+                    continue
+                rows[(audience_type, tuple(key), values)] = (share_overlap / share_matchable, share_overlap,
+                                                             share_matchable, round_half_even(addressable, 100))
+    return {"total": total, "rows": rows}
+
+
+# --- media insights version 5 -------------------------------------------------------------------
+
+def run_mi(qj, ss, paths, out: Path, check: Check):
+    family = "mi"
+    p = {name: value["parquet"] for name, value in paths.items()}
+    scratch = str(out / "scratch")
+    steps = []
+    db = connect()
+    seconds, _ = timed(qj.compute_relevant_users, output_dir=str(out / "relevant"), ss=ss, segments_path=p["segments"],
+                       embeddings_path=None, temp_dir=scratch)
+    reference, users = reference_of("mi relevant users", lambda: db.execute(
+        f"SELECT count(DISTINCT user_id) FROM '{p['segments']}'").fetchone()[0])
+    check.equal("mi relevant users", pq.read_table(out / "relevant" / "relevant_users.parquet").num_rows, users)
+    steps.append(("mi v5 relevant users", seconds, reference))
+
+    seconds, _ = timed(qj.overlap_basic, ss=ss, matching_path=p["matching"], audiences_path=p["audiences"],
+                       min_overlap_size_in_statistics=150, output_dir=str(out / "overlap"), temp_dir=scratch,
+                       add_noise=False, hide_absolute_values_from_insights=False)
+    reference, expected = reference_of(f"{family} overlap", lambda: grouped_counts(db, f"""
+        WITH pairs AS (SELECT DISTINCT m.user_id, a.audience_type FROM '{p['matching']}' m
+                       JOIN '{p['audiences']}' a USING (matching_id)),
+             o AS (SELECT audience_type, count(*) AS n FROM pairs GROUP BY 1)
+        SELECT a.audience_type, count(*) AS advertiser, coalesce(any_value(o.n), 0) AS overlap
+        FROM '{p['audiences']}' a LEFT JOIN o USING (audience_type) GROUP BY 1""",
+        ["audience_type"], ["advertiser", "overlap"]))
+    statistics = json.loads((out / "overlap" / "overlap.json").read_text())["overlap_statistics"]
+    check.equal("mi overlap counts", {(row["audience_type"],): (row["advertiser_size"], row["overlap_size"])
+                                      for row in statistics},
+                {key: (a, min(o, a) if o >= 150 else 0) for key, (a, o) in expected.items()})
+    steps.append(("mi v5 overlap", seconds, reference))
+
+    seconds, _ = timed(qj.compute_data_insights, segments_path=p["segments"],
+                       relevant_users_path=str(out / "relevant" / "relevant_users.parquet"),
+                       overlap_path=str(out / "overlap" / "overlap.parquet"), matching_path=p["matching"],
+                       audiences_path=p["audiences"], min_postmatch_postround_segment_size=50,
+                       min_overlap_size_in_statistics=150, ss=ss, demographics_path=p["demographics"],
+                       output_dir=str(out / "insights"), temp_dir=scratch, add_noise=False)
+    reference, tables = reference_of("mi insights", mi_reference, db, p, str(out / "overlap" / "overlap.parquet"),
+                              str(out / "relevant" / "relevant_users.parquet"))
+    document = json.loads((out / "insights" / "segments.json").read_text())
+    check.equal("mi total publisher", document["total_publisher"], tables["total"])
+    got = {}
+    for audience in document["audiences"]:
+        for aggregation in audience["aggregations"]:
+            key = tuple(item["column"] for item in aggregation["aggregation"])
+            for row in aggregation["rows"]:
+                got[(audience["audience_type"], key, tuple(row[:len(key)]))] = tuple(row[len(key) + 3:])
+    check.equal("mi insights rows and counts", got, tables["rows"])
+    steps.append(("mi v5 insights", seconds, reference))
+    return steps
+
+
+def mi_reference(db, p, overlap, relevant):
+    """{(type, grouping, values): (addressable size, overlap count)} of the kept rows (noise off)."""
+    db.execute(f"""CREATE OR REPLACE TEMP TABLE base AS
+        SELECT r.user_id, coalesce(s.segment, '{NA}') AS interest, coalesce(d.age, '{NA}') AS age,
+               coalesce(d.gender, '{NA}') AS gender
+        FROM (SELECT DISTINCT user_id FROM '{relevant}') r
+        LEFT JOIN '{p['segments']}' s USING (user_id) LEFT JOIN '{p['demographics']}' d USING (user_id)""")
+    matched = f"(SELECT b.*, o.audience_type FROM base b JOIN (SELECT DISTINCT user_id, audience_type FROM '{overlap}') o USING (user_id))"
+    total = db.execute("SELECT count(DISTINCT user_id) FROM base").fetchone()[0]
+    audience = dict(db.execute(f"SELECT audience_type, count(DISTINCT user_id) FROM {matched} GROUP BY 1").fetchall())
+    types = [row[0] for row in db.execute(f"SELECT DISTINCT audience_type FROM '{p['audiences']}'").fetchall()]
+    publisher = grouping_sets(db, "base", [], "count(DISTINCT user_id)")
+    audience_sets = grouping_sets(db, matched, ["audience_type"], "count(DISTINCT user_id)")
+    rows = {}
+    for key in AB_GROUPINGS:
+        for audience_type in types:
+            if audience.get(audience_type, 0) < 150 or not total:
+                continue
+            for values, (addressable,) in publisher[tuple(key)].items():
+                (count,) = audience_sets[tuple(key)].get((audience_type, *values), (None,))
+                if count is None or count < 50 or addressable == 0:
+                    continue
+                if "interest" in key and values[key.index("interest")] == NA:
+                    continue
+                rows[(audience_type, tuple(key), values)] = (addressable, count)
+    return {"total": total, "rows": rows}
+
+
+# --- lookalike compute version 3 (SQLite) -------------------------------------------------------
+
+def run_lm(qj, paths, out: Path, check: Check):
+    c = {name: value["csv"] for name, value in paths.items()}
+    steps = []
+    db = connect()
+    ingested = {}
+    for name, call in (
+            ("audiences", lambda d: qj.ingest_audiences(output_dir=d, csv_path=c["audiences"])),
+            ("matching", lambda d: qj.ingest_matching(output_dir=d, audiences_db_path=ingested["audiences"],
+                                                      matching_csv_path=c["matching"])),
+            ("segments", lambda d: qj.ingest_segments(output_dir=d, csv_path=c["segments"])),
+            ("demographics", lambda d: qj.ingest_demographics(output_dir=d, csv_path=c["demographics"]))):
+        directory = out / f"ingest_{name}"
+        directory.mkdir(parents=True, exist_ok=True)
+        seconds, _ = timed(call, str(directory))
+        ingested[name] = str(directory / f"{name}.db")
+        reference, rows = reference_of(f"lm ingest {name}", lambda: db.execute(
+            f"CREATE OR REPLACE TEMP TABLE {name}_csv AS SELECT * FROM read_csv('{c[name]}', header=false, "
+            f"all_varchar=true); SELECT count(*) FROM {name}_csv").fetchone()[0])
+        steps.append((f"lm v3 ingest {name}", seconds, reference))
+    check.equal("lm ingested rows", rows, paths_rows(c["demographics"]))
+
+    relevant_dir = out / "relevant"
+    relevant_dir.mkdir(parents=True, exist_ok=True)
+    seconds, _ = timed(qj.compute_relevant_users, db_path=str(relevant_dir / "relevant_users.db"),
+                       output_dir=str(relevant_dir), segments_path=ingested["segments"])
+    reference, users = reference_of("lm relevant users", lambda: db.execute(
+        "SELECT count(DISTINCT column0) FROM segments_csv").fetchone()[0])
+    steps.append(("lm v3 relevant users", seconds, reference))
+
+    insights_dir = out / "insights"
+    insights_dir.mkdir(parents=True, exist_ok=True)
+    db_path = str(insights_dir / "db.db")
+
+    def insights():
+        qj.prepare_advertiser_data(db_path=db_path, output_dir=str(insights_dir), audiences_path=ingested["audiences"])
+        qj.compute_data_insights(db_path=db_path, output_dir=str(insights_dir), matching_path=ingested["matching"],
+                                 segments_path=ingested["segments"],
+                                 relevant_users_path=str(relevant_dir / "relevant_users.db"),
+                                 demographics_path=ingested["demographics"], round_floats_to=3,
+                                 min_postmatch_postround_segment_size=100, min_overlap_size_in_statistics=150,
+                                 drop_na_segments=True, store_results_as_csv=False, add_noise=False)
+        os.remove(db_path)
+
+    seconds, _ = timed(insights)
+    reference, tables = reference_of("lm insights", lm_reference, db)
+    document = json.loads((insights_dir / "segments.json").read_text())
+    got = {}
+    for audience in document["audiences"]:
+        for aggregation in audience["aggregations"]:
+            key = tuple(item["column"] for item in aggregation["aggregation"])
+            for row in aggregation["rows"]:
+                got[(audience["audience_type"], key, tuple(row[:len(key)]))] = tuple(row[-2:])
+    check.equal("lm total publisher", json.loads((insights_dir / "overlap.json").read_text())["total_publisher"], users)
+    check.equal("lm insights rows and counts", got, tables)
+    steps.append(("lm v3 insights", seconds, reference))
+    for directory in out.iterdir():
+        for stale in directory.glob("*.db"):
+            stale.unlink()
+    return steps
+
+
+def paths_rows(path):
+    with open(path, "rb") as source:
+        return sum(1 for _ in source)
+
+
+def lm_reference(db):
+    """{(type, grouping, values): (addressable size, overlap count)} of the kept rows (noise off)."""
+    db.execute(f"""CREATE OR REPLACE TEMP TABLE base AS
+        SELECT r.user_id, m.column1 AS matching_id, coalesce(s.column1, '{NA}') AS interest,
+               CASE WHEN d.column1 IS NULL OR d.column1 = '' THEN '{NA}' ELSE d.column1 END AS age,
+               CASE WHEN d.column2 IS NULL OR d.column2 = '' THEN '{NA}' ELSE d.column2 END AS gender
+        FROM (SELECT DISTINCT column0 AS user_id FROM segments_csv) r
+        LEFT JOIN matching_csv m ON m.column0 = r.user_id LEFT JOIN segments_csv s ON s.column0 = r.user_id
+        LEFT JOIN demographics_csv d ON d.column0 = r.user_id""")
+    matched = """(SELECT b.*, a.audience_type FROM base b
+                  JOIN (SELECT DISTINCT column0 AS matching_id, column1 AS audience_type FROM audiences_csv) a
+                  USING (matching_id))"""
+    audience = dict(db.execute(f"SELECT audience_type, count(DISTINCT user_id) FROM {matched} GROUP BY 1").fetchall())
+    types = [row[0] for row in db.execute("SELECT DISTINCT column1 FROM audiences_csv").fetchall()]
+    publisher = grouping_sets(db, "base", [], "count(DISTINCT user_id)")
+    audience_sets = grouping_sets(db, matched, ["audience_type"], "count(DISTINCT matching_id)")
+    rows = {}
+    for key in AB_GROUPINGS:
+        for audience_type in types:
+            if audience.get(audience_type, 0) < 150:
+                continue
+            for values, (addressable,) in publisher[tuple(key)].items():
+                (count,) = audience_sets[tuple(key)].get((audience_type, *values), (0,))
+                if count < 100 or ("interest" in key and values[key.index("interest")] == NA):
+                    continue
+                rows[(audience_type, tuple(key), values)] = (addressable, count)
+    return rows
+
+
+# --- data lab version 15 statistics ---------------------------------------------------------------
+
+def run_dl(qj, ss, paths, out: Path, check: Check):
+    p = {name: value["parquet"] for name, value in paths.items()}
+    out.mkdir(parents=True, exist_ok=True)
+    config_path = out / "datalab_config.json"
+    config_path.write_text(json.dumps({"dataset_users": {"path": p["matching"]},
+                                       "dataset_segments": {"path": p["segments"]},
+                                       "dataset_demographics": {"path": p["demographics"]}}))
+    config = qj.data_lab.Config.load(str(config_path))
+    seconds, document = timed(qj.data_lab.compute_statistics, str(out), ss, config)
+    (out / "statistics.json").write_text(json.dumps(document, sort_keys=True))
+    reference, expected = reference_of("dl statistics", dl_reference, connect(), p)
+    got = {"users": [document["users"][key] for key in ("num_rows", "num_users", "num_matching_ids")],
+           "segments": [document["segments"][key] for key in ("num_rows", "num_users", "num_segments",
+                                                               "num_users_matched")],
+           "per segment": sorted((row["value"], row["num_users"]) for row in document["segments"]["users_per_segment"]),
+           "per age": sorted((row["value"] or "", row["num_users"]) for row in document["demographics"]["users_per_age"]),
+           "per gender": sorted((row["value"] or "", row["num_users"])
+                                for row in document["demographics"]["users_per_gender"])}
+    check.equal("dl statistics", got, expected)
+    return [("dl v15 statistics", seconds, reference)]
+
+
+def dl_reference(db, p):
+    blank = "CASE WHEN trim({0}) != '' THEN {0} END"
+    users = list(db.execute(f"SELECT count(*), count(DISTINCT user_id), count(DISTINCT matching_id) "
+                            f"FROM '{p['matching']}'").fetchone())
+    segments = list(db.execute(f"""SELECT count(*), count(DISTINCT user_id), count(DISTINCT {blank.format('segment')}),
+        count(DISTINCT user_id) FILTER (WHERE user_id IN (SELECT user_id FROM '{p['matching']}'))
+        FROM '{p['segments']}'""").fetchone())
+    per = lambda table, column: sorted(
+        (value or "", count) for value, count in db.execute(
+            f"SELECT {blank.format(column)}, count(DISTINCT user_id) FROM '{table}' GROUP BY 1").fetchall())
+    return {"users": users, "segments": segments, "per segment": per(p["segments"], "segment"),
+            "per age": per(p["demographics"], "age"), "per gender": per(p["demographics"], "gender")}
+
+
+# --- main ---------------------------------------------------------------------------------------
+
+ROOTS = {"ab": ["spark/common", "spark/profiles/ab_v7"], "mi": ["spark/common"],
+         "lm": ["sqlite/common", "sqlite/profiles/v3"],
+         "dl": ["spark/common", "spark/profiles/ab_v7", "spark/profiles/dl_v15"]}
+RUNS = {"ab": lambda qj, ss, paths, out, check: run_ab(qj, ss, paths, out, check),
+        "mi": lambda qj, ss, paths, out, check: run_mi(qj, ss, paths, out, check),
+        "lm": lambda qj, ss, paths, out, check: run_lm(qj, paths, out, check),
+        "dl": lambda qj, ss, paths, out, check: run_dl(qj, ss, paths, out, check)}
+
+
+def spark_session(scratch: Path):
+    from pyspark.sql import SparkSession
+
+    return (SparkSession.builder.master("local[2]").appName("enclave-bench")
+            .config("spark.driver.memory", "3g").config("spark.sql.shuffle.partitions", "8")
+            .config("spark.ui.enabled", "false").config("spark.ui.showConsoleProgress", "false").config("spark.local.dir", str(scratch / "spark"))
+            .config("spark.driver.bindAddress", "127.0.0.1").config("spark.driver.host", "127.0.0.1")
+            .getOrCreate())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--users", type=int, nargs="+", default=[100000])
+    parser.add_argument("--work", type=Path, default=Path(tempfile.gettempdir()) / "enclave-bench")
+    parser.add_argument("--families", nargs="+", default=["ab", "mi", "lm", "dl"], choices=sorted(ROOTS))
+    parser.add_argument("--sources", nargs="+", default=[f"this={REPO}"],
+                        help="label=checkout root, one run of every step per source (default: this checkout)")
+    parser.add_argument("--digests", type=Path, help="writes the output digests of the last source")
+    parser.add_argument("--compare", type=Path, help="digests of an earlier run to compare with")
+    arguments = parser.parse_args()
+    sources = dict(text.split("=", 1) if "=" in text else (text, text) for text in arguments.sources)
+
+    os.environ["RESULT_HASH_HASH"] = SEED_HEX
+    work = arguments.work
+    scratch = work / "scratch"
+    scratch.mkdir(parents=True, exist_ok=True)
+    # The platform's utility package: the tests' stand-in, written to its contract.
+    site = scratch / "site"
+    install_kelvarion_util(site)
+    sys.path.append(str(site))
+    # The data lab's API module, which its statistics import.
+    shutil.copytree(REPO / "resources" / "packages" / "data_lab_api", site / "qj_media_dcr_api", dirs_exist_ok=True)
+    ss = spark_session(scratch) if {"ab", "mi", "dl"} & set(arguments.families) else None
+    if ss is not None:
+        ss.sparkContext.setLogLevel("ERROR")
+    table, failures = {}, []
+    digests = {label: {} for label in sources}
+    for users in arguments.users:
+        paths = synthetic.write(work / f"data-{users}", users)
+        REFERENCES.clear()
+        for family in arguments.families:
+            for label, root in sources.items():
+                deterministic_ids()
+                qj = import_package(Path(root), ROOTS[family], scratch)
+                out = work / f"out-{users}" / label / family
+                shutil.rmtree(out, ignore_errors=True)
+                out.mkdir(parents=True)
+                check = Check()
+                steps = RUNS[family](qj, ss, paths, out, check)
+                failures += [f"{label}, {users} users: {failure}" for failure in check.failures]
+                for name, seconds, reference in steps:
+                    table.setdefault(name, {}).setdefault(users, {"reference": reference})[label] = seconds
+                    print(f"{users:>9} {label:<8} {name:<28} {seconds:9.2f} s  reference {reference:7.2f} s",
+                          flush=True)
+                for name, value in digest_outputs(out).items():
+                    digests[label][f"{users}/{family}/{name}"] = value
+    first, last = arguments.users[0], arguments.users[-1]
+    labels = list(sources)
+    header = f"{'step':<28} {'users':>9} {'reference':>9}" + "".join(
+        f" {label + ' s':>10} {'ratio':>6} {'growth':>6}" for label in labels)
+    print("\n" + header)
+    for name, runs in table.items():
+        for users, times in runs.items():
+            line = f"{name:<28} {users:>9} {times['reference']:9.2f}"
+            for label in labels:
+                growth = (f"{times[label] / runs[first][label]:6.2f}" if users == last != first else "")
+                line += f" {times[label]:10.2f} {times[label] / times['reference']:6.1f} {growth:>6}"
+            print(line)
+    for label in labels[1:]:
+        for name in sorted(set(digests[labels[0]]) | set(digests[label])):
+            if digests[labels[0]].get(name) != digests[label].get(name):
+                failures.append(f"outputs of {labels[0]} and {label} differ: {name}")
+    if arguments.digests:
+        arguments.digests.write_text(json.dumps(digests[labels[-1]], indent=1, sort_keys=True))
+    if arguments.compare:
+        earlier = json.loads(arguments.compare.read_text())
+        for name in sorted(set(earlier) | set(digests[labels[-1]])):
+            if name.split("/")[1] in arguments.families and earlier.get(name) != digests[labels[-1]].get(name):
+                failures.append(f"output differs from the earlier run: {name}")
+    for failure in failures:
+        print("FAILED:", failure)
+    if ss is not None:
+        ss.stop()
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
