@@ -204,8 +204,11 @@ def test_unknown_memory_limit_fails(enclave, generation):
     assert run_pipeline(enclave, generation, dataset(3), chunk_size=10**6).status == 0
 
 
+# One worker slot ("nproc" of 2), where the chunk after the failing one meets the failure first,
+# and three.
+@pytest.mark.parametrize("threads", ["2", "4"])
 @pytest.mark.parametrize("generation", GENERATIONS)
-def test_failing_worker_fails_the_pipeline(enclave, generation):
+def test_failing_worker_fails_the_pipeline(enclave, generation, threads):
     lines = dataset(60).splitlines(keepends=True)
     lines[20] = b"20,boom,1\n"
     enclave.add_program(
@@ -215,7 +218,8 @@ def test_failing_worker_fails_the_pipeline(enclave, generation):
         'exec /bin/validate "$@"\n',
     )
     run = run_pipeline(
-        enclave, generation, b"".join(lines), 150, program="/bin/failing_validate", timeout=60
+        enclave, generation, b"".join(lines), 150, program="/bin/failing_validate",
+        env={"OMP_NUM_THREADS": threads}, timeout=60,
     )
     assert run.status != 0
     assert "Error during validation" in run.log

@@ -146,9 +146,9 @@ TEST(Resources, DerivedFilesKeepTheirBytes) {
         {"scripts/lookalike_media/room/v1/modelled_audience_insights.py",
          "c426d6398e629bce8c149ea1a9cf90ef8a2f5ebfb19b7de25c0c917c3c6afe77"},
         {"scripts/validation_pipeline/v2/run_validation.py",
-         "da9fdfe38196c6378e631d4cf9c5d25883d3f0b09ff3ae44599a69caab428607"},
+         "fe259ca56f6718e0049fee02843bab94cf718ef05346c1e26795c2f5e8b8e731"},
         {"scripts/validation_pipeline/v6/run_validation.py",
-         "a655f6e134c4520f27cacbb67a5f13ac31ab209af023f8484ec5035f457a2fc0"},
+         "513725a09aa30f628db20966b2bc2fe5ca582af5c3c8cc9b676ff69f996f6599"},
     };
     ASSERT_TRUE(vob::base::sha256_available());
     std::set<std::string> listed;

@@ -132,7 +132,14 @@ bash /tmp/merge.sh "$report" "$types" "$worker" "$config" &
 merger=$!
 
 # Chunks of whole rows: a quoted value may hold line breaks.
-if ! call split_into_chunks "$input" "$chunk_size"; then
+# A split stopped by a failed worker (status 3) waits for the merger, which reports the failure;
+# any other failure of the split stops the merger.
+split=0
+call split_into_chunks "$input" "$chunk_size" || split=$?
+if [ "$split" -eq 3 ]; then
+    wait "$merger" || :
+    exit 1
+elif [ "$split" -ne 0 ]; then
     kill "$merger" 2> /dev/null || :
     exit 1
 fi
@@ -150,7 +157,8 @@ set -euo pipefail
 rows=$1
 read -r task <&3
 if [ "$task" = error ]; then
-    exit 1
+    # A worker failed: the merger reports it.
+    exit 3
 fi
 program=${task%% *}
 config=${task#* }
