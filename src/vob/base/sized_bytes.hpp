@@ -5,9 +5,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
-#include <string>
-#include <utility>
 
 namespace vob::base {
 
@@ -15,21 +12,6 @@ struct SizedBytes {
     std::size_t size = 0;
     // Writes exactly `size` bytes at the given address.
     std::function<void(char*)> write;
-
-    // Bytes already made.
-    static SizedBytes of(std::string bytes) {
-        auto held = std::make_shared<const std::string>(std::move(bytes));
-        return {held->size(), [held](char* out) { held->copy(out, held->size()); }};
-    }
-
-    std::string str() const {
-        std::string out;
-        out.resize_and_overwrite(size, [&](char* data, std::size_t) {
-            write(data);
-            return size;
-        });
-        return out;
-    }
 };
 
 }  // namespace vob::base

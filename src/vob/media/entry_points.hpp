@@ -13,7 +13,6 @@
 
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -72,17 +71,14 @@ error::Result<std::string> compile_serialized(std::string_view input) {
     }
 }
 
-// The same bytes, sized before they are written (for a room of many users, which the module
-// writes straight into the bytes object it returns); the stored room is released before.
+// The same bytes, sized before they are written, of a family whose compile gives a
+// media::graph::CompiledRoom (a room of many users, which the module writes straight into the
+// bytes object it returns); the stored room is released before.
 template <class Rooms>
 error::Result<base::SizedBytes> compile_sized(std::string_view input) {
     auto compiled = compile_stored<Rooms>(input);
     if (!compiled) return std::unexpected(std::move(compiled.error()));
-    if constexpr (requires { std::move(*compiled).encoding(); }) {
-        return std::move(*compiled).encoding();
-    } else {
-        return base::SizedBytes::of(proto::data_room::encode_data_room(*compiled));
-    }
+    return std::move(*compiled).encoding();
 }
 
 // The feature list of a stored room.
