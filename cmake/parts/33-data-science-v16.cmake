@@ -1,4 +1,3 @@
-# Data-science versions 15 and 16: their records, the version 16 node compiler policy with its
-# Snowflake import, and the version 15 policy and upgrade (sources under src/vob/data_science/v15
-# and v16, part of vob_data_science).
+# Data-science versions 15 and 16: their records, node compiler policies (src/vob/data_science/v15
+# and v16) with the Snowflake import, and the upgrade from version 15.
 vob_test(data_science_v16 DEPENDS data_science)

@@ -1,18 +1,16 @@
 // How a data-science version plugs into the core: the family's traits for the shared version
 // frame (vob/version_frame/frame.hpp: the thirteen version tags, envelopes, dispatch, upgrade
-// chain), the list of versions the core accepts, and the Compile interface every version
-// implements.
+// chain) and the Compile interface every version implements.
 //
-// A version is a struct (conventionally `vN::Version`) that names its records and implements
-// the two compile operations; the core does everything else (envelopes, verification against
-// stored messages, encoding, chaining upgrades):
+// A version is a struct (`vN::Version`) that names its records and implements the two compile
+// operations; the core does everything else (envelopes, verification against stored messages,
+// encoding, chaining upgrades):
 //
-//     namespace vob::data_science::v16 {
 //     struct Version {
 //         static constexpr unsigned number = 16;
-//         using Room = data_room::DataScienceDataRoomV16;        // JSON-described records
-//         using Commit = commit::DataScienceCommitV16;
-//         using Context = CommitCompileContextV16;                // copyable: copies are deep
+//         using Room = ...;     // JSON-described records
+//         using Commit = ...;
+//         using Context = ...;  // copyable: copies are deep
 //
 //         // The room into its DataRoom and, for an interactive room, one ConfigurationCommit per
 //         // commit, kept in the `history` (a shared::CommitHistory) of the context after its last
@@ -24,10 +22,11 @@
 //         // Every version but the oldest: the previous version's room in this version.
 //         static Room upgrade(v15::Version::Room room);
 //     };
-//     }
 //
-// and adds `v16::Version` to `BuiltVersions` (versions.hpp). Verification is the same for every
-// version (recompile, compare, report both debug forms) and lives in the core (verify.hpp).
+// Every built version is that struct as node_model::NodeModelVersion gives it, from the version's
+// number and its node compiler policy (vN/version.hpp, one row; the records by number are in
+// records.hpp), and is listed in `BuiltVersions` (versions.hpp). Verification is the same for
+// every version (recompile, compare, report both debug forms) and lives in the core (verify.hpp).
 #pragma once
 
 #include <array>
@@ -62,12 +61,13 @@ inline constexpr const auto& version_tags = version_frame::tags<Family>;
 // The tag of a version number between 4 and 16.
 constexpr std::string_view tag_of(unsigned number) { return version_frame::tag_of<Family>(number); }
 
-// What a version's room compile gives back. The room's ConfigurationCommits are those of the
-// context's history (one entry per commit of the room, in order), held there once.
-template <class V>
-struct CompiledRoom {
+// What a version's room compile gives back, for a version whose commit compile context is
+// `Context`. The room's ConfigurationCommits are those of the context's history (one entry per
+// commit of the room, in order), held there once.
+template <class Context>
+struct CompiledRoomOf {
     proto::data_room::DataRoom data_room;
-    typename V::Context context;  // for the room's next commit
+    Context context;  // for the room's next commit
     // The commits length-delimited, one for one, when the version encoded them as it compiled
     // them (it hashes them for the history pins); left empty, the core encodes the commits.
     std::vector<std::string> encoded_commits{};
@@ -81,16 +81,25 @@ struct CompiledRoom {
     }
 };
 
-// What a version's commit compile gives back.
-template <class V>
-struct CompiledCommit {
-    typename V::Commit commit;  // the commit that was compiled
+// What a version's commit compile gives back, for a version with the commit record `Commit` and
+// the commit compile context `Context`.
+template <class Commit, class Context>
+struct CompiledCommitOf {
+    Commit commit;  // the commit that was compiled
     proto::data_room::ConfigurationCommit configuration_commit;
-    typename V::Context context;  // for the commit after this one
+    Context context;  // for the commit after this one
     // `configuration_commit` length-delimited, when the version encoded it; left empty, the core
     // encodes it.
     std::string encoded_commit{};
 };
+
+// The compiled room and commit of version V. They depend on the version's records alone, so
+// versions that share their records (a version and one derived from it to add an upgrade) give
+// back the same types.
+template <class V>
+using CompiledRoom = CompiledRoomOf<typename V::Context>;
+template <class V>
+using CompiledCommit = CompiledCommitOf<typename V::Commit, typename V::Context>;
 
 template <class V>
 concept Version = requires(typename V::Room room, typename V::Commit commit, typename V::Context context) {

@@ -5,6 +5,12 @@
 // which names the tags listed here).
 #pragma once
 
+#include "vob/data_science/v4/version.hpp"
+#include "vob/data_science/v5/version.hpp"
+#include "vob/data_science/v6/version.hpp"
+#include "vob/data_science/v7/version.hpp"
+#include "vob/data_science/v8/version.hpp"
+#include "vob/data_science/v9/version.hpp"
 #include "vob/data_science/v10/version.hpp"
 #include "vob/data_science/v11/version.hpp"
 #include "vob/data_science/v12/version.hpp"
@@ -12,12 +18,6 @@
 #include "vob/data_science/v14/version.hpp"
 #include "vob/data_science/v15/version.hpp"
 #include "vob/data_science/v16/version.hpp"
-#include "vob/data_science/v4/version.hpp"
-#include "vob/data_science/v5/version.hpp"
-#include "vob/data_science/v6/version.hpp"
-#include "vob/data_science/v7/version.hpp"
-#include "vob/data_science/v8/version.hpp"
-#include "vob/data_science/v9/version.hpp"
 #include "vob/data_science/version.hpp"
 
 namespace vob::data_science {

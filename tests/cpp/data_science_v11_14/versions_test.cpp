@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "vob/data_science/v9/version.hpp"
 #include "vob/data_science/v10/version.hpp"
 #include "vob/data_science/v11/version.hpp"
 #include "vob/data_science/v12/version.hpp"
@@ -54,14 +55,14 @@ TEST(NodeCompiler, TableLeavesLookUpTheirDriverSpecificationFromVersion13) {
     const nm::WorkerProtocols python_only{{"python", 2}};
     const nm::WorkerProtocols both{{"python", 2}, {"driver", 1}};
     const std::vector<TableCase> cases{
-        {&ds::v11::policies::v11, python_only, ""},
-        {&ds::v12::policies::v12, python_only, ""},
-        {&ds::v13::policies::v13, python_only, "No driver enclave specification found for 'driver'"},
-        {&ds::v14::policies::v14, python_only, "No driver enclave specification found for 'driver'"},
-        {&ds::v15::policies::v15, python_only, ""},
-        {&ds::v13::policies::v13, both, ""},
-        {&ds::v14::policies::v14, {}, "No python enclave specification found for 'python'"},
-        {&nm::policies::v9, both, "Validation for table node within a V9 DCR does not support dropping invalid rows"},
+        {&ds::v11::policy, python_only, ""},
+        {&ds::v12::policy, python_only, ""},
+        {&ds::v13::policy, python_only, "No driver enclave specification found for 'driver'"},
+        {&ds::v14::policy, python_only, "No driver enclave specification found for 'driver'"},
+        {&ds::v15::policy, python_only, ""},
+        {&ds::v13::policy, both, ""},
+        {&ds::v14::policy, {}, "No python enclave specification found for 'python'"},
+        {&ds::v9::policy, both, "Validation for table node within a V9 DCR does not support dropping invalid rows"},
     };
     for (const auto& [policy, specifications, error] : cases) {
         const nm::NodeMap nodes{{"t", table_leaf()}};
@@ -98,19 +99,19 @@ TEST(Records, Versions10To15CarryEveryMemberAlongTheUpgrades) {
                              R"({"id":"d","name":"m","enclaveDataRoomId":"zz","historyPin":"ww",)"
                              R"("kind":{"addComputation":{"node":{"id":"b","name":"B","kind":{"leaf":{"isRequired":true,)"
                              R"("kind":{"raw":{}}}}},"analysts":[],"enclaveSpecifications":[]}}}],"enableAutomergeFeature":false}})";
-    auto v11 = ds::v11::Version::upgrade(read<ds::v10::data_room::DataScienceDataRoomV10>(room));
+    auto v11 = ds::v11::Version::upgrade(read<ds::v10::Version::Room>(room));
     EXPECT_EQ(json::to_text(v11), room);
     auto v12 = ds::v12::Version::upgrade(std::move(v11));
     EXPECT_EQ(json::to_text(v12), room);
     auto v13 = ds::v13::Version::upgrade(std::move(v12));
-    EXPECT_EQ(v13, read<ds::v13::data_room::DataScienceDataRoomV13>(room));
+    EXPECT_EQ(v13, read<ds::v13::Version::Room>(room));
     auto v14 = ds::v14::Version::upgrade(std::move(v13));
     EXPECT_EQ(json::to_text(v14), room);
     auto v15 = ds::v15::Version::upgrade(std::move(v14));
-    EXPECT_EQ(v15, read<ds::v15::data_room::DataScienceDataRoomV15>(room));
+    EXPECT_EQ(v15, read<ds::v15::Version::Room>(room));
 
     const std::string static_room = R"({"static":)" + configuration + "}";
-    EXPECT_EQ(json::to_text(ds::v14::Version::upgrade(read<ds::v13::data_room::DataScienceDataRoomV13>(static_room))),
+    EXPECT_EQ(json::to_text(ds::v14::Version::upgrade(read<ds::v13::Version::Room>(static_room))),
               static_room);
 }
 
@@ -120,15 +121,15 @@ TEST(Records, ReadersNameTheVersionsRecords) {
         std::string expected;
     };
     const std::vector<Case> cases{
-        {json::from_text<ds::v11::commit::DataScienceCommitV11>(R"(["c","n"])").error().message,
+        {json::from_text<ds::v11::Version::Commit>(R"(["c","n"])").error().message,
          "invalid length 2, expected struct DataScienceCommitV11 with 5 elements"},
-        {json::from_text<ds::v12::data_room::InteractiveDataScienceDataRoomV12>("5").error().message,
+        {json::from_text<nm::data_room::InteractiveDataScienceDataRoom<12>>("5").error().message,
          "invalid type: integer `5`, expected struct InteractiveDataScienceDataRoomV12"},
-        {json::from_text<ds::v13::data_room::DataScienceDataRoomConfigurationV13>("[1]").error().message,
+        {json::from_text<nm::data_room::DataScienceDataRoomConfiguration<13>>("[1]").error().message,
          "invalid type: integer `1`, expected a string"},
-        {json::from_text<ds::v14::data_room::DataScienceDataRoomConfigurationV14>("[]").error().message,
+        {json::from_text<nm::data_room::DataScienceDataRoomConfiguration<14>>("[]").error().message,
          "invalid length 0, expected struct DataScienceDataRoomConfigurationV14 with 17 elements"},
-        {json::from_text<ds::v14::data_room::DataScienceDataRoomV14>(R"({"dynamic":{}})").error().message,
+        {json::from_text<ds::v14::Version::Room>(R"({"dynamic":{}})").error().message,
          "unknown variant `dynamic`, expected `static` or `interactive`"},
     };
     for (const auto& [message, expected] : cases) EXPECT_TRUE(message.starts_with(expected)) << message;

@@ -13,11 +13,6 @@ namespace {
 
 namespace ds = vob::data_science;
 namespace v9 = vob::data_science::node_model;
-namespace v16 {
-using namespace vob::data_science::v16;
-using vob::data_science::node_model::snowflake_settings;
-using vob::data_science::node_model::validate_with_package;
-}  // namespace v16
 namespace dr = vob::proto::data_room;
 namespace json = vob::json;
 
@@ -41,10 +36,10 @@ v9::NodeV9 snowflake_import(std::string_view credentials_id = "cred") {
 }
 
 TEST(Policies, Version15DiffersFromVersion16OnlyInTheValidationGeneration) {
-    const auto& v16_policy = v16::policies::v16;
-    const auto& v15_policy = ds::v15::policies::v15;
-    EXPECT_EQ(v16_policy.validate_table, &v16::validate_with_package<vob::validation::add_nodes_v15>);
-    EXPECT_EQ(v15_policy.validate_table, &v16::validate_with_package<vob::validation::add_nodes_v14>);
+    const auto& v16_policy = ds::v16::policy;
+    const auto& v15_policy = ds::v15::policy;
+    EXPECT_EQ(v16_policy.validate_table, &v9::validate_with_package<vob::validation::add_nodes_v15>);
+    EXPECT_EQ(v15_policy.validate_table, &v9::validate_with_package<vob::validation::add_nodes_v14>);
     EXPECT_EQ(v15_policy.compile_snowflake_import, v16_policy.compile_snowflake_import);
     EXPECT_TRUE(v15_policy.drop_invalid_rows_refusal.empty() && v16_policy.drop_invalid_rows_refusal.empty());
     EXPECT_TRUE(v15_policy.dependencies.snowflake_import_in_container && v16_policy.dependencies.snowflake_import_in_container);
@@ -54,7 +49,7 @@ TEST(Policies, Version15DiffersFromVersion16OnlyInTheValidationGeneration) {
 
 TEST(Snowflake, SettingsAreCompactWithTheKeysInByteOrder) {
     const v9::SnowflakeConfig config{"Ware\"house", "Data\\base", "line\nbreak", "Sales", "st"};
-    EXPECT_EQ(v16::snowflake_settings(config, "cred_validation"),
+    EXPECT_EQ(v9::snowflake_settings(config, "cred_validation"),
               R"({"credentialsDependency":"cred_validation","databaseName":"Data\\base","schemaName":"line\nbreak",)"
               R"("stageName":"st","tableName":"Sales","warehouseName":"Ware\"house"})");
 }
@@ -63,7 +58,8 @@ TEST(Snowflake, ImportIsAnEnvironmentAndAScriptBehindTheProxy) {
     const v9::NodeMap nodes{{"cred", credentials}, {"imp", snowflake_import()}};
     const v9::WorkerProtocols specifications{{"kelvarion.driver", 5}, {"python", 2}};
     v9::Elements elements;
-    ASSERT_TRUE(v16::add_node_configuration_elements(snowflake_import(), elements, specifications, nodes, false));
+    ASSERT_TRUE(v9::add_node_configuration_elements(snowflake_import(),
+                                                    v9::NodeCompilation{ds::v16::policy, elements, specifications, nodes}));
     std::vector<std::string> ids;
     for (const auto& element : elements) ids.push_back(element.id);
     EXPECT_EQ(ids, (std::vector<std::string>{
@@ -73,9 +69,9 @@ TEST(Snowflake, ImportIsAnEnvironmentAndAScriptBehindTheProxy) {
                        "imp_main_script", "imp_main_script_wrapped", "imp_container"}));
     // The built nodes do not join the map; the import is reached through its container.
     EXPECT_EQ(nodes.size(), 2u);
-    EXPECT_EQ(v9::get_enclave_dependency_node_id_from_node(snowflake_import(), v16::policies::v16.dependencies).main_id,
+    EXPECT_EQ(v9::get_enclave_dependency_node_id_from_node(snowflake_import(), ds::v16::policy.dependencies).main_id,
               "imp_container");
-    EXPECT_EQ(v9::get_enclave_dependency_node_id_from_node_permissions(snowflake_import(), v16::policies::v16.dependencies),
+    EXPECT_EQ(v9::get_enclave_dependency_node_id_from_node_permissions(snowflake_import(), ds::v16::policy.dependencies),
               "imp_container");
     // Version 9's rule, the default, is unchanged.
     EXPECT_EQ(v9::get_enclave_dependency_node_id_from_node_permissions(snowflake_import()), "imp");
@@ -96,13 +92,15 @@ TEST(Snowflake, CredentialsReachedThroughAnotherNodeFail) {
     const v9::NodeMap nodes{{"t", table}};
     const v9::WorkerProtocols specifications{{"kelvarion.driver", 5}, {"python", 2}};
     v9::Elements elements;
-    auto compiled = v16::add_node_configuration_elements(snowflake_import("t"), elements, specifications, nodes, false);
+    auto compiled = v9::add_node_configuration_elements(
+        snowflake_import("t"), v9::NodeCompilation{ds::v16::policy, elements, specifications, nodes});
     ASSERT_FALSE(compiled);
     EXPECT_EQ(compiled.error().message, "Node not found");
 
     v9::Elements without_driver;
-    compiled = v16::add_node_configuration_elements(snowflake_import(), without_driver, {{"python", 2}},
-                                                    {{"cred", credentials}}, false);
+    const v9::NodeMap credentials_only{{"cred", credentials}};
+    compiled = v9::add_node_configuration_elements(
+        snowflake_import(), v9::NodeCompilation{ds::v16::policy, without_driver, {{"python", 2}}, credentials_only});
     ASSERT_FALSE(compiled);
     EXPECT_EQ(compiled.error().message, "no enclave specification found for 'kelvarion.driver'");
 }
@@ -119,13 +117,13 @@ TEST(Records, Version15And16AreWrittenAlikeAndUpgradeMemberForMember) {
                              R"(,"commits":[{"id":"c","name":"n","enclaveDataRoomId":"xx","historyPin":"yy",)"
                              R"("kind":{"addComputation":{"node":{"id":"a","name":"A","kind":{"leaf":{"isRequired":false,)"
                              R"("kind":{"raw":{}}}}},"analysts":["u"],"enclaveSpecifications":[]}}}],"enableAutomergeFeature":true}})";
-    auto v15_room = read<ds::v15::data_room::DataScienceDataRoomV15>(room);
+    auto v15_room = read<ds::v15::Version::Room>(room);
     EXPECT_EQ(json::to_text(v15_room), room);
     auto upgraded = ds::v16::Version::upgrade(std::move(v15_room));
     EXPECT_EQ(json::to_text(upgraded), room);
-    EXPECT_EQ(upgraded, read<ds::v16::data_room::DataScienceDataRoomV16>(room));
+    EXPECT_EQ(upgraded, read<ds::v16::Version::Room>(room));
 
-    auto short_commit = json::from_text<ds::v15::commit::DataScienceCommitV15>(R"(["c","n"])");
+    auto short_commit = json::from_text<ds::v15::Version::Commit>(R"(["c","n"])");
     ASSERT_FALSE(short_commit);
     EXPECT_EQ(short_commit.error().message, "invalid length 2, expected struct DataScienceCommitV15 with 5 elements");
 }

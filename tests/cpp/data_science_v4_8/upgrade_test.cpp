@@ -87,7 +87,10 @@ TEST(OldVersionsUpgrade, TheRoadFromVersion4ConvertsNodesAndResetsTheFlagsItName
     const std::string commits = chained_commits("[]");
     auto four = json::from_text<ds::v4::Version::Room>(room_text("", commits));
     ASSERT_TRUE(four.has_value());
-    auto five = step<ds::v5::Version>(*four);
+    // A member the next version adds is false there, whatever the room held before.
+    auto four_flagged = *four;
+    std::get<1>(four_flagged).initial_configuration.enable_allow_empty_files_in_validation = true;
+    auto five = step<ds::v5::Version>(four_flagged);
     EXPECT_EQ(json::to_text(five), room_text(R"(,"enableAllowEmptyFilesInValidation":false)", commits));
     // Version 6 resets what version 5 held.
     std::get<1>(five).initial_configuration.enable_allow_empty_files_in_validation = true;
@@ -98,7 +101,9 @@ TEST(OldVersionsUpgrade, TheRoadFromVersion4ConvertsNodesAndResetsTheFlagsItName
     auto seven = step<ds::v7::Version>(six);
     EXPECT_TRUE(std::get<1>(seven).initial_configuration.enable_airlock);
     std::get<1>(seven).initial_configuration.enable_airlock = false;
+    std::get<1>(seven).initial_configuration.enable_force_spark_validation = true;
     auto eight = step<ds::v8::Version>(seven);
+    EXPECT_FALSE(std::get<1>(eight).initial_configuration.enable_force_spark_validation);
     std::get<1>(eight).initial_configuration.enable_force_spark_validation = true;
     auto nine = step<ds::v9::Version>(eight);
     auto ten = step<ds::v10::Version>(nine);

@@ -11,6 +11,7 @@
 
 #include "../validation/decoded.hpp"
 #include "vob/data_science/node_model/node_compiler.hpp"
+#include "vob/data_science/v9/version.hpp"
 #include "vob/json/json.hpp"
 #include "vob/proto/codec.hpp"
 
@@ -114,11 +115,12 @@ struct Compiled {
     std::string error() const { return result ? "(succeeded)" : result.error().message; }
 };
 
-// Compiles the node `id` of `r` into an empty list.
+// Compiles the node `id` of `r` into an empty list, as version 9 compiles it.
 inline Compiled compile(const Room& r, const std::string& id, bool force_spark = false) {
     Compiled out;
-    out.result = v9::add_node_configuration_elements(r.nodes.at(id), out.elements, r.specifications, r.nodes,
-                                                     force_spark);
+    out.result = v9::add_node_configuration_elements(
+        r.nodes.at(id), v9::NodeCompilation{vob::data_science::v9::policy, out.elements, r.specifications, r.nodes,
+                                            force_spark});
     return out;
 }
 

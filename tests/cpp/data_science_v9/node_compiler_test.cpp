@@ -186,7 +186,7 @@ TEST(ScriptingNodes, CustomEnvironmentAndR) {
 TEST(ScriptingNodes, ProxyConfigurationReachesOnlyTheContainer) {
     auto r = room();
     std::vector<dr::ConfigurationElement> elements;
-    const v9::NodeCompilation compilation{v9::policies::v9, elements, r.specifications, r.nodes, false};
+    const v9::NodeCompilation compilation{vob::data_science::v9::policy, elements, r.specifications, r.nodes, false};
     ASSERT_TRUE(v9::add_node_configuration_elements(r.nodes.at("s"), compilation,
                                                     vob::proto::compute_container::ProxyConfiguration{
                                                         vob::proto::compute_container::ProxyDefault{}}));

@@ -2,7 +2,6 @@
 // the record written back or the reader's message.
 #include <gtest/gtest.h>
 
-#include "vob/data_science/v10/records.hpp"
 #include "vob/data_science/node_model/commit.hpp"
 #include "vob/data_science/node_model/data_room.hpp"
 #include "vob/data_science/node_model/nodes.hpp"

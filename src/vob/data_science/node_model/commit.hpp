@@ -53,8 +53,9 @@ struct RoomState {
 };
 
 // The state one compile hands to the compile of the room's next commit, whose history holds
-// commits of the record type `Commit`. Copied, moved and destroyed in the source file of its
-// version (extern there), not in every file that holds the contexts of every version.
+// commits of the record type `Commit`. Copied, moved and destroyed in the slice that compiles its
+// version's records (extern in data_science/records.hpp), not in every file that holds the
+// contexts of every version.
 template <class Commit>
 struct CommitCompileContextOf : RoomState {
     VOB_OUT_OF_LINE_RECORD(CommitCompileContextOf);

@@ -4,7 +4,6 @@
 // so on: the versions differ only in the record names). Their compile is in commit.hpp.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,6 +13,7 @@
 #include "vob/data_science/shared/out_of_line.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
 #include "vob/json/json.hpp"
+#include "vob/version_frame/frame.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::node_model::commit {
@@ -21,40 +21,13 @@ namespace vob::data_science::node_model::commit {
 using shared::EnclaveSpecification;
 using node_model::NodeV9;
 
-namespace detail {
-
-// "<prefix><N>", held in static storage by RecordNames.
-template <std::size_t L>
-struct VersionedName {
-    char text[L + 10]{};
-    std::size_t size = 0;
-    constexpr std::string_view view() const { return {text, size}; }
-};
-
-template <unsigned N, std::size_t L>
-constexpr VersionedName<L> versioned_name(const char (&prefix)[L]) {
-    VersionedName<L> name;
-    for (std::size_t i = 0; i + 1 < L; ++i) name.text[name.size++] = prefix[i];
-    char digits[10]{};
-    std::size_t count = 0;
-    for (unsigned n = N; count == 0 || n != 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
-    while (count > 0) name.text[name.size++] = digits[--count];
-    return name;
-}
-
-}  // namespace detail
-
 // The record names of version N in the readers' messages ("DataScienceCommitV9", ...).
 template <unsigned N>
 struct RecordNames {
-    static constexpr auto commit_name = detail::versioned_name<N>("DataScienceCommitV");
-    static constexpr auto configuration_name = detail::versioned_name<N>("DataScienceDataRoomConfigurationV");
-    static constexpr auto interactive_name = detail::versioned_name<N>("InteractiveDataScienceDataRoomV");
-    static constexpr auto room_name = detail::versioned_name<N>("DataScienceDataRoomV");
-    static constexpr std::string_view commit = commit_name.view();
-    static constexpr std::string_view configuration = configuration_name.view();
-    static constexpr std::string_view interactive = interactive_name.view();
-    static constexpr std::string_view room = room_name.view();
+    static constexpr std::string_view commit = version_frame::numbered<"DataScienceCommitV", N>;
+    static constexpr std::string_view configuration = version_frame::numbered<"DataScienceDataRoomConfigurationV", N>;
+    static constexpr std::string_view interactive = version_frame::numbered<"InteractiveDataScienceDataRoomV", N>;
+    static constexpr std::string_view room = version_frame::numbered<"DataScienceDataRoomV", N>;
 };
 
 struct AddComputationCommitV9 {

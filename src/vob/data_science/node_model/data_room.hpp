@@ -92,8 +92,8 @@ constexpr auto describe(json::For<InteractiveDataScienceDataRoom<N>>) {
 }
 
 // {"static":{...}} or {"interactive":{...}}.
-// Copied, moved and destroyed in the source file of its version (extern there, see
-// DATA_SCIENCE_NODE_MODEL_RECORDS), not in every file that holds the rooms of every version.
+// Copied, moved and destroyed in the slice that compiles its version's records (extern in
+// data_science/records.hpp), not in every file that holds the rooms of every version.
 template <unsigned N>
 struct DataScienceDataRoom : std::variant<DataScienceDataRoomConfiguration<N>, InteractiveDataScienceDataRoom<N>> {
     using std::variant<DataScienceDataRoomConfiguration<N>, InteractiveDataScienceDataRoom<N>>::variant;

@@ -231,11 +231,4 @@ error::Result<void> add_node_configuration_elements(const NodeV9& node, const No
         kind);
 }
 
-error::Result<void> add_node_configuration_elements(const NodeV9& node, Elements& elements,
-                                                    const WorkerProtocols& specifications, const NodeMap& nodes,
-                                                    bool enable_force_spark_validation) {
-    return add_node_configuration_elements(
-        node, NodeCompilation{policies::v9, elements, specifications, nodes, enable_force_spark_validation});
-}
-
 }  // namespace vob::data_science::node_model

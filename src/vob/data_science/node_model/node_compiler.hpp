@@ -13,11 +13,14 @@
 //   s3Sink, preview, datasetSink, importConnector, exportConnector: {id}, one platform worker
 //   post           refused
 //
-// Versions 9 to 16 share this compiler; what differs between them is data, held by a
-// NodeCompilerPolicy: the validation generation of table leaves, whether a table may ask to drop
-// invalid rows, whether a table's static-content specification is looked up, how dataset sinks
-// name a single selected file, and how Snowflake imports are compiled (or refused) and reached. A caller that runs a scripting node behind the enclave's proxy passes
-// the proxy configuration with the node.
+// Every data-science version compiles its nodes with this compiler (versions 4 to 8 after their
+// nodes are converted to NodeV9); what differs between them is data, held by a NodeCompilerPolicy
+// (each version's row is in its vN/version.hpp): the validation generation of table leaves,
+// whether a table may ask to drop invalid rows, whether a table's static-content specification is
+// looked up, how dataset sinks name a single selected file, how Snowflake imports are compiled (or
+// refused) and reached, and how export connectors and data owners' validation permissions are
+// built. A caller that runs a scripting node behind the enclave's proxy passes the proxy
+// configuration with the node.
 //
 // Element ids formed from a user's node id are refused when they would take the id of a node the
 // compilers add themselves (reserved_node_ids.hpp). File names taken from the room (additional
@@ -102,17 +105,6 @@ struct NodeCompilerPolicy {
 // Table leaves validated by generation 6 (CSV output).
 error::Result<void> validate_with_generation_6(Elements& elements, const TableValidation& table);
 
-namespace policies {
-inline constexpr NodeCompilerPolicy v9{
-    .validate_table = &validate_with_generation_6,
-    .drop_invalid_rows_refusal = "Validation for table node within a V9 DCR does not support dropping invalid rows",
-    .dependencies = {},
-    .dataset_sink = {},
-    .compile_snowflake_import = nullptr,
-    .snowflake_import_refusal = "Snowflake import connector nodes are not supported in v9",
-};
-}  // namespace policies
-
 // Table leaves validated by the package-based validation generation `build` (reading the leaf's
 // upload node), without parquet output, dropping invalid rows when the leaf asks.
 template <const validation::PackageValidationBuilder& build>
@@ -140,11 +132,6 @@ struct NodeCompilation {
 error::Result<void> add_node_configuration_elements(
     const NodeV9& node, const NodeCompilation& compilation,
     std::optional<proto::compute_container::ProxyConfiguration> proxy_configuration = std::nullopt);
-
-// The version 9 and 10 form: the version 9 policy and no proxy.
-error::Result<void> add_node_configuration_elements(const NodeV9& node, Elements& elements,
-                                                    const WorkerProtocols& specifications, const NodeMap& nodes,
-                                                    bool enable_force_spark_validation);
 
 // The matching script's settings as compact JSON (writing cannot fail).
 std::string encode_matching_compute_node_config(const shared::MatchingComputeNodeConfig& config);

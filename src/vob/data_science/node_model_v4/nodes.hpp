@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "vob/data_science/node_model/commit_records.hpp"
 #include "vob/data_science/node_model_v4/records.hpp"
 #include "vob/json/json.hpp"
+#include "vob/version_frame/frame.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::node_model_v4 {
@@ -49,16 +51,11 @@ constexpr auto describe(json::For<ComputationNodeKindV2>) {
 // The record names of node model M in the readers' messages ("NodeV2", "ComputationNodeV6", ...).
 template <unsigned M>
 struct NodeRecordNames {
-    static constexpr auto computation_name = node_model::commit::detail::versioned_name<M>("ComputationNodeV");
-    static constexpr auto kind_name = node_model::commit::detail::versioned_name<M>("NodeKindV");
-    static constexpr auto node_name = node_model::commit::detail::versioned_name<M>("NodeV");
-    static constexpr auto add_name = node_model::commit::detail::versioned_name<M>("AddComputationCommitV");
-    static constexpr auto commit_kind_name = node_model::commit::detail::versioned_name<M>("DataScienceCommitKindV");
-    static constexpr std::string_view computation = computation_name.view();
-    static constexpr std::string_view kind = kind_name.view();
-    static constexpr std::string_view node = node_name.view();
-    static constexpr std::string_view add = add_name.view();
-    static constexpr std::string_view commit_kind = commit_kind_name.view();
+    static constexpr std::string_view computation = version_frame::numbered<"ComputationNodeV", M>;
+    static constexpr std::string_view kind = version_frame::numbered<"NodeKindV", M>;
+    static constexpr std::string_view node = version_frame::numbered<"NodeV", M>;
+    static constexpr std::string_view add = version_frame::numbered<"AddComputationCommitV", M>;
+    static constexpr std::string_view commit_kind = version_frame::numbered<"DataScienceCommitKindV", M>;
 };
 
 // The nodes of node model M (2: versions 4 and 5, 6: versions 6 to 8), which differ only in their

@@ -1,7 +1,12 @@
 // The rooms, commits and commit compile contexts of data-science versions 4 to 8, over their node
-// model `Model` (the version 4 model NodeV2 for versions 4 and 5, NodeV6 for versions 6 to 8):
+// model `Model` (`node_model_v4::Model`, NodeV2, for versions 4 and 5; `node_model_v6::Model`,
+// NodeV6, for versions 6 to 8):
 //
-//     struct Model { using Node = ...; using CommitKind = ...; };
+//     struct Model {
+//         using Node = ...;
+//         using CommitKind = ...;
+//         static constexpr unsigned first_version = ...;  // the first version with these nodes
+//     };
 //
 // The versions differ in their record names ("DataScienceDataRoomConfigurationV<N>", ...) and in
 // the configuration members they have: version 4 has fourteen, version 5 adds
@@ -20,12 +25,14 @@
 #include <variant>
 #include <vector>
 
+#include "vob/base/error.hpp"
 #include "vob/data_science/node_model/commit.hpp"
 #include "vob/data_science/node_model/data_room.hpp"
 #include "vob/data_science/node_model_v4/nodes.hpp"
 #include "vob/data_science/shared/out_of_line.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
 #include "vob/data_science/shared/steps.hpp"
+#include "vob/data_science/version.hpp"
 #include "vob/json/json.hpp"
 
 namespace vob::data_science::node_model_v4 {
@@ -33,6 +40,13 @@ namespace vob::data_science::node_model_v4 {
 using data_science::shared::EnclaveSpecification;
 using data_science::shared::Participant;
 using node_model::commit::RecordNames;
+
+// The node model of versions 4 and 5.
+struct Model {
+    using Node = NodeV2;
+    using CommitKind = DataScienceCommitKindV2;
+    static constexpr unsigned first_version = 4;
+};
 
 template <unsigned N, class Model>
 struct Configuration {
@@ -124,8 +138,8 @@ constexpr auto describe(json::For<InteractiveRoom<N, Model>>) {
                            json::required("enableAutomergeFeature", &T::enable_automerge_feature));
 }
 
-// {"static":{...}} or {"interactive":{...}}. Copied, moved and destroyed in the source file of its
-// version (extern there, see DATA_SCIENCE_NODE_MODEL_V4_RECORDS).
+// {"static":{...}} or {"interactive":{...}}. Copied, moved and destroyed in the slice that compiles
+// its version's records (extern in data_science/records.hpp).
 template <unsigned N, class Model>
 struct Room : std::variant<Configuration<N, Model>, InteractiveRoom<N, Model>> {
     using std::variant<Configuration<N, Model>, InteractiveRoom<N, Model>>::variant;
@@ -139,14 +153,6 @@ constexpr auto describe(json::For<Room<N, Model>>) {
     return json::tagged<Room<N, Model>>(RecordNames<N>::room, json::newtype<Configuration<N, Model>>("static"),
                                         json::newtype<InteractiveRoom<N, Model>>("interactive"));
 }
-
-// What a version built on these records names (node_model::NodeModelVersion's `Records`).
-template <unsigned N, class Model>
-struct Records {
-    using Room = node_model_v4::Room<N, Model>;
-    using Commit = node_model_v4::Commit<N, Model>;
-    using Context = node_model::commit::CommitCompileContextOf<Commit>;
-};
 
 // The configuration as the version 9 node model compiles it.
 template <unsigned N, class Model>
@@ -211,11 +217,50 @@ node_model::data_room::DataScienceDataRoom<To> convert_room_to_node_model(Room<F
         [](auto kind) { return as_add_computation_v9(std::move(kind)); });
 }
 
-}  // namespace vob::data_science::node_model_v4
+// The members version N adds to the configuration, false in a room upgraded to version N.
+template <unsigned N, class Model>
+void reset_added_members(Configuration<N, Model>& configuration) {
+    if constexpr (N == 5) configuration.enable_allow_empty_files_in_validation = false;
+    if constexpr (N == 6) configuration.enable_airlock = false;
+    if constexpr (N == 8) configuration.enable_force_spark_validation = false;
+}
 
-// The room and the context of version N over `Model`, copied, moved and destroyed in the version's
-// own source file: `extern` in its version.hpp, nothing in its version.cpp.
-#define DATA_SCIENCE_NODE_MODEL_V4_RECORDS(prefix, N, Model)                                           \
-    prefix template struct vob::data_science::node_model_v4::Room<N, Model>;                          \
-    prefix template struct vob::data_science::node_model::commit::CommitCompileContextOf<             \
-        vob::data_science::node_model_v4::Commit<N, Model>>
+// The room, commit and context of version N over `Model`, with their compile through the version
+// 9 node model under a policy given at run time (node_model/version.hpp) and, where version N - 1
+// has the same node model, the upgrade of its rooms: every member kept, the members version N
+// adds false.
+template <unsigned N, class Model>
+struct Records {
+    using Room = node_model_v4::Room<N, Model>;
+    using Commit = node_model_v4::Commit<N, Model>;
+    using Context = node_model::commit::CommitCompileContextOf<Commit>;
+
+    static error::Result<CompiledRoomOf<Context>> compile(Room room, const node_model::NodeCompilerPolicy& policy);
+    static error::Result<CompiledCommitOf<Commit, Context>> compile(Commit commit, Context context,
+                                                                    const node_model::NodeCompilerPolicy& policy);
+    static Room upgrade(node_model_v4::Room<N - 1, Model> room)
+        requires(N > Model::first_version);
+};
+
+template <unsigned N, class Model>
+error::Result<CompiledRoomOf<typename Records<N, Model>::Context>> Records<N, Model>::compile(
+    Room room, const node_model::NodeCompilerPolicy& policy) {
+    return node_model::data_room::compile_room<Records>(std::move(room), policy);
+}
+
+template <unsigned N, class Model>
+error::Result<CompiledCommitOf<typename Records<N, Model>::Commit, typename Records<N, Model>::Context>>
+Records<N, Model>::compile(Commit commit, Context context, const node_model::NodeCompilerPolicy& policy) {
+    return node_model::commit::compile_commit<Records>(std::move(commit), std::move(context), policy);
+}
+
+template <unsigned N, class Model>
+typename Records<N, Model>::Room Records<N, Model>::upgrade(node_model_v4::Room<N - 1, Model> room)
+    requires(N > Model::first_version)
+{
+    return convert_room<N, Model>(
+        std::move(room), [](auto nodes) { return nodes; }, [](auto kind) { return kind; },
+        [](Configuration<N, Model>& configuration) { reset_added_members(configuration); });
+}
+
+}  // namespace vob::data_science::node_model_v4

@@ -103,6 +103,13 @@ using NodeV6 = node_model_v4::NodeOf<6, ComputationNodeKindV6>;
 using AddComputationCommitV6 = node_model_v4::AddComputationCommitOf<6, NodeV6>;
 using DataScienceCommitKindV6 = node_model_v4::CommitKindOf<6, NodeV6>;
 
+// The node model of versions 6 to 8 (node_model_v4/rooms.hpp).
+struct Model {
+    using Node = NodeV6;
+    using CommitKind = DataScienceCommitKindV6;
+    static constexpr unsigned first_version = 6;
+};
+
 }  // namespace vob::data_science::node_model_v6
 
 // Compiled once, in unions.cpp.

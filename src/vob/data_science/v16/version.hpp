@@ -1,23 +1,19 @@
-// Data-science version 16, the latest, as the core sees it: rooms and commits of the version 9
-// node model compiled under the version 16 node compiler policy (v16/node_compiler.hpp),
-// and the upgrade of a version 15 room, member for member.
+// Data-science version 16, the latest: version 15 with table leaves validated by validation
+// generation 15 (qj_validation 0.2.1).
 #pragma once
 
+#include "vob/data_science/records.hpp"
 #include "vob/data_science/v15/version.hpp"
-#include "vob/data_science/v16/records.hpp"
-#include "vob/data_science/v16/node_compiler.hpp"
-#include "vob/data_science/node_model/version.hpp"
+#include "vob/validation/generations.hpp"
 
 namespace vob::data_science::v16 {
 
-struct Version : node_model::NodeModelVersion<Version, 16, policies::v16> {
-    // Nothing is added, removed, checked or decoded; the commits keep their order.
-    static Room upgrade(v15::Version::Room room);
-};
+inline constexpr node_model::NodeCompilerPolicy policy = [] {
+    node_model::NodeCompilerPolicy policy = v15::policy;
+    policy.validate_table = &node_model::validate_with_package<validation::add_nodes_v15>;
+    return policy;
+}();
+
+using Version = node_model::NodeModelVersion<16, policy>;
 
 }  // namespace vob::data_science::v16
-
-// Compiled once, in version.cpp.
-DATA_SCIENCE_NODE_MODEL_RECORDS(extern, 16);
-DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v16::Version::Room, vob::data_science::v16::Version::Commit,
-                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v16::Version, 16, vob::data_science::v16::policies::v16>);

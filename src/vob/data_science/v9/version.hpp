@@ -1,23 +1,25 @@
-// Data-science version 9 as the core sees it: its rooms and commits and their compile, and the
-// upgrade of a version 8 room (every node, of the configuration and of each commit, into the
-// version 9 node model; "enableForceSparkValidation" false). The upgrade to version 10 belongs to
-// version 10.
+// Data-science version 9: rooms and commits of the version 9 node model, compiled with table
+// leaves validated by validation generation 6 and Snowflake imports refused; and the upgrade of a
+// version 8 room (upgrade.cpp: every node, of the configuration and of each commit, into the
+// version 9 node model; "enableForceSparkValidation" false).
 #pragma once
 
-#include <utility>
-
-#include "vob/data_science/node_model/version.hpp"
+#include "vob/data_science/records.hpp"
 #include "vob/data_science/v8/version.hpp"
 
 namespace vob::data_science::v9 {
 
-struct Version : node_model::NodeModelVersion<Version, 9, node_model::policies::v9> {
+inline constexpr node_model::NodeCompilerPolicy policy{
+    .validate_table = &node_model::validate_with_generation_6,
+    .drop_invalid_rows_refusal = "Validation for table node within a V9 DCR does not support dropping invalid rows",
+    .dependencies = {},
+    .dataset_sink = {},
+    .compile_snowflake_import = nullptr,
+    .snowflake_import_refusal = "Snowflake import connector nodes are not supported in v9",
+};
+
+struct Version : node_model::NodeModelVersion<9, policy> {
     static Room upgrade(v8::Version::Room room);
 };
 
 }  // namespace vob::data_science::v9
-
-// Compiled once, in version.cpp.
-DATA_SCIENCE_NODE_MODEL_RECORDS(extern, 9);
-DATA_SCIENCE_NODE_MODEL_VERSION(extern, vob::data_science::v9::Version::Room, vob::data_science::v9::Version::Commit,
-                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v9::Version, 9, vob::data_science::node_model::policies::v9>);

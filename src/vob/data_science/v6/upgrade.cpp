@@ -1,14 +1,14 @@
-// Data-science version 6: its compile, its upgrade and its records' JSON, compiled here and nowhere else.
-#include "vob/data_science/v6/version.hpp"
+// The upgrade of a version 5 room to version 6: its nodes and commits into the version 6 node
+// model, "enableAllowEmptyFilesInValidation" and "enableAirlock" false.
+#include <utility>
+#include <vector>
 
-DATA_SCIENCE_NODE_MODEL_V4_RECORDS(, 6, vob::data_science::v6::Model);
-DATA_SCIENCE_NODE_MODEL_VERSION(, vob::data_science::v6::Version::Room, vob::data_science::v6::Version::Commit,
-                                vob::data_science::node_model::NodeModelVersion<vob::data_science::v6::Version, 6, vob::data_science::v6::policies::v6, vob::data_science::node_model_v4::Records<6, vob::data_science::v6::Model>>);
+#include "vob/data_science/v6/version.hpp"
 
 namespace vob::data_science::v6 {
 
 Version::Room Version::upgrade(v5::Version::Room room) {
-    return node_model_v4::convert_room<6, Model>(
+    return node_model_v4::convert_room<6, node_model_v6::Model>(
         std::move(room),
         [](std::vector<node_model_v4::NodeV2> nodes) {
             std::vector<node_model_v6::NodeV6> converted;

@@ -1,0 +1,12 @@
+// The records of data-science version 11: their copying, moving and destroying, their compile
+// and upgrade, and their JSON, compiled once.
+#include "vob/data_science/records.hpp"
+
+namespace vob::data_science {
+template struct node_model::data_room::DataScienceDataRoom<11>;
+template struct node_model::commit::CommitCompileContextOf<node_model::commit::DataScienceCommit<11>>;
+template struct node_model::Records<11>;
+}  // namespace vob::data_science
+
+VOB_JSON_INSTANTIATE(vob::data_science::records::Room<11>);
+VOB_JSON_INSTANTIATE(vob::data_science::records::Commit<11>);

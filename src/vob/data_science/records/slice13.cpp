@@ -1,0 +1,12 @@
+// The records of data-science version 13: their copying, moving and destroying, their compile
+// and upgrade, and their JSON, compiled once.
+#include "vob/data_science/records.hpp"
+
+namespace vob::data_science {
+template struct node_model::data_room::DataScienceDataRoom<13>;
+template struct node_model::commit::CommitCompileContextOf<node_model::commit::DataScienceCommit<13>>;
+template struct node_model::Records<13>;
+}  // namespace vob::data_science
+
+VOB_JSON_INSTANTIATE(vob::data_science::records::Room<13>);
+VOB_JSON_INSTANTIATE(vob::data_science::records::Commit<13>);

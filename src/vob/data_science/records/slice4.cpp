@@ -1,0 +1,12 @@
+// The records of data-science version 4: their copying, moving and destroying, their compile
+// and upgrade, and their JSON, compiled once.
+#include "vob/data_science/records.hpp"
+
+namespace vob::data_science {
+template struct node_model_v4::Room<4, node_model_v4::Model>;
+template struct node_model::commit::CommitCompileContextOf<node_model_v4::Commit<4, node_model_v4::Model>>;
+template struct node_model_v4::Records<4, node_model_v4::Model>;
+}  // namespace vob::data_science
+
+VOB_JSON_INSTANTIATE(vob::data_science::records::Room<4>);
+VOB_JSON_INSTANTIATE(vob::data_science::records::Commit<4>);

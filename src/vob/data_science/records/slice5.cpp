@@ -1,0 +1,12 @@
+// The records of data-science version 5: their copying, moving and destroying, their compile
+// and upgrade, and their JSON, compiled once.
+#include "vob/data_science/records.hpp"
+
+namespace vob::data_science {
+template struct node_model_v4::Room<5, node_model_v4::Model>;
+template struct node_model::commit::CommitCompileContextOf<node_model_v4::Commit<5, node_model_v4::Model>>;
+template struct node_model_v4::Records<5, node_model_v4::Model>;
+}  // namespace vob::data_science
+
+VOB_JSON_INSTANTIATE(vob::data_science::records::Room<5>);
+VOB_JSON_INSTANTIATE(vob::data_science::records::Commit<5>);

@@ -1,5 +1,0 @@
-// Data-science version 13: its compile, its upgrade and its records' JSON, compiled here and nowhere else.
-#include "vob/data_science/v13/version.hpp"
-
-DATA_SCIENCE_NUMBERED_NODE_MODEL_VERSION(, 13);
-DATA_SCIENCE_NODE_MODEL_RENAMING_UPGRADE(, 13);
