@@ -44,7 +44,9 @@
 //
 //     (media insights: graph::GraphVersion; RA-vazev: compiler::CompilerVersion; lookalike media:
 //     graph::GraphVersion; data labs: graph::StatisticsVersion; data science:
-//     node_model::NodeModelVersion).
+//     node_model::NodeModelVersion, whose records come by number from records::Records<N>). A
+//     version whose upgrade is code of its own derives from the template and declares `upgrade`
+//     (data science: versions 6 and 9, the upgrade in vN/upgrade.cpp).
 //
 //  3. The versions a build accepts, oldest first (each listed once; gaps are allowed while a
 //     version is not built), in <family>/versions.hpp:
@@ -79,7 +81,9 @@
 //     Release build, four already over 600 MB). The header that describes the records declares
 //     them `extern` (json_instances.hpp: VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<7>)),
 //     and records/slice<N>.cpp instantiates a few versions' records (VOB_JSON_INSTANTIATE). Shared
-//     code that is a template over the version is instantiated in the shared code's source file.
+//     code that is a template over the version is instantiated in the shared code's source file;
+//     data science declares its records' operations (compile under a policy given at run time,
+//     upgrade) with the records, by number, so that its slices compile them too.
 //
 // A new version:
 //   - that differs only in data: one directory vN/ holding version.hpp with a policy row and the
@@ -87,8 +91,9 @@
 //     `latest` in the traits. Its records are declared and instantiated like the others' (7.:
 //     two lines each in records.hpp and in a slice); where the shared code is a template over the
 //     version compiled in its own source file (media insights', lookalike media's and data labs'
-//     graphs), that file instantiates it for the new number (one line); data science adds
-//     vN/version.cpp, which compiles the version's records and node model once (two lines).
+//     graphs), that file instantiates it for the new number (one line); data science declares
+//     the new number's records, their operations and their JSON in records.hpp (five lines) and
+//     compiles them in records/slice<N>.cpp (five lines; one version a slice, see records.hpp).
 //   - with code of its own: the same directory, with the code beside version.hpp (vN/*.cpp are
 //     part of the family's library without a build change); what a later version shares with it
 //     moves to a directory named for what it is, not left in vN/.
