@@ -1,39 +1,15 @@
-// The rooms, commits and commit compile contexts of every data-science version, by number:
-// versions 4 and 5 over the version 4 node model and versions 6 to 8 over the version 6 node model
-// (node_model_v4/rooms.hpp), versions 9 to 16 over the version 9 node model (node_model/version.hpp).
-// The record names in reading errors ("struct DataScienceDataRoomV16", "struct DataScienceCommitV4
-// with 5 elements") come from the number.
+// The records of every data-science version, by number (records/by_number.hpp: records::Records<N>,
+// Room<N>, Commit<N>, Context<N>), declared for every file that holds them.
 //
 // What each version's records compile (their copying, moving and destroying, their compile and
 // upgrade, their JSON) is compiled once, in the slice of its version (records/slice<N>.cpp), and
 // only declared here, so that the files holding the rooms of every version merely call it. One
-// version to a slice: the headers alone take about 370 MB in a Release build and one version's
-// records about 170 MB more, so a second version would take a compiler process past 570 MB.
+// version to a slice: a slice of one version takes a Release compiler process to 510 to 570 MB, and
+// a second version adds about 100 MB.
 #pragma once
 
-#include <type_traits>
-
-#include "vob/data_science/node_model/version.hpp"
-#include "vob/data_science/node_model_v4/rooms.hpp"
-#include "vob/data_science/node_model_v6/nodes.hpp"
+#include "vob/data_science/records/by_number.hpp"
 #include "vob/version_frame/json_instances.hpp"
-
-namespace vob::data_science::records {
-
-// The records of version N, with their operations (node_model::Records, node_model_v4::Records).
-template <unsigned N>
-using Records = std::conditional_t<
-    (N < 6), node_model_v4::Records<N, node_model_v4::Model>,
-    std::conditional_t<(N < 9), node_model_v4::Records<N, node_model_v6::Model>, node_model::Records<N>>>;
-
-template <unsigned N>
-using Room = typename Records<N>::Room;
-template <unsigned N>
-using Commit = typename Records<N>::Commit;
-template <unsigned N>
-using Context = typename Records<N>::Context;
-
-}  // namespace vob::data_science::records
 
 // Compiled once, version N in records/slice<N>.cpp.
 namespace vob::data_science {

@@ -1,6 +1,7 @@
 // The records of data-science version 15: their copying, moving and destroying, their compile
 // and upgrade, and their JSON, compiled once.
-#include "vob/data_science/records.hpp"
+#include "vob/data_science/records/by_number.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science {
 template struct node_model::data_room::DataScienceDataRoom<15>;

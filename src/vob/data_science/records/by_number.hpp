@@ -1,0 +1,34 @@
+// The rooms, commits and commit compile contexts of every data-science version, by number:
+// versions 4 and 5 over the version 4 node model and versions 6 to 8 over the version 6 node model
+// (node_model_v4/rooms.hpp), versions 9 to 16 over the version 9 node model (node_model/version.hpp).
+// The record names in reading errors ("struct DataScienceDataRoomV16", "struct DataScienceCommitV4
+// with 5 elements") come from the number.
+//
+// The slices include this header alone: data_science/records.hpp adds the declarations of what
+// every version's slice compiles, which would make each slice instantiate the classes of all
+// thirteen versions.
+#pragma once
+
+#include <type_traits>
+
+#include "vob/data_science/node_model/version.hpp"
+#include "vob/data_science/node_model_v4/rooms.hpp"
+#include "vob/data_science/node_model_v6/nodes.hpp"
+
+namespace vob::data_science::records {
+
+// The records of version N, with their operations (node_model::Records, node_model_v4::Records).
+template <unsigned N>
+using Records = std::conditional_t<
+    (N < 6), node_model_v4::Records<N, node_model_v4::Model>,
+    std::conditional_t<(N < 9), node_model_v4::Records<N, node_model_v6::Model>, node_model::Records<N>>>;
+
+template <unsigned N>
+using Room = typename Records<N>::Room;
+template <unsigned N>
+using Commit = typename Records<N>::Commit;
+template <unsigned N>
+using Context = typename Records<N>::Context;
+
+}  // namespace vob::data_science::records
+
