@@ -23,10 +23,10 @@
 //         static Room upgrade(v15::Version::Room room);
 //     };
 //
-// Every built version is that struct as node_model::NodeModelVersion gives it, from the version's
-// number and its node compiler policy (vN/version.hpp, one row; the records by number are in
-// records.hpp), and is listed in `BuiltVersions` (versions.hpp). Verification is the same for
-// every version (recompile, compare, report both debug forms) and lives in the core (verify.hpp).
+// Every built version is node_model::NodeModelVersion<N, policy> (vN/version.hpp, a policy row;
+// versions 6 and 9 derive from it to add their upgrade; the records by number are in records.hpp),
+// listed in `BuiltVersions` (versions.hpp). Verification is the same for every version
+// (recompile, compare, report both debug forms) and lives in the core (verify.hpp).
 #pragma once
 
 #include <array>
