@@ -23,7 +23,8 @@ every round of one process, and a ratio is the median of the rounds' own ratios)
     compile / (orjson loads + dumps + copy)               small and interactive rooms, as bench/compile
 
 The protobuf rows also count instructions with callgrind (each side run alone under
---toggle-collect), the load-independent figure; --no-instructions leaves them out. A peer that is
+--toggle-collect), the load-independent figure, and so do the compile rows for the project's side
+(the instructions of one compile call, in thousands); --no-instructions leaves them out. A peer that is
 not installed (vob_proto_peer_bench not built, msgspec or valgrind missing) leaves its rows
 "not measured".
 """
@@ -203,8 +204,38 @@ def oracle_messages():
         return None, None
 
 
-def measure_compile(repeat_factor):
-    """name -> (compile / (msgspec + protobuf encode), compile / (orjson + copy))."""
+# Every module function's entry point (vob::python::Function<...>::call), mangled: callgrind counts
+# what the call does from there, the Python interpreter around it left out.
+MODULE_CALL = "_ZN3vob6python8Function*4callEP7_object*"
+
+
+def compile_instructions(text, calls):
+    """Instructions of one compile of `text`, counted by callgrind in a child interpreter: the count
+    of 1 + `calls` compiles less that of one (the first call also builds what is made once per
+    process), over `calls`."""
+    if shutil.which("valgrind") is None:
+        return None
+    totals = []
+    with tempfile.TemporaryDirectory() as out:
+        room = pathlib.Path(out) / "room.json"
+        room.write_text(text)
+        script = ("import sys, _vob_py\ntext = open(sys.argv[1]).read()\n"
+                  "for _ in range(int(sys.argv[2])): _vob_py.compile_data_science_data_room(text)\n")
+        for count in (1, 1 + calls):
+            target = pathlib.Path(out) / f"callgrind.{count}"
+            subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={target}", "--collect-atstart=no",
+                            "--demangle=no", f"--toggle-collect={MODULE_CALL}", sys.executable, "-c", script,
+                            str(room), str(count)], check=True, capture_output=True)
+            for line in target.read_text().splitlines():
+                if line.startswith("summary:") or line.startswith("totals:"):
+                    totals.append(int(line.split()[1]))
+                    break
+    return (totals[1] - totals[0]) / calls if len(totals) == 2 else None
+
+
+def measure_compile(repeat_factor, count_instructions):
+    """name -> (compile / (msgspec + protobuf encode), compile / (orjson + copy), instructions of one
+    compile or None)."""
     messages, payload_of = oracle_messages()
     cases = [("small", json.dumps({"v16": {"static": compile_bench.room(1)}}), 400),
              ("medium", json.dumps({"v16": {"static": compile_bench.room(8)}}), 60),
@@ -233,9 +264,11 @@ def measure_compile(repeat_factor):
         if "msgspec" in samples:
             peer = compile_bench.median_ratio(samples, "compile", "msgspec", "protobuf")
         times = "  ".join(f"{side} {statistics.median(values):9.1f} us" for side, values in samples.items())
+        counted = compile_instructions(text, 3 if name == "large" else 10) if count_instructions else None
         print(f"{name:12} {times}  compile/(msgspec+protobuf) {not_measured(peer)}  "
-              f"compile/(orjson+copy) {orjson_ratio:5.2f}")
-        figures[name] = (peer, orjson_ratio)
+              f"compile/(orjson+copy) {orjson_ratio:5.2f}"
+              + ("" if counted is None else f"  compile instructions per call {counted:,.0f}"))
+        figures[name] = (peer, orjson_ratio, counted)
     return figures, large_room
 
 
@@ -247,7 +280,7 @@ def main():
     count = not args.no_instructions
     runs = 7 if args.quick else 21
 
-    compile_figures, large_room = measure_compile(0.2 if args.quick else 1.0)
+    compile_figures, large_room = measure_compile(0.2 if args.quick else 1.0, count)
     with tempfile.TemporaryDirectory() as out:
         room_path = pathlib.Path(out) / "large.pb"
         room_path.write_bytes(large_room)
@@ -271,8 +304,9 @@ def main():
         rows.append((f"encode / libprotobuf, {shape}", pair(figures["encode"]), goal))
     rows.append(("typed JSON read / msgspec typed decode", not_measured(json_msgspec), "keep (0.43-0.50)"))
     rows.append(("typed JSON read / simdjson DOM parse", not_measured(json_simd), "<= 1.5"))
-    for name, (peer, _) in compile_figures.items():
-        rows.append((f"compile / (msgspec + protobuf encode), {name}", not_measured(peer), "<= 1.3"))
+    for name, (peer, _, counted) in compile_figures.items():
+        rows.append((f"compile / (msgspec + protobuf encode), {name}",
+                     not_measured(peer) + ("" if counted is None else f" ({counted / 1e3:,.0f}k instr.)"), "<= 1.3"))
     for name in ("small", "interactive"):
         rows.append((f"compile / (orjson + copy), {name}", not_measured(compile_figures[name][1]), "<= 1.5"))
     width = max(len(row[0]) for row in rows)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,42 @@
 
 namespace vob::json {
 
+namespace detail {
+
+// Copies n bytes; up to sixteen in two moves of one width (overlapping when n is not a power of
+// two) rather than through a call of memcpy.
+[[gnu::always_inline]] inline void copy_bytes(char* to, const char* from, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+        return;
+    }
+    const auto move = [to, from, n]<class Word>(Word) {
+        Word head;
+        Word tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+        std::memcpy(to, &head, sizeof head);
+        std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+    };
+    if (n >= 8) move(std::uint64_t{});
+    else if (n >= 4) move(std::uint32_t{});
+    else if (n >= 2) move(std::uint16_t{});
+    else if (n == 1) *to = *from;
+}
+
+// Appends the n bytes at `from` to `out` without leaving the caller: one capacity check, the
+// copy, the new length (std::string's own append is a call into the library, and its copy another
+// into memcpy, for the few bytes of a key or a punctuation mark).
+[[gnu::always_inline]] inline void append_bytes(std::string& out, const char* from, std::size_t n) {
+    const std::size_t at = out.size();
+    out.resize_and_overwrite(at + n, [at, from, n](char* data, std::size_t) {
+        copy_bytes(data + at, from, n);
+        return at + n;
+    });
+}
+
+}  // namespace detail
+
 // Number and text layouts of the writer, appended to `out`.
 void append_string(std::string& out, std::string_view text);  // "..." with JSON escapes
 void append_f64(std::string& out, double value);              // shortest round trip; null if not finite
@@ -33,15 +70,15 @@ void append_value(std::string& out, const Value& value);
 class Writer {
 public:
     explicit Writer(std::string& out) : out_(out) {}
-    void null() { out_ += "null"; }
-    void boolean(bool b) { out_ += b ? "true" : "false"; }
+    void null() { raw("null"); }
+    void boolean(bool b) { b ? raw("true") : raw("false"); }
     void string(std::string_view s) { append_string(out_, s); }
     void unsigned_integer(std::uint64_t u) { append_unsigned(out_, u); }
     void signed_integer(std::int64_t i) { append_signed(out_, i); }
     void f64(double d) { append_f64(out_, d); }
     void f32(float f) { append_f32(out_, f); }
     // Appends text that is already JSON (punctuation, or a value written elsewhere).
-    void raw(std::string_view json) { out_ += json; }
+    void raw(std::string_view json) { detail::append_bytes(out_, json.data(), json.size()); }
     void raw(char c) { out_ += c; }
     std::string& buffer() { return out_; }
 

@@ -132,6 +132,40 @@ TEST(JsonWrite, TextEscapes) {
     }
 }
 
+// Texts of every length up to a few words, with one or two bytes that need an escape at every
+// pair of offsets among bytes that need none (letters, bytes above 0x7F and just above the
+// controls), written as a byte-at-a-time escaping writes them.
+TEST(JsonWrite, EscapesAtEveryOffsetOfShortTexts) {
+    const auto escaped = [](const std::string& text) {
+        std::string out = "\"";
+        for (const char c : text) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\x01': out += "\\u0001"; break;
+                default: out += c;
+            }
+        }
+        return out + "\"";
+    };
+    const std::string plain = "a\xe9 b\x7f!~#\xff";
+    const char needing[] = {'"', '\\', '\n', '\x01'};
+    for (std::size_t size = 0; size <= 40; ++size) {
+        std::string base;
+        for (std::size_t i = 0; i < size; ++i) base += plain[i % plain.size()];
+        EXPECT_EQ(json::to_text(base), escaped(base)) << size;
+        for (std::size_t first = 0; first < size; ++first) {
+            for (std::size_t second = first; second <= size; ++second) {
+                std::string text = base;
+                text[first] = needing[(first + size) % 4];
+                if (second < size) text[second] = needing[(second + 1) % 4];
+                ASSERT_EQ(json::to_text(text), escaped(text)) << size << " " << first << " " << second;
+            }
+        }
+    }
+}
+
 TEST(JsonWrite, KeysAndVariantNamesThatNeedEscapes) {
     const std::string members = "\"plain\":7,\"q\\\"u\\\\o/te\":\"v\","
                                 "\"c\\b\\f\\n\\r\\t\\u0001\\u001f\\u0000\xc3\xa9\":true";
