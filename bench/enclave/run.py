@@ -618,6 +618,12 @@ def main():
     for users in arguments.users:
         paths = synthetic.write(work / f"data-{users}", users)
         REFERENCES.clear()
+        if ss is not None:
+            # The JVM's first jobs run interpreted code and cold caches: a pass over the matching
+            # table first, so that the first timed step does not pay for them.
+            from pyspark.sql import functions as F
+
+            ss.read.parquet(paths["matching"]["parquet"]).agg(F.countDistinct("user_id")).collect()
         for family in arguments.families:
             for label, root in sources.items():
                 deterministic_ids()
