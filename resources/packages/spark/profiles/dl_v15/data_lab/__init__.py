@@ -66,11 +66,14 @@ def _order(count: ValueCount):
     return -count.num_users, count.value is None, count.value or ""
 
 
-def _users_per_value(frame, column) -> list[ValueCount]:
+def _values(frame, column) -> tuple[list[ValueCount], int, int]:
+    """The users per value of `column`, the number of rows and the number of distinct values (the
+    missing value not counted), from one aggregation."""
     from pyspark.sql import functions as F
 
-    rows = frame.groupBy(column).agg(F.countDistinct("user_id")).collect()
-    return sorted((ValueCount(value=row[0], num_users=row[1]) for row in rows), key=_order)
+    rows = frame.groupBy(column).agg(F.countDistinct("user_id"), F.count(F.lit(1))).collect()
+    counts = sorted((ValueCount(value=row[0], num_users=row[1]) for row in rows), key=_order)
+    return counts, sum(row[2] for row in rows), sum(1 for row in rows if row[0] is not None)
 
 
 def _blank_as_null(frame, *columns):
@@ -116,23 +119,25 @@ def compute_statistics(output_dir, ss, config: DataLabConfig, timer_ref=None) ->
     if "segments" in frames:
         with timer_ref.nested("segments"):
             segments = _blank_as_null(frames["segments"], "segment")
+            per_segment, num_rows, num_segments = _values(segments, "segment")
             statistics["segments"] = SegmentsStatistics(
-                **_sizes(segments, num_segments="segment"), **_users(segments, matching_users),
-                users_per_segment=_users_per_value(segments, "segment"))
+                num_rows=num_rows, num_segments=num_segments, **_users(segments, matching_users),
+                users_per_segment=per_segment)
     if "demographics" in frames:
         with timer_ref.nested("demographics"):
             demographics = _blank_as_null(frames["demographics"], "age", "gender")
+            per_age, num_rows, _ = _values(demographics, "age")
             statistics["demographics"] = DemographicsStatistics(
-                **_sizes(demographics), **_users(demographics, matching_users),
-                users_per_age=_users_per_value(demographics, "age"),
-                users_per_gender=_users_per_value(demographics, "gender"))
+                num_rows=num_rows, **_users(demographics, matching_users), users_per_age=per_age,
+                users_per_gender=_values(demographics, "gender")[0])
     if "embeddings" in frames:
         with timer_ref.nested("embeddings"):
             embeddings = _blank_as_null(frames["embeddings"], "scope")
+            per_scope, num_rows, num_scopes = _values(embeddings, "scope")
             statistics["embeddings"] = EmbeddingsStatistics(
-                **_sizes(embeddings, num_scopes="scope"), **_users(embeddings, matching_users),
+                num_rows=num_rows, num_scopes=num_scopes, **_users(embeddings, matching_users),
                 num_embeddings=sum(1 for name in embeddings.columns if EMBEDDING_COLUMN.fullmatch(name)),
-                users_per_scope=_users_per_value(embeddings, "scope"))
+                users_per_scope=per_scope)
     matching_users.unpersist()
     logger.info(f"Statistics of the datasets: {', '.join(statistics)}")
     return DataLabStatistics(**statistics).model_dump()
