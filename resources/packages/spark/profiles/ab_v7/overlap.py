@@ -80,8 +80,9 @@ def overlap_basic(ss, matching_path, audiences_path, output_dir="/output", temp_
                 overlap_count_noised=overlap_noised,
                 overlap_count_noised_rounded=min(advertiser_rounded, round_audience_size(overlap_noised)),
             )
+    # Its rows are those counted per audience type above.
     utils.write_dataframe_to_parquet(matched.select("user_id", "audience_type", "matching_id"), output_dir,
-                                     "overlap", temp_dir)
+                                     "overlap", temp_dir, rows=sum(overlap_counts.values()))
     metadata.write(os.path.join(output_dir, METADATA_FILE))
     matched.unpersist()
 
