@@ -30,6 +30,7 @@ import json
 import os
 import secrets
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -475,15 +476,106 @@ def dl_reference(db, p):
             "per age": per(p["demographics"], "age"), "per gender": per(p["demographics"], "gender")}
 
 
+# --- validation generation 15 ---------------------------------------------------------------------
+
+def _column(name, allow_null=False):
+    return {"name": name, "formatType": "STRING", "allowNull": allow_null}
+
+
+# The validation settings of the four uploads: columns and unique keys as the rooms declare them.
+VL_CONFIGS = {
+    "matching": ([_column("user_id"), _column("matching_id")], [[0, 1]]),
+    "segments": ([_column("user_id"), _column("segment")], [[0, 1]]),
+    "demographics": ([_column("user_id"), _column("age", True), _column("gender", True)], [[0]]),
+    "audiences": ([_column("matching_id"), _column("audience_type")], [[0, 1]]),
+}
+
+
+def enclave_script(source: Path, root: Path) -> str:
+    """A script of the enclave with its fixed directories moved below `root`."""
+    text = source.read_text()
+    for directory in ("/input", "/output", "/scratch"):
+        text = text.replace(f'"{directory}', f'"{root}{directory}')
+    return text
+
+
+def run_vl(sources: Path, paths, out: Path, check: Check):
+    """Generation 15's validation node and its gate on every upload, the dataset written as
+    Parquet, as the newest rooms ask; checked against DuckDB: outcome, number of invalid rows
+    (null in a non-null column, or a repeated unique key after its first row) and rows written."""
+    scripts = sources / "resources" / "scripts" / "validation"
+    standin = REPO / "tests" / "enclave" / "fixtures" / "qj_validation" / "__init__.py"
+    db = connect()
+    steps = []
+    for name, (columns, unique_keys) in VL_CONFIGS.items():
+        root = out / name
+        for directory in ("input", "output", "scratch"):
+            (root / directory).mkdir(parents=True, exist_ok=True)
+        os.symlink(paths[name]["csv"], root / "input" / "input_data")
+        config = {"version": "v0", "config": {"columns": columns,
+                                              "table": {"uniqueness": {"uniqueKeys": [{"columns": key}
+                                                                                      for key in unique_keys]}}}}
+        (root / "input" / "validation_config").write_text(json.dumps(config))
+        (root / "input" / "args.json").write_text(
+            '{"should_write_parquet":true,"force_spark_validation":false,"should_drop_invalid_rows":false}')
+        # The stand-in, like the runner, writes below the enclave's fixed directories.
+        site = root / "input" / "site"
+        (site / "qj_validation").mkdir(parents=True)
+        (site / "qj_validation" / "__init__.py").write_text(enclave_script(standin, root))
+        environment = {**os.environ, "PYTHONPATH": os.pathsep.join([str(site), os.environ.get("PYTHONPATH", "")])}
+        runner = root / "input" / "run_validation.py"
+        runner.write_text(enclave_script(scripts / "v8" / "run_validation.py", root))
+        gate = root / "input" / "check_validation.py"
+        gate.write_text(enclave_script(scripts / "check_validation.py", root).replace(
+            f'"{root}/input/validation/', f'"{root}/output/'))
+
+        def validate():
+            ran = subprocess.run([sys.executable, str(runner)], env=environment, capture_output=True, text=True)
+            if ran.returncode:
+                raise RuntimeError(f"validation of {name} failed:\n{ran.stderr}")
+            return subprocess.run([sys.executable, str(gate)], capture_output=True, text=True)
+
+        seconds, gated = timed(validate)
+        reference, expected = reference_of(f"vl {name}", vl_reference, db, paths[name]["csv"], columns, unique_keys)
+        report = json.loads((root / "output" / "validation-report.json").read_text())["report"]
+        written = pq.read_metadata(root / "output" / "dataset.parquet").num_rows
+        check.equal(f"vl {name}", {"outcome": report["outcome"], "invalid rows": report["numInvalidRowsTotal"],
+                                   "rows written": written, "gate passes": gated.returncode == 0}, expected)
+        # Kept: the report and the types file (the dataset is large; the inputs, the scripts and the
+        # stand-in's record of its call name this run's directories).
+        (root / "output" / "dataset.parquet").unlink()
+        (root / "output" / "qj_validation_call.json").unlink()
+        shutil.rmtree(root / "input")
+        steps.append((f"vl 15 {name}", seconds, reference))
+    return steps
+
+
+def vl_reference(db, csv_path, columns, unique_keys):
+    names = [f"column{i}" for i in range(len(columns))]
+    # The validation reads every field as text; an empty field is a null.
+    blank = " OR ".join(f"coalesce({names[i]}, '') = ''" for i, column in enumerate(columns)
+                        if not column["allowNull"]) or "false"
+    repeated = " OR ".join(f"row_number() OVER (PARTITION BY {', '.join(names[i] for i in key)} ORDER BY n) > 1"
+                           for key in unique_keys) or "false"
+    rows, invalid = db.execute(f"""SELECT count(*), count(*) FILTER (WHERE bad) FROM (
+        SELECT ({blank}) OR ({repeated}) AS bad FROM (
+            SELECT *, row_number() OVER () AS n FROM read_csv('{csv_path}', header=false, all_varchar=true,
+                                                               columns={{{', '.join(f"'{c}': 'VARCHAR'" for c in names)}}})))
+        """).fetchone()
+    return {"outcome": "FAILED" if invalid else "PASSED", "invalid rows": invalid, "rows written": rows,
+            "gate passes": not invalid}
+
+
 # --- main ---------------------------------------------------------------------------------------
 
 ROOTS = {"ab": ["spark/common", "spark/profiles/ab_v7"], "mi": ["spark/common"],
          "lm": ["sqlite/common", "sqlite/profiles/v3"],
-         "dl": ["spark/common", "spark/profiles/ab_v7", "spark/profiles/dl_v15"]}
+         "dl": ["spark/common", "spark/profiles/ab_v7", "spark/profiles/dl_v15"], "vl": []}
 RUNS = {"ab": lambda qj, ss, paths, out, check: run_ab(qj, ss, paths, out, check),
         "mi": lambda qj, ss, paths, out, check: run_mi(qj, ss, paths, out, check),
         "lm": lambda qj, ss, paths, out, check: run_lm(qj, paths, out, check),
-        "dl": lambda qj, ss, paths, out, check: run_dl(qj, ss, paths, out, check)}
+        "dl": lambda qj, ss, paths, out, check: run_dl(qj, ss, paths, out, check),
+        "vl": lambda sources, ss, paths, out, check: run_vl(sources, paths, out, check)}
 
 
 def spark_session(scratch: Path):
@@ -500,7 +592,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--users", type=int, nargs="+", default=[100000])
     parser.add_argument("--work", type=Path, default=Path(tempfile.gettempdir()) / "enclave-bench")
-    parser.add_argument("--families", nargs="+", default=["ab", "mi", "lm", "dl"], choices=sorted(ROOTS))
+    parser.add_argument("--families", nargs="+", default=["ab", "mi", "lm", "dl", "vl"], choices=sorted(ROOTS))
     parser.add_argument("--sources", nargs="+", default=[f"this={REPO}"],
                         help="label=checkout root, one run of every step per source (default: this checkout)")
     parser.add_argument("--digests", type=Path, help="writes the output digests of the last source")
@@ -526,10 +618,17 @@ def main():
     for users in arguments.users:
         paths = synthetic.write(work / f"data-{users}", users)
         REFERENCES.clear()
+        if ss is not None:
+            # The JVM's first jobs run interpreted code and cold caches: a pass over the matching
+            # table first, so that the first timed step does not pay for them.
+            from pyspark.sql import functions as F
+
+            ss.read.parquet(paths["matching"]["parquet"]).agg(F.countDistinct("user_id")).collect()
         for family in arguments.families:
             for label, root in sources.items():
                 deterministic_ids()
-                qj = import_package(Path(root), ROOTS[family], scratch)
+                # The validation runs scripts of the source, no package.
+                qj = import_package(Path(root), ROOTS[family], scratch) if ROOTS[family] else Path(root)
                 out = work / f"out-{users}" / label / family
                 shutil.rmtree(out, ignore_errors=True)
                 out.mkdir(parents=True)

@@ -70,6 +70,37 @@ def test_overlap_keeps_the_smallest_matching_id_and_noise_stays_below_the_audien
         assert entry["overlap_count_noised_rounded"] <= entry["advertiser_count_noised_rounded"]
 
 
+@pytest.mark.parametrize("types", [
+    ["T", None, "U", None, "T", "U", "T", None],  # rows without a type beside typed ones
+    [None, None, None, None, None, None, None, None],  # no row has a type
+])
+def test_overlap_leaves_rows_without_an_audience_type_out_of_the_counts(qj, spark, tmp_path, types):
+    # Messy advertiser data: ids that match no user, a user reached through two ids, a matched id
+    # without a type, a row twice.
+    matching = pd.DataFrame({"user_id": ["u1", "u1", "u2", "u3"], "matching_id": ["a", "b", "c", "d"]})
+    audiences = pd.DataFrame({"matching_id": ["a", "a", "b", "c", "d", "x", "b", "y"], "audience_type": types})
+    matching_path = write_table(tmp_path / "m.parquet", matching.to_dict("list"))
+    audiences_path = write_table(tmp_path / "a.parquet", audiences.to_dict("list"))
+    qj.overlap_basic(ss=spark, matching_path=str(matching_path), audiences_path=str(audiences_path),
+                     output_dir=str(tmp_path / "out"), temp_dir=str(tmp_path / "scratch"), add_noise=False)
+
+    joined = matching.merge(audiences, on="matching_id")
+    advertiser = audiences.groupby("audience_type").size()  # groups only rows with a type
+    overlap = joined.groupby("audience_type")["user_id"].nunique()
+    counts = read(tmp_path / "out" / "overlap.metadata.json")["audiences"]
+    assert list(counts) == sorted(advertiser.index)
+    assert {t: (c["advertiser_count"], c["overlap_count"]) for t, c in counts.items()} == {
+        t: (int(advertiser[t]), int(overlap.get(t, 0))) for t in advertiser.index}
+    # The matched table itself keeps every matched pair, the ones without a type included.
+    expected = (joined.groupby(["user_id", "audience_type"], dropna=False)["matching_id"].min().reset_index()
+                .fillna("-").sort_values(["user_id", "audience_type"]).values.tolist())
+    got = pd.read_parquet(tmp_path / "out" / "overlap.parquet").fillna("-").sort_values(["user_id", "audience_type"])
+    assert got.values.tolist() == expected
+    qj.overlap_statistics(output_dir=str(tmp_path / "statistics"), overlap_dir=str(tmp_path / "out"),
+                          hide_absolute_values_from_insights=False)
+    assert read(tmp_path / "statistics" / "overlap.json") == {"overlap_statistics": []}
+
+
 def test_overlap_statistics(qj, prepared, tmp_path):
     for hidden, sizes in ((False, (200, 200)), (True, (None, None))):
         qj.overlap_statistics(output_dir=str(tmp_path), overlap_dir=prepared["overlap_dir"],

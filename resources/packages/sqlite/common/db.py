@@ -29,6 +29,11 @@ def _quote_literal(text):
     return "'" + text.replace("'", "''") + "'"
 
 
+# Every database, attached ones included, is read through a memory map of up to this many bytes:
+# the joins look rows up all over the tables, and a mapped page costs no system call to read.
+MMAP_SIZE = 1 << 30
+
+
 def create_cursor(db_path, temp_store_directory):
     """Opens (creating if needed) the database without implicit transactions: every statement
     commits at once, so the sqlite3 program can work on the file between statements."""
@@ -37,11 +42,13 @@ def create_cursor(db_path, temp_store_directory):
     cursor.execute("PRAGMA synchronous = OFF")
     cursor.execute("PRAGMA journal_mode = OFF")
     cursor.execute(f"PRAGMA temp_store_directory = {_quote_literal(str(temp_store_directory))}")
+    cursor.execute(f"PRAGMA mmap_size = {MMAP_SIZE}")
     return cursor, connection
 
 
 def attach(cursor, path, alias):
     execute(cursor, f"ATTACH DATABASE ? AS {quote_identifier(alias)}", (str(path),))
+    cursor.execute(f"PRAGMA {quote_identifier(alias)}.mmap_size = {MMAP_SIZE}")
 
 
 def detach(cursor, alias):

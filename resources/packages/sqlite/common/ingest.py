@@ -87,10 +87,13 @@ def ingest_audiences(output_dir, csv_path, timer_ref=None):
         with timer_ref.nested("create_map"):
             _create_map(cursor, "audience_type_map", "audience_type", "raw.advertiser_raw", "audience_type_map_index")
         with timer_ref.nested("create_encoded_table"):
+            # The raw rows in the order of their matching ids (their index on both columns holds
+            # all the query needs), so that the look-ups of the codes walk the map in order
+            # instead of jumping about it; the distinct rows below come out in the same order.
             db.execute(cursor, """
                 CREATE TABLE advertiser_encoded AS
                 SELECT m.rowid AS matching_id, a.rowid AS audience_type
-                FROM raw.advertiser_raw r
+                FROM raw.advertiser_raw r INDEXED BY advertiser_raw_index
                 JOIN matching_ids m ON m.matching_id = r.matching_id
                 JOIN audience_type_map a ON a.audience_type = r.audience_type""")
             db.execute(cursor, "CREATE INDEX advertiser_encoded_index ON advertiser_encoded (matching_id, audience_type)")

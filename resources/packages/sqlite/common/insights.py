@@ -236,11 +236,15 @@ def _compute_data_insights(blur, timer_ref, db_path, segments_path, relevant_use
                                f"ON publisher_base ({', '.join(aggregation)}, user_id)")
 
     with timer_ref.nested("matching"):
+        # The publisher base is read in its own order, each row looking up its advertiser rows by
+        # their index; left to itself, SQLite walks it through an index of an aggregation and
+        # fetches every row from somewhere else in the table. The groups come out of the
+        # grouping's own sort, in the same order either way.
         db.execute(cursor, """
             CREATE TABLE matched AS
             SELECT MIN(pb.matching_id) AS matching_id, a.audience_type AS audience_type,
                    pb.interest AS interest, MIN(pb.age) AS age, MIN(pb.gender) AS gender
-            FROM advertiser a JOIN publisher_base pb ON pb.matching_id = a.matching_id
+            FROM advertiser a JOIN publisher_base pb NOT INDEXED ON pb.matching_id = a.matching_id
             GROUP BY pb.user_id, a.audience_type, pb.interest""")
         db.execute(cursor, "CREATE INDEX matched_matching_id_index ON matched (matching_id)")
         db.execute(cursor, "CREATE INDEX matched_audience_type_index ON matched (audience_type, matching_id)")

@@ -61,9 +61,11 @@ def overlap_basic(ss, matching_path, audiences_path, output_dir="/output", temp_
                           matched.groupBy("audience_type").agg(F.count(F.lit(1)).alias("overlap_count")).collect()}
         logger.info(f"Number of matched users: {sum(overlap_counts.values())}")
     with timer_ref.nested("overlap_statistics"):
-        # Audience types without matched users count 0, as do rows without a type (they match none).
-        rows = sorted(((audience_type, count, overlap_counts.get(audience_type, 0) if audience_type is not None else 0)
-                       for audience_type, count in advertiser_counts), key=lambda row: row[0])
+        # Audience types without matched users count 0. Rows without a type form no audience type:
+        # they are left out here (a null is no key of the metadata, and read back as the text
+        # "null" it would pass for an audience type), though their matches stay in the matched table.
+        rows = sorted((audience_type, count, overlap_counts.get(audience_type, 0))
+                      for audience_type, count in advertiser_counts if audience_type is not None)
         noise, _ = make_add_noise_fn(add_noise)
         metadata = OverlapMetadata({})
         for audience_type, advertiser_count, overlap_count in rows:
@@ -78,8 +80,9 @@ def overlap_basic(ss, matching_path, audiences_path, output_dir="/output", temp_
                 overlap_count_noised=overlap_noised,
                 overlap_count_noised_rounded=min(advertiser_rounded, round_audience_size(overlap_noised)),
             )
+    # Its rows are those counted per audience type above.
     utils.write_dataframe_to_parquet(matched.select("user_id", "audience_type", "matching_id"), output_dir,
-                                     "overlap", temp_dir)
+                                     "overlap", temp_dir, rows=sum(overlap_counts.values()))
     metadata.write(os.path.join(output_dir, METADATA_FILE))
     matched.unpersist()
 

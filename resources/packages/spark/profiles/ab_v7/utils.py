@@ -48,14 +48,16 @@ def metadata_path(output_dir: str, name: str) -> str:
     return os.path.join(output_dir, f"{name}.dataset-metadata.json")
 
 
-def estimate_parquet_size(ss, path: str) -> FileMetadata:
+def estimate_parquet_size(ss, path: str, rows=None) -> FileMetadata:
     """Rows times the summed width of a row: fixed widths by type, the average length of the
-    first rows for strings and binaries."""
+    first rows for strings and binaries. `rows`: the number of rows when the caller knows it
+    already (else they are counted)."""
     from pyspark.sql import functions as F
 
     started = time.time()
     frame = ss.read.parquet(path)
-    rows = frame.count()
+    if rows is None:
+        rows = frame.count()
     size = 0
     if rows:
         width = 0.0
@@ -79,9 +81,10 @@ def estimate_parquet_size(ss, path: str) -> FileMetadata:
     return result
 
 
-def write_dataframe_to_parquet(frame, output_dir: str, name: str, temp_dir: str, partition_by=None) -> FileMetadata:
+def write_dataframe_to_parquet(frame, output_dir: str, name: str, temp_dir: str, partition_by=None,
+                               rows=None) -> FileMetadata:
     """Writes `frame` as "<name>.parquet" into output_dir (by way of temp_dir) with its size record
-    "<name>.dataset-metadata.json"."""
+    "<name>.dataset-metadata.json"; `rows`: the frame's number of rows when the caller knows it."""
     os.makedirs(temp_dir, exist_ok=True)
     os.makedirs(output_dir, exist_ok=True)
     scratch = tempfile.mkdtemp(dir=temp_dir)
@@ -94,7 +97,7 @@ def write_dataframe_to_parquet(frame, output_dir: str, name: str, temp_dir: str,
             writer = writer.partitionBy(*partition_by)
         writer.parquet(temp_output_path)
         logger.info(f"Copying written data to '{output_path}'")
-        metadata = estimate_parquet_size(frame.sparkSession, temp_output_path)
+        metadata = estimate_parquet_size(frame.sparkSession, temp_output_path, rows)
         metadata.write(metadata_path(output_dir, name))
         if os.path.isdir(output_path):
             shutil.rmtree(output_path)

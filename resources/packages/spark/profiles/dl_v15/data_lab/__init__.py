@@ -66,11 +66,14 @@ def _order(count: ValueCount):
     return -count.num_users, count.value is None, count.value or ""
 
 
-def _users_per_value(frame, column) -> list[ValueCount]:
+def _values(frame, column) -> tuple[list[ValueCount], int, int]:
+    """The users per value of `column`, the number of rows and the number of distinct values (the
+    missing value not counted), from one aggregation."""
     from pyspark.sql import functions as F
 
-    rows = frame.groupBy(column).agg(F.countDistinct("user_id")).collect()
-    return sorted((ValueCount(value=row[0], num_users=row[1]) for row in rows), key=_order)
+    rows = frame.groupBy(column).agg(F.countDistinct("user_id"), F.count(F.lit(1))).collect()
+    counts = sorted((ValueCount(value=row[0], num_users=row[1]) for row in rows), key=_order)
+    return counts, sum(row[2] for row in rows), sum(1 for row in rows if row[0] is not None)
 
 
 def _blank_as_null(frame, *columns):
@@ -82,17 +85,23 @@ def _blank_as_null(frame, *columns):
 
 
 def _sizes(frame, **distinct) -> dict:
-    """"num_rows", "num_users" and, for each keyword, the distinct values of the column it names."""
+    """"num_rows" and, for each keyword, the distinct values of the column it names."""
     from pyspark.sql import functions as F
 
-    columns = {"num_users": "user_id", **distinct}
     row = frame.agg(F.count(F.lit(1)).alias("num_rows"),
-                    *[F.countDistinct(column).alias(name) for name, column in columns.items()]).first()
+                    *[F.countDistinct(column).alias(name) for name, column in distinct.items()]).first()
     return row.asDict()
 
 
-def _matched(frame, matching_users) -> int:
-    return frame.select("user_id").distinct().join(matching_users, "user_id", "inner").count()
+def _users(frame, matching_users) -> dict:
+    """"num_users" and "num_users_matched" of `frame`, from one pass over its distinct users (each
+    user once: those of the matching dataset marked by a left join; a null user counts in neither)."""
+    from pyspark.sql import functions as F
+
+    marked = matching_users.select("user_id", F.lit(True).alias("_matched"))
+    row = (frame.select("user_id").distinct().join(marked, "user_id", "left")
+           .agg(F.count("user_id").alias("num_users"), F.count("_matched").alias("num_users_matched")).first())
+    return row.asDict()
 
 
 @with_timer_report
@@ -101,30 +110,34 @@ def compute_statistics(output_dir, ss, config: DataLabConfig, timer_ref=None) ->
     """The statistics document of the lab's datasets; leaves "timer_report.csv" in `output_dir`."""
     frames = {name: read_dataset(ss, name, path) for name, path in config.datasets().items()}
     users = frames["users"]
-    with timer_ref.nested("users"):
-        statistics = {"users": UsersStatistics(**_sizes(users, num_matching_ids="matching_id"))}
+    # The matching dataset's distinct users, computed once: its number of users, and the matched
+    # users of every other dataset.
     matching_users = utils.persist(users.select("user_id").distinct())
+    with timer_ref.nested("users"):
+        num_users = matching_users.filter(matching_users["user_id"].isNotNull()).count()
+        statistics = {"users": UsersStatistics(**_sizes(users, num_matching_ids="matching_id"), num_users=num_users)}
     if "segments" in frames:
         with timer_ref.nested("segments"):
             segments = _blank_as_null(frames["segments"], "segment")
+            per_segment, num_rows, num_segments = _values(segments, "segment")
             statistics["segments"] = SegmentsStatistics(
-                **_sizes(segments, num_segments="segment"), num_users_matched=_matched(segments, matching_users),
-                users_per_segment=_users_per_value(segments, "segment"))
+                num_rows=num_rows, num_segments=num_segments, **_users(segments, matching_users),
+                users_per_segment=per_segment)
     if "demographics" in frames:
         with timer_ref.nested("demographics"):
             demographics = _blank_as_null(frames["demographics"], "age", "gender")
+            per_age, num_rows, _ = _values(demographics, "age")
             statistics["demographics"] = DemographicsStatistics(
-                **_sizes(demographics), num_users_matched=_matched(demographics, matching_users),
-                users_per_age=_users_per_value(demographics, "age"),
-                users_per_gender=_users_per_value(demographics, "gender"))
+                num_rows=num_rows, **_users(demographics, matching_users), users_per_age=per_age,
+                users_per_gender=_values(demographics, "gender")[0])
     if "embeddings" in frames:
         with timer_ref.nested("embeddings"):
             embeddings = _blank_as_null(frames["embeddings"], "scope")
+            per_scope, num_rows, num_scopes = _values(embeddings, "scope")
             statistics["embeddings"] = EmbeddingsStatistics(
-                **_sizes(embeddings, num_scopes="scope"),
+                num_rows=num_rows, num_scopes=num_scopes, **_users(embeddings, matching_users),
                 num_embeddings=sum(1 for name in embeddings.columns if EMBEDDING_COLUMN.fullmatch(name)),
-                num_users_matched=_matched(embeddings, matching_users),
-                users_per_scope=_users_per_value(embeddings, "scope"))
+                users_per_scope=per_scope)
     matching_users.unpersist()
     logger.info(f"Statistics of the datasets: {', '.join(statistics)}")
     return DataLabStatistics(**statistics).model_dump()
