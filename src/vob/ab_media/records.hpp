@@ -24,7 +24,6 @@
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/format_types.hpp"
 #include "vob/version_frame/frame.hpp"
-#include "vob/version_frame/json_instances.hpp"
 
 // The model-evaluation settings are the media families' one declaration, used unchanged by every
 // RA-vazev version (and copied into each room's "config.json").
@@ -160,20 +159,6 @@ using Created = media::records::Created<AbMediaComputeRecord<V>>;
 }  // namespace vob::ab_media::records
 
 // Each version's records are read and written by code compiled once, two versions to a slice
-// (records/slice<N>.cpp), so that no compiler process grows too large.
-VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<0>);
-VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<0>);
-VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<1>);
-VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<1>);
-VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<2>);
-VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<2>);
-VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<3>);
-VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<3>);
-VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<4>);
-VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<4>);
-VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<5>);
-VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<5>);
-VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<6>);
-VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<6>);
-VOB_JSON_EXTERN(vob::ab_media::records::AbMediaComputeRecord<7>);
-VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<7>);
+// that the build writes from the version directories (cmake/parts/51-ab-media.cmake), so that no
+// compiler process grows too large; here they are only declared.
+#include "vob/ab_media/version_json.hpp"

@@ -159,29 +159,9 @@ constexpr auto describe(json::For<CreateDataLabCompute<V>>) {
 
 }  // namespace vob::data_lab::records
 
-// The records under their versions' names.
-#define VOB_DATA_LAB_VERSION_NAMES_(N)                                   \
-    namespace vob::data_lab::v##N {                                      \
-    using DataLabComputeV##N = records::DataLabCompute<N>;               \
-    using CreateDataLabComputeV##N = records::CreateDataLabCompute<N>;   \
-    }                                                                    \
-    VOB_JSON_EXTERN(vob::data_lab::v##N::DataLabComputeV##N);            \
-    VOB_JSON_EXTERN(vob::data_lab::v##N::CreateDataLabComputeV##N)
-
-VOB_DATA_LAB_VERSION_NAMES_(0);
-VOB_DATA_LAB_VERSION_NAMES_(1);
-VOB_DATA_LAB_VERSION_NAMES_(2);
-VOB_DATA_LAB_VERSION_NAMES_(3);
-VOB_DATA_LAB_VERSION_NAMES_(4);
-VOB_DATA_LAB_VERSION_NAMES_(5);
-VOB_DATA_LAB_VERSION_NAMES_(6);
-VOB_DATA_LAB_VERSION_NAMES_(7);
-VOB_DATA_LAB_VERSION_NAMES_(8);
-VOB_DATA_LAB_VERSION_NAMES_(9);
-VOB_DATA_LAB_VERSION_NAMES_(10);
-VOB_DATA_LAB_VERSION_NAMES_(11);
-VOB_DATA_LAB_VERSION_NAMES_(12);
-VOB_DATA_LAB_VERSION_NAMES_(13);
-VOB_DATA_LAB_VERSION_NAMES_(14);
-VOB_DATA_LAB_VERSION_NAMES_(15);
+// Each version's records are read and written by code compiled once, four versions to a slice
+// that the build writes from the version directories (cmake/parts/60-data-lab.cmake), so that no
+// compiler process grows too large; here they are only declared. So is the enclave
+// specification's, compiled in graph/graph.cpp.
+#include "vob/data_lab/version_json.hpp"
 VOB_JSON_EXTERN(vob::data_lab::compiler::EnclaveSpecification);

@@ -23,7 +23,7 @@
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/feature.hpp"
 #include "vob/models/format_types.hpp"
-#include "vob/version_frame/json_instances.hpp"
+#include "vob/version_frame/frame.hpp"
 
 namespace vob::lookalike_media::records {
 
@@ -66,9 +66,6 @@ constexpr auto identity_and_users() {
 
 // ----- rooms of versions 0 to 2 ----------------------------------------------------------------
 
-inline constexpr std::array<std::string_view, 3> legacy_room_names{
-    "LookalikeMediaDataRoomV0", "LookalikeMediaDataRoomV1", "LookalikeMediaDataRoomV2"};
-
 template <unsigned V>
 struct LookalikeMediaDataRoomLegacy {
     static constexpr unsigned version = V;
@@ -99,7 +96,9 @@ template <unsigned V>
 constexpr auto describe(json::For<LookalikeMediaDataRoomLegacy<V>>) {
     using T = LookalikeMediaDataRoomLegacy<V>;
     return std::apply(
-        [](auto... fields) { return json::record<T>(legacy_room_names[V], fields...); },
+        [](auto... fields) {
+            return json::record<T>(version_frame::numbered<"LookalikeMediaDataRoomV", V>, fields...);
+        },
         std::tuple_cat(
             identity_and_users<T>(),
             std::tuple{json::required("enableDownloadByPublisher", &T::enable_download_by_publisher),
@@ -116,13 +115,6 @@ constexpr auto describe(json::For<LookalikeMediaDataRoomLegacy<V>>) {
 }
 
 // ----- compute versions 0 to 3 -----------------------------------------------------------------
-
-inline constexpr std::array<std::string_view, 4> compute_names{
-    "LookalikeMediaDcrComputeV0", "LookalikeMediaDcrComputeV1", "LookalikeMediaDcrComputeV2",
-    "LookalikeMediaDcrComputeV3"};
-inline constexpr std::array<std::string_view, 4> create_names{
-    "CreateLookalikeMediaDcrComputeV0", "CreateLookalikeMediaDcrComputeV1", "CreateLookalikeMediaDcrComputeV2",
-    "CreateLookalikeMediaDcrComputeV3"};
 
 // Members that a version has from version `From` on, as a tuple of descriptions (or none).
 template <unsigned V, unsigned From, class Field>
@@ -165,7 +157,9 @@ template <unsigned V>
 constexpr auto describe(json::For<LookalikeMediaDcrCompute<V>>) {
     using T = LookalikeMediaDcrCompute<V>;
     return std::apply(
-        [](auto... fields) { return json::record<T>(compute_names[V], fields...); },
+        [](auto... fields) {
+            return json::record<T>(version_frame::numbered<"LookalikeMediaDcrComputeV", V>, fields...);
+        },
         std::tuple_cat(
             identity_and_users<T>(),
             from_version<V, 1>(json::required("enableDebugMode", &T::enable_debug_mode)),
@@ -211,7 +205,9 @@ template <unsigned V>
 constexpr auto describe(json::For<CreateLookalikeMediaDcrCompute<V>>) {
     using T = CreateLookalikeMediaDcrCompute<V>;
     return std::apply(
-        [](auto... fields) { return json::record<T>(create_names[V], fields...); },
+        [](auto... fields) {
+            return json::record<T>(version_frame::numbered<"CreateLookalikeMediaDcrComputeV", V>, fields...);
+        },
         std::tuple_cat(
             identity_and_users<T>(),
             std::tuple{json::required("enableAuditLogRetrieval", &T::enable_audit_log_retrieval),
@@ -251,43 +247,8 @@ constexpr auto describe(json::For<RequirementList>) {
 
 }  // namespace vob::lookalike_media::records
 
-// The records under their versions' names.
-namespace vob::lookalike_media::v0 {
-using LookalikeMediaDataRoomV0 = records::LookalikeMediaDataRoomLegacy<0>;
-}  // namespace vob::lookalike_media::v0
-namespace vob::lookalike_media::v1 {
-using LookalikeMediaDataRoomV1 = records::LookalikeMediaDataRoomLegacy<1>;
-}  // namespace vob::lookalike_media::v1
-namespace vob::lookalike_media::v2 {
-using LookalikeMediaDataRoomV2 = records::LookalikeMediaDataRoomLegacy<2>;
-}  // namespace vob::lookalike_media::v2
-namespace vob::lookalike_media::v3::compute::v0 {
-using LookalikeMediaDcrComputeV0 = records::LookalikeMediaDcrCompute<0>;
-using CreateLookalikeMediaDcrComputeV0 = records::CreateLookalikeMediaDcrCompute<0>;
-}  // namespace vob::lookalike_media::v3::compute::v0
-namespace vob::lookalike_media::v3::compute::v1 {
-using LookalikeMediaDcrComputeV1 = records::LookalikeMediaDcrCompute<1>;
-using CreateLookalikeMediaDcrComputeV1 = records::CreateLookalikeMediaDcrCompute<1>;
-using records::LookalikeMediaDataRoomConfigV1;
-using records::ModelEvaluationConfig;
-using records::ModelEvaluationType;
-}  // namespace vob::lookalike_media::v3::compute::v1
-namespace vob::lookalike_media::v3::compute::v2 {
-using LookalikeMediaDcrComputeV2 = records::LookalikeMediaDcrCompute<2>;
-using CreateLookalikeMediaDcrComputeV2 = records::CreateLookalikeMediaDcrCompute<2>;
-}  // namespace vob::lookalike_media::v3::compute::v2
-namespace vob::lookalike_media::v3::compute::v3 {
-using LookalikeMediaDcrComputeV3 = records::LookalikeMediaDcrCompute<3>;
-using CreateLookalikeMediaDcrComputeV3 = records::CreateLookalikeMediaDcrCompute<3>;
-}  // namespace vob::lookalike_media::v3::compute::v3
-
 // Each compute version's records are read and written by code compiled once, two versions to a
-// slice (records/slice<N>.cpp), so that no compiler process grows too large.
-VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v0::LookalikeMediaDcrComputeV0);
-VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v0::CreateLookalikeMediaDcrComputeV0);
-VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v1::LookalikeMediaDcrComputeV1);
-VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v1::CreateLookalikeMediaDcrComputeV1);
-VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v2::LookalikeMediaDcrComputeV2);
-VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v2::CreateLookalikeMediaDcrComputeV2);
-VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v3::LookalikeMediaDcrComputeV3);
-VOB_JSON_EXTERN(vob::lookalike_media::v3::compute::v3::CreateLookalikeMediaDcrComputeV3);
+// slice that the build writes from the compute version directories v3/compute/v<N>/
+// (cmake/parts/35-lookalike-media.cmake), so that no compiler process grows too large; here they
+// are only declared.
+#include "vob/lookalike_media/version_json.hpp"

@@ -24,7 +24,6 @@
 #include "vob/models/consumer_requirements.hpp"
 #include "vob/models/format_types.hpp"
 #include "vob/version_frame/frame.hpp"
-#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::media_insights::records {
 
@@ -141,16 +140,6 @@ constexpr auto describe(json::For<CreateMediaInsights<V>>) {
 }  // namespace vob::media_insights::records
 
 // Each version's records are read and written by code compiled once, two versions to a slice
-// (records/slice<N>.cpp), so that no compiler process grows too large.
-VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<0>);
-VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<0>);
-VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<1>);
-VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<1>);
-VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<2>);
-VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<2>);
-VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<3>);
-VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<3>);
-VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<4>);
-VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<4>);
-VOB_JSON_EXTERN(vob::media_insights::records::MediaInsightsCompute<5>);
-VOB_JSON_EXTERN(vob::media_insights::records::CreateMediaInsights<5>);
+// that the build writes from the version directories (cmake/parts/34-media.cmake), so that no
+// compiler process grows too large; here they are only declared.
+#include "vob/media_insights/version_json.hpp"

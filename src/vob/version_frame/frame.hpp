@@ -13,6 +13,7 @@
 //                                  version's own code where it has any
 //     <family>/graph/ or compiler/ the code the versions share, driven by the policy
 //     <family>/data_room.* api.*   the envelope and the entry points: dispatch only
+//     cmake/parts/<family's part>  what each version compiles once (7.)
 //
 //  1. Traits, one struct for the family:
 //
@@ -75,30 +76,52 @@
 //     never a newer one's. `upgrade_to_latest(value)` steps one version at a time to the latest
 //     and refuses, with the text of 1., where the next version is not built.
 //
-//  7. Compile cost: a versioned record's JSON is compiled once, in a slice, and only declared
-//     everywhere else, so that the envelope's source file merely dispatches and no compiler process
-//     grows too large (two media-insights or RA-vazev versions' records take about 400 MB in a
-//     Release build, four already over 600 MB). The header that describes the records declares
-//     them `extern` (json_instances.hpp: VOB_JSON_EXTERN(vob::ab_media::records::CreateAbMediaRecord<7>)),
-//     and records/slice<N>.cpp instantiates a few versions' records (VOB_JSON_INSTANTIATE). Shared
-//     code that is a template over the version is instantiated in the shared code's source file;
-//     data science declares its records' operations (compile under a policy given at run time,
-//     upgrade) with the records, by number, so that its slices compile them too.
+//  7. Compile cost: a version's records' JSON is compiled once, in a slice of a few versions, and
+//     the shared code that is a template over the version once, in the shared code's source
+//     file; everywhere else both are only declared, so that the envelope's source file merely
+//     dispatches and no compiler process grows too large (two media-insights or RA-vazev
+//     versions' records take about 410 MB in a Release build, four already over 600 MB, and so
+//     do two versions' records together with their graph). C++ spells an explicit instantiation
+//     and its `extern` declaration once per type, and no template can write one for each version
+//     of a list, so the build writes these lines from the version directories present. What each
+//     version compiles is named once, in the family's cmake part:
+//
+//         vob_version_instances(media_insights NAME version PER_SLICE 2
+//           INCLUDE vob/media_insights/records.hpp
+//           JSON "vob::media_insights::records::MediaInsightsCompute<{N}>"
+//                "vob::media_insights::records::CreateMediaInsights<{N}>"
+//           CODE "vob::media_insights::graph::GraphCode<{N}>")
+//
+//     For every directory vN/ holding a version.hpp, the generated header
+//     "vob/media_insights/version_json.hpp", which records.hpp includes after its templates,
+//     declares the records' JSON `extern` (json_instances.hpp); the generated sources
+//     version_json_slice<K>.cpp instantiate it, two versions to a slice; and the generated
+//     "vob/media_insights/version_code.inc", which graph/graph.cpp includes at its end, holds
+//     `template struct vob::media_insights::graph::GraphCode<N>;`. GraphCode<V> declares the
+//     shared code's functions of version V (graph/graph.hpp) and only graph.cpp defines them, so
+//     no other source file can compile them. cmake/parts/06-families.cmake describes the
+//     generator; every media family and data labs use it (lookalike media for its compute
+//     versions, v3/compute/vN/, and the graph of its flat room versions). Data science does not
+//     use it yet: it declares its records' operations (compile under a policy given at run time,
+//     upgrade) with the records, by number, in data_science/records.hpp, and compiles each
+//     version's in its own slice, data_science/records/slice<N>.cpp (one version a slice: the
+//     node model's headers alone take about 370 MB).
 //
 // A new version:
 //   - that differs only in data: one directory vN/ holding version.hpp with a policy row and the
 //     version struct, and one entry (an include and the list entry) in versions.hpp; raise
-//     `latest` in the traits. Its records are declared and instantiated like the others' (7.:
-//     two lines each in records.hpp and in a slice); where the shared code is a template over the
-//     version compiled in its own source file (media insights', lookalike media's and data labs'
-//     graphs), that file instantiates it for the new number (one line); data science declares
-//     the new number's records, their operations and their JSON in records.hpp (five lines) and
-//     compiles them in records/slice<N>.cpp (five lines; one version a slice, see records.hpp).
+//     `latest` in the traits. Nothing else: the build finds the directory, declares the version's
+//     records and compiles them, and the shared code for the version, once (7.); the records'
+//     names in reading errors come from the number (1.). Data science also declares the new
+//     number's records, their operations and their JSON in records.hpp (five lines) and compiles
+//     them in records/slice<N>.cpp (five lines).
 //   - with code of its own: the same directory, with the code beside version.hpp (vN/*.cpp are
 //     part of the family's library without a build change); what a later version shares with it
 //     moves to a directory named for what it is, not left in vN/.
 //   - with new records: the records' template in records.hpp grows a member from that version on
 //     (the description lists it `if constexpr (V >= N)`), and the upgrade carries the member over.
+//     A record that is not one of the templates the family's cmake part names is declared and
+//     instantiated by hand (json_instances.hpp), or added to that list.
 #pragma once
 
 #include <array>

@@ -1,17 +1,24 @@
-// One translation unit per version: a record's JSON reading and writing compiled once, in the
-// source file of the version (or shared code) that owns the record, and only declared everywhere
-// else. Envelopes over all versions then pass a version's record on to code compiled elsewhere,
-// so the cost of compiling grows per file, not per family.
+// One translation unit per version: a record's JSON reading and writing compiled once, in one
+// source file, and only declared everywhere else. Envelopes over all versions then pass a
+// version's record on to code compiled elsewhere, so the cost of compiling grows per file, not
+// per family.
 //
-// In the header that describes the record, at namespace scope outside any namespace:
+// The records of a family's versions (the templates over the version number that the family's
+// cmake part names, vob_version_instances in cmake/parts/06-families.cmake) need nothing written:
+// the build writes these lines for every version directory present, the `extern` declarations
+// into "vob/<family>/version_json.hpp", which the family's records.hpp includes, and the
+// instantiations into the slices it compiles, version_json_slice<K>.cpp (frame.hpp, 7.). Any other record (an envelope, a
+// record the versions share) is declared in the header that describes it, at namespace scope
+// outside any namespace:
 //
-//     VOB_JSON_EXTERN(vob::data_science::v16::data_room::DataScienceDataRoomV16);
+//     VOB_JSON_EXTERN(vob::media_insights::data_room::MediaInsightsDcr);
 //
-// and in exactly one source file of the library:
+// and instantiated in exactly one source file of the library:
 //
-//     VOB_JSON_INSTANTIATE(vob::data_science::v16::data_room::DataScienceDataRoomV16);
+//     VOB_JSON_INSTANTIATE(vob::media_insights::data_room::MediaInsightsDcr);
 //
-// The type must be one name (use an alias for a template with several arguments).
+// The type must be one macro argument: a name, or a template with one argument
+// (`Compute<5>`); use an alias for a template with several.
 #pragma once
 
 #include <string>

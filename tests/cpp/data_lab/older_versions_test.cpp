@@ -69,7 +69,7 @@ data_lab::records::DataLabCompute<N> compute() {
 template <unsigned N>
 error::Result<dr::DataRoom> compile_as(const graph::StatisticsPolicy& policy, unsigned datasets,
                                        data_lab::FeatureSet features, data_lab::records::DataLabCompute<N> c) {
-    return graph::compile<N>(policy, c, std::move(features), provides(datasets));
+    return graph::GraphCode<N>::compile(policy, c, std::move(features), provides(datasets));
 }
 
 template <std::size_t... I>

@@ -86,7 +86,7 @@ error::Result<dr::DataRoom> compile_room(const Input& in, graph::GraphPolicy pol
     r.enable_dev_computations = in.dev;
     r.enable_download_by_publisher = r.enable_download_by_advertiser = r.enable_download_by_agency =
         r.enable_overlap_insights = in.download_and_overlap;
-    return graph::compile_room<N>(policy, r);
+    return graph::RoomGraphCode<N>::compile(policy, r);
 }
 
 error::Result<dr::DataRoom> compile_compute(const Input& in, graph::GraphPolicy policy) {
@@ -97,7 +97,7 @@ error::Result<dr::DataRoom> compile_compute(const Input& in, graph::GraphPolicy 
     std::vector<std::string> features = in.features;
     if (in.audit) features.emplace_back("ENABLE_AUDIT_LOG_RETRIEVAL");
     if (in.dev) features.emplace_back("ENABLE_DEV_COMPUTATIONS");
-    return graph::compile_compute<0>(policy, c, features, {});
+    return graph::GraphCode<0>::compile(policy, c, features, {});
 }
 
 graph::GraphPolicy policy_of(unsigned v) {

@@ -62,7 +62,7 @@ struct Compiled {
 template <unsigned N>
 Compiled compile(const std::vector<std::string>& features, media_insights::records::MediaInsightsCompute<N> c = compute<N>(),
                  graph::GraphPolicy policy = with_named_resources<N>()) {
-    return {graph::compile<N>(policy, c, features, {})};
+    return {graph::GraphCode<N>::compile(policy, c, features, {})};
 }
 
 Compiled compile_version(unsigned version, const std::vector<std::string>& features) {
@@ -443,7 +443,7 @@ TEST(MediaInsightsOldVersions, MissingResourcesAreNamedAfterTheRoleChecks) {
 
     // Without stand-ins the embedded resources are looked up under the version's directory, where
     // every version now has them.
-    EXPECT_TRUE(graph::compile<0>(media_insights::v0::policy, compute<0>(), {}, {}));
+    EXPECT_TRUE(graph::GraphCode<0>::compile(media_insights::v0::policy, compute<0>(), {}, {}));
 }
 
 TEST(MediaInsightsOldVersions, DataPartnersNeedTheirListFromVersionTwoOn) {

@@ -274,42 +274,18 @@ validation_config::ValidationConfig embeddings_validation_config(std::uint64_t n
 }
 
 template <unsigned V>
-error::Result<dr::DataRoom> compile(const StatisticsPolicy& policy, const records::DataLabCompute<V>& compute,
-                                    FeatureSet features, const feature::Requirements& provides) {
+error::Result<dr::DataRoom> GraphCode<V>::compile(const StatisticsPolicy& policy,
+                                                  const records::DataLabCompute<V>& compute, FeatureSet features,
+                                                  const feature::Requirements& provides) {
     return Compiler<V>(policy, compute, std::move(features), provides).compile();
 }
 
-template error::Result<dr::DataRoom> compile<0>(const StatisticsPolicy&, const records::DataLabCompute<0>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<1>(const StatisticsPolicy&, const records::DataLabCompute<1>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<2>(const StatisticsPolicy&, const records::DataLabCompute<2>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<3>(const StatisticsPolicy&, const records::DataLabCompute<3>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<4>(const StatisticsPolicy&, const records::DataLabCompute<4>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<5>(const StatisticsPolicy&, const records::DataLabCompute<5>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<6>(const StatisticsPolicy&, const records::DataLabCompute<6>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<7>(const StatisticsPolicy&, const records::DataLabCompute<7>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<8>(const StatisticsPolicy&, const records::DataLabCompute<8>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<9>(const StatisticsPolicy&, const records::DataLabCompute<9>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<10>(const StatisticsPolicy&, const records::DataLabCompute<10>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<11>(const StatisticsPolicy&, const records::DataLabCompute<11>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<12>(const StatisticsPolicy&, const records::DataLabCompute<12>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<13>(const StatisticsPolicy&, const records::DataLabCompute<13>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<14>(const StatisticsPolicy&, const records::DataLabCompute<14>&, FeatureSet,
-                                                 const feature::Requirements&);
-template error::Result<dr::DataRoom> compile<15>(const StatisticsPolicy&, const records::DataLabCompute<15>&, FeatureSet,
-                                                 const feature::Requirements&);
-
 }  // namespace vob::data_lab::graph
+
+// The graph's code of every compute version, compiled here: the build writes a line
+// `template struct vob::data_lab::graph::GraphCode<N>;` for each version directory vN/
+// (cmake/parts/60-data-lab.cmake).
+#include "vob/data_lab/version_code.inc"
+
+// The enclave specification every version's compute definition holds: its JSON, compiled once.
+VOB_JSON_INSTANTIATE(vob::data_lab::compiler::EnclaveSpecification);

@@ -123,32 +123,16 @@ inline constexpr std::uint64_t max_num_embeddings = 65536;
 // user_id STRING, scope STRING, e0 ... e{n-1} FLOAT nullable; unique key (user_id, scope).
 validation_config::ValidationConfig embeddings_validation_config(std::uint64_t num_embeddings);
 
-// The DataRoom of a compute definition. A version whose enclave resources are not all embedded
-// is refused after every other check, naming the first missing one.
+// The code of compute version V on the graph: the DataRoom of a compute definition. A version
+// whose enclave resources are not all embedded is refused after every other check, naming the
+// first missing one. Defined in graph.cpp only, and compiled there for every version (the build
+// writes the instantiations from the version directories: cmake/parts/60-data-lab.cmake).
 template <unsigned V>
-error::Result<proto::data_room::DataRoom> compile(const StatisticsPolicy& policy, const records::DataLabCompute<V>& compute,
-                                                  FeatureSet features, const feature::Requirements& provides);
-
-#define VOB_DATA_LAB_COMPILE_(V)                                                                              \
-    extern template error::Result<proto::data_room::DataRoom> compile<V>(                                     \
-        const StatisticsPolicy&, const records::DataLabCompute<V>&, FeatureSet, const feature::Requirements&)
-VOB_DATA_LAB_COMPILE_(0);
-VOB_DATA_LAB_COMPILE_(1);
-VOB_DATA_LAB_COMPILE_(2);
-VOB_DATA_LAB_COMPILE_(3);
-VOB_DATA_LAB_COMPILE_(4);
-VOB_DATA_LAB_COMPILE_(5);
-VOB_DATA_LAB_COMPILE_(6);
-VOB_DATA_LAB_COMPILE_(7);
-VOB_DATA_LAB_COMPILE_(8);
-VOB_DATA_LAB_COMPILE_(9);
-VOB_DATA_LAB_COMPILE_(10);
-VOB_DATA_LAB_COMPILE_(11);
-VOB_DATA_LAB_COMPILE_(12);
-VOB_DATA_LAB_COMPILE_(13);
-VOB_DATA_LAB_COMPILE_(14);
-VOB_DATA_LAB_COMPILE_(15);
-#undef VOB_DATA_LAB_COMPILE_
+struct GraphCode {
+    static error::Result<proto::data_room::DataRoom> compile(const StatisticsPolicy& policy,
+                                                             const records::DataLabCompute<V>& compute,
+                                                             FeatureSet features, const feature::Requirements& provides);
+};
 
 // A compute version built on this graph.
 template <unsigned N, const StatisticsPolicy& policy>
@@ -159,7 +143,7 @@ struct StatisticsVersion {
 
     static error::Result<proto::data_room::DataRoom> compile(const Compute& compute, FeatureSet features,
                                                              const feature::Requirements& provides) {
-        return graph::compile<N>(policy, compute, std::move(features), provides);
+        return GraphCode<N>::compile(policy, compute, std::move(features), provides);
     }
 };
 

@@ -413,30 +413,27 @@ std::optional<std::string_view> shared_view_script(std::string_view node) {
 }
 
 template <unsigned V>
-error::Result<CompiledRoom> compile_compute(const GraphPolicy& policy, const records::LookalikeMediaDcrCompute<V>& compute,
-                                            const std::vector<std::string>& features, const feature::Requirements&) {
+error::Result<CompiledRoom> GraphCode<V>::compile(const GraphPolicy& policy,
+                                                  const records::LookalikeMediaDcrCompute<V>& compute,
+                                                  const std::vector<std::string>& features, const feature::Requirements&) {
     return compile_source(policy, compute, features);
 }
 
 // The flat rooms' audit-log and development switches, as the features a computation carries.
 template <unsigned V>
-error::Result<CompiledRoom> compile_room(const GraphPolicy& policy, const records::LookalikeMediaDataRoomLegacy<V>& room) {
+error::Result<CompiledRoom> RoomGraphCode<V>::compile(const GraphPolicy& policy,
+                                                      const records::LookalikeMediaDataRoomLegacy<V>& room) {
     std::vector<std::string> features;
     if (room.enable_audit_log_retrieval) features.emplace_back(ENABLE_AUDIT_LOG_RETRIEVAL);
     if (room.enable_dev_computations) features.emplace_back(ENABLE_DEV_COMPUTATIONS);
     return compile_source(policy, room, features);
 }
 
-#define VOB_LOOKALIKE_GRAPH_COMPUTE(N)                                                                                   \
-    template error::Result<CompiledRoom> compile_compute<N>(const GraphPolicy&, const records::LookalikeMediaDcrCompute<N>&, \
-                                                            const std::vector<std::string>&, const feature::Requirements&);
-VOB_LOOKALIKE_GRAPH_COMPUTE(0)
-VOB_LOOKALIKE_GRAPH_COMPUTE(1)
-VOB_LOOKALIKE_GRAPH_COMPUTE(2)
-VOB_LOOKALIKE_GRAPH_COMPUTE(3)
-#undef VOB_LOOKALIKE_GRAPH_COMPUTE
-template error::Result<CompiledRoom> compile_room<0>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<0>&);
-template error::Result<CompiledRoom> compile_room<1>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<1>&);
-template error::Result<CompiledRoom> compile_room<2>(const GraphPolicy&, const records::LookalikeMediaDataRoomLegacy<2>&);
-
 }  // namespace vob::lookalike_media::graph
+
+// The graph's code of every compute version and of every flat room version, compiled here: the
+// build writes a line `template struct vob::lookalike_media::graph::GraphCode<N>;` for each
+// compute version directory v3/compute/vN/, and one `...::RoomGraphCode<N>;` for each room
+// version directory vN/ (cmake/parts/35-lookalike-media.cmake).
+#include "vob/lookalike_media/version_code.inc"
+#include "vob/lookalike_media/room_code.inc"

@@ -79,35 +79,25 @@ struct GraphPolicy {
 // compute version 1.
 std::optional<std::string_view> shared_view_script(std::string_view node);
 
-// The DataRoom of a computation with the room's features; the requirements are not consulted.
-// A version lacking an enclave resource its graph needs is refused after every other check,
-// naming the resource.
+// The code of compute version V on the graph: the DataRoom of a computation with the room's
+// features; the requirements are not consulted. A version lacking an enclave resource its graph
+// needs is refused after every other check, naming the resource. This and RoomGraphCode are
+// defined in graph.cpp only, and compiled there for every version (the build writes the
+// instantiations from the version directories: cmake/parts/35-lookalike-media.cmake).
 template <unsigned V>
-error::Result<media::graph::CompiledRoom> compile_compute(const GraphPolicy& policy,
-                                                          const records::LookalikeMediaDcrCompute<V>& compute,
-                                                          const std::vector<std::string>& features,
-                                                          const feature::Requirements& requirements);
+struct GraphCode {
+    static error::Result<media::graph::CompiledRoom> compile(const GraphPolicy& policy,
+                                                             const records::LookalikeMediaDcrCompute<V>& compute,
+                                                             const std::vector<std::string>& features,
+                                                             const feature::Requirements& requirements);
+};
 
-// The DataRoom of a flat room of version 0, 1 or 2.
+// The code of flat room version V (0, 1 or 2) on the graph: the DataRoom of a flat room.
 template <unsigned V>
-error::Result<media::graph::CompiledRoom> compile_room(const GraphPolicy& policy,
-                                                       const records::LookalikeMediaDataRoomLegacy<V>& room);
-
-#define VOB_LOOKALIKE_GRAPH_EXTERN(N)                                                                             \
-    extern template error::Result<media::graph::CompiledRoom> compile_compute<N>(                                 \
-        const GraphPolicy&, const records::LookalikeMediaDcrCompute<N>&, const std::vector<std::string>&,       \
-        const feature::Requirements&);
-VOB_LOOKALIKE_GRAPH_EXTERN(0)
-VOB_LOOKALIKE_GRAPH_EXTERN(1)
-VOB_LOOKALIKE_GRAPH_EXTERN(2)
-VOB_LOOKALIKE_GRAPH_EXTERN(3)
-#undef VOB_LOOKALIKE_GRAPH_EXTERN
-extern template error::Result<media::graph::CompiledRoom> compile_room<0>(const GraphPolicy&,
-                                                                          const records::LookalikeMediaDataRoomLegacy<0>&);
-extern template error::Result<media::graph::CompiledRoom> compile_room<1>(const GraphPolicy&,
-                                                                          const records::LookalikeMediaDataRoomLegacy<1>&);
-extern template error::Result<media::graph::CompiledRoom> compile_room<2>(const GraphPolicy&,
-                                                                          const records::LookalikeMediaDataRoomLegacy<2>&);
+struct RoomGraphCode {
+    static error::Result<media::graph::CompiledRoom> compile(const GraphPolicy& policy,
+                                                             const records::LookalikeMediaDataRoomLegacy<V>& room);
+};
 
 // A compute version of this graph: its records and its policy's compile.
 template <unsigned N, const GraphPolicy& policy>
@@ -118,7 +108,7 @@ struct GraphVersion {
 
     static error::Result<media::graph::CompiledRoom> compile(const Compute& compute, const std::vector<std::string>& features,
                                                              const feature::Requirements& requirements) {
-        return compile_compute<N>(policy, compute, features, requirements);
+        return GraphCode<N>::compile(policy, compute, features, requirements);
     }
 };
 
@@ -129,7 +119,7 @@ struct RoomGraphVersion {
     using Room = records::LookalikeMediaDataRoomLegacy<N>;
     using Create = records::LookalikeMediaDataRoomLegacy<N>;
 
-    static error::Result<media::graph::CompiledRoom> compile(const Room& room) { return compile_room<N>(policy, room); }
+    static error::Result<media::graph::CompiledRoom> compile(const Room& room) { return RoomGraphCode<N>::compile(policy, room); }
 };
 
 }  // namespace vob::lookalike_media::graph

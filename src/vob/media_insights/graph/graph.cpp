@@ -476,7 +476,7 @@ std::optional<std::string_view> resource_v5(std::string_view node) {
 }
 
 template <unsigned V>
-error::Result<records::Created<V>> create(const GraphPolicy& policy, records::CreateMediaInsights<V> r) {
+error::Result<records::Created<V>> GraphCode<V>::create(const GraphPolicy& policy, records::CreateMediaInsights<V> r) {
     const auto on = [&](Switch when) {
         switch (when) {
             case Switch::Lookalike: return r.enable_lookalike;
@@ -519,8 +519,9 @@ error::Result<records::Created<V>> create(const GraphPolicy& policy, records::Cr
 }
 
 template <unsigned V>
-error::Result<CompiledRoom> compile(const GraphPolicy& policy, const records::MediaInsightsCompute<V>& compute,
-                                    const std::vector<std::string>& features, const feature::ConsumerRequirements&) {
+error::Result<CompiledRoom> GraphCode<V>::compile(const GraphPolicy& policy, const records::MediaInsightsCompute<V>& compute,
+                                                const std::vector<std::string>& features,
+                                                const feature::ConsumerRequirements&) {
     Compiler<V> compiler(policy, compute, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
 
@@ -531,17 +532,9 @@ error::Result<CompiledRoom> compile(const GraphPolicy& policy, const records::Me
                                 compute.name);
 }
 
-#define VOB_MEDIA_INSIGHTS_GRAPH_VERSION(N)                                                                        \
-    template error::Result<records::Created<N>> create<N>(const GraphPolicy&, records::CreateMediaInsights<N>);      \
-    template error::Result<CompiledRoom> compile<N>(const GraphPolicy&, const records::MediaInsightsCompute<N>&,     \
-                                                    const std::vector<std::string>&,                                 \
-                                                    const feature::ConsumerRequirements&);
-VOB_MEDIA_INSIGHTS_GRAPH_VERSION(0)
-VOB_MEDIA_INSIGHTS_GRAPH_VERSION(1)
-VOB_MEDIA_INSIGHTS_GRAPH_VERSION(2)
-VOB_MEDIA_INSIGHTS_GRAPH_VERSION(3)
-VOB_MEDIA_INSIGHTS_GRAPH_VERSION(4)
-VOB_MEDIA_INSIGHTS_GRAPH_VERSION(5)
-#undef VOB_MEDIA_INSIGHTS_GRAPH_VERSION
-
 }  // namespace vob::media_insights::graph
+
+// The graph's code of every compute version, compiled here: the build writes a line
+// `template struct vob::media_insights::graph::GraphCode<N>;` for each version directory vN/
+// (cmake/parts/34-media.cmake).
+#include "vob/media_insights/version_code.inc"

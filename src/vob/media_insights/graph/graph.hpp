@@ -98,16 +98,19 @@ inline constexpr std::array<std::string_view, 19> script_nodes{
 // The script that node `node` runs (empty for a node that runs none).
 std::string_view script_of(std::string_view node);
 
-// The room's parts made of a creation request.
-template <unsigned V>
-error::Result<records::Created<V>> create(const GraphPolicy& policy, records::CreateMediaInsights<V> request);
-
-// The DataRoom of a compute definition with the room's features. A room whose version lacks an
+// The code of compute version V on the graph: the room's parts made of a creation request, and
+// the DataRoom of a compute definition with the room's features. A room whose version lacks an
 // enclave resource its graph needs is refused after every other check, naming the resource.
+// Defined in graph.cpp only, and compiled there for every version (the build writes the
+// instantiations from the version directories: cmake/parts/34-media.cmake).
 template <unsigned V>
-error::Result<media::graph::CompiledRoom> compile(const GraphPolicy& policy, const records::MediaInsightsCompute<V>& compute,
-                                                  const std::vector<std::string>& features,
-                                                  const feature::ConsumerRequirements& consumes);
+struct GraphCode {
+    static error::Result<records::Created<V>> create(const GraphPolicy& policy, records::CreateMediaInsights<V> request);
+    static error::Result<media::graph::CompiledRoom> compile(const GraphPolicy& policy,
+                                                             const records::MediaInsightsCompute<V>& compute,
+                                                             const std::vector<std::string>& features,
+                                                             const feature::ConsumerRequirements& consumes);
+};
 
 // A compute version of the graph: its records, its policy's create and compile, and the upgrade
 // from the previous version's definition (every member carried over unchanged).
@@ -117,10 +120,10 @@ struct GraphVersion {
     using Compute = records::MediaInsightsCompute<N>;
     using Create = records::CreateMediaInsights<N>;
 
-    static error::Result<records::Created<N>> create(Create request) { return graph::create<N>(policy, std::move(request)); }
+    static error::Result<records::Created<N>> create(Create request) { return GraphCode<N>::create(policy, std::move(request)); }
     static error::Result<media::graph::CompiledRoom> compile(const Compute& compute, const std::vector<std::string>& features,
                                                              const feature::ConsumerRequirements& consumes) {
-        return graph::compile<N>(policy, compute, features, consumes);
+        return GraphCode<N>::compile(policy, compute, features, consumes);
     }
     static Compute upgrade(records::MediaInsightsCompute<N - 1> previous)
         requires(N > 0)
