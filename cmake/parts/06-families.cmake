@@ -6,8 +6,8 @@ vob_library(lookalike_media DEPENDS base json proto models validation resources 
 vob_library(ab_media DEPENDS base json proto models validation resources media version_frame)
 vob_library(data_lab DEPENDS base json proto models validation resources version_frame media_insights lookalike_media ab_media)
 
-# vob_version_instances(<family> NAME <name> [VERSIONS_IN <dir>] [PER_SLICE <n>]
-#                       [INCLUDE <header>...] [JSON <record>...] [CODE <class>...])
+# vob_version_instances(<family> NAME <name> [VERSIONS_IN <dir>] [FIRST <n>] [LAST <n>] [PER_SLICE <n>]
+#                       [INCLUDE <header>...] [JSON <record>...] [CLASSES <class>...] [CODE <class>...])
 #
 # What each version of a family compiles once: the JSON reading and writing of its records, in
 # slices of a few versions, and the code the versions share as a template over the version number,
@@ -26,6 +26,8 @@ vob_library(data_lab DEPENDS base json proto models validation resources version
 #   - the versions are the directories v<N>/ holding a version.hpp below src/vob/<family>/<dir>
 #     (VERSIONS_IN, default the family's own directory), the one place a new version adds anyway;
 #     they are globbed with CONFIGURE_DEPENDS, so a new directory is seen without a build change;
+#     FIRST and LAST keep those from one number and up to one number (where the versions of a
+#     family are built on different templates, one call for each range);
 #   - with JSON records: <name>_json.hpp declares the JSON of every version's records `extern`
 #     (VOB_JSON_EXTERN, vob/version_frame/json_instances.hpp), and the header that describes the
 #     records includes it as "vob/<family>/<name>_json.hpp" after their templates;
@@ -33,7 +35,15 @@ vob_library(data_lab DEPENDS base json proto models validation resources version
 #     headers (one with "{N}" once per version of the slice) and instantiates the JSON of every
 #     JSON record for each of its versions (VOB_JSON_INSTANTIATE); the slices are sources of the
 #     family's library. PER_SLICE bounds a compiler process: two versions of a media family's
-#     records take about 410 MB in a Release build, and with the shared graph of the two over 600;
+#     records take about 410 MB in a Release build, and with the shared graph of the two over 600.
+#     A slice does not include <name>_json.hpp itself: the INCLUDE headers must give the templates
+#     and the macros, and nothing else is needed to compile the slice's own versions;
+#   - with CLASSES (and JSON): class templates whose members are defined in headers (a version's
+#     records with their operations) are declared `extern template struct <class>;` in
+#     <name>_json.hpp and compiled in the slice of their version (`template struct <class>;`).
+#     Declaring a class's instantiation makes a file build the class itself, so a slice that saw
+#     every version's declarations would build every version's classes: hence the slices' own
+#     INCLUDE headers;
 #   - with CODE classes: <name>_code.inc holds `template struct <class>;` for every version, and
 #     the one source file that defines the classes' members includes it as
 #     "vob/<family>/<name>_code.inc" at its end (outside any namespace). The members are declared
@@ -58,7 +68,7 @@ function(vob_version_instance_lines out versions items before after)
 endfunction()
 
 function(vob_version_instances family)
-  cmake_parse_arguments(A "" "NAME;VERSIONS_IN;PER_SLICE" "INCLUDE;JSON;CODE" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;VERSIONS_IN;FIRST;LAST;PER_SLICE" "INCLUDE;JSON;CLASSES;CODE" ${ARGN})
   if(NOT A_NAME OR A_UNPARSED_ARGUMENTS OR (A_JSON AND (NOT A_PER_SLICE OR A_PER_SLICE LESS 1)))
     message(FATAL_ERROR "vob_version_instances(${family}): NAME is needed, and PER_SLICE (1 or more) with JSON; "
                         "unknown arguments: ${A_UNPARSED_ARGUMENTS}")
@@ -71,7 +81,10 @@ function(vob_version_instances family)
   set(numbers "")
   foreach(header IN LISTS headers)
     if(header MATCHES "/v(0|[1-9][0-9]*)/version\\.hpp$")
-      list(APPEND numbers ${CMAKE_MATCH_1})
+      set(n ${CMAKE_MATCH_1})
+      if((NOT DEFINED A_FIRST OR NOT n LESS A_FIRST) AND (NOT DEFINED A_LAST OR NOT n GREATER A_LAST))
+        list(APPEND numbers ${n})
+      endif()
     endif()
   endforeach()
   list(SORT numbers COMPARE NATURAL)
@@ -91,14 +104,15 @@ ${lines}")
   endif()
 
   vob_version_instance_lines(lines "${numbers}" "${A_JSON}" "VOB_JSON_EXTERN(" ");")
+  vob_version_instance_lines(classes "${numbers}" "${A_CLASSES}" "extern template struct " ";")
   file(CONFIGURE OUTPUT ${out}/${A_NAME}_json.hpp @ONLY CONTENT "${banner}\
-// The JSON of every version's records is compiled once, in ${A_NAME}_json_slice<K>.cpp, and
+// What every version's records compile is compiled once, in ${A_NAME}_json_slice<K>.cpp, and
 // only declared here.
 #pragma once
 
 #include \"vob/version_frame/json_instances.hpp\"
 
-${lines}")
+${classes}${lines}")
 
   list(LENGTH numbers count)
   set(slices "")
@@ -117,13 +131,14 @@ ${lines}")
       endif()
       string(APPEND includes "${lines}")
     endforeach()
+    vob_version_instance_lines(classes "${slice_numbers}" "${A_CLASSES}" "template struct " ";")
     vob_version_instance_lines(lines "${slice_numbers}" "${A_JSON}" "VOB_JSON_INSTANTIATE(" ");")
     set(slice ${out}/${A_NAME}_json_slice${k}.cpp)
     file(CONFIGURE OUTPUT ${slice} @ONLY CONTENT "${banner}\
-// The JSON of the records of versions ${listed}, compiled once, here.
-${includes}#include \"vob/${family}/${A_NAME}_json.hpp\"
+// The records of versions ${listed}, compiled once, here.
+${includes}#include \"vob/version_frame/json_instances.hpp\"
 
-${lines}")
+${classes}${lines}")
     list(APPEND slices ${slice})
     math(EXPR first "${first} + ${A_PER_SLICE}")
     math(EXPR k "${k} + 1")

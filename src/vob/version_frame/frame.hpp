@@ -101,20 +101,18 @@
 //     shared code's functions of version V (graph/graph.hpp) and only graph.cpp defines them, so
 //     no other source file can compile them. cmake/parts/06-families.cmake describes the
 //     generator; every media family and data labs use it (lookalike media for its compute
-//     versions, v3/compute/vN/, and the graph of its flat room versions). Data science does not
-//     use it yet: it declares its records' operations (compile under a policy given at run time,
-//     upgrade) with the records, by number, in data_science/records.hpp, and compiles each
-//     version's in its own slice, data_science/records/slice<N>.cpp (one version a slice: the
-//     node model's headers alone take about 370 MB).
+//     versions, v3/compute/vN/, and the graph of its flat room versions), and so does data
+//     science, whose records carry their operations (compile under a policy given at run time,
+//     upgrade): the classes are declared and compiled beside the JSON (CLASSES), one version to a
+//     slice (the node model's headers alone take about 370 MB), in one call for the versions over
+//     the node models of versions 4 and 6 and one for those over version 9's.
 //
 // A new version:
 //   - that differs only in data: one directory vN/ holding version.hpp with a policy row and the
 //     version struct, and one entry (an include and the list entry) in versions.hpp; raise
 //     `latest` in the traits. Nothing else: the build finds the directory, declares the version's
 //     records and compiles them, and the shared code for the version, once (7.); the records'
-//     names in reading errors come from the number (1.). Data science also declares the new
-//     number's records, their operations and their JSON in records.hpp (five lines) and compiles
-//     them in records/slice<N>.cpp (five lines).
+//     names in reading errors come from the number (1.).
 //   - with code of its own: the same directory, with the code beside version.hpp (vN/*.cpp are
 //     part of the family's library without a build change); what a later version shares with it
 //     moves to a directory named for what it is, not left in vN/.

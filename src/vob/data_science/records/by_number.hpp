@@ -5,8 +5,8 @@
 // with 5 elements") come from the number.
 //
 // The slices include this header alone: data_science/records.hpp adds the declarations of what
-// every version's slice compiles, which would make each slice instantiate the classes of all
-// thirteen versions.
+// every version's slice compiles, which would make each slice build the classes of all thirteen
+// versions.
 #pragma once
 
 #include <type_traits>
@@ -17,11 +17,13 @@
 
 namespace vob::data_science::records {
 
+// The node model of version N below 9: version 4's for versions 4 and 5, version 6's for 6 to 8.
+template <unsigned N>
+using ModelOf = std::conditional_t<(N < 6), node_model_v4::Model, node_model_v6::Model>;
+
 // The records of version N, with their operations (node_model::Records, node_model_v4::Records).
 template <unsigned N>
-using Records = std::conditional_t<
-    (N < 6), node_model_v4::Records<N, node_model_v4::Model>,
-    std::conditional_t<(N < 9), node_model_v4::Records<N, node_model_v6::Model>, node_model::Records<N>>>;
+using Records = std::conditional_t<(N < 9), node_model_v4::Records<N, ModelOf<N>>, node_model::Records<N>>;
 
 template <unsigned N>
 using Room = typename Records<N>::Room;
