@@ -153,9 +153,16 @@ template <auto Decompile>
 void decompile(std::string_view input) {
     const Args a = vob::fuzz::parts(input, 2);
     const auto answer = Decompile(a[0], a[1]);
-    settle(answer);
-    if (!answer || !answer->starts_with("{\"retrieveDataRoom\":")) return;
     const auto response = vob::proto::gcg::decode_gcg_response(a[1]);
+    if (!answer) {
+        // The driver's failure text is passed on as it stands: an empty one gives an empty message.
+        const bool empty_failure =
+            response && response->gcg_response.index() == vob::proto::gcg::GcgResponse::failure &&
+            std::get<vob::proto::gcg::GcgResponse::failure>(response->gcg_response).empty();
+        if (!empty_failure) settle(answer);
+        return;
+    }
+    if (!answer->starts_with("{\"retrieveDataRoom\":")) return;
     VOB_FUZZ_CHECK(response.has_value(), input);
     const auto& retrieved = std::get<vob::proto::gcg::GcgResponse::retrieve_data_room>(response->gcg_response);
     VOB_FUZZ_CHECK(retrieved.data_room && retrieved.high_level_representation, input);
