@@ -18,20 +18,40 @@ def groupings(with_demographics: bool):
     return [["interest"], ["age"], ["gender"], ["interest", "age"], ["interest", "gender"], ["age", "gender"]]
 
 
-def _grouped_distinct_counts(df, column_sets, with_null_user=False):
+def _value_combinations(frame, columns):
+    """One row per user of `frame`: "user_id" and "_values", the distinct combinations of
+    `columns` among the user's rows (a null user id is one more row, as one group)."""
+    from pyspark.sql import functions as F
+
+    return frame.groupBy("user_id").agg(F.collect_set(F.struct(*columns)).alias("_values"))
+
+
+def _grouped_distinct_counts(users, value_columns, column_sets, with_null_user=False):
     """{column tuple: {value tuple: distinct users}} for every set of `column_sets`, each in
-    ascending order of the values, from one aggregation pass: each row stands once for every set
-    (the columns outside it left empty), marked by the set's position. with_null_user: in the empty
-    set (all rows), rows without a user id count as one more user (as a distinct row of the users
-    would)."""
+    ascending order of the values, from one aggregation pass over `users`: rows of "user_id",
+    "_values" (see _value_combinations) and the other columns of the sets, no two rows with the same
+    user and the same other columns. Each row stands once for every distinct value of every set
+    (the columns outside it left empty), marked by the set's position, so that counting rows counts
+    distinct users without a further pass over the users; rows without a user id count as none,
+    though their values are listed. with_null_user: in the empty set (all rows), rows without a
+    user id count as one more user (as a distinct row of the users would)."""
     from pyspark.sql import functions as F
 
     columns = list(dict.fromkeys(column for key in column_sets for column in key))
-    copies = F.array(*[F.struct(F.lit(number).alias("_set"), *[
-        (F.col(column) if column in key else F.lit(None).cast(df.schema[column].dataType)).alias(column)
-        for column in columns]) for number, key in enumerate(column_sets)])
-    expanded = df.select("user_id", F.explode(copies).alias("_copy")).select("user_id", "_copy.*")
-    counted = [F.countDistinct("user_id").alias("n")]
+    types = dict((field.name, field.dataType) for field in users.schema["_values"].dataType.elementType.fields)
+    types.update((field.name, field.dataType) for field in users.schema.fields)
+
+    def project(number, key):
+        def keyed(values):
+            return F.struct(F.lit(number).alias("_set"), *[
+                ((values[column] if column in value_columns else F.col(column)) if column in key
+                 else F.lit(None).cast(types[column])).alias(column) for column in columns])
+        return keyed
+
+    copies = F.flatten(F.array(*[F.array_distinct(F.transform("_values", project(number, key)))
+                                 for number, key in enumerate(column_sets)]))
+    expanded = users.select("user_id", F.explode(copies).alias("_copy")).select("user_id", "_copy.*")
+    counted = [F.sum(F.col("user_id").isNotNull().cast("long")).alias("n")]
     if with_null_user:
         counted.append(F.max(F.col("user_id").isNull().cast("int")).alias("null_user"))
     rows = expanded.groupBy("_set", *columns).agg(*counted).collect()
@@ -65,16 +85,19 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
             base = base.join(demographics, "user_id", "left")
         for column in value_columns:
             base = base.withColumn(column, F.coalesce(F.col(column), F.lit(NOT_AVAILABLE)))
-        base = base.cache()
+        # Each user's distinct value combinations, kept for both counts below.
+        combinations = _value_combinations(base, value_columns).cache()
         pairs = ss.read.parquet(overlap_path).select("user_id", "audience_type").distinct()
-        matched = base.join(pairs, "user_id")
+        matched = combinations.join(pairs, "user_id")
     with step("counts"):
         # Every distinct count in two aggregation passes, one over the publisher's users and one
         # over the matched users, with one grouping set per grouping; the noise is drawn in the
         # same order as ever: the total, the matched users per type, then per grouping.
-        publisher = _grouped_distinct_counts(base, [[], *groupings(with_demographics)], with_null_user=True)
+        publisher = _grouped_distinct_counts(combinations, value_columns, [[], *groupings(with_demographics)],
+                                             with_null_user=True)
         audience = _grouped_distinct_counts(
-            matched, [["audience_type"], *[["audience_type", *grouping] for grouping in groupings(with_demographics)]])
+            matched, value_columns,
+            [["audience_type"], *[["audience_type", *grouping] for grouping in groupings(with_demographics)]])
         (total,) = publisher[()].values() if publisher[()] else (0,)
         total_publisher = noise(total)
         matched_exact = {key[0]: count for key, count in audience[("audience_type",)].items()}
