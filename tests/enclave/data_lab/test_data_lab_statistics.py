@@ -123,3 +123,15 @@ def test_missing_values_are_one_value_listed_and_not_counted(builds, spark, tmp_
                    config[f"dataset_{dataset}"]["path"])
     document = run(builds["v15"], spark, tmp_path, config)[dataset]
     assert {key: document[key] for key in statistics} == statistics
+
+
+def test_rows_without_a_user_id_count_as_rows_and_list_their_values_but_are_no_user(builds, spark, tmp_path):
+    """A row without a user id is a row, and its value is listed, but it is no user, matched or not:
+    a value only such rows hold has no users."""
+    config = write_datasets(tmp_path / "input", ("segments",))
+    pq.write_table(pa.table({"user_id": pa.array(["u1", None, None, "u1", "u9"], pa.string()),
+                             "segment": pa.array(["sports", "solo", "sports", "sports", None], pa.string())}),
+                   config["dataset_segments"]["path"])
+    document = run(builds["v15"], spark, tmp_path, config)["segments"]
+    assert document == {"num_rows": 5, "num_users": 2, "num_segments": 2, "num_users_matched": 1,
+                        "users_per_segment": [count("sports", 1), count(None, 1), count("solo", 0)]}

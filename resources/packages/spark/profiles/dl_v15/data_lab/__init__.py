@@ -66,14 +66,50 @@ def _order(count: ValueCount):
     return -count.num_users, count.value is None, count.value or ""
 
 
-def _values(frame, column) -> tuple[list[ValueCount], int, int]:
-    """The users per value of `column`, the number of rows and the number of distinct values (the
-    missing value not counted), from one aggregation."""
+def _counts(frame, value_columns, matching_users) -> dict:
+    """"num_rows", "num_users", "num_users_matched" and, for each of `value_columns`, its users per
+    value, ordered, and its number of distinct values (the missing value not counted), from one
+    aggregation pass: each user's rows become one row holding their number and the distinct values
+    of each column, marked when the matching dataset has the user (a left join); that row stands
+    once for the user and once for each of its values, so that counting rows counts distinct users.
+    A null user id counts as no user, though its rows and values are counted and listed."""
     from pyspark.sql import functions as F
 
-    rows = frame.groupBy(column).agg(F.countDistinct("user_id"), F.count(F.lit(1))).collect()
-    counts = sorted((ValueCount(value=row[0], num_users=row[1]) for row in rows), key=_order)
-    return counts, sum(row[2] for row in rows), sum(1 for row in rows if row[0] is not None)
+    types = {name: frame.schema[name].dataType for name in value_columns}
+    per_user = frame.groupBy("user_id").agg(
+        F.count(F.lit(1)).alias("_rows"),
+        *[F.collect_set(F.struct(F.col(name).alias("value"))).alias(f"_values{number}")
+          for number, name in enumerate(value_columns)])
+    marked = matching_users.select("user_id", F.lit(True).alias("_matched"))
+    per_user = per_user.join(marked, "user_id", "left")
+
+    def copy(number, value=None):
+        """The struct of set `number` (0: the user; n: a value of the nth column)."""
+        return F.struct(F.lit(number).alias("_set"), *[
+            (value if number == position + 1 else F.lit(None).cast(types[name])).alias(name)
+            for position, name in enumerate(value_columns)])
+
+    def of_values(number):
+        return lambda item: copy(number, item["value"])
+
+    copies = F.flatten(F.array(F.array(copy(0)), *[F.transform(f"_values{position}", of_values(position + 1))
+                                                   for position in range(len(value_columns))]))
+    rows = (per_user.select("user_id", "_rows", "_matched", F.explode(copies).alias("_copy"))
+            .select("user_id", "_rows", "_matched", "_copy.*")
+            .groupBy("_set", *value_columns)
+            .agg(F.sum("_rows").alias("_rows"), F.count("user_id").alias("_users"),
+                 F.count("_matched").alias("_matched")).collect())
+    result = {"num_rows": 0, "num_users": 0, "num_users_matched": 0}
+    values = {name: [] for name in value_columns}
+    for row in rows:
+        if row["_set"] == 0:
+            result.update(num_rows=row["_rows"], num_users=row["_users"], num_users_matched=row["_matched"])
+        else:
+            name = value_columns[row["_set"] - 1]
+            values[name].append(ValueCount(value=row[name], num_users=row["_users"]))
+    for name, counts in values.items():
+        result[name] = (sorted(counts, key=_order), sum(1 for count in counts if count.value is not None))
+    return result
 
 
 def _blank_as_null(frame, *columns):
@@ -93,17 +129,6 @@ def _sizes(frame, **distinct) -> dict:
     return row.asDict()
 
 
-def _users(frame, matching_users) -> dict:
-    """"num_users" and "num_users_matched" of `frame`, from one pass over its distinct users (each
-    user once: those of the matching dataset marked by a left join; a null user counts in neither)."""
-    from pyspark.sql import functions as F
-
-    marked = matching_users.select("user_id", F.lit(True).alias("_matched"))
-    row = (frame.select("user_id").distinct().join(marked, "user_id", "left")
-           .agg(F.count("user_id").alias("num_users"), F.count("_matched").alias("num_users_matched")).first())
-    return row.asDict()
-
-
 @with_timer_report
 @timed("compute_statistics")
 def compute_statistics(output_dir, ss, config: DataLabConfig, timer_ref=None) -> dict:
@@ -118,24 +143,24 @@ def compute_statistics(output_dir, ss, config: DataLabConfig, timer_ref=None) ->
         statistics = {"users": UsersStatistics(**_sizes(users, num_matching_ids="matching_id"), num_users=num_users)}
     if "segments" in frames:
         with timer_ref.nested("segments"):
-            segments = _blank_as_null(frames["segments"], "segment")
-            per_segment, num_rows, num_segments = _values(segments, "segment")
-            statistics["segments"] = SegmentsStatistics(
-                num_rows=num_rows, num_segments=num_segments, **_users(segments, matching_users),
-                users_per_segment=per_segment)
+            counts = _counts(_blank_as_null(frames["segments"], "segment"), ["segment"], matching_users)
+            per_segment, num_segments = counts.pop("segment")
+            statistics["segments"] = SegmentsStatistics(**counts, num_segments=num_segments,
+                                                        users_per_segment=per_segment)
     if "demographics" in frames:
         with timer_ref.nested("demographics"):
-            demographics = _blank_as_null(frames["demographics"], "age", "gender")
-            per_age, num_rows, _ = _values(demographics, "age")
-            statistics["demographics"] = DemographicsStatistics(
-                num_rows=num_rows, **_users(demographics, matching_users), users_per_age=per_age,
-                users_per_gender=_values(demographics, "gender")[0])
+            counts = _counts(_blank_as_null(frames["demographics"], "age", "gender"), ["age", "gender"],
+                             matching_users)
+            per_age, per_gender = counts.pop("age")[0], counts.pop("gender")[0]
+            statistics["demographics"] = DemographicsStatistics(**counts, users_per_age=per_age,
+                                                                users_per_gender=per_gender)
     if "embeddings" in frames:
         with timer_ref.nested("embeddings"):
             embeddings = _blank_as_null(frames["embeddings"], "scope")
-            per_scope, num_rows, num_scopes = _values(embeddings, "scope")
+            counts = _counts(embeddings, ["scope"], matching_users)
+            per_scope, num_scopes = counts.pop("scope")
             statistics["embeddings"] = EmbeddingsStatistics(
-                num_rows=num_rows, num_scopes=num_scopes, **_users(embeddings, matching_users),
+                **counts, num_scopes=num_scopes,
                 num_embeddings=sum(1 for name in embeddings.columns if EMBEDDING_COLUMN.fullmatch(name)),
                 users_per_scope=per_scope)
     matching_users.unpersist()
