@@ -8,7 +8,10 @@ compares with the package's outputs.
 Families: "ab" RA-vazev version 7 (relevant users, overlap, insights), "mi" media insights
 version 5 (the same steps), "lm" the SQLite package of lookalike compute version 3 (ingestion of
 the four uploads, relevant users, insights), "dl" the data-lab version 15 statistics of the
-matching, segments and demographics tables. (The validation of the uploads is not timed here.) The packages are imported from the sources of each
+matching, segments and demographics tables, "vl" generation 15's validation of each upload (its
+runner and gate around the tests' stand-in for the maker's checking package). Where a step writes
+a Parquet dataset (relevant users, overlap), its reference writes the same dataset too, and the
+two must hold the same rows. The packages are imported from the sources of each
 `--sources` entry (label=checkout root, default this checkout), one after the other on the same
 data: `git archive <rev> resources/packages | tar -x -C /tmp/old` gives an older revision's. Every
 output file is digested (Parquet datasets by their sorted rows, the random ids of the insights
@@ -141,6 +144,44 @@ def connect():
     return connection
 
 
+def reference_directory(out: Path) -> Path:
+    """Where the references of a family's steps write their datasets (beside the outputs of the
+    sources, not digested)."""
+    directory = out.parents[1] / "reference" / out.name
+    directory.mkdir(parents=True, exist_ok=True)
+    return directory
+
+
+def same_rows(db, written: Path, reference: Path) -> bool:
+    """Whether the Parquet dataset a step wrote (a directory of part files) and the one its
+    reference wrote hold the same rows, as many times each."""
+    step, ours = f"'{written}/*.parquet'", f"'{reference}'"
+    return db.execute(f"""SELECT count(*) FROM ((SELECT * FROM {step} EXCEPT ALL SELECT * FROM {ours})
+                          UNION ALL (SELECT * FROM {ours} EXCEPT ALL SELECT * FROM {step}))""").fetchone()[0] == 0
+
+
+def relevant_reference(db, segments, target: Path):
+    """The relevant users as the step writes them, the distinct users of the segments in the
+    scope "NO_SCOPE", written as Parquet at `target`; their number."""
+    return db.execute(f"COPY (SELECT DISTINCT user_id, 'NO_SCOPE' AS scope FROM '{segments}') "
+                      f"TO '{target}' (FORMAT parquet)").fetchone()[0]
+
+
+def overlap_reference(db, p, target: Path):
+    """The overlap as the step writes it, one row per matched user and audience type with the
+    smallest matching id that links them, written as Parquet at `target`; {(audience type,):
+    (advertiser rows, matched users)}."""
+    db.execute(f"""CREATE OR REPLACE TEMP TABLE pairs AS
+        SELECT m.user_id, a.audience_type, min(m.matching_id) AS matching_id
+        FROM '{p['matching']}' m JOIN '{p['audiences']}' a USING (matching_id) GROUP BY 1, 2""")
+    db.execute(f"COPY pairs TO '{target}' (FORMAT parquet)")
+    return grouped_counts(db, f"""
+        WITH o AS (SELECT audience_type, count(*) AS n FROM pairs GROUP BY 1)
+        SELECT a.audience_type, count(*) AS advertiser, coalesce(any_value(o.n), 0) AS overlap
+        FROM '{p['audiences']}' a LEFT JOIN o USING (audience_type) GROUP BY 1""",
+        ["audience_type"], ["advertiser", "overlap"])
+
+
 def grouped_counts(connection, sql, key, value_columns):
     frame = connection.execute(sql).df()
     return {tuple(row[:len(key)]): tuple(row[len(key):]) for row in
@@ -153,24 +194,23 @@ def run_ab(qj, ss, paths, out: Path, check: Check):
     family = "ab"
     p = {name: value["parquet"] for name, value in paths.items()}
     scratch = str(out / "scratch")
+    references = reference_directory(out)
     steps = []
     seconds, _ = timed(qj.compute_relevant_users, output_dir=str(out / "relevant"), ss=ss, matching_path=p["matching"],
                        segments_path=p["segments"], temp_dir=scratch)
     db = connect()
-    reference, users = reference_of("ab relevant users", lambda: db.execute(
-        f"SELECT count(DISTINCT user_id) FROM '{p['segments']}'").fetchone()[0])
+    reference, users = reference_of("ab relevant users", relevant_reference, db, p["segments"],
+                                    references / "relevant_users.parquet")
+    check.equal("ab relevant users rows", same_rows(db, out / "relevant" / "relevant_users.parquet",
+                                                     references / "relevant_users.parquet"), True)
     check.equal("ab relevant users", pq.read_table(out / "relevant" / "relevant_users.parquet").num_rows, users)
     steps.append(("ab v7 relevant users", seconds, reference))
 
     seconds, _ = timed(qj.overlap_basic, ss=ss, matching_path=p["matching"], audiences_path=p["audiences"],
                        output_dir=str(out / "overlap"), temp_dir=scratch, add_noise=False)
-    reference, expected = reference_of(f"{family} overlap", lambda: grouped_counts(db, f"""
-        WITH pairs AS (SELECT DISTINCT m.user_id, a.audience_type FROM '{p['matching']}' m
-                       JOIN '{p['audiences']}' a USING (matching_id)),
-             o AS (SELECT audience_type, count(*) AS n FROM pairs GROUP BY 1)
-        SELECT a.audience_type, count(*) AS advertiser, coalesce(any_value(o.n), 0) AS overlap
-        FROM '{p['audiences']}' a LEFT JOIN o USING (audience_type) GROUP BY 1""",
-        ["audience_type"], ["advertiser", "overlap"]))
+    reference, expected = reference_of(f"{family} overlap", overlap_reference, db, p, references / "overlap.parquet")
+    check.equal(f"{family} overlap rows", same_rows(db, out / "overlap" / "overlap.parquet",
+                                                    references / "overlap.parquet"), True)
     metadata = json.loads((out / "overlap" / "overlap.metadata.json").read_text())["audiences"]
     check.equal("ab overlap counts", {(k,): (v["advertiser_count"], v["overlap_count"]) for k, v in metadata.items()},
                 expected)
@@ -267,25 +307,24 @@ def run_mi(qj, ss, paths, out: Path, check: Check):
     family = "mi"
     p = {name: value["parquet"] for name, value in paths.items()}
     scratch = str(out / "scratch")
+    references = reference_directory(out)
     steps = []
     db = connect()
     seconds, _ = timed(qj.compute_relevant_users, output_dir=str(out / "relevant"), ss=ss, segments_path=p["segments"],
                        embeddings_path=None, temp_dir=scratch)
-    reference, users = reference_of("mi relevant users", lambda: db.execute(
-        f"SELECT count(DISTINCT user_id) FROM '{p['segments']}'").fetchone()[0])
+    reference, users = reference_of("mi relevant users", relevant_reference, db, p["segments"],
+                                    references / "relevant_users.parquet")
+    check.equal("mi relevant users rows", same_rows(db, out / "relevant" / "relevant_users.parquet",
+                                                     references / "relevant_users.parquet"), True)
     check.equal("mi relevant users", pq.read_table(out / "relevant" / "relevant_users.parquet").num_rows, users)
     steps.append(("mi v5 relevant users", seconds, reference))
 
     seconds, _ = timed(qj.overlap_basic, ss=ss, matching_path=p["matching"], audiences_path=p["audiences"],
                        min_overlap_size_in_statistics=150, output_dir=str(out / "overlap"), temp_dir=scratch,
                        add_noise=False, hide_absolute_values_from_insights=False)
-    reference, expected = reference_of(f"{family} overlap", lambda: grouped_counts(db, f"""
-        WITH pairs AS (SELECT DISTINCT m.user_id, a.audience_type FROM '{p['matching']}' m
-                       JOIN '{p['audiences']}' a USING (matching_id)),
-             o AS (SELECT audience_type, count(*) AS n FROM pairs GROUP BY 1)
-        SELECT a.audience_type, count(*) AS advertiser, coalesce(any_value(o.n), 0) AS overlap
-        FROM '{p['audiences']}' a LEFT JOIN o USING (audience_type) GROUP BY 1""",
-        ["audience_type"], ["advertiser", "overlap"]))
+    reference, expected = reference_of(f"{family} overlap", overlap_reference, db, p, references / "overlap.parquet")
+    check.equal(f"{family} overlap rows", same_rows(db, out / "overlap" / "overlap.parquet",
+                                                    references / "overlap.parquet"), True)
     statistics = json.loads((out / "overlap" / "overlap.json").read_text())["overlap_statistics"]
     check.equal("mi overlap counts", {(row["audience_type"],): (row["advertiser_size"], row["overlap_size"])
                                       for row in statistics},
