@@ -160,6 +160,16 @@ def same_rows(db, written: Path, reference: Path) -> bool:
                           UNION ALL (SELECT * FROM {ours} EXCEPT ALL SELECT * FROM {step}))""").fetchone()[0] == 0
 
 
+def dataset_reference(step, check: Check, db, written: Path, references: Path, function, *args):
+    """reference_of for a step that writes the Parquet dataset `written`: `function(db, *args,
+    target)` writes the reference's own dataset of that name under `references`, and the two must
+    hold the same rows."""
+    target = references / written.name
+    result = reference_of(step, function, db, *args, target)
+    check.equal(f"{step} rows", same_rows(db, written, target), True)
+    return result
+
+
 def relevant_reference(db, segments, target: Path):
     """The relevant users as the step writes them, the distinct users of the segments in the
     scope "NO_SCOPE", written as Parquet at `target`; their number."""
@@ -199,18 +209,14 @@ def run_ab(qj, ss, paths, out: Path, check: Check):
     seconds, _ = timed(qj.compute_relevant_users, output_dir=str(out / "relevant"), ss=ss, matching_path=p["matching"],
                        segments_path=p["segments"], temp_dir=scratch)
     db = connect()
-    reference, users = reference_of("ab relevant users", relevant_reference, db, p["segments"],
-                                    references / "relevant_users.parquet")
-    check.equal("ab relevant users rows", same_rows(db, out / "relevant" / "relevant_users.parquet",
-                                                     references / "relevant_users.parquet"), True)
-    check.equal("ab relevant users", pq.read_table(out / "relevant" / "relevant_users.parquet").num_rows, users)
+    reference, _ = dataset_reference("ab relevant users", check, db, out / "relevant" / "relevant_users.parquet",
+                                     references, relevant_reference, p["segments"])
     steps.append(("ab v7 relevant users", seconds, reference))
 
     seconds, _ = timed(qj.overlap_basic, ss=ss, matching_path=p["matching"], audiences_path=p["audiences"],
                        output_dir=str(out / "overlap"), temp_dir=scratch, add_noise=False)
-    reference, expected = reference_of(f"{family} overlap", overlap_reference, db, p, references / "overlap.parquet")
-    check.equal(f"{family} overlap rows", same_rows(db, out / "overlap" / "overlap.parquet",
-                                                    references / "overlap.parquet"), True)
+    reference, expected = dataset_reference(f"{family} overlap", check, db, out / "overlap" / "overlap.parquet",
+                                            references, overlap_reference, p)
     metadata = json.loads((out / "overlap" / "overlap.metadata.json").read_text())["audiences"]
     check.equal("ab overlap counts", {(k,): (v["advertiser_count"], v["overlap_count"]) for k, v in metadata.items()},
                 expected)
@@ -312,19 +318,15 @@ def run_mi(qj, ss, paths, out: Path, check: Check):
     db = connect()
     seconds, _ = timed(qj.compute_relevant_users, output_dir=str(out / "relevant"), ss=ss, segments_path=p["segments"],
                        embeddings_path=None, temp_dir=scratch)
-    reference, users = reference_of("mi relevant users", relevant_reference, db, p["segments"],
-                                    references / "relevant_users.parquet")
-    check.equal("mi relevant users rows", same_rows(db, out / "relevant" / "relevant_users.parquet",
-                                                     references / "relevant_users.parquet"), True)
-    check.equal("mi relevant users", pq.read_table(out / "relevant" / "relevant_users.parquet").num_rows, users)
+    reference, _ = dataset_reference("mi relevant users", check, db, out / "relevant" / "relevant_users.parquet",
+                                     references, relevant_reference, p["segments"])
     steps.append(("mi v5 relevant users", seconds, reference))
 
     seconds, _ = timed(qj.overlap_basic, ss=ss, matching_path=p["matching"], audiences_path=p["audiences"],
                        min_overlap_size_in_statistics=150, output_dir=str(out / "overlap"), temp_dir=scratch,
                        add_noise=False, hide_absolute_values_from_insights=False)
-    reference, expected = reference_of(f"{family} overlap", overlap_reference, db, p, references / "overlap.parquet")
-    check.equal(f"{family} overlap rows", same_rows(db, out / "overlap" / "overlap.parquet",
-                                                    references / "overlap.parquet"), True)
+    reference, expected = dataset_reference(f"{family} overlap", check, db, out / "overlap" / "overlap.parquet",
+                                            references, overlap_reference, p)
     statistics = json.loads((out / "overlap" / "overlap.json").read_text())["overlap_statistics"]
     check.equal("mi overlap counts", {(row["audience_type"],): (row["advertiser_size"], row["overlap_size"])
                                       for row in statistics},
