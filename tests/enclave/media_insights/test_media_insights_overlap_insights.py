@@ -236,6 +236,32 @@ def test_insights_shares_and_affinity(mdcr, spark, tmp_path, insights_inputs, mo
     assert x["rows"] == [["news", 1.0, 0.4, 0.4], ["sports", 1.6, 0.8, 0.5]]
 
 
+def test_insights_list_an_audience_without_type_last(mdcr, spark, tmp_path, insights_inputs, monkeypatch):
+    """Advertiser rows without an audience type form one audience of their own, listed after the
+    others (as in the overlap statistics) with its own rows; the other audiences keep theirs."""
+    monkeypatch.setenv("RESULT_HASH_HASH", data.SEED_HEX)
+    inputs, _ = insights_inputs
+    overlap = pq.read_table(inputs["overlap_path"]).to_pydict()
+    audiences = pq.read_table(inputs["audiences_path"]).to_pydict()
+    untyped = {
+        "overlap_path": write_parquet(tmp_path / "overlap_untyped.parquet", {
+            "user_id": overlap["user_id"] + ["u1", "u2", "u5"],
+            "audience_type": overlap["audience_type"] + [None] * 3,
+            "matching_id": overlap["matching_id"] + ["n"] * 3}),
+        "audiences_path": write_parquet(tmp_path / "audiences_untyped.parquet", {
+            "matching_id": audiences["matching_id"] + ["n1", "n2"],
+            "audience_type": audiences["audience_type"] + [None, None]}),
+    }
+    document = run_insights(mdcr, spark, tmp_path, {**inputs, **untyped}, "untyped")
+    assert [audience["audience_type"] for audience in document["audiences"]] == ["X", "Y", "Z", None]
+    # X as without the untyped rows; the untyped audience: sports 3 of its 3 users, news 1 (below 2)
+    assert document["audiences"][0]["aggregations"][0]["rows"] == [["news", 1.0, 0.4, 0.4, 4, 2],
+                                                                   ["sports", 1.6, 0.8, 0.5, 5, 4]]
+    (untyped_rows,) = [a["rows"] for a in document["audiences"][3]["aggregations"]]
+    assert untyped_rows == [["sports", 2.0, 1.0, 0.5, 5, 3]]
+
+
+
 def test_insights_without_audiences(mdcr, spark, tmp_path, insights_inputs, monkeypatch):
     """An audiences dataset of zero rows (and so no overlap) has no audience types to report."""
     monkeypatch.setenv("RESULT_HASH_HASH", data.SEED_HEX)

@@ -60,7 +60,8 @@ def _grouped_distinct_counts(users, value_columns, column_sets, with_null_user=F
         key = column_sets[row["_set"]]
         count = row["n"] + ((row["null_user"] or 0) if with_null_user and not key else 0)
         result[tuple(key)][tuple(row[column] for column in key)] = count
-    return {key: dict(sorted(counts.items())) for key, counts in result.items()}
+    return {key: dict(sorted(counts.items(), key=lambda item: [utils.null_last(value) for value in item[0]]))
+            for key, counts in result.items()}
 
 
 @timed("data_insights")
@@ -102,8 +103,10 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
         total_publisher = noise(total)
         matched_exact = {key[0]: count for key, count in audience[("audience_type",)].items()}
         matched_noisy = {audience_type: noise(count) for audience_type, count in matched_exact.items()}
-        audience_types = sorted(row["audience_type"] for row in
-                                ss.read.parquet(audiences_path).select("audience_type").distinct().collect())
+        # An audience without a type is listed too, after the others, as in the overlap statistics.
+        audience_types = sorted((row["audience_type"] for row in
+                                 ss.read.parquet(audiences_path).select("audience_type").distinct().collect()),
+                                key=utils.null_last)
         possible = {column: sorted(key[0] for key in publisher[(column,)]) for column in value_columns}
         if drop_na_segments:
             possible["interest"] = [value for value in possible["interest"] if value != NOT_AVAILABLE]

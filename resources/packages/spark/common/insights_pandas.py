@@ -48,7 +48,8 @@ def grouping_table(columns, audience_types, addressable, overlap_counts, matched
 
 def rows_of(table, audience_type, columns):
     """The value lists of one audience type's rows, in the order of `columns`."""
-    selected = table[table["audience_type"] == audience_type][columns]
+    rows = table["audience_type"].isna() if audience_type is None else table["audience_type"] == audience_type
+    selected = table[rows][columns]
     return [[value.item() if hasattr(value, "item") else value for value in row]
             for row in selected.itertuples(index=False, name=None)]
 

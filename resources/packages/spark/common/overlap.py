@@ -25,7 +25,7 @@ def overlap_statistics(audiences, pairs, noise, min_overlap_size):
     advertiser = {row["audience_type"]: row["count"] for row in audiences.groupBy("audience_type").count().collect()}
     matched = {row["audience_type"]: row["count"] for row in pairs.groupBy("audience_type").count().collect()}
     rows = []
-    for audience_type in sorted(advertiser, key=lambda value: (value is None, value)):
+    for audience_type in sorted(advertiser, key=utils.null_last):
         advertiser_size = noise(advertiser[audience_type])
         overlap_size = noise(matched.get(audience_type, 0))
         if overlap_size < min_overlap_size:

@@ -138,6 +138,11 @@ def write_df_as_single_file(df, path: str, temp_dir: str) -> None:
     shutil.rmtree(scratch)
 
 
+def null_last(value):
+    """Sort key of audience types and other nullable texts: ascending, a null after every text."""
+    return value is None, value
+
+
 def read_json(path: str):
     with open(path) as source:
         return json.load(source)
