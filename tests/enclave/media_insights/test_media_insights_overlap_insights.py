@@ -210,7 +210,10 @@ def run_insights(mdcr, spark, tmp_path, inputs, name, **options):
 def test_insights_shares_and_affinity(mdcr, spark, tmp_path, insights_inputs, monkeypatch):
     monkeypatch.setenv("RESULT_HASH_HASH", data.SEED_HEX)
     inputs, _ = insights_inputs
+    cached = spark.sparkContext._jsc.getPersistentRDDs().size()
     document = run_insights(mdcr, spark, tmp_path, inputs, "plain")
+    # What the step caches, it releases: the caller's session holds no more data than before.
+    assert spark.sparkContext._jsc.getPersistentRDDs().size() == cached
     assert document["total_publisher"] == 10
     assert [audience["audience_type"] for audience in document["audiences"]] == ["X", "Y", "Z"]
     (x,) = document["audiences"][0]["aggregations"]

@@ -99,6 +99,7 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
         audience = _grouped_distinct_counts(
             matched, value_columns,
             [["audience_type"], *[["audience_type", *grouping] for grouping in groupings(with_demographics)]])
+        combinations.unpersist()
         (total,) = publisher[()].values() if publisher[()] else (0,)
         total_publisher = noise(total)
         matched_exact = {key[0]: count for key, count in audience[("audience_type",)].items()}
