@@ -2,6 +2,7 @@
 sqlite3 command-line program."""
 
 import logging
+import os
 import re
 import sqlite3
 import subprocess
@@ -34,15 +35,23 @@ def _quote_literal(text):
 MMAP_SIZE = 1 << 30
 
 
+def _sorter_threads():
+    """Threads that SQLite may start to help one statement sort (building an index, grouping,
+    ordering) beside the thread running it: one fewer than the CPUs this process may use."""
+    return max(len(os.sched_getaffinity(0)) - 1, 0)
+
+
 def create_cursor(db_path, temp_store_directory):
     """Opens (creating if needed) the database without implicit transactions: every statement
-    commits at once, so the sqlite3 program can work on the file between statements."""
+    commits at once, so the sqlite3 program can work on the file between statements. Large sorts
+    are spread over the process's CPUs."""
     connection = sqlite3.connect(db_path, isolation_level=None)
     cursor = connection.cursor()
     cursor.execute("PRAGMA synchronous = OFF")
     cursor.execute("PRAGMA journal_mode = OFF")
     cursor.execute(f"PRAGMA temp_store_directory = {_quote_literal(str(temp_store_directory))}")
     cursor.execute(f"PRAGMA mmap_size = {MMAP_SIZE}")
+    cursor.execute(f"PRAGMA threads = {_sorter_threads()}")
     return cursor, connection
 
 
