@@ -246,9 +246,9 @@ def test_debug_log_and_timer_reports(room):
             rows = list(csv.DictReader(source))
         assert list(rows[0]) == ["scope", "start_ts", "end_ts", "total_seconds", "nr", "error", "tags"]
         assert set(scopes) <= {row["scope"] for row in rows}, node
-    tags = [json.loads(row["tags"]) for row in csv.DictReader(
-        open(room.output("create_activated_audiences") / "timer_report.csv", newline=""))
-        if row["scope"] == "create_activated_audiences/select_users"]
+    with open(room.output("create_activated_audiences") / "timer_report.csv", newline="") as source:
+        tags = [json.loads(row["tags"]) for row in csv.DictReader(source)
+                if row["scope"] == "create_activated_audiences/select_users"]
     assert tags == [{"audience_type": "A", "reach": 10}, {"audience_type": "A", "reach": 50},
                     {"audience_type": "A", "reach": 29}]
 
