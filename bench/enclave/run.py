@@ -4,6 +4,7 @@ compares with the package's outputs.
 
     python bench/enclave/run.py --users 250000 1000000 --work /tmp/enclave-bench \
         [--families ab mi lm] [--sources old=/tmp/old new=.] [--digests out.json] [--compare earlier.json]
+        [--warm-up 20000]
 
 Families: "ab" RA-vazev version 7 (relevant users, overlap, insights), "mi" media insights
 version 5 (the same steps), "lm" the SQLite package of lookalike compute version 3 (ingestion of
@@ -18,9 +19,12 @@ output file is digested (Parquet datasets by their sorted rows, the random ids o
 made deterministic; timer reports left out), and the digests of all sources must agree;
 `--compare` checks them against those of an earlier run (`--digests`), file by file.
 
-Spark runs as local[2] with a 3 GB driver and 8 shuffle partitions, DuckDB with 2 threads; the
-table shows, per step: seconds, reference seconds, their ratio, and the growth of the seconds
-from the first to the last N.
+Spark runs as local[2] with a 3 GB driver and 8 shuffle partitions, DuckDB with 2 threads, the
+SQLite package (and its reference) on 2 CPUs; the table shows, per step: seconds, reference
+seconds, their ratio, and the growth of the seconds from the first to the last N. Before the
+first N, the Spark steps run once, untimed, on data of `--warm-up` users (20,000 by default):
+the JVM's first run of each step costs it seconds that do not grow with the data (`--warm-up 0`
+times the steps cold, as the enclave's fresh JVM runs them).
 """
 
 from __future__ import annotations
@@ -142,6 +146,18 @@ def connect():
     connection = duckdb.connect()
     connection.execute("SET threads TO 2")
     return connection
+
+
+def on_two_cpus(function, *args):
+    """function(*args) run on two of the CPUs this thread may use, as are its threads and the
+    programs it starts (SQLite's sorters, the sqlite3 program, DuckDB's workers): the SQLite
+    package sizes itself by its CPUs, the other engines run on two threads."""
+    allowed = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, sorted(allowed)[:2])
+    try:
+        return function(*args)
+    finally:
+        os.sched_setaffinity(0, allowed)
 
 
 def reference_directory(out: Path) -> Path:
@@ -614,7 +630,7 @@ ROOTS = {"ab": ["spark/common", "spark/profiles/ab_v7"], "mi": ["spark/common"],
          "dl": ["spark/common", "spark/profiles/ab_v7", "spark/profiles/dl_v15"], "vl": []}
 RUNS = {"ab": lambda qj, ss, paths, out, check: run_ab(qj, ss, paths, out, check),
         "mi": lambda qj, ss, paths, out, check: run_mi(qj, ss, paths, out, check),
-        "lm": lambda qj, ss, paths, out, check: run_lm(qj, paths, out, check),
+        "lm": lambda qj, ss, paths, out, check: on_two_cpus(run_lm, qj, paths, out, check),
         "dl": lambda qj, ss, paths, out, check: run_dl(qj, ss, paths, out, check),
         "vl": lambda sources, ss, paths, out, check: run_vl(sources, paths, out, check)}
 
@@ -638,6 +654,8 @@ def main():
                         help="label=checkout root, one run of every step per source (default: this checkout)")
     parser.add_argument("--digests", type=Path, help="writes the output digests of the last source")
     parser.add_argument("--compare", type=Path, help="digests of an earlier run to compare with")
+    parser.add_argument("--warm-up", type=int, default=20000, metavar="USERS",
+                        help="users of the untimed first run of the Spark steps (0: none, every first step cold)")
     arguments = parser.parse_args()
     sources = dict(text.split("=", 1) if "=" in text else (text, text) for text in arguments.sources)
 
@@ -651,20 +669,25 @@ def main():
     sys.path.append(str(site))
     # The data lab's API module, which its statistics import.
     shutil.copytree(REPO / "resources" / "packages" / "data_lab_api", site / "qj_media_dcr_api", dirs_exist_ok=True)
-    ss = spark_session(scratch) if {"ab", "mi", "dl"} & set(arguments.families) else None
+    spark_families = [family for family in arguments.families if family in ("ab", "mi", "dl")]
+    ss = spark_session(scratch) if spark_families else None
     if ss is not None:
         ss.sparkContext.setLogLevel("ERROR")
+    if ss is not None and arguments.warm_up:
+        # The JVM's first jobs of a kind run interpreted code on cold caches: every Spark step is
+        # run once on small data, untimed, so that the table shows what grows with the data.
+        warm_paths = synthetic.write(work / f"data-{arguments.warm_up}", arguments.warm_up)
+        for family in spark_families:
+            qj = import_package(Path(next(iter(sources.values()))), ROOTS[family], scratch)
+            out = work / "warm-up" / family
+            shutil.rmtree(out, ignore_errors=True)
+            out.mkdir(parents=True)
+            RUNS[family](qj, ss, warm_paths, out, Check())
     table, failures = {}, []
     digests = {label: {} for label in sources}
     for users in arguments.users:
         paths = synthetic.write(work / f"data-{users}", users)
         REFERENCES.clear()
-        if ss is not None:
-            # The JVM's first jobs run interpreted code and cold caches: a pass over the matching
-            # table first, so that the first timed step does not pay for them.
-            from pyspark.sql import functions as F
-
-            ss.read.parquet(paths["matching"]["parquet"]).agg(F.countDistinct("user_id")).collect()
         for family in arguments.families:
             for label, root in sources.items():
                 deterministic_ids()
