@@ -635,6 +635,16 @@ RUNS = {"ab": lambda qj, ss, paths, out, check: run_ab(qj, ss, paths, out, check
         "vl": lambda sources, ss, paths, out, check: run_vl(sources, paths, out, check)}
 
 
+def run_family(family, root, ss, paths, out: Path, scratch: Path, check):
+    """The timed steps of `family` run with the sources of the checkout `root`, on the data of
+    `paths`, writing into `out` emptied first."""
+    # The validation runs scripts of the source, no package.
+    qj = import_package(Path(root), ROOTS[family], scratch) if ROOTS[family] else Path(root)
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir(parents=True)
+    return RUNS[family](qj, ss, paths, out, check)
+
+
 def spark_session(scratch: Path):
     from pyspark.sql import SparkSession
 
@@ -678,11 +688,8 @@ def main():
         # run once on small data, untimed, so that the table shows what grows with the data.
         warm_paths = synthetic.write(work / f"data-{arguments.warm_up}", arguments.warm_up)
         for family in spark_families:
-            qj = import_package(Path(next(iter(sources.values()))), ROOTS[family], scratch)
-            out = work / "warm-up" / family
-            shutil.rmtree(out, ignore_errors=True)
-            out.mkdir(parents=True)
-            RUNS[family](qj, ss, warm_paths, out, Check())
+            run_family(family, next(iter(sources.values())), ss, warm_paths, work / "warm-up" / family, scratch,
+                       Check())
     table, failures = {}, []
     digests = {label: {} for label in sources}
     for users in arguments.users:
@@ -691,13 +698,9 @@ def main():
         for family in arguments.families:
             for label, root in sources.items():
                 deterministic_ids()
-                # The validation runs scripts of the source, no package.
-                qj = import_package(Path(root), ROOTS[family], scratch) if ROOTS[family] else Path(root)
                 out = work / f"out-{users}" / label / family
-                shutil.rmtree(out, ignore_errors=True)
-                out.mkdir(parents=True)
                 check = Check()
-                steps = RUNS[family](qj, ss, paths, out, check)
+                steps = run_family(family, root, ss, paths, out, scratch, check)
                 failures += [f"{label}, {users} users: {failure}" for failure in check.failures]
                 for name, seconds, reference in steps:
                     table.setdefault(name, {}).setdefault(users, {"reference": reference})[label] = seconds

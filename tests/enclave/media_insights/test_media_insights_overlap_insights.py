@@ -264,7 +264,6 @@ def test_insights_list_an_audience_without_type_last(mdcr, spark, tmp_path, insi
     assert untyped_rows == [["sports", 2.0, 1.0, 0.5, 5, 3]]
 
 
-
 def test_insights_without_audiences(mdcr, spark, tmp_path, insights_inputs, monkeypatch):
     """An audiences dataset of zero rows (and so no overlap) has no audience types to report."""
     monkeypatch.setenv("RESULT_HASH_HASH", data.SEED_HEX)
