@@ -4,9 +4,12 @@ vob_test(proto DEPENDS proto)
 
 if(VOB_BUILD_TESTS)
   target_include_directories(vob_proto_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+endif()
 
+if(VOB_BUILD_TESTS AND VOB_BUILD_PYTHON)
   # Runs the codec for tests/python/test_proto_oracle.py, which checks it against another
-  # protobuf runtime.
+  # protobuf runtime. Only the build that pytest runs on needs it (not the sanitizer build, which
+  # builds no module).
   add_executable(vob_proto_tool ${CMAKE_SOURCE_DIR}/tests/proto/vob_proto_tool.cpp)
   target_compile_options(vob_proto_tool PRIVATE -Wall -Wextra)
   target_include_directories(vob_proto_tool PRIVATE ${CMAKE_SOURCE_DIR}/tests)

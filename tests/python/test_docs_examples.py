@@ -75,16 +75,19 @@ def test_guide_calls_every_function_of_the_module():
     assert functions - called == set()
 
 
-def installed_packages(text: str) -> list[str]:
-    """The packages of the text's apt-get install command, its continuation lines joined."""
-    command = re.search(r"apt-get install((?:[^\n]*\\\n)*[^\n]*)", text).group(1)
-    return [word for word in command.replace("\\\n", " ").split() if not word.startswith(("-", ">"))]
+def installed_packages(text: str) -> list[list[str]]:
+    """The packages of each apt-get install command of the text, continuation lines joined."""
+    commands = re.findall(r"apt-get install((?:[^\n]*\\\n)*[^\n]*)", text)
+    return [[word for word in command.replace("\\\n", " ").split() if not word.startswith(("-", ">", "$"))]
+            for command in commands]
 
 
 def test_readme_prerequisites_are_what_ci_installs():
-    readme = installed_packages((ROOT / "README.md").read_text())
-    assert "sqlite3" in readme and "python3-venv" in readme
-    assert readme == installed_packages((ROOT / ".ci" / "run").read_text())
+    module, tests = installed_packages((ROOT / "README.md").read_text())
+    # What `pip install .` needs comes first, what the tests add after; CI installs the same two lists.
+    assert {"g++", "libssl-dev", "python3-dev"} <= set(module) and "libgtest-dev" not in module
+    assert "sqlite3" in tests and "clang-19" in tests
+    assert [module, tests] == installed_packages((ROOT / ".ci" / "run").read_text())
 
 
 @pytest.mark.parametrize("document", ["README.md", "docs/guide.md"])
