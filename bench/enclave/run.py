@@ -1,6 +1,7 @@
 """Times the main path of the newest enclave package of each family on synthetic data of N users,
 beside a reference computation of the same numbers on one machine (DuckDB), whose results it
-compares with the package's outputs.
+compares with the package's outputs. Needs DuckDB beyond the development set:
+`pip install -r requirements-enclave-bench.txt`.
 
     python bench/enclave/run.py --users 250000 1000000 --work /tmp/enclave-bench \
         [--families ab mi lm] [--sources old=/tmp/old new=.] [--digests out.json] [--compare earlier.json]
