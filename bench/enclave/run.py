@@ -1,6 +1,7 @@
 """Times the main path of the newest enclave package of each family on synthetic data of N users,
 beside a reference computation of the same numbers on one machine (DuckDB), whose results it
-compares with the package's outputs.
+compares with the package's outputs. Needs DuckDB beyond the development set:
+`pip install -r requirements-enclave-bench.txt`.
 
     python bench/enclave/run.py --users 250000 1000000 --work /tmp/enclave-bench \
         [--families ab mi lm] [--sources old=/tmp/old new=.] [--digests out.json] [--compare earlier.json]
@@ -9,22 +10,45 @@ compares with the package's outputs.
 Families: "ab" RA-vazev version 7 (relevant users, overlap, insights), "mi" media insights
 version 5 (the same steps), "lm" the SQLite package of lookalike compute version 3 (ingestion of
 the four uploads, relevant users, insights), "dl" the data-lab version 15 statistics of the
-matching, segments and demographics tables, "vl" generation 15's validation of each upload (its
-runner and gate around the tests' stand-in for the maker's checking package). Where a step writes
-a Parquet dataset (relevant users, overlap), its reference writes the same dataset too, and the
-two must hold the same rows. The packages are imported from the sources of each
-`--sources` entry (label=checkout root, default this checkout), one after the other on the same
-data: `git archive <rev> resources/packages | tar -x -C /tmp/old` gives an older revision's. Every
-output file is digested (Parquet datasets by their sorted rows, the random ids of the insights
-made deterministic; timer reports left out), and the digests of all sources must agree;
-`--compare` checks them against those of an earlier run (`--digests`), file by file.
+matching, segments and demographics tables, "vl" generation 15's validation of each upload.
+
+What each reference does and how the outputs are checked:
+- A step that writes a Parquet dataset (relevant users, overlap): its reference writes the same
+  dataset, and the two must hold the same rows.
+- The lookalike ingestions: the reference reads the same CSV and writes a DuckDB database of the
+  same tables (each map's codes, the encoded and de-duplicated rows) with the same keys (an index
+  for each of the step's indexes, a primary key for a map's codes, which SQLite keeps as rowids);
+  the step's database must hold the same tables, indexes and rows. The lookalike relevant users and
+  insights run on those reference databases as the step runs on its own.
+- The insights: every column of every row is compared (the shares and affinities, which the
+  package rounds, within the rounding), and so are the publisher total and the overlap counts.
+- The "vl" rows time generation 15's runner and gate around the tests' stand-in for the maker's
+  checking package, not the maker's package: they are no step of the enclave's own work and the
+  table shows them apart.
+
+The packages are imported from the sources of each `--sources` entry (label=checkout root, default
+this checkout), one after the other on the same data: `git archive <rev> resources/packages | tar
+-x -C /tmp/old` gives an older revision's. Every output file is digested (Parquet datasets by their
+sorted rows, the random ids of the insights made deterministic; timer reports left out), and the
+digests of all sources must agree; `--compare` checks them against those of an earlier run
+(`--digests`), file by file, for the user counts and families of this run (which the earlier run
+must have too).
 
 Spark runs as local[2] with a 3 GB driver and 8 shuffle partitions, DuckDB with 2 threads, the
 SQLite package (and its reference) on 2 CPUs; the table shows, per step: seconds, reference
-seconds, their ratio, and the growth of the seconds from the first to the last N. Before the
-first N, the Spark steps run once, untimed, on data of `--warm-up` users (20,000 by default):
-the JVM's first run of each step costs it seconds that do not grow with the data (`--warm-up 0`
-times the steps cold, as the enclave's fresh JVM runs them).
+seconds, their ratio, and the growth of the seconds from the first to the last N.
+
+The enclave runs each Spark step in a fresh JVM, which pays a cost that does not grow with the
+data: starting the Spark session, and the JVM's first run of Spark's code (its first job). That
+cost is measured once in a new process, as the enclave starts one, and printed in rows of its own:
+the session start, the first job's time beyond a second run of the same job, and their sum, the
+fixed cost per Spark step. The step rows leave it out:
+- by default, before the first N every Spark step runs once, untimed, on data of `--warm-up` users
+  (20,000): a step's row is its run in a warm JVM, the work that grows with the data. The enclave's
+  figure is about the row plus the fixed cost;
+- `--warm-up 0` leaves out that run. The session is started before any step, and only the first
+  Spark step of the run pays the first job; every other step runs its own code cold but in a JVM
+  that earlier steps warmed. Its rows are neither the warm figure nor the enclave's.
 """
 
 from __future__ import annotations
@@ -37,6 +61,7 @@ import json
 import os
 import secrets
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -93,6 +118,11 @@ def deterministic_ids():
 
 # --- digests ------------------------------------------------------------------------------------
 
+# Files of a family's directory that are no output of its package: the timings, and the data
+# lab's configuration, which the bench writes and which names this run's paths.
+NOT_OUTPUTS = ("timer_report.csv", "datalab_config.json")
+
+
 def digest_outputs(directory: Path) -> dict[str, str]:
     result = {}
     for path in sorted(directory.rglob("*")):
@@ -102,7 +132,7 @@ def digest_outputs(directory: Path) -> dict[str, str]:
             frame = frame.sort_values(list(frame.columns), kind="stable").reset_index(drop=True)
             text = frame.to_csv(index=False).encode()
             result[relative] = hashlib.sha256(text).hexdigest()
-        elif path.is_file() and ".parquet" not in relative and path.name != "timer_report.csv":
+        elif path.is_file() and ".parquet" not in relative and path.name not in NOT_OUTPUTS:
             result[relative] = hashlib.sha256(path.read_bytes()).hexdigest()
     return result
 
@@ -214,6 +244,40 @@ def grouped_counts(connection, sql, key, value_columns):
             frame[[*key, *value_columns]].itertuples(index=False, name=None)}
 
 
+def rounded(expected):
+    """The largest difference of a value rounded to 3 places from the unrounded one."""
+    return 5e-4 + 1e-9
+
+
+# The result columns of the media-insights and lookalike insights, with the largest difference
+# allowed from the reference's value (None: equal).
+INSIGHT_COLUMNS = [("affinity_ratio", rounded), ("share_in_overlap", rounded),
+                   ("share_in_addressable_audience", rounded), ("addressable_audience_size", None),
+                   ("count_users_overlap", None)]
+
+
+def compare_insights(check, what, document, expected, columns):
+    """Every row of every aggregation of an insights document ("segments.json") against
+    `expected`, {(audience type, grouping, grouping values): the result columns' values}: the same
+    rows, each aggregation listing its grouping and the result columns of `columns` ([(name,
+    largest difference allowed or None for equal)]), and in every row every column."""
+    got = {}
+    for audience in document["audiences"]:
+        for aggregation in audience["aggregations"]:
+            key = tuple(item["column"] for item in aggregation["aggregation"])
+            check.equal(f"{what} columns of {audience['audience_type']} {key}", aggregation["columns"],
+                        [*key, *(name for name, _ in columns)])
+            for row in aggregation["rows"]:
+                got[(audience["audience_type"], key, tuple(row[:len(key)]))] = tuple(row[len(key):])
+    check.equal(f"{what} rows", sorted(got), sorted(expected))
+    for name, values in expected.items():
+        for (column, tolerance), value, reference in zip(columns, got.get(name, ()), values):
+            if tolerance is None:
+                check.equal(f"{what} {column} {name}", value, reference)
+            else:
+                check.close(f"{what} {column} {name}", value, reference, tolerance(reference))
+
+
 # --- RA-vazev version 7 -------------------------------------------------------------------------
 
 def run_ab(qj, ss, paths, out: Path, check: Check):
@@ -247,23 +311,15 @@ def run_ab(qj, ss, paths, out: Path, check: Check):
                               str(out / "relevant" / "relevant_users.parquet"))
     document = json.loads((out / "insights" / "segments.json").read_text())
     check.equal("ab total publisher", document["total_publisher"], round_half_even(tables["total"], 100))
-    got = {}
-    for audience in document["audiences"]:
-        for aggregation in audience["aggregations"]:
-            key = tuple(item["column"] for item in aggregation["aggregation"])
-            for row in aggregation["rows"]:
-                got[(audience["audience_type"], key, tuple(row[:len(key)]))] = row[len(key):]
-    expected = tables["rows"]
-    check.equal("ab insights rows", sorted(got), sorted(expected))
-    for name, values in expected.items():
-        if name in got:
-            affinity, share_overlap, share_matchable, size = got[name]
-            check.equal(f"ab size {name}", size, values[3])
-            for what, index in (("share in overlap", 1), ("share in matchable", 2)):
-                check.close(f"ab {what} {name}", got[name][index], values[index], 6e-4)
-            check.close(f"ab affinity {name}", affinity, values[0], 1e-3 * max(1.0, abs(values[0])))
+    compare_insights(check, "ab insights", document, tables["rows"], AB_COLUMNS)
     steps.append(("ab v7 insights", seconds, reference))
     return steps
+
+
+# The result columns of the RA-vazev insights, as compare_insights takes them.
+AB_COLUMNS = [("affinity_ratio", lambda expected: 1e-3 * max(1.0, abs(expected))),
+              ("share_in_overlap", lambda expected: 6e-4), ("share_in_matchable_audience", lambda expected: 6e-4),
+              ("addressable_audience_size", None)]
 
 
 def grouping_sets(db, table, prefix, aggregates):
@@ -359,19 +415,14 @@ def run_mi(qj, ss, paths, out: Path, check: Check):
                               str(out / "relevant" / "relevant_users.parquet"))
     document = json.loads((out / "insights" / "segments.json").read_text())
     check.equal("mi total publisher", document["total_publisher"], tables["total"])
-    got = {}
-    for audience in document["audiences"]:
-        for aggregation in audience["aggregations"]:
-            key = tuple(item["column"] for item in aggregation["aggregation"])
-            for row in aggregation["rows"]:
-                got[(audience["audience_type"], key, tuple(row[:len(key)]))] = tuple(row[len(key) + 3:])
-    check.equal("mi insights rows and counts", got, tables["rows"])
+    compare_insights(check, "mi insights", document, tables["rows"], INSIGHT_COLUMNS)
     steps.append(("mi v5 insights", seconds, reference))
     return steps
 
 
 def mi_reference(db, p, overlap, relevant):
-    """{(type, grouping, values): (addressable size, overlap count)} of the kept rows (noise off)."""
+    """The publisher total and {(type, grouping, values): (affinity, share in overlap, share in
+    addressable audience, addressable size, overlap count)} of the kept rows (noise off)."""
     db.execute(f"""CREATE OR REPLACE TEMP TABLE base AS
         SELECT r.user_id, coalesce(s.segment, '{NA}') AS interest, coalesce(d.age, '{NA}') AS age,
                coalesce(d.gender, '{NA}') AS gender
@@ -394,14 +445,35 @@ def mi_reference(db, p, overlap, relevant):
                     continue
                 if "interest" in key and values[key.index("interest")] == NA:
                     continue
-                rows[(audience_type, tuple(key), values)] = (addressable, count)
+                rows[(audience_type, tuple(key), values)] = (*shares(count, audience[audience_type], addressable,
+                                                                     total), addressable, count)
     return {"total": total, "rows": rows}
+
+
+def shares(overlap, matched, addressable, total):
+    """(affinity, share in overlap, share in addressable audience) of a row of the insights."""
+    share_overlap, share_addressable = overlap / matched, addressable / total
+    return share_overlap / share_addressable, share_overlap, share_addressable
 
 
 # --- lookalike compute version 3 (SQLite) -------------------------------------------------------
 
+# The tables that each ingestion writes, with their columns; "rowid" stands for a map's codes,
+# which the reference keeps in the column "code".
+LM_TABLES = {
+    "audiences": {"matching_ids": ("rowid", "matching_id"), "audience_type_map": ("rowid", "audience_type"),
+                  "advertiser": ("matching_id", "audience_type")},
+    "matching": {"matching_ids": ("rowid", "matching_id"), "publisher": ("user_id", "matching_id")},
+    "segments": {"segment_map": ("rowid", "segment"), "segments": ("user_id", "segment")},
+    "demographics": {"age_map": ("rowid", "age"), "gender_map": ("rowid", "gender"),
+                     "demographics": ("user_id", "age", "gender")},
+}
+LM_RELEVANT = {"relevant_publisher_user_ids": ("user_id",)}
+
+
 def run_lm(qj, paths, out: Path, check: Check):
     c = {name: value["csv"] for name, value in paths.items()}
+    references = reference_directory(out)
     steps = []
     db = connect()
     ingested = {}
@@ -415,18 +487,20 @@ def run_lm(qj, paths, out: Path, check: Check):
         directory.mkdir(parents=True, exist_ok=True)
         seconds, _ = timed(call, str(directory))
         ingested[name] = str(directory / f"{name}.db")
-        reference, rows = reference_of(f"lm ingest {name}", lambda: db.execute(
-            f"CREATE OR REPLACE TEMP TABLE {name}_csv AS SELECT * FROM read_csv('{c[name]}', header=false, "
-            f"all_varchar=true); SELECT count(*) FROM {name}_csv").fetchone()[0])
+        reference, report = reference_of(f"lm ingest {name}", lm_ingest_reference, name, c[name], references)
+        same_database(check, db, f"lm ingest {name}", ingested[name], references / f"{name}.duckdb",
+                      LM_TABLES[name], references)
+        if report is not None:
+            check.equal(f"lm ingest {name} report", json.loads((directory / "report.json").read_text()), report)
         steps.append((f"lm v3 ingest {name}", seconds, reference))
-    check.equal("lm ingested rows", rows, paths_rows(c["demographics"]))
 
     relevant_dir = out / "relevant"
     relevant_dir.mkdir(parents=True, exist_ok=True)
     seconds, _ = timed(qj.compute_relevant_users, db_path=str(relevant_dir / "relevant_users.db"),
                        output_dir=str(relevant_dir), segments_path=ingested["segments"])
-    reference, users = reference_of("lm relevant users", lambda: db.execute(
-        "SELECT count(DISTINCT column0) FROM segments_csv").fetchone()[0])
+    reference, users = reference_of("lm relevant users", lm_relevant_reference, references)
+    same_database(check, db, "lm relevant users", relevant_dir / "relevant_users.db",
+                  references / "relevant_users.duckdb", LM_RELEVANT, references)
     steps.append(("lm v3 relevant users", seconds, reference))
 
     insights_dir = out / "insights"
@@ -444,16 +518,13 @@ def run_lm(qj, paths, out: Path, check: Check):
         os.remove(db_path)
 
     seconds, _ = timed(insights)
-    reference, tables = reference_of("lm insights", lm_reference, db)
-    document = json.loads((insights_dir / "segments.json").read_text())
-    got = {}
-    for audience in document["audiences"]:
-        for aggregation in audience["aggregations"]:
-            key = tuple(item["column"] for item in aggregation["aggregation"])
-            for row in aggregation["rows"]:
-                got[(audience["audience_type"], key, tuple(row[:len(key)]))] = tuple(row[-2:])
-    check.equal("lm total publisher", json.loads((insights_dir / "overlap.json").read_text())["total_publisher"], users)
-    check.equal("lm insights rows and counts", got, tables)
+    reference, tables = reference_of("lm insights", lm_reference, db, references)
+    overlap = json.loads((insights_dir / "overlap.json").read_text())
+    check.equal("lm total publisher", overlap["total_publisher"], users)
+    check.equal("lm overlap counts", {row["audience_type"]: (row["advertiser_size"], row["overlap_size"])
+                                      for row in overlap["overlap_statistics"]}, tables["overlap"])
+    compare_insights(check, "lm insights", json.loads((insights_dir / "segments.json").read_text()), tables["rows"],
+                     INSIGHT_COLUMNS)
     steps.append(("lm v3 insights", seconds, reference))
     for directory in out.iterdir():
         for stale in directory.glob("*.db"):
@@ -461,38 +532,201 @@ def run_lm(qj, paths, out: Path, check: Check):
     return steps
 
 
-def paths_rows(path):
-    with open(path, "rb") as source:
-        return sum(1 for _ in source)
+def uploaded_csv(path, columns):
+    """A query of the rows of a headerless CSV upload, every field read as text as the sqlite3
+    program imports it (an empty field is an empty text, never a null)."""
+    types = ", ".join(f"'{column}': 'VARCHAR'" for column in columns)
+    fields = ", ".join(f"coalesce({column}, '') AS {column}" for column in columns)
+    return f"(SELECT {fields} FROM read_csv('{path}', header=false, auto_detect=false, columns={{{types}}}))"
 
 
-def lm_reference(db):
-    """{(type, grouping, values): (addressable size, overlap count)} of the kept rows (noise off)."""
-    db.execute(f"""CREATE OR REPLACE TEMP TABLE base AS
-        SELECT r.user_id, m.column1 AS matching_id, coalesce(s.column1, '{NA}') AS interest,
-               CASE WHEN d.column1 IS NULL OR d.column1 = '' THEN '{NA}' ELSE d.column1 END AS age,
-               CASE WHEN d.column2 IS NULL OR d.column2 = '' THEN '{NA}' ELSE d.column2 END AS gender
-        FROM (SELECT DISTINCT column0 AS user_id FROM segments_csv) r
-        LEFT JOIN matching_csv m ON m.column0 = r.user_id LEFT JOIN segments_csv s ON s.column0 = r.user_id
-        LEFT JOIN demographics_csv d ON d.column0 = r.user_id""")
-    matched = """(SELECT b.*, a.audience_type FROM base b
-                  JOIN (SELECT DISTINCT column0 AS matching_id, column1 AS audience_type FROM audiences_csv) a
-                  USING (matching_id))"""
-    audience = dict(db.execute(f"SELECT audience_type, count(DISTINCT user_id) FROM {matched} GROUP BY 1").fetchall())
-    types = [row[0] for row in db.execute("SELECT DISTINCT column1 FROM audiences_csv").fetchall()]
-    publisher = grouping_sets(db, "base", [], "count(DISTINCT user_id)")
-    audience_sets = grouping_sets(db, matched, ["audience_type"], "count(DISTINCT matching_id)")
+def create_map(db, table, column, source, index, first_code=1, condition="true"):
+    """A map of the distinct values of a column of `source` (where `condition` holds): the
+    values in order, coded from `first_code` on, keyed by their code and indexed by value. Added
+    to the map `table` where there is one."""
+    db.execute(f"CREATE TABLE IF NOT EXISTS {table} (code BIGINT PRIMARY KEY, {column} VARCHAR)")
+    db.execute(f"""INSERT INTO {table} SELECT {first_code - 1} + row_number() OVER (ORDER BY {column}), {column}
+                   FROM (SELECT DISTINCT {column} FROM {source} WHERE {condition})""")
+    db.execute(f"CREATE INDEX {index} ON {table} ({column})")
+
+
+def lm_ingest_audiences(db, csv_path, references):
+    db.execute("CREATE TEMP TABLE advertiser_raw AS SELECT * FROM "
+               f"{uploaded_csv(csv_path, ['matching_id', 'audience_type'])}")
+    create_map(db, "matching_ids", "matching_id", "advertiser_raw", "matching_ids_matching_id_index")
+    create_map(db, "audience_type_map", "audience_type", "advertiser_raw", "audience_type_map_index")
+    db.execute("""CREATE TEMP TABLE advertiser_encoded AS
+        SELECT m.code AS matching_id, a.code AS audience_type
+        FROM advertiser_raw r JOIN matching_ids m USING (matching_id) JOIN audience_type_map a USING (audience_type)""")
+    db.execute("CREATE TABLE advertiser AS SELECT DISTINCT matching_id, audience_type FROM advertiser_encoded")
+    db.execute("CREATE INDEX advertiser_matching_id_index ON advertiser (matching_id)")
+    db.execute("CREATE INDEX advertiser_audience_type_index ON advertiser (audience_type)")
+    (encoded,), (ingested,) = (db.execute(f"SELECT count(*) FROM {table}").fetchone()
+                               for table in ("advertiser_encoded", "advertiser"))
+    return {"audiences": {"num_ingested_rows": ingested, "num_deduplicated_rows": encoded - ingested}}
+
+
+def lm_ingest_matching(db, csv_path, references):
+    db.execute(f"CREATE TEMP TABLE publisher_raw AS SELECT * FROM {uploaded_csv(csv_path, ['user_id', 'matching_id'])}")
+    # The advertiser's codes, then the publisher's own ids after them.
+    db.execute(f"ATTACH '{references / 'audiences.duckdb'}' AS audiences (READ_ONLY)")
+    db.execute("CREATE TABLE matching_ids (code BIGINT PRIMARY KEY, matching_id VARCHAR)")
+    db.execute("INSERT INTO matching_ids SELECT code, matching_id FROM audiences.matching_ids")
+    (last,) = db.execute("SELECT coalesce(max(code), 0) FROM matching_ids").fetchone()
+    create_map(db, "matching_ids", "matching_id", "publisher_raw", "matching_ids_matching_id_index", last + 1,
+               "matching_id NOT IN (SELECT matching_id FROM audiences.matching_ids)")
+    db.execute("DETACH audiences")
+    db.execute("""CREATE TABLE publisher AS SELECT r.user_id, m.code AS matching_id
+                  FROM publisher_raw r JOIN matching_ids m USING (matching_id)""")
+    db.execute("CREATE INDEX publisher_user_id_index ON publisher (user_id)")
+    db.execute("CREATE INDEX publisher_matching_id_index ON publisher (matching_id)")
+
+
+def lm_ingest_segments(db, csv_path, references):
+    db.execute(f"CREATE TEMP TABLE segments_raw AS SELECT * FROM {uploaded_csv(csv_path, ['user_id', 'segment'])}")
+    create_map(db, "segment_map", "segment", "segments_raw", "segment_map_index")
+    db.execute("""CREATE TABLE segments AS SELECT r.user_id, m.code AS segment
+                  FROM segments_raw r JOIN segment_map m USING (segment)""")
+    db.execute(f"INSERT INTO segment_map VALUES (-1, '{NA}')")
+    db.execute("CREATE INDEX segments_user_id_index ON segments (user_id)")
+
+
+def lm_ingest_demographics(db, csv_path, references):
+    db.execute("CREATE TEMP TABLE demographics_raw AS SELECT * FROM "
+               f"{uploaded_csv(csv_path, ['user_id', 'age', 'gender'])}")
+    for column in ("age", "gender"):
+        # The marker of a missing value has the code -1, the values 0, 1, 2, ...
+        db.execute(f"CREATE TABLE {column}_map (code BIGINT PRIMARY KEY, {column} VARCHAR)")
+        db.execute(f"INSERT INTO {column}_map VALUES (-1, '{NA}')")
+        create_map(db, f"{column}_map", column, "demographics_raw", f"{column}_map_index", 0, f"{column} != ''")
+    db.execute("""CREATE TABLE demographics AS
+        SELECT r.user_id, coalesce(a.code, -1) AS age, coalesce(g.code, -1) AS gender FROM demographics_raw r
+        LEFT JOIN age_map a ON a.age = r.age AND a.code >= 0
+        LEFT JOIN gender_map g ON g.gender = r.gender AND g.code >= 0""")
+    db.execute("CREATE INDEX demographics_user_id_index ON demographics (user_id)")
+
+
+LM_INGEST = {"audiences": lm_ingest_audiences, "matching": lm_ingest_matching, "segments": lm_ingest_segments,
+             "demographics": lm_ingest_demographics}
+
+
+def file_database(path: Path):
+    """A new DuckDB database at `path` (an earlier one deleted), on 2 threads."""
+    path.unlink(missing_ok=True)
+    return duckdb.connect(str(path), config={"threads": 2})
+
+
+def lm_ingest_reference(name, csv_path, references: Path):
+    """The ingestion of the upload `name` as the step does it, into the DuckDB database
+    `<name>.duckdb` below `references`: the same tables and keys (see LM_TABLES; an index for each
+    of the step's indexes, a primary key for the codes of a map). The raw rows stay in memory. The
+    counts of the step's report, where it writes one (None otherwise)."""
+    db = file_database(references / f"{name}.duckdb")
+    try:
+        return LM_INGEST[name](db, csv_path, references)
+    finally:
+        db.close()
+
+
+def lm_relevant_reference(references: Path):
+    """The relevant users as the step finds them, the distinct users of the reference's segments
+    database, written to `relevant_users.duckdb`; their number."""
+    db = file_database(references / "relevant_users.duckdb")
+    try:
+        db.execute(f"ATTACH '{references / 'segments.duckdb'}' AS segments (READ_ONLY)")
+        db.execute("CREATE TABLE relevant_publisher_user_ids AS SELECT DISTINCT user_id FROM segments.segments")
+        db.execute("DETACH segments")
+        return db.execute("SELECT count(*) FROM relevant_publisher_user_ids").fetchone()[0]
+    finally:
+        db.close()
+
+
+def same_database(check, db, what, written, reference: Path, tables, scratch: Path):
+    """Checks that the SQLite database a step wrote holds what its reference (a DuckDB database)
+    holds: the tables of `tables` and no other, the same indexes (name, table, columns), and in
+    every table the same rows, as many times each (a map's codes, its rowids, with them)."""
+    step = sqlite3.connect(written)
+    try:
+        names = sorted(row[0] for row in step.execute("SELECT name FROM sqlite_master WHERE type = 'table'"))
+        indexes = sorted((index, table, tuple(column[2] for column in step.execute(f"PRAGMA index_info({index})")))
+                         for index, table in step.execute("SELECT name, tbl_name FROM sqlite_master "
+                                                          "WHERE type = 'index'").fetchall())
+    finally:
+        step.close()
+    check.equal(f"{what} tables", names, sorted(tables))
+    db.execute(f"ATTACH '{reference}' AS reference (READ_ONLY)")
+    try:
+        expected = sorted((index, table, tuple(expressions.strip("[]").split(", "))) for index, table, expressions
+                          in db.execute("SELECT index_name, table_name, expressions FROM duckdb_indexes() "
+                                        "WHERE database_name = 'reference'").fetchall())
+        check.equal(f"{what} indexes", indexes, expected)
+        export = scratch / "exported.csv"
+        for table, columns in tables.items():
+            if table not in names:
+                continue
+            with open(export, "w") as target:
+                subprocess.run(["sqlite3", "-csv", str(written), f"SELECT {', '.join(columns)} FROM {table}"],
+                               stdout=target, check=True)
+            fields = [f"column{i}" for i in range(len(columns))]
+            types = ", ".join(f"'{field}': 'VARCHAR'" for field in fields)
+            # The program writes a null as an empty field and an empty text as "".
+            ours = (f"SELECT * FROM read_csv('{export}', header=false, auto_detect=false, allow_quoted_nulls=false, "
+                    f"columns={{{types}}})")
+            theirs = ("SELECT " + ", ".join(f"CAST({'code' if column == 'rowid' else column} AS VARCHAR)"
+                                            for column in columns) + f" FROM reference.{table}")
+            differing = db.execute(f"SELECT count(*) FROM (({ours} EXCEPT ALL {theirs}) UNION ALL "
+                                   f"({theirs} EXCEPT ALL {ours}))").fetchone()[0]
+            check.equal(f"{what} {table}: rows that differ from the reference's", differing, 0)
+        export.unlink(missing_ok=True)
+    finally:
+        db.execute("DETACH reference")
+
+
+def lm_reference(db, references: Path):
+    """The insights as the step computes them, from the reference's databases of the uploads and
+    the relevant users: {"overlap": {type: (advertiser size, overlap size)}, "rows": {(type,
+    grouping, values): (affinity, share in overlap, share in addressable audience, addressable
+    size, overlap count)}} of the kept rows (noise off). Grouped by the codes, named by the maps."""
+    files = ("audiences", "matching", "segments", "demographics", "relevant_users")
+    for name in files:
+        db.execute(f"ATTACH '{references / name}.duckdb' AS {name} (READ_ONLY)")
+    try:
+        db.execute("""CREATE OR REPLACE TEMP TABLE base AS
+            SELECT r.user_id, p.matching_id, coalesce(s.segment, -1) AS interest, coalesce(d.age, -1) AS age,
+                   coalesce(d.gender, -1) AS gender
+            FROM relevant_users.relevant_publisher_user_ids r LEFT JOIN matching.publisher p USING (user_id)
+            LEFT JOIN segments.segments s USING (user_id) LEFT JOIN demographics.demographics d USING (user_id)""")
+        matched = "(SELECT b.*, a.audience_type FROM base b JOIN audiences.advertiser a USING (matching_id))"
+        (total,) = db.execute("SELECT count(*) FROM relevant_users.relevant_publisher_user_ids").fetchone()
+        audience = dict(db.execute(f"SELECT audience_type, count(DISTINCT matching_id) FROM {matched} "
+                                   "GROUP BY 1").fetchall())
+        advertiser = dict(db.execute("SELECT audience_type, count(*) FROM audiences.advertiser GROUP BY 1").fetchall())
+        publisher = grouping_sets(db, "base", [], "count(DISTINCT user_id)")
+        audience_sets = grouping_sets(db, matched, ["audience_type"], "count(DISTINCT matching_id)")
+        names = {column: dict(db.execute(f"SELECT code, {value} FROM {database}.{table}").fetchall())
+                 for column, database, table, value in (
+                     ("audience_type", "audiences", "audience_type_map", "audience_type"),
+                     ("interest", "segments", "segment_map", "segment"),
+                     ("age", "demographics", "age_map", "age"), ("gender", "demographics", "gender_map", "gender"))}
+    finally:
+        for name in files:
+            db.execute(f"DETACH {name}")
+    overlap = {names["audience_type"][code]: (size, min(audience.get(code, 0), size)
+                                              if audience.get(code, 0) >= 150 else 0)
+               for code, size in advertiser.items()}
     rows = {}
     for key in AB_GROUPINGS:
-        for audience_type in types:
+        for audience_type in advertiser:
             if audience.get(audience_type, 0) < 150:
                 continue
             for values, (addressable,) in publisher[tuple(key)].items():
                 (count,) = audience_sets[tuple(key)].get((audience_type, *values), (0,))
-                if count < 100 or ("interest" in key and values[key.index("interest")] == NA):
+                texts = tuple(names[column][code] for column, code in zip(key, values))
+                if count < 100 or ("interest" in key and texts[key.index("interest")] == NA):
                     continue
-                rows[(audience_type, tuple(key), values)] = (addressable, count)
-    return rows
+                rows[(names["audience_type"][audience_type], tuple(key), texts)] = (
+                    *shares(count, audience[audience_type], addressable, total), addressable, count)
+    return {"overlap": overlap, "rows": rows}
 
 
 # --- data lab version 15 statistics ---------------------------------------------------------------
@@ -558,8 +792,10 @@ def enclave_script(source: Path, root: Path) -> str:
 
 def run_vl(sources: Path, paths, out: Path, check: Check):
     """Generation 15's validation node and its gate on every upload, the dataset written as
-    Parquet, as the newest rooms ask; checked against DuckDB: outcome, number of invalid rows
-    (null in a non-null column, or a repeated unique key after its first row) and rows written."""
+    Parquet, as the newest rooms ask, around the tests' stand-in for the maker's checking package
+    (so no step of the enclave's own work); checked against DuckDB: outcome, number of invalid
+    rows (null in a non-null column, or a repeated unique key after its first row) and rows
+    written."""
     scripts = sources / "resources" / "scripts" / "validation"
     standin = REPO / "tests" / "enclave" / "fixtures" / "qj_validation" / "__init__.py"
     db = connect()
@@ -603,7 +839,7 @@ def run_vl(sources: Path, paths, out: Path, check: Check):
         (root / "output" / "dataset.parquet").unlink()
         (root / "output" / "qj_validation_call.json").unlink()
         shutil.rmtree(root / "input")
-        steps.append((f"vl 15 {name}", seconds, reference))
+        steps.append((f"vl 15 {name} (stand-in)", seconds, reference))
     return steps
 
 
@@ -655,6 +891,80 @@ def spark_session(scratch: Path):
             .getOrCreate())
 
 
+# Users of the data of the job that the fixed cost of a fresh JVM is measured with.
+FRESH_JVM_USERS = 20000
+
+
+def fresh_jvm(segments: str, scratch: Path):
+    """Run in a process of its own (--fresh-jvm): prints, as one line of JSON, the seconds of
+    starting the Spark session as the bench starts its own (importing PySpark, starting the JVM),
+    of a first job (reading the Parquet table `segments`, counting the distinct users per segment
+    and writing them as Parquet), and of the same job again."""
+    from pyspark.sql import functions as F
+
+    started = time.perf_counter()
+    ss = spark_session(scratch)
+    session = time.perf_counter() - started
+    ss.sparkContext.setLogLevel("ERROR")
+
+    def job(number):
+        (ss.read.parquet(segments).groupBy("segment").agg(F.countDistinct("user_id").alias("users"))
+         .write.mode("overwrite").parquet(str(scratch / f"job-{number}")))
+
+    first, _ = timed(job, 1)
+    again, _ = timed(job, 2)
+    ss.stop()
+    print(json.dumps({"session start": session, "first job": first, "same job again": again}))
+
+
+def fixed_cost(work: Path) -> dict[str, float]:
+    """fresh_jvm's seconds, measured in a new process."""
+    paths = synthetic.write(work / f"data-{FRESH_JVM_USERS}", FRESH_JVM_USERS)
+    ran = subprocess.run([sys.executable, __file__, "--work", str(work), "--fresh-jvm", paths["segments"]["parquet"]],
+                         capture_output=True, text=True)
+    if ran.returncode:
+        raise RuntimeError(f"the run in a fresh JVM failed:\n{ran.stderr}")
+    return json.loads(ran.stdout.splitlines()[-1])
+
+
+# The table's sections: a title and the families whose rows it shows.
+SECTIONS = [
+    ("steps of the enclave packages", ["ab", "mi", "lm", "dl"]),
+    ("not a step: generation 15's validation runner and gate around the tests' stand-in for the maker's "
+     "checking package", ["vl"]),
+]
+
+
+def print_table(table, labels, first, last, fixed):
+    """The table of every step (and of the stand-in's runs) by users, then the fixed cost of a
+    fresh JVM."""
+    width = max([len(name) for name in table] + [32])
+    print("\n" + f"{'step':<{width}} {'users':>9} {'reference':>9}" + "".join(
+        f" {label + ' s':>10} {'ratio':>6} {'growth':>6}" for label in labels))
+    for title, families in SECTIONS:
+        names = [name for name, runs in table.items() if runs["family"] in families]
+        if names:
+            print(f"-- {title}")
+        for name in names:
+            runs = table[name]
+            for users, times in runs["by users"].items():
+                line = f"{name:<{width}} {users:>9} {times['reference']:9.2f}"
+                for label in labels:
+                    growth = (f"{times[label] / runs['by users'][first][label]:6.2f}"
+                              if users == last != first else "")
+                    line += f" {times[label]:10.2f} {times[label] / times['reference']:6.1f} {growth:>6}"
+                print(line)
+    if fixed is not None:
+        print("-- not in the rows above: the fixed cost of a fresh JVM, which the enclave pays for each Spark step "
+              "(measured once, in a new process)")
+        first_job = fixed["first job"] - fixed["same job again"]
+        for name, seconds in (("spark session start", fixed["session start"]),
+                              ("spark first job, beyond its rerun", first_job),
+                              ("fixed cost per Spark step", fixed["session start"] + first_job)):
+            print(f"{name:<{width}} {'':>9} {'':>9} {seconds:10.2f}")
+        print(f"(the first job took {fixed['first job']:.2f} s, the same job again {fixed['same job again']:.2f} s)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--users", type=int, nargs="+", default=[100000])
@@ -665,7 +975,8 @@ def main():
     parser.add_argument("--digests", type=Path, help="writes the output digests of the last source")
     parser.add_argument("--compare", type=Path, help="digests of an earlier run to compare with")
     parser.add_argument("--warm-up", type=int, default=20000, metavar="USERS",
-                        help="users of the untimed first run of the Spark steps (0: none, every first step cold)")
+                        help="users of the untimed first run of the Spark steps (0: none, see above)")
+    parser.add_argument("--fresh-jvm", metavar="PARQUET", help=argparse.SUPPRESS)
     arguments = parser.parse_args()
     sources = dict(text.split("=", 1) if "=" in text else (text, text) for text in arguments.sources)
 
@@ -673,6 +984,8 @@ def main():
     work = arguments.work
     scratch = work / "scratch"
     scratch.mkdir(parents=True, exist_ok=True)
+    if arguments.fresh_jvm:
+        return fresh_jvm(arguments.fresh_jvm, scratch / "fresh-jvm")
     # The platform's utility package: the tests' stand-in, written to its contract.
     site = scratch / "site"
     install_kelvarion_util(site)
@@ -680,6 +993,10 @@ def main():
     # The data lab's API module, which its statistics import.
     shutil.copytree(REPO / "resources" / "packages" / "data_lab_api", site / "qj_media_dcr_api", dirs_exist_ok=True)
     spark_families = [family for family in arguments.families if family in ("ab", "mi", "dl")]
+    # Measured before this process starts its own JVM, so that the two do not share the CPUs.
+    fixed = fixed_cost(work) if spark_families else None
+    if fixed is not None:
+        print("fresh JVM: " + ", ".join(f"{key} {seconds:.2f} s" for key, seconds in fixed.items()), flush=True)
     ss = spark_session(scratch) if spark_families else None
     if ss is not None:
         ss.sparkContext.setLogLevel("ERROR")
@@ -703,23 +1020,14 @@ def main():
                 steps = run_family(family, root, ss, paths, out, scratch, check)
                 failures += [f"{label}, {users} users: {failure}" for failure in check.failures]
                 for name, seconds, reference in steps:
-                    table.setdefault(name, {}).setdefault(users, {"reference": reference})[label] = seconds
-                    print(f"{users:>9} {label:<8} {name:<28} {seconds:9.2f} s  reference {reference:7.2f} s",
+                    runs = table.setdefault(name, {"family": family, "by users": {}})["by users"]
+                    runs.setdefault(users, {"reference": reference})[label] = seconds
+                    print(f"{users:>9} {label:<8} {name:<32} {seconds:9.2f} s  reference {reference:7.2f} s",
                           flush=True)
                 for name, value in digest_outputs(out).items():
                     digests[label][f"{users}/{family}/{name}"] = value
-    first, last = arguments.users[0], arguments.users[-1]
     labels = list(sources)
-    header = f"{'step':<28} {'users':>9} {'reference':>9}" + "".join(
-        f" {label + ' s':>10} {'ratio':>6} {'growth':>6}" for label in labels)
-    print("\n" + header)
-    for name, runs in table.items():
-        for users, times in runs.items():
-            line = f"{name:<28} {users:>9} {times['reference']:9.2f}"
-            for label in labels:
-                growth = (f"{times[label] / runs[first][label]:6.2f}" if users == last != first else "")
-                line += f" {times[label]:10.2f} {times[label] / times['reference']:6.1f} {growth:>6}"
-            print(line)
+    print_table(table, labels, arguments.users[0], arguments.users[-1], fixed)
     for label in labels[1:]:
         for name in sorted(set(digests[labels[0]]) | set(digests[label])):
             if digests[labels[0]].get(name) != digests[label].get(name):
@@ -727,15 +1035,29 @@ def main():
     if arguments.digests:
         arguments.digests.write_text(json.dumps(digests[labels[-1]], indent=1, sort_keys=True))
     if arguments.compare:
-        earlier = json.loads(arguments.compare.read_text())
-        for name in sorted(set(earlier) | set(digests[labels[-1]])):
-            if name.split("/")[1] in arguments.families and earlier.get(name) != digests[labels[-1]].get(name):
-                failures.append(f"output differs from the earlier run: {name}")
+        failures += compare_digests(json.loads(arguments.compare.read_text()), digests[labels[-1]],
+                                    arguments.users, arguments.families)
     for failure in failures:
         print("FAILED:", failure)
     if ss is not None:
         ss.stop()
     sys.exit(1 if failures else 0)
+
+
+def compare_digests(earlier, digests, users, families):
+    """The failures of comparing this run's digests with an earlier run's, {"<users>/<family>/<file>":
+    digest}: for each user count and family of this run, the earlier run must have had outputs, and
+    the same files with the same digests. Outputs of other user counts or families are left out, and
+    so are files that are no outputs (an earlier run may have digested them)."""
+    ran = {f"{count}/{family}" for count in users for family in families}
+    earlier = {name: value for name, value in earlier.items() if Path(name).name not in NOT_OUTPUTS}
+    missing = sorted(run for run in ran if not any(name.startswith(run + "/") for name in earlier))
+    failures = [f"the earlier run has no outputs of {run} to compare with" for run in missing]
+    for name in sorted(set(earlier) | set(digests)):
+        run = "/".join(name.split("/")[:2])
+        if run in ran and run not in missing and earlier.get(name) != digests.get(name):
+            failures.append(f"output differs from the earlier run: {name}")
+    return failures
 
 
 if __name__ == "__main__":

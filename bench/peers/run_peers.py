@@ -2,7 +2,7 @@
 
 Run by hand against a Release build (not part of the tests); the peers are optional:
 
-    pip install -r bench/requirements-bench.txt        # msgspec (orjson comes with the dev set)
+    pip install -r bench/requirements-peers.txt         # msgspec (orjson comes with the dev set)
     apt-get install libprotobuf-dev protobuf-compiler valgrind libsimdjson-dev
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOB_BENCH_PEERS=ON
     cmake --build build/release -j2
