@@ -188,3 +188,73 @@ def test_insights_with_an_empty_demographics_table(qj, spark, prepared, tmp_path
         matching_path=prepared["matching"], ss=spark, demographics_path=str(empty), output_dir=str(tmp_path),
         temp_dir=str(tmp_path / "scratch"), add_noise=False)
     assert [record["columns"][0] for record in read(tmp_path / "segments.json")["audiences"][0]["aggregations"]] == ["interest"]
+
+
+def _insights_by_pandas(relevant, segments, demographics, matching, overlap, aggregations, digits):
+    """total_publisher and {(audience type, aggregation): rows} of the insights without noise or
+    rounding of sizes, each count a number of distinct users."""
+    na = "N/A"
+    base = pd.DataFrame({"user_id": sorted(set(relevant))})
+    base = base.merge(segments.rename(columns={"segment": "interest"}), on="user_id", how="left")
+    base = base.merge(demographics, on="user_id", how="left")
+    base["interest"] = base["interest"].fillna(na)
+    for column in ("age", "gender"):
+        base[column] = base[column].where(base[column].fillna("").str.strip() != "", na)
+    users = set(base["user_id"])
+    matchable = set(matching["user_id"]) & users
+    types = overlap.drop_duplicates("audience_type")["audience_type"].tolist()
+    members = {t: set(overlap.loc[overlap["audience_type"] == t, "user_id"]) & users for t in types}
+    tables = {}
+    for key in aggregations:
+        for audience_type in types:
+            rows = []
+            for values, group in base.groupby(key, sort=True):
+                values = values if isinstance(values, tuple) else (values,)
+                group_users = set(group["user_id"])
+                share_matchable = len(group_users & matchable) / len(matchable)
+                share_overlap = len(group_users & members[audience_type]) / len(members[audience_type])
+                dropped = "interest" in key and values[key.index("interest")] == na
+                if dropped or not share_matchable or not share_overlap:
+                    continue
+                rows.append([*values, round(share_overlap / share_matchable, digits), round(share_overlap, digits),
+                             round(share_matchable, digits), len(group_users)])
+            tables[(audience_type, tuple(key))] = rows
+    return len(users), tables
+
+
+@pytest.mark.parametrize("aggregations", [
+    [["interest"]], [["age"]], [["gender"]], [["interest", "age"]], [["interest", "gender"]],
+    None,  # the default list: every column in some grouping
+], ids=lambda aggregations: "+".join("-".join(key) for key in aggregations) if aggregations else "default")
+def test_insights_count_distinct_users_under_any_aggregation_list(qj, spark, tmp_path, aggregations):
+    """Each grouping counts distinct users, whatever the columns the list leaves out: u1 has two
+    segments and two demographics rows, u2 a segment twice and a blank gender, u3 no age, u4 no
+    segment nor demographics row, u5 no matching id; u9 is matched but not a relevant user."""
+    relevant = ["u1", "u2", "u3", "u4", "u5"]
+    segments = pd.DataFrame({"user_id": ["u1", "u1", "u2", "u2", "u3", "u5"],
+                             "segment": ["s1", "s2", "s1", "s1", "s2", "s1"]})
+    demographics = pd.DataFrame({"user_id": ["u1", "u1", "u2", "u3", "u5"],
+                                 "age": ["20-30", "30-40", "20-30", None, "30-40"], "gender": ["f", "m", " ", "m", "f"]})
+    matching = pd.DataFrame({"user_id": ["u1", "u1", "u2", "u3", "u4", "u9"],
+                             "matching_id": ["a", "b", "c", "d", "e", "z"]})
+    audiences = pd.DataFrame({"matching_id": ["a", "b", "c", "z", "d", "e"],
+                              "audience_type": ["A", "A", "A", "A", "B", "B"]})
+    paths = {name: str(write_table(tmp_path / name / "dataset.parquet", frame.to_dict("list"))) for name, frame in
+             (("segments", segments), ("demographics", demographics), ("matching", matching), ("audiences", audiences))}
+    relevant_path = write_table(tmp_path / "relevant" / "relevant_users.parquet", {"user_id": relevant})
+    qj.overlap_basic(ss=spark, matching_path=paths["matching"], audiences_path=paths["audiences"],
+                     output_dir=str(tmp_path / "overlap"), temp_dir=str(tmp_path / "scratch"), add_noise=False)
+    qj.compute_data_insights(
+        segments_path=paths["segments"], relevant_users_path=str(relevant_path),
+        overlap_path=str(tmp_path / "overlap" / "overlap.parquet"), matching_path=paths["matching"], ss=spark,
+        demographics_path=paths["demographics"], output_dir=str(tmp_path), temp_dir=str(tmp_path / "scratch"),
+        add_noise=False, audience_rounding_factor=1, segment_rounding_factor=1, round_floats_to=6,
+        aggregations_override=aggregations)
+
+    document = read(tmp_path / "segments.json")
+    total, expected = _insights_by_pandas(relevant, segments, demographics, matching,
+                                          pd.read_parquet(tmp_path / "overlap" / "overlap.parquet"),
+                                          aggregations or qj.insights.default_aggregations(True), 6)
+    got = {(entry["audience_type"], tuple(record["columns"][:len(record["aggregation"])])): record["rows"]
+           for entry in document["audiences"] for record in entry["aggregations"]}
+    assert (document["total_publisher"], got) == (total, expected)

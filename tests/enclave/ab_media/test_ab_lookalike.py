@@ -158,6 +158,10 @@ def test_statistics_failures(qj, tmp_path):
     assert error.value.safe_str() == "Unable to proceed with scored users originating from multiple model types"
 
 
+# This build's training rows hold booleans (its indicator columns and the label): the Howso Engine
+# takes them as nominal booleans and, while training, warns once per feature that it holds
+# non-numeric values.
+@pytest.mark.filterwarnings(r"ignore:Feature '[^']+' contains non-numeric values\.$:howso.client.exceptions.HowsoWarning")
 def test_evaluation_run_and_report(qj, spark, scored, tmp_path):
     """Four model types for "A" (the real Howso Engine among them); "B" has too few seed users to
     train and contributes no instance; "C b" neither."""

@@ -99,6 +99,28 @@ def test_unusable_dataset_is_a_safe_error(builds, spark, tmp_path, build, case):
     assert raised.value.safe_str() == messages[build].format(path=path)
 
 
+@pytest.mark.parametrize("dataset, columns, message", [
+    ("demographics", {"age": pa.int32()}, "age (int)"),
+    ("demographics", {"age": pa.float64(), "gender": pa.int64()}, "age (double), gender (bigint)"),
+    ("segments", {"segment": pa.int64()}, "segment (bigint)"),
+    ("embeddings", {"scope": pa.bool_()}, "scope (boolean)"),
+])
+def test_listed_values_that_are_not_text_are_a_safe_error(builds, spark, tmp_path, dataset, columns, message):
+    """The values of segments, ages, genders and scopes are listed as text: a column of another type
+    (validated uploads never have one) is named, with its type, before anything is counted."""
+    config = write_datasets(tmp_path / "input", (dataset,))
+    path = config[f"dataset_{dataset}"]["path"]
+    table = pq.read_table(path)
+    for column, type_ in columns.items():
+        values = pa.array([number % 2 for number in range(table.num_rows)]).cast(type_)
+        table = table.set_column(table.schema.get_field_index(column), column, values)
+    pq.write_table(table, path)
+    package = builds["v15"]
+    with pytest.raises(package.error.MediaDcrError) as raised:
+        run(package, spark, tmp_path, config)
+    assert raised.value.safe_str() == f"The {dataset} dataset has columns that are not text: {message}"
+
+
 # Dataset -> a table whose values are missing in every way (null, empty, blank), and the statistics
 # of the newest build that list or count those values: each missing value is one null entry, and
 # no number of distinct values counts it.

@@ -110,15 +110,17 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
     matched = base.join(overlap, USER_ID_COLUMN, "inner").select(
         USER_ID_COLUMN, AUDIENCE_TYPE_COLUMN, SEGMENT_COLUMN, AGE_COLUMN, GENDER_COLUMN)
     keys = [list(key) for key in dict.fromkeys(tuple(key) for key in aggregations)]
-    # The rows are distinct within each group (see _grouped_counts), and whether a user is
-    # matchable is a property of the user: counts of ids are distinct counts.
-    publisher = _grouped_counts(base, [[]] + keys, {
+    # The rows are distinct within each group over the user and the group's values (see
+    # _grouped_counts), and whether a user is matchable is a property of the user: counts of ids
+    # are distinct counts.
+    publisher = _grouped_counts(base, [USER_ID_COLUMN, "matchable"], [[]] + keys, {
         "users": F.count(USER_ID_COLUMN),
         "matchable_users": F.count(F.when(F.col("matchable"), F.col(USER_ID_COLUMN))),
         # relevant users without an id count once, as a distinct row of the relevant users
         "null_user": F.max(F.col(USER_ID_COLUMN).isNull().cast("int")),
     })
-    audience = _grouped_counts(matched, [[AUDIENCE_TYPE_COLUMN]] + [[AUDIENCE_TYPE_COLUMN, *key] for key in keys],
+    audience = _grouped_counts(matched, [USER_ID_COLUMN],
+                               [[AUDIENCE_TYPE_COLUMN]] + [[AUDIENCE_TYPE_COLUMN, *key] for key in keys],
                                {"users": F.count(USER_ID_COLUMN)})
     audience_counts = {values[0]: noise(row["users"], row["_seed"])
                        for values, row in audience[(AUDIENCE_TYPE_COLUMN,)]}
@@ -217,15 +219,17 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
     return csv_paths
 
 
-def _grouped_counts(frame, groupings, counts):
+def _grouped_counts(frame, user_columns, groupings, counts):
     """{grouping (column tuple): [(values, {name: count, "_seed": hash of the values})]}: the
     `counts` of `frame` per group of every grouping, in one aggregation pass: each row stands once
     for every grouping (the columns outside it left empty), marked by the grouping's position, and
-    the rows of a group are made distinct before they are counted."""
+    the rows of a group are made distinct over `user_columns` (the user id and the columns that
+    hold one value per user) before they are counted, so that a user whose rows differ only in
+    columns outside the grouping is one row of its group. `counts` read `user_columns` only."""
     from pyspark.sql import functions as F
 
     columns = list(dict.fromkeys(column for key in groupings for column in key))
-    others = [name for name in frame.columns if name not in columns]
+    others = [name for name in user_columns if name not in columns]
     copies = F.array(*[F.struct(F.lit(number).alias("_set"), *[
         (F.col(column) if column in key else F.lit(None).cast(frame.schema[column].dataType)).alias(column)
         for column in columns])

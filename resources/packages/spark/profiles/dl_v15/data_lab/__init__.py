@@ -32,6 +32,8 @@ COLUMNS = {
     "demographics": ("user_id", "age", "gender"),
     "embeddings": ("user_id", "scope"),
 }
+# The columns whose values the statistics list, as text (`ValueCount.value`).
+LISTED_COLUMNS = {"segments": ("segment",), "demographics": ("age", "gender"), "embeddings": ("scope",)}
 EMBEDDING_COLUMN = re.compile(r"e\d+")
 
 
@@ -44,10 +46,12 @@ class Config(DataLabConfig):
 
 
 def read_dataset(ss, name: str, path: str):
-    """The dataset `name` ("users", ...) at `path`, checked for its columns; failures name it as
-    the publisher knows it ("matching", ...)."""
+    """The dataset `name` ("users", ...) at `path`, checked for its columns and for text in the
+    columns whose values the statistics list; failures name it as the publisher knows it
+    ("matching", ...)."""
     from py4j.protocol import Py4JError
     from pyspark.errors import PySparkException
+    from pyspark.sql.types import StringType
 
     label = DATASET_LABELS[name]
     if not os.path.exists(path):
@@ -59,6 +63,10 @@ def read_dataset(ss, name: str, path: str):
     missing = [column for column in COLUMNS[name] if column not in frame.columns]
     if missing:
         raise MediaDcrError.from_safe(f"The {label} dataset lacks the columns {', '.join(missing)}")
+    not_text = [f"{column} ({frame.schema[column].dataType.simpleString()})" for column in LISTED_COLUMNS.get(name, ())
+                if not isinstance(frame.schema[column].dataType, StringType)]
+    if not_text:
+        raise MediaDcrError.from_safe(f"The {label} dataset has columns that are not text: {', '.join(not_text)}")
     return frame
 
 
