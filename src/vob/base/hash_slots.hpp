@@ -3,14 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string_view>
 #include <vector>
 
-namespace vob::base {
+#include "vob/base/text_hash.hpp"
 
-// The hash an id is kept under in a HashSlots table.
-inline std::size_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+namespace vob::base {
 
 // Entries numbered from 0 and kept by the owner (with their hashes), found through these slots:
 // each slot holds an entry's number plus one (0: an empty slot), probed in order from the entry's

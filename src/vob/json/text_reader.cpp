@@ -405,6 +405,31 @@ void set_exact_float(Number& out, bool negative, std::uint64_t digits, int scale
     out.f = negative ? -d : d;
 }
 
+// An exponent is read up to this size and taken as this size beyond: no text holds enough digits
+// to bring a number with a larger exponent back within the range of a double, and a number's
+// digit count plus its exponent stays far from overflow.
+constexpr std::int64_t exponent_cap = std::int64_t{1} << 60;
+
+// A number that is not zero lies in [10^(power - 1), 10^power): a double holds none with a power
+// above 310 (the largest is below 1.8e308), and rounds every one with a power below -324 to zero
+// (the smallest is above 4.9e-324).
+constexpr std::int64_t largest_power = 310;
+constexpr std::int64_t smallest_power = -324;
+
+// The digits of a number (its integer digits, then those of its fraction) read as 0.d1d2d3... *
+// 10^point, d1 the first digit that is not zero: where d1 is, and that power before the exponent.
+struct LeadingDigit {
+    const char* at = nullptr;  // none when every digit is zero
+    bool in_integer = false;
+    std::int64_t point = 0;
+};
+LeadingDigit leading_digit(const char* int_begin, const char* int_end, const char* frac_begin, const char* frac_end) {
+    const auto not_zero = [](char d) { return d != '0'; };
+    if (const char* at = std::find_if(int_begin, int_end, not_zero); at != int_end) return {at, true, int_end - at};
+    if (const char* at = std::find_if(frac_begin, frac_end, not_zero); at != frac_end) return {at, false, -(at - frac_begin)};
+    return {};
+}
+
 }  // namespace
 
 // One pass over the usual numbers: digits are converted as they are scanned. Anything else (more
@@ -465,7 +490,6 @@ bool TextReader::parse_number(Number& out) {
 // Reads (converting) or skips a number at '-' or a digit. Skipping checks the same syntax but
 // reports a missing digit as "invalid number" in every place.
 bool TextReader::skip_number(bool converting, Number* out) {
-    const char* start = p_;
     const bool negative = *p_ == '-';
     if (negative) ++p_;
     if (p_ == end_) return fail(converting ? syntax::eof_value : syntax::invalid_number);
@@ -501,23 +525,21 @@ bool TextReader::skip_number(bool converting, Number* out) {
         if (p_ == end_) return fail(converting ? syntax::eof_value : syntax::invalid_number);
         if (!is_digit(*p_++)) return fail(syntax::invalid_number);
         exponent = p_[-1] - '0';
-        bool beyond = false;
+        constexpr std::int64_t int32_max = std::numeric_limits<std::int32_t>::max();
         while (p_ < end_ && is_digit(*p_)) {
             const int digit = *p_++ - '0';
-            if (beyond) continue;
-            if (exponent * 10 + digit <= std::numeric_limits<std::int32_t>::max()) {
-                exponent = exponent * 10 + digit;
+            if (exponent > (exponent_cap - digit) / 10) {
+                exponent = exponent_cap;
                 continue;
             }
-            // The exponent goes beyond 32 bits: a number that is not zero is out of range from
-            // this digit on; with a negative exponent, or digits all zero, it reads as zero (the
-            // exponent kept so far is large enough for that).
-            if (converting && !exp_negative &&
-                (std::find_if(int_begin, int_end, [](char d) { return d != '0'; }) != int_end ||
-                 std::find_if(frac_begin, frac_end, [](char d) { return d != '0'; }) != frac_end)) {
-                return fail(syntax::number_out_of_range);
+            const bool leaves_32_bits = exponent <= int32_max && exponent * 10 + digit > int32_max;
+            exponent = exponent * 10 + digit;
+            // A positive exponent that goes beyond 32 bits takes a number out of range from this
+            // digit on, unless more than two billion zeros after the point bring it back.
+            if (leaves_32_bits && converting && !exp_negative) {
+                const LeadingDigit leading = leading_digit(int_begin, int_end, frac_begin, frac_end);
+                if (leading.at && leading.point + exponent > largest_power) return fail(syntax::number_out_of_range);
             }
-            beyond = true;
         }
         if (exp_negative) exponent = -exponent;
         is_float = true;
@@ -571,28 +593,56 @@ bool TextReader::skip_number(bool converting, Number* out) {
             return true;
         }
     }
+    // Everything else is rounded by from_chars, given "0.<digits>e<power>" for the value
+    // 0.d1d2d3... * 10^power, d1 the first digit that is not zero. Digits beyond the 800th only
+    // decide on which side of a halfway point between two doubles the value lies (such a point has
+    // at most 767 significant digits), so they are kept as one nonzero digit after the 800th when
+    // any is nonzero: the text stays short, and an exponent beyond what from_chars reads never
+    // reaches it.
+    const LeadingDigit leading = leading_digit(int_begin, int_end, frac_begin, frac_end);
+    const std::int64_t power = leading.point + exponent;
     double d = 0;
-    const auto [ptr, ec] = std::from_chars(start, p_, d);
-    if (ec == std::errc::result_out_of_range) {
-        // Overflow is an error; underflow reads as zero. The decimal magnitude tells which.
-        std::int64_t magnitude = 0;
-        bool found = false;
-        for (const char* q = int_begin; q < int_end && !found; ++q) {
-            if (*q != '0') {
-                magnitude = int_end - q;
-                found = true;
-            }
-        }
-        for (const char* q = frac_begin; q < frac_end && !found; ++q) {
-            if (*q != '0') {
-                magnitude = -(q - frac_begin);
-                found = true;
-            }
-        }
-        if (found && magnitude + exponent > 0) return fail(syntax::number_out_of_range);
+    if (!leading.at || power < smallest_power) {
         d = negative ? -0.0 : 0.0;
-    } else if (ec != std::errc() || ptr != p_) {
-        return fail(syntax::invalid_number);
+    } else if (power > largest_power) {
+        return fail(syntax::number_out_of_range);
+    } else {
+        constexpr std::size_t kept_digits = 800;
+        char text[kept_digits + 16];
+        char* w = text;
+        if (negative) *w++ = '-';
+        *w++ = '0';
+        *w++ = '.';
+        std::size_t kept = 0;
+        bool dropped = false;  // a nonzero digit beyond the kept ones
+        const auto take = [&](const char* from, const char* to) {
+            for (; from < to && !dropped; ++from) {
+                if (kept < kept_digits) {
+                    *w++ = *from;
+                    ++kept;
+                } else {
+                    dropped = *from != '0';
+                }
+            }
+        };
+        if (leading.in_integer) {
+            take(leading.at, int_end);
+            take(frac_begin, frac_end);
+        } else {
+            take(leading.at, frac_end);
+        }
+        if (dropped) *w++ = '1';
+        *w++ = 'e';
+        w = std::to_chars(w, std::end(text), power).ptr;
+        const auto [ptr, ec] = std::from_chars(text, w, d);
+        if (ec == std::errc::result_out_of_range) {
+            // Overflow is an error; underflow reads as zero. The value is below 1 when the power
+            // is not positive.
+            if (power > 0) return fail(syntax::number_out_of_range);
+            d = negative ? -0.0 : 0.0;
+        } else if (ec != std::errc() || ptr != w) {
+            return fail(syntax::invalid_number);
+        }
     }
     out->kind = Number::f64;
     out->f = d;

@@ -208,6 +208,49 @@ TEST(JsonSyntax, NumbersOnBothSidesOfEveryLimit) {
     for (const auto& c : cases) EXPECT_EQ(read_value_error(c.input), c.display) << c.input;
 }
 
+// Numbers of many digits, or with exponents far from zero, read as strtod reads them: the value
+// of the digits and the exponent together decides, however many digits there are and however
+// far the exponent goes. The digits beyond the 800th still decide which way a value rounds that
+// lies close to halfway between two doubles.
+TEST(JsonSyntax, NumbersOfManyDigitsOrFarExponents) {
+    const std::string zeros(900, '0');
+    const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";  // 1 + 2^-53
+    const std::string floats[] = {
+        "1" + zeros + "e-900",
+        "0." + zeros + "1e901",
+        "-0." + zeros + "25e-99999999999",
+        "1" + zeros + "e-1300",
+        "0." + zeros + "17976931348623157e1209",
+        "0." + zeros + "5e577",
+        halfway,
+        halfway + zeros + "1",
+        "9007199254740993." + zeros + "1",
+        "9007199254740993" + zeros + "e-900",
+        "9007199254740993" + zeros + "1e-901",
+    };
+    for (const std::string& text : floats) {
+        const auto read = json::from_text<double>(text);
+        ASSERT_TRUE(read.has_value()) << text << ": " << read.error().display();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr)))
+            << text;
+    }
+    for (const std::string& text : {"0." + zeros + "18e1209", "0." + zeros + "1e1300", "-1" + zeros + ".5e-591"}) {
+        EXPECT_EQ(read_value_error(text), "number out of range at line 1 column " + std::to_string(text.size()))
+            << text;
+    }
+}
+
+// An exponent below -2147483647 is read whole: with 214,748,365 digits before the point, the
+// value is still 10^-1932735283, zero.
+TEST(JsonSyntax, ExponentBeyond32BitsAgainstAsManyDigits) {
+    std::string text = "-1";
+    text.append(214748364, '0');
+    text += "e-2147483648";
+    const auto read = json::from_text<double>(text);
+    ASSERT_TRUE(read.has_value()) << read.error().display();
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(-0.0));
+}
+
 // Values skipped as unknown keys are checked for syntax but not for depth, and without
 // recursion.
 TEST(JsonSyntax, SkippedValuesHaveNoDepthLimit) {

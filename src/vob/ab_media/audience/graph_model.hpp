@@ -14,6 +14,7 @@
 
 #include "vob/ab_media/audience/audience.hpp"
 #include "vob/base/error.hpp"
+#include "vob/base/text_hash.hpp"
 
 namespace vob::ab_media::audience::detail {
 
@@ -57,7 +58,7 @@ private:
 
     std::vector<Node> nodes_;
     std::vector<Reference> references_;
-    std::unordered_map<std::string_view, std::size_t> index_;
+    std::unordered_map<std::string_view, std::size_t, base::TextHash> index_;
     std::vector<std::size_t> top_level_;
     std::optional<error::Result<void>> checked_;
 };

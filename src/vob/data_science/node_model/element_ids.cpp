@@ -1,6 +1,7 @@
 #include "vob/data_science/node_model/element_ids.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "vob/data_science/shared/reserved_node_ids.hpp"
@@ -98,7 +99,7 @@ error::Result<void> refuse(std::string_view id, const ElementOrigin& taking, con
 
 error::Result<void> check_element_ids(const std::vector<dr::ConfigurationElement>& elements,
                                       const ElementOrigins& origins) {
-    std::unordered_map<std::string_view, std::size_t> first_under;
+    std::unordered_map<std::string_view, std::size_t, base::TextHash> first_under;
     first_under.reserve(elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const auto [found, inserted] = first_under.try_emplace(elements[i].id, i);
