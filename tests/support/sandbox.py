@@ -310,8 +310,10 @@ class Enclave(Sandbox):
             link.symlink_to(self.python)
         self.add_program("validate", standins.VALIDATE_PROGRAM.read_text())
         standins.install_kelvarion_util(self.root / "site")
+        # The image has psutil among its own packages (which the rooms' environments see as well):
+        # the test interpreter's, or a stand-in where it has none.
         if importlib.util.find_spec("psutil") is None:
-            shutil.copy(standins.PSUTIL, self.root / "site")
+            shutil.copy(standins.PSUTIL, self.image_site)
         self.set_memory_limit(str(4 * 1024**3))
 
     def add_program(self, name: str, text: str) -> None:
