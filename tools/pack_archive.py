@@ -18,8 +18,9 @@ earlier roots give at pack time, so it follows every change of theirs; a change 
 fits is an error. Bytecode caches and hidden files (the exclude and derive lists among them) are
 never packed.
 
-    tools/pack_archive.py --prefix qj_media_dcr --out resources/scripts/x/qj_media_dcr.tar.gz \
-        resources/packages/spark/common resources/packages/spark/profiles/v5
+    tools/pack_archive.py --prefix qj_media_dcr \
+        --out resources/scripts/media_insights/v4/qj_media_dcr.tar.gz \
+        resources/packages/spark/common resources/packages/spark/profiles/mi_v4
 
 The committed archives are the ones rooms embed; the tests compare their members with
 `collect(...)` of the current sources (`members(...)`), so the bytes never change at build time

@@ -862,7 +862,7 @@ def vl_reference(db, csv_path, columns, unique_keys):
 # --- main ---------------------------------------------------------------------------------------
 
 ROOTS = {"ab": ["spark/common", "spark/profiles/ab_v7"], "mi": ["spark/common"],
-         "lm": ["sqlite/common", "sqlite/profiles/v3"],
+         "lm": ["sqlite/common", "sqlite/profiles/lm_compute_v3"],
          "dl": ["spark/common", "spark/profiles/ab_v7", "spark/profiles/dl_v15"], "vl": []}
 RUNS = {"ab": lambda qj, ss, paths, out, check: run_ab(qj, ss, paths, out, check),
         "mi": lambda qj, ss, paths, out, check: run_mi(qj, ss, paths, out, check),

@@ -8,7 +8,7 @@ import re
 
 import pytest
 
-from pipeline_fixtures.enclave import FIXTURES
+from pipeline_fixtures.enclave import CGROUP_V1_UNLIMITED, FIXTURES, GIB, MACHINE
 from pipeline_fixtures.fixtures import enclave  # noqa: F401
 from pipeline_fixtures.pipeline import (
     GENERATION,
@@ -165,7 +165,6 @@ def test_single_run_removes_its_unnumbered_copy(enclave):
     assert sorted(p.name for p in enclave.path("/scratch").iterdir()) == ["calls", "input.csv"]
 
 
-GIB = 1024**3
 WORKER_CASES = [
     # (memory limit as cgroup shows it, cgroup version, CPUs seen by nproc, parallelism)
     (str(4 * GIB), 2, 8, 7),
@@ -178,13 +177,13 @@ WORKER_CASES = [
     # No limit: the machine's available memory counts.
     ("max", 2, 3, 2),
     ("max", 2, 1, 1),
-    ("9223372036854771712", 1, 64, 12),
 ]
 
 
 @pytest.mark.parametrize("memory, version, cpus, workers", WORKER_CASES)
 @pytest.mark.parametrize("generation", [2, 7])
 def test_parallelism(enclave, generation, memory, version, cpus, workers):
+    enclave.set_machine_memory(*MACHINE)
     enclave.set_memory_limit(memory, version)
     data = dataset(30)
     env = {"OMP_NUM_THREADS": str(cpus)}
@@ -194,7 +193,32 @@ def test_parallelism(enclave, generation, memory, version, cpus, workers):
     assert output_report(enclave) == expected_report(data)
 
 
-@pytest.mark.parametrize("generation", [2, 7])
+# The memory file of each kind, on the machine of MACHINE, with 64 CPUs: only the memory and the
+# cap of 12 bound the workers. (cgroup version, memory limit as cgroup shows it, parallelism)
+MEMORY_CASES = {
+    "v2-limit": (2, str(5 * GIB // 4), 9),
+    "v2-max": (2, "max", 11),
+    "v1-limit": (1, str(9 * GIB // 8), 8),
+    "v1-unlimited": (1, CGROUP_V1_UNLIMITED, 11),
+    "v1-machine-memory": (1, str(MACHINE[0]), 11),
+}
+
+
+@pytest.mark.parametrize("version, memory, workers", MEMORY_CASES.values(), ids=MEMORY_CASES)
+@pytest.mark.parametrize("generation", GENERATIONS)
+def test_parallelism_follows_the_memory_limit(enclave, generation, version, memory, workers):
+    """A limit bounds the workers; without one ("max" in cgroup v2, in cgroup v1 a limit at or
+    beyond the machine's memory) the memory the machine has available does."""
+    enclave.set_machine_memory(*MACHINE)
+    enclave.set_memory_limit(memory, version)
+    data = dataset(30)
+    run = run_pipeline(enclave, generation, data, chunk_size=100, env={"OMP_NUM_THREADS": "64"}, timeout=60)
+    assert run.status == 0, run.log
+    assert f"Parallelism is {workers}\n" in run.log
+    assert output_report(enclave) == expected_report(data)
+
+
+@pytest.mark.parametrize("generation", GENERATIONS)
 def test_unknown_memory_limit_fails(enclave, generation):
     enclave.set_memory_limit(None)
     run = run_pipeline(enclave, generation, dataset(30), chunk_size=100)

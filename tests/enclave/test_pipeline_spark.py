@@ -10,7 +10,7 @@ import pyarrow as pa
 import pyarrow.parquet as pq
 import pytest
 
-from pipeline_fixtures.enclave import Enclave
+from pipeline_fixtures.enclave import CGROUP_V1_UNLIMITED, GIB, MACHINE, Enclave
 from pipeline_fixtures.fixtures import enclave  # noqa: F401
 from pipeline_fixtures.pipeline import (
     column,
@@ -198,7 +198,6 @@ def test_generation_4_empty_input_parquet(spark_runs):
 
 
 MIB = 1024**2
-GIB = 1024**3
 # The settings for 4 CPUs and a memory limit of 5 GiB: Spark memory 4 GiB, largest partition
 # target 0.5 * 4 GiB / 12 = 170 MiB (whole MiB), halved while the file gives fewer than 12
 # targets and half a target is at least 32 MiB.
@@ -239,24 +238,30 @@ def test_spark_driver_memory_rounded_to_4096(enclave):
     assert settings[3] == ["spark.driver.memory", str(2 * GIB + 12288)]
 
 
-@pytest.mark.parametrize(
-    "memory, version",
-    [("max", 2), ("9223372036854771712", 1), (None, 2)],
-    ids=["cgroup-v2-unlimited", "cgroup-v1-unlimited", "no-cgroup"],
-)
-def test_spark_memory_without_a_limit(enclave, memory, version):
-    """Without a limit the machine's available memory counts (never more than the machine has);
-    without a cgroup file 4 GiB are assumed."""
+# The memory file of each kind, on the machine of MACHINE: (cgroup version, memory limit as cgroup
+# shows it (None: no file), Spark's driver memory: the memory counted less 1 GiB)
+MEMORY_CASES = {
+    "v2-limit": (2, str(5 * GIB), 4 * GIB),
+    "v2-max": (2, "max", GIB // 2),
+    "v1-limit": (1, str(3 * GIB), 2 * GIB),
+    "v1-unlimited": (1, CGROUP_V1_UNLIMITED, GIB // 2),
+    "v1-machine-memory": (1, str(MACHINE[0]), GIB // 2),
+    "no-cgroup": (2, None, 3 * GIB),
+}
+
+
+@pytest.mark.parametrize("version, memory, driver_memory", MEMORY_CASES.values(), ids=MEMORY_CASES)
+@pytest.mark.parametrize("generation", [6, 7])
+def test_spark_memory_from_the_memory_limit(enclave, generation, version, memory, driver_memory):
+    """A limit sizes Spark; without one ("max" in cgroup v2, in cgroup v1 a limit at or beyond the
+    machine's memory) the memory the machine has available does; without a cgroup file 4 GiB are
+    assumed."""
+    enclave.set_machine_memory(*MACHINE)
     enclave.set_memory_limit(memory, version)
-    settings, log = spark_settings(enclave, 7, 1)
-    driver_memory = int(settings[3][1])
+    settings, log = spark_settings(enclave, generation, 1)
+    assert settings[3] == ["spark.driver.memory", str(driver_memory)]
     if memory is None:
         assert "Unable to determine available memory from cgroup, assuming 4G" in log
-        assert driver_memory == 3 * GIB
-    else:
-        with open("/proc/meminfo") as f:
-            total = int(f.readline().split()[1]) * 1024
-        assert 0 < driver_memory < total and driver_memory % 4096 == 0
 
 
 def spark_settings(enclave, generation, size):

@@ -143,8 +143,8 @@ class Sandbox:
     `own_dirs` are created empty in the root (paths relative to it, such as "input" or
     "opt/enclave/bin"); the host's `system_dirs` (top-level names) are shown read-only unless the
     root has its own; every other top-level symbolic link of the host (/lib -> usr/lib, ...) is
-    copied. `cgroup` and `cpu_online`, when given, take the place of /sys/fs/cgroup and of the
-    list of online CPUs."""
+    copied. `cgroup`, `cpu_online` and `meminfo`, when given, take the place of /sys/fs/cgroup, of
+    the list of online CPUs and of /proc/meminfo."""
 
     def __init__(self, root: Path, own_dirs=(), system_dirs=SYSTEM_DIRS, *, _probe: bool = False):
         if not _probe:
@@ -152,6 +152,7 @@ class Sandbox:
         self.root = root
         self.cgroup: Path | None = None
         self.cpu_online: Path | None = None
+        self.meminfo: Path | None = None
         root.mkdir(parents=True, exist_ok=True)
         own = {Path(d).parts[0] for d in own_dirs} | set(KERNEL_DIRS) | {HOST_VIEW.strip("/")}
         for directory in (*own_dirs, *KERNEL_DIRS):
@@ -248,6 +249,8 @@ class Sandbox:
         for source, target in self._site_overlays:
             mount(source, target, True, recursive=False)
         lines.append(f"mount -t proc proc {shlex.quote(str(root / 'proc'))}")
+        if self.meminfo is not None:
+            mount(self.meminfo, "/proc/meminfo", False, recursive=False)
         mount("/dev", "/dev", False)
         mount("/sys", "/sys", False)
         if self.cgroup is not None:
@@ -307,8 +310,10 @@ class Enclave(Sandbox):
             link.symlink_to(self.python)
         self.add_program("validate", standins.VALIDATE_PROGRAM.read_text())
         standins.install_kelvarion_util(self.root / "site")
+        # The image has psutil among its own packages (which the rooms' environments see as well):
+        # the test interpreter's, or a stand-in where it has none.
         if importlib.util.find_spec("psutil") is None:
-            shutil.copy(standins.PSUTIL, self.root / "site")
+            shutil.copy(standins.PSUTIL, self.image_site)
         self.set_memory_limit(str(4 * 1024**3))
 
     def add_program(self, name: str, text: str) -> None:
@@ -343,6 +348,18 @@ class Enclave(Sandbox):
             "import os\n\n# The processors the test lets this container run on.\n"
             f"os.sched_getaffinity = lambda pid: set(range({count}))\n"
         )
+
+    def set_machine_memory(self, total: int, available: int | None = None) -> None:
+        """The machine's memory and the memory available now, in bytes, as /proc/meminfo shows them
+        (its other lines, and the memory available when not given, are the host's), whatever the
+        machine running the test has. A memory limit counts as none from the machine's memory on."""
+        figures = {"MemTotal": total} if available is None else {"MemTotal": total, "MemAvailable": available}
+        lines = []
+        for line in Path("/proc/meminfo").read_text().splitlines():
+            key = line.partition(":")[0]
+            lines.append(f"{key}:{figures[key] // 1024:>16} kB" if key in figures else line)
+        self.meminfo = self.base / "meminfo"
+        self.meminfo.write_text("\n".join(lines) + "\n")
 
     def environment(self, env: dict[str, str] | None = None) -> dict[str, str]:
         """The variables a command of the container gets: the image's, then `env`; "/machine" (the

@@ -146,9 +146,11 @@ TEST(Resources, DerivedFilesKeepTheirBytes) {
         {"scripts/lookalike_media/room/v1/modelled_audience_insights.py",
          "c426d6398e629bce8c149ea1a9cf90ef8a2f5ebfb19b7de25c0c917c3c6afe77"},
         {"scripts/validation_pipeline/v2/run_validation.py",
-         "fe259ca56f6718e0049fee02843bab94cf718ef05346c1e26795c2f5e8b8e731"},
+         "62729e52098f295bb900c81289991d39d98b51dc642fadcff8a5c16ec7d8d127"},
+        {"scripts/validation_pipeline/v5/run_validation.py",
+         "9a536046eae7326b75385367cffe9c0237d3b296035aace30c91d4643327727f"},
         {"scripts/validation_pipeline/v6/run_validation.py",
-         "513725a09aa30f628db20966b2bc2fe5ca582af5c3c8cc9b676ff69f996f6599"},
+         "6e22b0f59ca0f69fa81735d0ab71c316f185dae8dc2d4dc6902c3c27fbb60aae"},
     };
     ASSERT_TRUE(vob::base::sha256_available());
     std::set<std::string> listed;

@@ -167,8 +167,10 @@ class AbRoom:
         self.base = base
         self.version = version
         self.enclave = Enclave(base / "enclave")
-        # Enough memory for the package's Spark session (2 GiB of heap after the room it leaves).
+        # Enough memory for the package's Spark session (2 GiB of heap after the room it leaves), on
+        # a machine larger than that, whatever machine runs the test.
         self.enclave.set_memory_limit(str(8 * 1024**3))
+        self.enclave.set_machine_memory(16 * 1024**3)
         shutil.copytree(STANDINS / "kelvarion_util", self.enclave.root / "ab_site" / "kelvarion_util")
         self.enclave.write("/ab_site/spark-conf/spark-defaults.conf", SPARK_DEFAULTS)
         self.env = {**ENV, **(env or {})}

@@ -32,7 +32,10 @@ def run_bootstrap(tmp_path, band, tables, env=None, config=None):
               "lab.json": lab_path,
               "qj_media_dcr.tar.gz": ARCHIVES[package], **{nodes[kind]: staging / nodes[kind] for kind in tables}}
     enclave = Enclave(tmp_path / "enclave")
-    enclave.set_memory_limit(str(6 * 1024**3))  # room for the Spark session of the newer package
+    # Room for the Spark session of the newer package, on a machine larger than that, whatever
+    # machine runs the test.
+    enclave.set_memory_limit(str(6 * 1024**3))
+    enclave.set_machine_memory(16 * 1024**3)
     enclave.write("/site/spark-conf/spark-defaults.conf", SPARK_DEFAULTS)
     run = enclave.run_node(["python3", "/input/publisher_data_statistics.py"], mounts,
                            log_on_error=True, log_on_success=True, env={**ENV, **(env or {})})

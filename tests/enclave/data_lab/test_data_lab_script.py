@@ -31,8 +31,10 @@ def run_statistics(tmp_path, build, datasets, config=None, env=None, files=None)
         **{NODE[name]: staging / NODE[name] for name in ("users", *datasets)},
     }
     enclave = Enclave(tmp_path / "enclave")
-    # Enough memory for the package's Spark session (2 GiB of heap after the room it leaves).
+    # Enough memory for the package's Spark session (2 GiB of heap after the room it leaves), on a
+    # machine larger than that, whatever machine runs the test.
     enclave.set_memory_limit(str(6 * 1024**3))
+    enclave.set_machine_memory(16 * 1024**3)
     enclave.write("/site/spark-conf/spark-defaults.conf", SPARK_DEFAULTS)
     for path, text in (files or {}).items():
         enclave.write(path, text)

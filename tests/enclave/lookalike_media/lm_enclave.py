@@ -26,7 +26,7 @@ import pack_archive  # noqa: E402
 # versions that carry it.
 ARCHIVE_ROOTS = {
     "v1": [SOURCES / "common"],
-    "v3": [SOURCES / "common", SOURCES / "profiles" / "v3"],
+    "v3": [SOURCES / "common", SOURCES / "profiles" / "lm_compute_v3"],
 }
 ARCHIVE_OF_VERSION = {1: "v1", 2: "v1", 3: "v3"}
 

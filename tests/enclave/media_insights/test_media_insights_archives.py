@@ -11,7 +11,7 @@ spec = importlib.util.spec_from_file_location("pack_archive", REPO / "tools" / "
 pack_archive = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(pack_archive)
 
-BUILDS = {5: [PACKAGES / "common"], 4: [PACKAGES / "common", PACKAGES / "profiles" / "v4"]}
+BUILDS = {5: [PACKAGES / "common"], 4: [PACKAGES / "common", PACKAGES / "profiles" / "mi_v4"]}
 PACKAGE_FILES = ["__init__.py", "activation.py", "config.py", "data_lab/__init__.py", "data_lab/statistics.py",
                  "error.py",
                  "exclusion_targeting.py", "helper.py", "ingest.py", "insights.py", "insights_pandas.py",

@@ -23,7 +23,7 @@ import pack_archive  # noqa: E402
 from support import resources  # noqa: E402
 
 VERSIONS = (0, 1, 2, 3)
-_BASE = [SOURCES / "common", SOURCES / "profiles" / "v3", SOURCES / "profiles" / "mi_v2"]
+_BASE = [SOURCES / "common", SOURCES / "profiles" / "lm_compute_v3", SOURCES / "profiles" / "mi_v2"]
 ARCHIVE_ROOTS = {
     0: _BASE + [SOURCES / "profiles" / "mi_v0"],
     1: _BASE,

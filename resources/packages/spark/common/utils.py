@@ -20,21 +20,27 @@ NOISE_SEED_VARIABLE = "RESULT_HASH_HASH"
 
 # --- Spark settings ---------------------------------------------------------------------------
 
-def _available_memory() -> int:
+def _machine_memory(figure: str) -> int:
+    """A figure of the machine's memory in bytes: "MemTotal" (all of it) or "MemAvailable" (what is
+    available now)."""
     with open("/proc/meminfo") as source:
         for line in source:
-            if line.startswith("MemAvailable:"):
+            if line.startswith(figure + ":"):
                 return int(line.split()[1]) * 1024
-    return os.sysconf("SC_AVPHYS_PAGES") * os.sysconf("SC_PAGE_SIZE")
+    pages = {"MemTotal": "SC_PHYS_PAGES", "MemAvailable": "SC_AVPHYS_PAGES"}[figure]
+    return os.sysconf(pages) * os.sysconf("SC_PAGE_SIZE")
 
 
 def memory_limit() -> int:
-    """The container's memory limit in bytes ("max": the memory available now)."""
+    """The container's memory limit in bytes; without a limit, the memory available now. cgroup v2
+    shows no limit as "max", cgroup v1 as a number at or beyond the machine's memory."""
     for path in _CGROUP_MEMORY_FILES:
         if os.path.exists(path):
             with open(path) as source:
                 value = source.read().strip()
-            return _available_memory() if value == "max" else int(value)
+            if value == "max" or int(value) >= _machine_memory("MemTotal"):
+                return _machine_memory("MemAvailable")
+            return int(value)
     print("Unable to determine available memory from cgroup, assuming 4G", flush=True)
     return 4 * GIB
 

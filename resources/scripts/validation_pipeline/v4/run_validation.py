@@ -95,7 +95,9 @@ else
     echo "Cannot determine available memory" >&2
     exit 1
 fi
-if [ "$memory" = max ]; then
+# cgroup v2 shows no limit as "max", cgroup v1 as a number at or beyond the machine's memory.
+machine=$(( $(sed -n 's/^MemTotal: *\([0-9]*\) kB$/\1/p' /proc/meminfo) * 1024 ))
+if [ "$memory" = max ] || [ "$memory" -ge "$machine" ]; then
     # No limit: budget the memory the machine has available.
     memory=$(( $(sed -n 's/^MemAvailable: *\([0-9]*\) kB$/\1/p' /proc/meminfo) * 1024 ))
 fi

@@ -104,7 +104,9 @@ else
     echo "Cannot determine available memory" >&2
     exit 1
 fi
-if [ "$memory" = max ]; then
+# cgroup v2 shows no limit as "max", cgroup v1 as a number at or beyond the machine's memory.
+machine=$(( $(sed -n 's/^MemTotal: *\([0-9]*\) kB$/\1/p' /proc/meminfo) * 1024 ))
+if [ "$memory" = max ] || [ "$memory" -ge "$machine" ]; then
     # No limit: budget the memory the machine has available.
     memory=$(( $(sed -n 's/^MemAvailable: *\([0-9]*\) kB$/\1/p' /proc/meminfo) * 1024 ))
 fi
@@ -656,8 +658,8 @@ def read_memory_limit():
         if os.path.exists(path):
             with open(path) as f:
                 value = f.read().strip()
-            # cgroup v2 writes "max" for no limit, cgroup v1 a number beyond any real memory.
-            if value == "max" or int(value) > psutil.virtual_memory().total:
+            # No limit: "max" in cgroup v2, in cgroup v1 a number at or beyond the machine's memory.
+            if value == "max" or int(value) >= psutil.virtual_memory().total:
                 return psutil.virtual_memory().available
             return int(value)
     print("Unable to determine available memory from cgroup, assuming 4G", flush=True)

@@ -161,17 +161,19 @@ def write_json(path: str, document, **options) -> None:
 
 
 def container_memory() -> int:
-    """The container's memory limit from cgroup ("max": the memory available now); 4 GiB when
-    cgroup tells nothing."""
+    """The container's memory limit from cgroup; without a limit ("max" in cgroup v2, a number at or
+    beyond the machine's memory in cgroup v1) the memory available now; 4 GiB when cgroup tells
+    nothing."""
     for path in CGROUP_MEMORY_FILES:
         if os.path.exists(path):
             with open(path) as source:
                 value = source.read().strip()
-            if value == "max":
+            if value == "max" or value.isdigit():
                 import psutil
 
-                return int(psutil.virtual_memory().available)
-            if value.isdigit():
+                machine = psutil.virtual_memory()
+                if value == "max" or int(value) >= machine.total:
+                    return int(machine.available)
                 return int(value)
             break
     logger.info("Unable to determine available memory from cgroup, assuming 4G")
