@@ -6,13 +6,44 @@ vob_library(lookalike_media DEPENDS base json proto models validation resources 
 vob_library(ab_media DEPENDS base json proto models validation resources media version_frame)
 vob_library(data_lab DEPENDS base json proto models validation resources version_frame media_insights lookalike_media ab_media)
 
-# vob_version_instances(<family> NAME <name> [VERSIONS_IN <dir>] [FIRST <n>] [LAST <n>] [PER_SLICE <n>]
-#                       [INCLUDE <header>...] [JSON <record>...] [CLASSES <class>...] [CODE <class>...])
+# vob_version_instances(<family> NAME <name> [VERSIONS_IN <dir>] [ENVELOPE <n>...] [PER_SLICE <n>]
+#                       [INCLUDE <header>...] [JSON <record>...] [CLASSES <class>...] [CODE <class>...]
+#                       [RANGE <range> FROM <n> [CLASSES <class>...] [CODE <class>...]]...)
 #
-# What each version of a family compiles once: the JSON reading and writing of its records, in
-# slices of a few versions, and the code the versions share as a template over the version number,
-# in the shared code's own source file; everywhere else they are only declared
-# (src/vob/version_frame/frame.hpp, 7.).
+# A family's versions, as the build finds them, and what each of them compiles once: the JSON
+# reading and writing of its records, in slices of a few versions, and the code the versions share
+# as a template over the version number, in the shared code's own source file; everywhere else
+# they are only declared (src/vob/version_frame/frame.hpp, 3. and 7.).
+#
+# The versions are the directories v<N>/ below src/vob/<family>/<dir> (VERSIONS_IN, default the
+# family's own directory), each holding its version's version.hpp, which declares the version
+# `Version` in the namespace of the directory (vob::<family>[::<dir>]::v<N>). The directory is the
+# one statement of a version: the list, the oldest and the latest number follow from it, written
+# into two headers:
+#
+#   - <name>_numbers.hpp: `oldest_version` and `latest_version` in the namespace of <dir>
+#     (vob::<family>[::<dir>]), for the family's traits, and `<range>_from` for each RANGE; it
+#     includes nothing, so that the records the versions are made of can include it;
+#   - <name>_list.hpp: includes every version's version.hpp, checks that each version's `Version`
+#     carries its directory's number, and names them all, oldest first, as
+#     `VersionsFound = version_frame::Versions<v<N>::Version...>`; the family's versions.hpp makes
+#     its list of them: `VersionsFound::In<version_frame::VersionList, Family>`.
+#
+# A directory v<N>/ without version.hpp, or with a zero before its number, stops the configure
+# with a line that names it. Two cases are not directories holding a version.hpp, and are
+# arguments here, not conventions:
+#
+#   - ENVELOPE <n>: v<n>/ holds no version.hpp: version <n> is an envelope around the versions of
+#     another list, which lie in v<n>/ (lookalike media: room version 3, v3/, around the
+#     computations v3/compute/v<N>/). Its number counts among the oldest and the latest; its
+#     `Version` is declared by the family, after the versions found
+#     (`VersionsFound::Then<v3::Version>`), and it compiles nothing here;
+#   - RANGE <range> FROM <n>: from version <n> up to the next RANGE the versions are built on
+#     templates of their own (data science: the node models of versions 4 and 6 for versions 4
+#     to 8, that of version 9 from 9 on); the range's CLASSES and CODE are compiled for its
+#     versions beside those given before the first RANGE, which are compiled for every version,
+#     and C++ learns the range's first version as `<range>_from` (<name>_numbers.hpp). With
+#     ranges, every version lies in one: the first starts at or below the oldest.
 #
 # Why the build writes these lines: C++ spells an explicit instantiation, and the `extern`
 # declaration that keeps every other source file from compiling the same code, once per type; no
@@ -21,13 +52,9 @@ vob_library(data_lab DEPENDS base json proto models validation resources version
 # code there but could not keep the other files from compiling it again, and a counted macro
 # loop would need the number of versions, and a slice file per few versions, written by hand.
 # So the lines are written here, at configure time (nothing but CMake is needed, as for the
-# resource table), from the versions present:
+# resource table), from the versions present; the directories are globbed with CONFIGURE_DEPENDS,
+# so a new directory is seen without a build change:
 #
-#   - the versions are the directories v<N>/ holding a version.hpp below src/vob/<family>/<dir>
-#     (VERSIONS_IN, default the family's own directory), the one place a new version adds anyway;
-#     they are globbed with CONFIGURE_DEPENDS, so a new directory is seen without a build change;
-#     FIRST and LAST keep those from one number and up to one number (where the versions of a
-#     family are built on different templates, one call for each range);
 #   - with JSON records: <name>_json.hpp declares the JSON of every version's records `extern`
 #     (VOB_JSON_EXTERN, vob/version_frame/json_instances.hpp), and the header that describes the
 #     records includes it as "vob/<family>/<name>_json.hpp" after their templates;
@@ -67,34 +94,156 @@ function(vob_version_instance_lines out versions items before after)
   set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
 
+# The numbers of the version directories v<N>/ below `dir` (a path from the source directory
+# `root`), sorted, without those of `envelopes` (set to the numbers found with a version.hpp).
+# Stops with a line that names a directory v<N>/ that holds no version.hpp and is no envelope, or
+# whose number has a leading zero.
+function(vob_version_directories out root dir envelopes)
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${root}/${dir}/v*)
+  file(GLOB headers CONFIGURE_DEPENDS ${root}/${dir}/v*/version.hpp)
+  set(numbers "")
+  foreach(entry IN LISTS entries)
+    get_filename_component(name ${entry} NAME)
+    if(NOT IS_DIRECTORY ${entry} OR NOT name MATCHES "^v([0-9]+)$")
+      continue()
+    endif()
+    set(n ${CMAKE_MATCH_1})
+    if(NOT n MATCHES "^(0|[1-9][0-9]*)$")
+      message(FATAL_ERROR "${dir}/${name}/: a version directory is named v<N> with no zero before the number")
+    elseif(n IN_LIST envelopes)
+      continue()
+    elseif(NOT ${entry}/version.hpp IN_LIST headers)
+      message(FATAL_ERROR "${dir}/${name}/ holds no version.hpp: every version directory declares its version there")
+    endif()
+    list(APPEND numbers ${n})
+  endforeach()
+  list(SORT numbers COMPARE NATURAL)
+  set(${out} "${numbers}" PARENT_SCOPE)
+endfunction()
+
 function(vob_version_instances family)
-  cmake_parse_arguments(A "" "NAME;VERSIONS_IN;FIRST;LAST;PER_SLICE" "INCLUDE;JSON;CLASSES;CODE" ${ARGN})
+  # The arguments up to the first RANGE, then each RANGE's own.
+  set(group 0)
+  set(args_0 "")
+  foreach(arg IN LISTS ARGN)
+    if(arg STREQUAL "RANGE")
+      math(EXPR group "${group} + 1")
+      set(args_${group} "")
+    else()
+      list(APPEND args_${group} "${arg}")
+    endif()
+  endforeach()
+  cmake_parse_arguments(A "" "NAME;VERSIONS_IN;PER_SLICE" "ENVELOPE;INCLUDE;JSON;CLASSES;CODE" ${args_0})
   if(NOT A_NAME OR A_UNPARSED_ARGUMENTS OR (A_JSON AND (NOT A_PER_SLICE OR A_PER_SLICE LESS 1)))
     message(FATAL_ERROR "vob_version_instances(${family}): NAME is needed, and PER_SLICE (1 or more) with JSON; "
                         "unknown arguments: ${A_UNPARSED_ARGUMENTS}")
   endif()
   set(where src/vob/${family})
+  set(subdir "")
+  set(namespace vob::${family})
   if(A_VERSIONS_IN)
     string(APPEND where /${A_VERSIONS_IN})
+    set(subdir ${A_VERSIONS_IN}/)
+    string(REPLACE "/" "::" nested "${A_VERSIONS_IN}")
+    string(APPEND namespace ::${nested})
   endif()
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${where}/v*/version.hpp)
-  set(numbers "")
-  foreach(header IN LISTS headers)
-    if(header MATCHES "/v(0|[1-9][0-9]*)/version\\.hpp$")
-      set(n ${CMAKE_MATCH_1})
-      if((NOT DEFINED A_FIRST OR NOT n LESS A_FIRST) AND (NOT DEFINED A_LAST OR NOT n GREATER A_LAST))
-        list(APPEND numbers ${n})
+  vob_version_directories(numbers ${CMAKE_SOURCE_DIR} ${where} "${A_ENVELOPE}")
+  set(counted ${numbers} ${A_ENVELOPE})
+  list(SORT counted COMPARE NATURAL)
+  if(NOT counted)
+    message(FATAL_ERROR "${where}/ holds no version directory v<N>/")
+  endif()
+  list(GET counted 0 oldest)
+  list(GET counted -1 latest)
+
+  # The ranges: each one's first version, classes and code, and the versions it holds.
+  set(ranges "")
+  set(range_lines "")
+  set(any_code ${A_CODE})
+  set(k 1)
+  while(NOT k GREATER group)
+    list(POP_FRONT args_${k} range)
+    cmake_parse_arguments(R "" "FROM" "CLASSES;CODE" ${args_${k}})
+    if(NOT range MATCHES "^[a-z_][a-z0-9_]*$" OR NOT R_FROM MATCHES "^[0-9]+$" OR R_UNPARSED_ARGUMENTS
+       OR (ranges AND NOT R_FROM GREATER previous_from) OR (NOT ranges AND R_FROM GREATER oldest))
+      message(FATAL_ERROR "vob_version_instances(${family}): RANGE ${range} FROM ${R_FROM}: a range is a name, "
+                          "then FROM a number above the last range's (the first at or below the oldest version, "
+                          "${oldest}), then CLASSES and CODE; unknown arguments: ${R_UNPARSED_ARGUMENTS}")
+    endif()
+    list(APPEND ranges ${range})
+    set(range_from_${range} ${R_FROM})
+    set(range_classes_${range} ${R_CLASSES})
+    set(range_code_${range} ${R_CODE})
+    set(range_numbers_${range} "")
+    string(APPEND range_lines "inline constexpr unsigned ${range}_from = ${R_FROM};\n")
+    set(previous_from ${R_FROM})
+    list(APPEND any_code ${R_CODE})
+    math(EXPR k "${k} + 1")
+  endwhile()
+  foreach(n IN LISTS numbers)
+    foreach(range IN LISTS ranges)
+      if(NOT n LESS range_from_${range})
+        set(range_of_${n} ${range})
       endif()
+    endforeach()
+    if(ranges)
+      list(APPEND range_numbers_${range_of_${n}} ${n})
     endif()
   endforeach()
-  list(SORT numbers COMPARE NATURAL)
+  if(NOT ranges)
+    set(ranges whole)
+    set(range_numbers_whole ${numbers})
+  endif()
 
   set(out ${CMAKE_BINARY_DIR}/generated/vob/${family})
   set(banner "// Written by the build from the version directories ${where}/v<N>/\n")
   string(APPEND banner "// (vob_version_instances in cmake/parts/06-families.cmake); do not edit.\n")
 
-  if(A_CODE)
-    vob_version_instance_lines(lines "${numbers}" "${A_CODE}" "template struct " ";")
+  if(range_lines)
+    set(range_lines "\n// The first version of each range of versions built on templates of their own.\n${range_lines}")
+  endif()
+  file(CONFIGURE OUTPUT ${out}/${A_NAME}_numbers.hpp @ONLY CONTENT "${banner}\
+#pragma once
+
+namespace ${namespace} {
+
+// The numbers of the oldest and the latest version directory.
+inline constexpr unsigned oldest_version = ${oldest};
+inline constexpr unsigned latest_version = ${latest};
+${range_lines}
+}  // namespace ${namespace}
+")
+
+  set(includes "")
+  set(checks "")
+  set(found "")
+  foreach(n IN LISTS numbers)
+    string(APPEND includes "#include \"vob/${family}/${subdir}v${n}/version.hpp\"\n")
+    string(APPEND checks "static_assert(v${n}::Version::number == ${n}, \"${where}/v${n}/version.hpp: its Version is not numbered ${n}\");\n")
+    list(APPEND found "v${n}::Version")
+  endforeach()
+  string(JOIN ", " found ${found})
+  file(CONFIGURE OUTPUT ${out}/${A_NAME}_list.hpp @ONLY CONTENT "${banner}\
+// Every version directory's version, oldest first.
+#pragma once
+
+${includes}#include \"vob/version_frame/frame.hpp\"
+
+namespace ${namespace} {
+
+${checks}
+using VersionsFound = version_frame::Versions<${found}>;
+
+}  // namespace ${namespace}
+")
+
+  if(any_code)
+    set(lines "")
+    foreach(range IN LISTS ranges)
+      set(code ${A_CODE} ${range_code_${range}})
+      vob_version_instance_lines(code_lines "${range_numbers_${range}}" "${code}" "template struct " ";")
+      string(APPEND lines "${code_lines}")
+    endforeach()
     file(CONFIGURE OUTPUT ${out}/${A_NAME}_code.inc @ONLY CONTENT "${banner}\
 // The shared code of every version, compiled once, in the source file that includes this.
 ${lines}")
@@ -103,8 +252,20 @@ ${lines}")
     return()
   endif()
 
+  # The classes of each version: those of every version, then its range's.
+  foreach(n IN LISTS numbers)
+    set(classes_of_${n} ${A_CLASSES})
+    if(DEFINED range_of_${n})
+      list(APPEND classes_of_${n} ${range_classes_${range_of_${n}}})
+    endif()
+  endforeach()
+
+  set(classes "")
+  foreach(n IN LISTS numbers)
+    vob_version_instance_lines(lines "${n}" "${classes_of_${n}}" "extern template struct " ";")
+    string(APPEND classes "${lines}")
+  endforeach()
   vob_version_instance_lines(lines "${numbers}" "${A_JSON}" "VOB_JSON_EXTERN(" ");")
-  vob_version_instance_lines(classes "${numbers}" "${A_CLASSES}" "extern template struct " ";")
   file(CONFIGURE OUTPUT ${out}/${A_NAME}_json.hpp @ONLY CONTENT "${banner}\
 // What every version's records compile is compiled once, in ${A_NAME}_json_slice<K>.cpp, and
 // only declared here.
@@ -131,7 +292,11 @@ ${classes}${lines}")
       endif()
       string(APPEND includes "${lines}")
     endforeach()
-    vob_version_instance_lines(classes "${slice_numbers}" "${A_CLASSES}" "template struct " ";")
+    set(classes "")
+    foreach(n IN LISTS slice_numbers)
+      vob_version_instance_lines(lines "${n}" "${classes_of_${n}}" "template struct " ";")
+      string(APPEND classes "${lines}")
+    endforeach()
     vob_version_instance_lines(lines "${slice_numbers}" "${A_JSON}" "VOB_JSON_INSTANTIATE(" ");")
     set(slice ${out}/${A_NAME}_json_slice${k}.cpp)
     file(CONFIGURE OUTPUT ${slice} @ONLY CONTENT "${banner}\

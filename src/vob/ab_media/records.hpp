@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "vob/ab_media/version_numbers.hpp"
 #include "vob/json/json.hpp"
 #include "vob/media/model_evaluation.hpp"
 #include "vob/media/records.hpp"
@@ -39,14 +40,12 @@ using format_types::v0::HashingAlgorithm;
 using enclave::EnclaveSpecificationV0;
 using v0::ModelEvaluationConfig;
 
-inline constexpr unsigned latest_compute_version = 7;
-
 // The family's traits for the version frame: compute versions 0 to 7, tagged "v0" to "v7".
 struct Family {
     static constexpr std::string_view name = "RA-vazev";
     static constexpr std::string_view upgraded = "RA-vazev compute definitions";
-    static constexpr unsigned oldest = 0;
-    static constexpr unsigned latest = latest_compute_version;
+    static constexpr unsigned oldest = oldest_version;
+    static constexpr unsigned latest = latest_version;
     static constexpr version_frame::TaggedNames tagged_names{.compute = "AbMediaCompute", .create = "CreateAbMediaDcr"};
     // The stored compute definitions ("AbMediaComputeV7"): the media families' shared record,
     // listing data partners in every version.

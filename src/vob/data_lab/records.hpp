@@ -18,6 +18,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "vob/data_lab/version_numbers.hpp"
 #include "vob/json/json.hpp"
 #include "vob/models/format_types.hpp"
 #include "vob/version_frame/frame.hpp"
@@ -51,15 +52,13 @@ using compiler::EnclaveSpecification;
 using format_types::v0::FormatType;
 using format_types::v0::HashingAlgorithm;
 
-inline constexpr unsigned latest_compute_version = 15;
-
 // The family's traits for the version frame: compute versions 0 to 15, tagged "v0" to "v15".
 // Data labs are never upgraded.
 struct Family {
     static constexpr std::string_view name = "data-lab";
     static constexpr std::string_view upgraded = "Data-lab compute definitions";
-    static constexpr unsigned oldest = 0;
-    static constexpr unsigned latest = latest_compute_version;
+    static constexpr unsigned oldest = oldest_version;
+    static constexpr unsigned latest = latest_version;
     static constexpr version_frame::TaggedNames tagged_names{.compute = "DataLabCompute", .create = "CreateDataLab"};
 };
 

@@ -20,6 +20,7 @@
 #include "vob/json/json.hpp"
 #include "vob/media/records.hpp"
 #include "vob/media_insights/v0/model_evaluation.hpp"
+#include "vob/media_insights/version_numbers.hpp"
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/consumer_requirements.hpp"
 #include "vob/models/format_types.hpp"
@@ -32,14 +33,12 @@ using format_types::v0::HashingAlgorithm;
 using enclave::EnclaveSpecificationV0;
 using v0::ModelEvaluationConfig;
 
-inline constexpr unsigned latest_compute_version = 5;
-
 // The family's traits for the version frame: compute versions 0 to 5, tagged "v0" to "v5".
 struct Family {
     static constexpr std::string_view name = "media-insights";
     static constexpr std::string_view upgraded = "Media-insights compute definitions";
-    static constexpr unsigned oldest = 0;
-    static constexpr unsigned latest = latest_compute_version;
+    static constexpr unsigned oldest = oldest_version;
+    static constexpr unsigned latest = latest_version;
     static constexpr version_frame::TaggedNames tagged_names{.compute = "MediaInsightsCompute",
                                                              .create = "CreateMediaInsightsDcr"};
     // The stored compute definitions ("MediaInsightsComputeV5"): the media families' shared
