@@ -78,7 +78,7 @@ using test_rooms::Room;
 
 dr::DataRoom compiled(unsigned version, const std::vector<std::string>& features) {
     const Room room;
-    error::Result<dr::DataRoom> result = compile(with_stand_in(version), room.definition(), features);
+    error::Result<dr::DataRoom> result = compile(version, with_stand_in(version), room.definition(), features);
     EXPECT_TRUE(result) << result.error().message;
     return result ? std::move(*result) : dr::DataRoom{};
 }
@@ -279,7 +279,6 @@ TEST(AbMediaOldVersions, VersionDifferences) {
     for (const Row& row : table) {
         SCOPED_TRACE(testing::Message() << "v" << row.version);
         const CompilerPolicy& policy = policy_of(row.version);
-        EXPECT_EQ(policy.version, row.version);
         EXPECT_EQ(policy.package_archive, row.package_path);
         EXPECT_EQ(policy.requirements, "scripts/ab_media/v7/requirements.txt");
         const dr::DataRoom room = compiled(row.version, features);
@@ -325,7 +324,7 @@ TEST(AbMediaOldVersions, RefusedWhileAResourceIsNotEmbeddedAfterEveryOtherError)
         SCOPED_TRACE(testing::Message() << "v" << version);
         const CompilerPolicy& policy = policy_of(version);
         Room room;
-        error::Result<dr::DataRoom> result = compile(policy, room.definition(), features);
+        error::Result<dr::DataRoom> result = compile(version, policy, room.definition(), features);
         const auto missing = first_missing(version, features);
         if (!missing) {
             EXPECT_TRUE(result) << result.error().message;
@@ -336,11 +335,11 @@ TEST(AbMediaOldVersions, RefusedWhileAResourceIsNotEmbeddedAfterEveryOtherError)
                                               " cannot be compiled yet: its enclave resource " + *missing +
                                               " is not embedded");
         room.observers.push_back("adv@x");
-        result = compile(policy, room.definition(), {});
+        result = compile(version, policy, room.definition(), {});
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message, "User adv@x cannot have multiple roles");
         room.driver.attestation_proto_base64 = "!!";
-        result = compile(policy, room.definition(), {});
+        result = compile(version, policy, room.definition(), {});
         ASSERT_FALSE(result);
         EXPECT_TRUE(result.error().message.starts_with("Failed to decode attestation specification: "));
     }
@@ -655,7 +654,7 @@ TEST(AbMediaOldVersions, Versions0And1LeavesRulesAndSettings) {
             definition.rate_limit_publish_data_num_per_window = 0;
             definition.matching_id_format = format_types::v0::FormatType::Email;
             definition.hash_matching_id = limited;
-            error::Result<dr::DataRoom> result = compile(with_stand_in(version), definition, features);
+            error::Result<dr::DataRoom> result = compile(version, with_stand_in(version), definition, features);
             ASSERT_TRUE(result) << result.error().message;
             for (const Leaf& leaf : leaves) {
                 SCOPED_TRACE(std::string(leaf.id));
