@@ -110,7 +110,7 @@
 //     "vob/media_insights/version_code.inc", which graph/graph.cpp includes at its end, holds
 //     `template struct vob::media_insights::graph::GraphCode<N>;`. GraphCode<V> declares the
 //     shared code's functions of version V (graph/graph.hpp) and only graph.cpp defines them, so
-//     no other source file can compile them. cmake/parts/06-families.cmake describes the
+//     no other source file can compile them. cmake/version_instances.cmake describes the
 //     generator; every family uses it: lookalike media for its compute versions, v3/compute/vN/,
 //     and for its room versions, the flat rooms vN/ with the graph of each and room version 3,
 //     the envelope around a computation (ENVELOPE 3: v3/ holds the computations, and the family
