@@ -1,9 +1,9 @@
 // The records of every RA-vazev compute version: the creation request (CreateAbMediaVN) and the
-// stored compute definition (AbMediaComputeVN) of versions 0 to 7, with the family's traits on
+// stored compute definition (AbMediaComputeVN) of every version, with the family's traits on
 // the version frame.
 //
-// All eight compute definitions have the same 17 members and rules, and the creation requests of
-// versions 0 and 1 have 26 members, those of versions 2 to 7 one more, `enableDropInvalidRows`
+// All compute definitions have the same 17 members and rules, and the creation requests of
+// versions 0 and 1 have 26 members, those of versions 2 and later one more, `enableDropInvalidRows`
 // (true when missing). So each is one template over the version number; the record names in
 // reading errors ("struct AbMediaComputeV7", "struct CreateAbMediaV2 with 27 elements") come from
 // the number.
@@ -40,7 +40,7 @@ using format_types::v0::HashingAlgorithm;
 using enclave::EnclaveSpecificationV0;
 using v0::ModelEvaluationConfig;
 
-// The family's traits for the version frame: compute versions 0 to 7, tagged "v0" to "v7".
+// The family's traits for the version frame: every compute version, tagged "v" and its number.
 struct Family {
     static constexpr std::string_view name = "RA-vazev";
     static constexpr std::string_view upgraded = "RA-vazev compute definitions";
@@ -82,7 +82,7 @@ struct CreateAbMediaRecord {
     bool enable_data_partner = false;
     bool enable_hide_absolute_values_from_insights = false;
     bool enable_rule_based_audiences = false;
-    bool enable_drop_invalid_rows = true;  // versions 2 to 7
+    bool enable_drop_invalid_rows = true;  // versions 2 and later
     std::optional<ModelEvaluationConfig> model_evaluation;
     std::optional<bool> enable_rate_limiting_on_publish_dataset;
     std::optional<std::uint32_t> rate_limit_publish_data_window_seconds;

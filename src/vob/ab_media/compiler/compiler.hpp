@@ -40,7 +40,7 @@ using ResourceLookup = std::optional<std::string_view> (*)(std::string_view path
 
 // How a version's graph is laid out.
 enum class Layout : std::uint8_t {
-    // Versions 2 to 7: the room's Python environment is created after "config.json", every
+    // Versions 2 and later: the room's Python environment is created after "config.json", every
     // container runs its script in it (through its own activation node), and every dataset is
     // validated by the version's validation generation (node_table).
     Environment,
