@@ -92,7 +92,8 @@ endfunction()
 # The numbers of the version directories v<N>/ below `dir` (a path from the source directory
 # `root`), sorted, without those of `envelopes` (set to the numbers found with a version.hpp).
 # Stops with a line that names a directory v<N>/ that holds no version.hpp and is no envelope, or
-# whose number has a leading zero.
+# whose number has a leading zero. (A message that starts with a space is not wrapped by CMake: the
+# refusals stay one line each.)
 function(vob_version_directories out root dir envelopes)
   file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${root}/${dir}/v*)
   file(GLOB headers CONFIGURE_DEPENDS ${root}/${dir}/v*/version.hpp)
@@ -104,11 +105,11 @@ function(vob_version_directories out root dir envelopes)
     endif()
     set(n ${CMAKE_MATCH_1})
     if(NOT n MATCHES "^(0|[1-9][0-9]*)$")
-      message(FATAL_ERROR "${dir}/${name}/: a version directory is named v<N> with no zero before the number")
+      message(FATAL_ERROR " ${dir}/${name}/: a version directory is named v<N> with no zero before the number")
     elseif(n IN_LIST envelopes)
       continue()
     elseif(NOT ${entry}/version.hpp IN_LIST headers)
-      message(FATAL_ERROR "${dir}/${name}/ holds no version.hpp: every version directory declares its version there")
+      message(FATAL_ERROR " ${dir}/${name}/ holds no version.hpp: every version directory declares its version there")
     endif()
     list(APPEND numbers ${n})
   endforeach()
@@ -147,7 +148,7 @@ function(vob_version_instances family)
   list(SORT counted COMPARE NATURAL)
   list(LENGTH counted count)
   if(count EQUAL 0)
-    message(FATAL_ERROR "${where}/ holds no version directory v<N>/")
+    message(FATAL_ERROR " ${where}/ holds no version directory v<N>/")
   endif()
   list(GET counted 0 oldest)
   list(GET counted -1 latest)
@@ -162,7 +163,7 @@ function(vob_version_instances family)
     cmake_parse_arguments(R "" "FROM" "CLASSES;CODE" ${args_${k}})
     if(NOT range MATCHES "^[a-z_][a-z0-9_]*$" OR NOT R_FROM MATCHES "^[0-9]+$" OR R_UNPARSED_ARGUMENTS
        OR (k GREATER 1 AND NOT R_FROM GREATER previous_from) OR (k EQUAL 1 AND R_FROM GREATER oldest))
-      message(FATAL_ERROR "vob_version_instances(${family}): RANGE ${range} FROM ${R_FROM}: a range is a name, "
+      message(FATAL_ERROR " vob_version_instances(${family}): RANGE ${range} FROM ${R_FROM}: a range is a name, "
                           "then FROM a number above the last range's (the first at or below the oldest version, "
                           "${oldest}), then CLASSES and CODE; unknown arguments: ${R_UNPARSED_ARGUMENTS}")
     endif()

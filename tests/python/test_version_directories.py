@@ -64,12 +64,13 @@ def test_the_directories_are_the_list_oldest_first(tmp_path):
     (["views/"], "NAME version", "src/vob/toy/ holds no version directory v<N>/"),
     (["v3", "v4"], "NAME version RANGE old FROM 4 RANGE new FROM 5",
      "RANGE old FROM 4: a range is a name, then FROM a number above the last range's (the first at or "
-     "below the oldest version, 3)"),
+     "below the oldest version, 3), then CLASSES and CODE; unknown arguments: "),
 ])
 def test_a_directory_that_is_no_version_stops_the_configure_naming_it(tmp_path, directories, call, line):
     done = configure(tmp_path, directories, call)
     assert done.returncode != 0
-    assert line in " ".join(done.stderr.split()), done.stderr
+    # One line, as CMake prints it, that names the directory.
+    assert any(line in printed for printed in done.stderr.splitlines()), done.stderr
 
 
 def test_an_envelope_counts_among_the_numbers_but_is_declared_by_the_family(tmp_path):
