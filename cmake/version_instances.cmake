@@ -89,6 +89,17 @@ function(vob_version_instance_lines out versions items before after)
   set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
 
+# One line per version of the list `versions` and item of that version's own list, the variable
+# <kind>_of_<N> of the caller: `before`, the item with "{N}" made the version number, ";".
+function(vob_version_own_lines out versions kind before)
+  set(all "")
+  foreach(n IN LISTS versions)
+    vob_version_instance_lines(lines "${n}" "${${kind}_of_${n}}" "${before}" ";")
+    string(APPEND all "${lines}")
+  endforeach()
+  set(${out} "${all}" PARENT_SCOPE)
+endfunction()
+
 # The numbers of the version directories v<N>/ below `dir` (a path from the source directory
 # `root`), sorted, without those of `envelopes` (set to the numbers found with a version.hpp).
 # Stops with a line that names a directory v<N>/ that holds no version.hpp and is no envelope, or
@@ -153,7 +164,7 @@ function(vob_version_instances family)
   list(GET counted 0 oldest)
   list(GET counted -1 latest)
 
-  # The ranges: each one's first version, classes and code, and the versions it holds.
+  # The ranges: each one's first version, classes and code.
   set(ranges "")
   set(range_lines "")
   set(any_code ${A_CODE})
@@ -171,26 +182,27 @@ function(vob_version_instances family)
     set(range_from_${range} ${R_FROM})
     set(range_classes_${range} ${R_CLASSES})
     set(range_code_${range} ${R_CODE})
-    set(range_numbers_${range} "")
     string(APPEND range_lines "inline constexpr unsigned ${range}_from = ${R_FROM};\n")
     set(previous_from ${R_FROM})
     list(APPEND any_code ${R_CODE})
     math(EXPR k "${k} + 1")
   endwhile()
+  # The classes and the code of each version: those of every version, then those of the last range
+  # that starts at or below it.
   foreach(n IN LISTS numbers)
+    set(classes_of_${n} ${A_CLASSES})
+    set(code_of_${n} ${A_CODE})
+    set(range_of_n "")
     foreach(range IN LISTS ranges)
       if(NOT n LESS range_from_${range})
-        set(range_of_${n} ${range})
+        set(range_of_n ${range})
       endif()
     endforeach()
-    if(group GREATER 0)
-      list(APPEND range_numbers_${range_of_${n}} ${n})
+    if(NOT range_of_n STREQUAL "")
+      list(APPEND classes_of_${n} ${range_classes_${range_of_n}})
+      list(APPEND code_of_${n} ${range_code_${range_of_n}})
     endif()
   endforeach()
-  if(group EQUAL 0)
-    set(ranges whole)
-    set(range_numbers_whole ${numbers})
-  endif()
 
   set(out ${CMAKE_BINARY_DIR}/generated/vob/${family})
   set(banner "// Written by the build from the version directories ${where}/v<N>/\n")
@@ -235,12 +247,7 @@ using VersionsFound = version_frame::Versions<${found}>;
 ")
 
   if(any_code)
-    set(lines "")
-    foreach(range IN LISTS ranges)
-      set(code ${A_CODE} ${range_code_${range}})
-      vob_version_instance_lines(code_lines "${range_numbers_${range}}" "${code}" "template struct " ";")
-      string(APPEND lines "${code_lines}")
-    endforeach()
+    vob_version_own_lines(lines "${numbers}" code "template struct ")
     file(CONFIGURE OUTPUT ${out}/${A_NAME}_code.inc @ONLY CONTENT "${banner}\
 // The shared code of every version, compiled once, in the source file that includes this.
 ${lines}")
@@ -249,19 +256,7 @@ ${lines}")
     return()
   endif()
 
-  # The classes of each version: those of every version, then its range's.
-  foreach(n IN LISTS numbers)
-    set(classes_of_${n} ${A_CLASSES})
-    if(DEFINED range_of_${n})
-      list(APPEND classes_of_${n} ${range_classes_${range_of_${n}}})
-    endif()
-  endforeach()
-
-  set(classes "")
-  foreach(n IN LISTS numbers)
-    vob_version_instance_lines(lines "${n}" "${classes_of_${n}}" "extern template struct " ";")
-    string(APPEND classes "${lines}")
-  endforeach()
+  vob_version_own_lines(classes "${numbers}" classes "extern template struct ")
   vob_version_instance_lines(lines "${numbers}" "${A_JSON}" "VOB_JSON_EXTERN(" ");")
   file(CONFIGURE OUTPUT ${out}/${A_NAME}_json.hpp @ONLY CONTENT "${banner}\
 // What every version's records compile is compiled once, in ${A_NAME}_json_slice<K>.cpp, and
@@ -289,11 +284,7 @@ ${classes}${lines}")
       endif()
       string(APPEND includes "${lines}")
     endforeach()
-    set(classes "")
-    foreach(n IN LISTS slice_numbers)
-      vob_version_instance_lines(lines "${n}" "${classes_of_${n}}" "template struct " ";")
-      string(APPEND classes "${lines}")
-    endforeach()
+    vob_version_own_lines(classes "${slice_numbers}" classes "template struct ")
     vob_version_instance_lines(lines "${slice_numbers}" "${A_JSON}" "VOB_JSON_INSTANTIATE(" ");")
     set(slice ${out}/${A_NAME}_json_slice${k}.cpp)
     file(CONFIGURE OUTPUT ${slice} @ONLY CONTENT "${banner}\
