@@ -100,9 +100,8 @@ function(vob_version_own_lines out versions kind before)
   set(${out} "${all}" PARENT_SCOPE)
 endfunction()
 
-# The numbers of the version directories v<N>/ below `dir` (a path from the source directory
-# `root`), sorted, without those of `envelopes` (set to the numbers found with a version.hpp).
-# Stops with a line that names a directory v<N>/ that holds no version.hpp and is no envelope, or
+# Sets `out` to the numbers of the version directories v<N>/ below `dir` (a path from the source
+# directory `root`) that hold a version.hpp, sorted; those of `envelopes` are passed over. Stops with a line that names a directory v<N>/ that holds no version.hpp and is no envelope, or
 # whose number has a leading zero. (A message that starts with a space is not wrapped by CMake: the
 # refusals stay one line each.)
 function(vob_version_directories out root dir envelopes)
