@@ -4,7 +4,7 @@ requirements, compute definition), creation errors, compile decoded by the proto
 own graph, version 1 differing from version 0 in its archive and its user-list scripts; refused
 while a resource is not embedded, after every other compile error), and the upgrade of each to
 version 7, which compiles. The graphs' differences are tested in C++ with stand-in resources
-(tests/cpp/ab_media_compiler/old_versions_test.cpp).
+(tests/cpp/ab_media_compiler/graph_by_version_test.cpp).
 """
 
 import json

@@ -179,8 +179,8 @@ def array_form(pb, version, count):
 @pytest.mark.parametrize("text, message", [
     ("", "EOF while parsing a value at line 1 column 0"),
     ("{}", "expected value at line 1 column 2"),
-    ('{"v16":{}}', "unknown variant `v16`, expected one of `v0`, `v1`, `v2`, `v3`, `v4`, `v5`, `v6`, `v7`, `v8`, "
-                   "`v9`, `v10`, `v11`, `v12`, `v13`, `v14`, `v15` at line 1 column 6"),
+    ('{"v999999":{}}', "unknown variant `v999999`, expected one of `v0`, `v1`, `v2`, `v3`, `v4`, `v5`, `v6`, `v7`, "
+                       "`v8`, `v9`, `v10`, `v11`, `v12`, `v13`, `v14`, `v15` at line 1 column 10"),
     ('"v15"', "invalid type: unit variant, expected newtype variant"),
     ("[]", "expected value at line 1 column 1"),
     ('{"v15":1}', "invalid type: integer `1`, expected struct CreateDataLabComputeV15 at line 1 column 8"),
@@ -448,7 +448,7 @@ def test_attestation_errors(pb, driver, python, message):
 
 def test_unknown_and_unbuilt_computes(pb):
     lab = json.loads(create(pb, 15))
-    for compute in ({"v16": {}}, None, {"v15": {"id": "x"}}, "v15", {"v15": lab["v0"]["compute"]["v15"], "v14": {}}):
+    for compute in ({"v999999": {}}, None, {"v15": {"id": "x"}}, "v15", {"v15": lab["v0"]["compute"]["v15"], "v14": {}}):
         unknown = dict(lab["v0"], compute=compute)
         text = json.dumps({"v0": unknown})
         assert failure(_vob_py.compile_data_lab_serialized, text) == COMPILE + UNKNOWN
@@ -535,7 +535,7 @@ def test_update_reading_errors(pb, driver, python, message):
     assert failure(_vob_py.update_data_lab_enclave_specifications_serialized, lab, driver, python, "x") == UPDATE + message
     # All three texts are read before the compute version is looked at.
     unknown = json.loads(lab)
-    unknown["v0"]["compute"] = {"v16": {}}
+    unknown["v0"]["compute"] = {"v999999": {}}
     assert failure(_vob_py.update_data_lab_enclave_specifications_serialized, json.dumps(unknown), driver, python,
                    "x") == UPDATE + message
 

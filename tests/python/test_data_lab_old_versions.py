@@ -1,7 +1,7 @@
 """Data labs of compute versions 0 to 12 through the module. Their rooms are compiled on the one
 statistics graph and carry the embedded statistics script and package archive of their version.
 (The rooms themselves, and the refusal of a version whose resource is not embedded, are checked in
-tests/cpp/data_lab/older_versions_test.cpp with stand-in resources.)
+tests/cpp/data_lab/graph_by_version_test.cpp with stand-in resources.)
 """
 
 import json

@@ -3,7 +3,7 @@ compiles into a room that carries its version's embedded enclave resources (deco
 independent protobuf oracle in tests/proto/oracle), after the graph's and the role errors; a
 stored compute version 0 reads only with numeric rate limits; and data labs of version 1 or later
 are incompatible with the flat rooms. The compiled graphs themselves are tested in C++ with
-stand-in resources (tests/cpp/lookalike_media/old_versions_test.cpp), the resources in
+stand-in resources (tests/cpp/lookalike_media/graph_by_version_test.cpp), the resources in
 tests/enclave/lookalike_media_old.
 """
 

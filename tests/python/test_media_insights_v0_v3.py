@@ -2,7 +2,7 @@
 consumer requirements, compute definition, reading errors with their positions), compile (the
 role and enclave checks, then the room carrying the version's own scripts, package archive and
 configuration document), the upgrade of each version to 5, and requests against the old rooms. The
-graphs themselves are tested in tests/cpp/media_insights/old_versions_test.cpp, the scripts and
+graphs themselves are tested in tests/cpp/media_insights/graph_by_version_test.cpp, the scripts and
 archives in tests/enclave/media_insights_old.
 """
 

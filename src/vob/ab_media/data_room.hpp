@@ -2,8 +2,8 @@
 // operations on them: creation, compile, the upgrade to the latest compute version.
 //
 // The room is an envelope tagged "v0" around the feature list, the consumer requirements and the
-// compute definition. The compute definition is tagged by its compute version ("v0" to "v7");
-// one that does not read as any of them is kept as Unknown (written back as null): such a room
+// compute definition. The compute definition is tagged by its compute version ("v" and the number);
+// one that does not read as any listed one is kept as Unknown (written back as null): such a room
 // still reports its features and requirements, but compile and upgrade refuse it.
 //
 // Creation and compile go to the version's own struct (vob/ab_media/versions.hpp).
@@ -28,8 +28,8 @@ namespace vob::ab_media::data_room {
 
 using feature::ConsumerRequirements;
 
-// A compute definition of any compute version, tagged "v0" to "v7"; the alternative at index N
-// is version N's record.
+// A compute definition of any compute version of the list, tagged "v" and the version number;
+// the alternative at index N is version N's record.
 using AbMediaCompute = version_frame::Tagged<version_frame::ComputeOf, BuiltVersions>;
 using AbMediaComputeOrUnknown = json::KnownOrUnknown<AbMediaCompute>;
 
@@ -54,7 +54,7 @@ constexpr auto describe(json::For<AbMediaDcr>) {
     return json::tagged<AbMediaDcr>("AbMediaDcr", json::newtype<0>("v0"));
 }
 
-// A creation request of any compute version, tagged "v0" to "v7"; only read.
+// A creation request of any compute version of the list, tagged likewise; only read.
 using CreateAbMediaDcr = version_frame::Tagged<version_frame::CreateOf, BuiltVersions>;
 
 // The room a version's creation builds: its features, its requirements and the compute
@@ -72,7 +72,7 @@ error::Result<AbMediaDcr> create(CreateAbMediaDcr request);
 // The room compiled by the compiler of its own compute version; an Unknown compute fails with
 // "Unknown media insights computation definition".
 error::Result<media::graph::CompiledRoom> compile(const AbMediaDcr& room);
-// The room with its compute definition stepped up to version 7; an Unknown compute fails.
+// The room with its compute definition stepped up to the latest version; an Unknown compute fails.
 // Features and requirements are kept as they are.
 error::Result<AbMediaDcr> convert_any_to_latest(AbMediaDcr room);
 

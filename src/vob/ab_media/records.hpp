@@ -1,9 +1,9 @@
 // The records of every RA-vazev compute version: the creation request (CreateAbMediaVN) and the
-// stored compute definition (AbMediaComputeVN) of versions 0 to 7, with the family's traits on
+// stored compute definition (AbMediaComputeVN) of every version, with the family's traits on
 // the version frame.
 //
-// All eight compute definitions have the same 17 members and rules, and the creation requests of
-// versions 0 and 1 have 26 members, those of versions 2 to 7 one more, `enableDropInvalidRows`
+// All compute definitions have the same 17 members and rules, and the creation requests of
+// versions 0 and 1 have 26 members, those of versions 2 and later one more, `enableDropInvalidRows`
 // (true when missing). So each is one template over the version number; the record names in
 // reading errors ("struct AbMediaComputeV7", "struct CreateAbMediaV2 with 27 elements") come from
 // the number.
@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "vob/ab_media/version_numbers.hpp"
 #include "vob/json/json.hpp"
 #include "vob/media/model_evaluation.hpp"
 #include "vob/media/records.hpp"
@@ -39,14 +40,12 @@ using format_types::v0::HashingAlgorithm;
 using enclave::EnclaveSpecificationV0;
 using v0::ModelEvaluationConfig;
 
-inline constexpr unsigned latest_compute_version = 7;
-
-// The family's traits for the version frame: compute versions 0 to 7, tagged "v0" to "v7".
+// The family's traits for the version frame: every compute version, tagged "v" and its number.
 struct Family {
     static constexpr std::string_view name = "RA-vazev";
     static constexpr std::string_view upgraded = "RA-vazev compute definitions";
-    static constexpr unsigned oldest = 0;
-    static constexpr unsigned latest = latest_compute_version;
+    static constexpr unsigned oldest = oldest_version;
+    static constexpr unsigned latest = latest_version;
     static constexpr version_frame::TaggedNames tagged_names{.compute = "AbMediaCompute", .create = "CreateAbMediaDcr"};
     // The stored compute definitions ("AbMediaComputeV7"): the media families' shared record,
     // listing data partners in every version.
@@ -83,7 +82,7 @@ struct CreateAbMediaRecord {
     bool enable_data_partner = false;
     bool enable_hide_absolute_values_from_insights = false;
     bool enable_rule_based_audiences = false;
-    bool enable_drop_invalid_rows = true;  // versions 2 to 7
+    bool enable_drop_invalid_rows = true;  // versions 2 and later
     std::optional<ModelEvaluationConfig> model_evaluation;
     std::optional<bool> enable_rate_limiting_on_publish_dataset;
     std::optional<std::uint32_t> rate_limit_publish_data_window_seconds;

@@ -1,7 +1,7 @@
 // Entry points of the data-lab core used by the Python module. Each takes JSON text (the
 // enclave-specification update also the root certificate as PEM text) and returns JSON text,
 // length-delimited protobuf bytes, a list of texts or the answer of a compatibility check.
-// Every data lab of compute versions 0 to 15 is created, read, updated, checked and compiled.
+// Every data lab of a listed compute version is created, read, updated, checked and compiled.
 #pragma once
 
 #include <string>

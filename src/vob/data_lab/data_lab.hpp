@@ -3,8 +3,8 @@
 // enclave specifications and root certificate.
 //
 // The data lab is an envelope tagged "v0" around the feature list, the provided requirements and
-// the compute definition. The compute definition is tagged by its compute version ("v0" to
-// "v15"); one that does not read as any of them is kept as Unknown (written back as null): such
+// the compute definition. The compute definition is tagged by its compute version ("v" and the
+// number); one that does not read as any listed one is kept as Unknown (written back as null): such
 // a data lab still reports its features and is checked for compatibility, but compile and update
 // refuse it. Data labs are never upgraded.
 #pragma once
@@ -24,11 +24,11 @@
 
 namespace vob::data_lab::compiler {
 
-// A compute definition of any compute version, tagged "v0" to "v15".
+// A compute definition of any compute version of the list, tagged "v" and the version number.
 using AnyDataLabCompute = version_frame::Tagged<version_frame::ComputeOf, BuiltVersions>;
 using DataLabComputeOrUnknown = json::KnownOrUnknown<AnyDataLabCompute>;
 
-// A creation request of any compute version, tagged "v0" to "v15"; only read.
+// A creation request of any compute version of the list, tagged likewise; only read.
 using CreateDataLab = version_frame::Tagged<version_frame::CreateOf, BuiltVersions>;
 
 struct DataLabV0 {

@@ -1,11 +1,11 @@
 // The records of every data-lab compute version: the stored compute definition
-// (DataLabComputeVN) and the creation request (CreateDataLabComputeVN) of versions 0 to 15, and
+// (DataLabComputeVN) and the creation request (CreateDataLabComputeVN) of every version, and
 // the data lab's own enclave specification.
 //
-// All sixteen compute definitions have the same nine members; they differ only in their name,
+// All compute definitions have the same nine members; they differ only in their name,
 // which reading errors carry. Creation requests grow: versions 0 and 1 have eleven members,
 // versions 2 and 3 add "hasSegments", versions 4 to 6 "forceSparkValidation" (default false),
-// versions 7 to 15 "dropInvalidRows" (default true). So each is one template over the version
+// versions 7 and later "dropInvalidRows" (default true). So each is one template over the version
 // number whose description lists the members the version has; a member a version lacks stays at
 // its default and is never read, and a request that carries it anyway is read with it skipped.
 #pragma once
@@ -18,6 +18,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "vob/data_lab/version_numbers.hpp"
 #include "vob/json/json.hpp"
 #include "vob/models/format_types.hpp"
 #include "vob/version_frame/frame.hpp"
@@ -51,15 +52,13 @@ using compiler::EnclaveSpecification;
 using format_types::v0::FormatType;
 using format_types::v0::HashingAlgorithm;
 
-inline constexpr unsigned latest_compute_version = 15;
-
-// The family's traits for the version frame: compute versions 0 to 15, tagged "v0" to "v15".
+// The family's traits for the version frame: every compute version, tagged "v" and its number.
 // Data labs are never upgraded.
 struct Family {
     static constexpr std::string_view name = "data-lab";
     static constexpr std::string_view upgraded = "Data-lab compute definitions";
-    static constexpr unsigned oldest = 0;
-    static constexpr unsigned latest = latest_compute_version;
+    static constexpr unsigned oldest = oldest_version;
+    static constexpr unsigned latest = latest_version;
     static constexpr version_frame::TaggedNames tagged_names{.compute = "DataLabCompute", .create = "CreateDataLab"};
 };
 
@@ -109,7 +108,7 @@ struct CreateDataLabCompute {
     std::string id;
     std::string name;
     std::string publisher_email;
-    bool has_segments = true;  // versions 2 to 15
+    bool has_segments = true;  // versions 2 and later
     bool has_demographics = false;
     bool has_embeddings = false;
     std::uint64_t num_embeddings = 0;
@@ -118,8 +117,8 @@ struct CreateDataLabCompute {
     std::string authentication_root_certificate_pem;
     EnclaveSpecification driver_enclave_specification;
     EnclaveSpecification python_enclave_specification;
-    bool force_spark_validation = false;  // versions 4 to 15
-    bool drop_invalid_rows = false;       // versions 7 to 15, where an absent member means true
+    bool force_spark_validation = false;  // versions 4 and later
+    bool drop_invalid_rows = false;       // versions 7 and later, where an absent member means true
 };
 
 namespace detail {

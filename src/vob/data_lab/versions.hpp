@@ -17,30 +17,12 @@
 
 #include "vob/data_lab/graph/graph.hpp"
 #include "vob/data_lab/records.hpp"
-#include "vob/data_lab/v0/version.hpp"
-#include "vob/data_lab/v1/version.hpp"
-#include "vob/data_lab/v2/version.hpp"
-#include "vob/data_lab/v3/version.hpp"
-#include "vob/data_lab/v4/version.hpp"
-#include "vob/data_lab/v5/version.hpp"
-#include "vob/data_lab/v6/version.hpp"
-#include "vob/data_lab/v7/version.hpp"
-#include "vob/data_lab/v8/version.hpp"
-#include "vob/data_lab/v9/version.hpp"
-#include "vob/data_lab/v10/version.hpp"
-#include "vob/data_lab/v11/version.hpp"
-#include "vob/data_lab/v12/version.hpp"
-#include "vob/data_lab/v13/version.hpp"
-#include "vob/data_lab/v14/version.hpp"
-#include "vob/data_lab/v15/version.hpp"
+#include "vob/data_lab/version_list.hpp"
 #include "vob/proto/messages/data_room.hpp"
 #include "vob/version_frame/frame.hpp"
 
 namespace vob::data_lab {
 
-using BuiltVersions =
-    version_frame::VersionList<records::Family, v0::Version, v1::Version, v2::Version, v3::Version, v4::Version,
-                               v5::Version, v6::Version, v7::Version, v8::Version, v9::Version, v10::Version,
-                               v11::Version, v12::Version, v13::Version, v14::Version, v15::Version>;
+using BuiltVersions = VersionsFound::In<version_frame::VersionList, records::Family>;
 
 }  // namespace vob::data_lab

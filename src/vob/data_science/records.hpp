@@ -10,7 +10,6 @@
 #include "vob/version_frame/json_instances.hpp"
 
 // Compiled once, version N in a slice of its own that the build writes from the version
-// directories vN/ (cmake/parts/30-data-science.cmake): the records of versions 4 to 8, over the
-// node models of versions 4 and 6, and those of versions 9 on, over the version 9 node model.
-#include "vob/data_science/node_model_v4_records_json.hpp"
-#include "vob/data_science/node_model_records_json.hpp"
+// directories vN/ (cmake/parts/30-data-science.cmake): the records of the versions over the node
+// models of versions 4 and 6, and those of the versions over the version 9 node model.
+#include "vob/data_science/version_json.hpp"

@@ -1,6 +1,6 @@
 // How a data-science version plugs into the core: the family's traits for the shared version
-// frame (vob/version_frame/frame.hpp: the thirteen version tags, envelopes, dispatch, upgrade
-// chain) and the Compile interface every version implements.
+// frame (vob/version_frame/frame.hpp: the version tags, envelopes, dispatch, upgrade chain) and
+// the Compile interface every version implements.
 //
 // A version is a struct (`vN::Version`) that names its records and implements the two compile
 // operations; the core does everything else (envelopes, verification against stored messages,
@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/data_science/version_numbers.hpp"
 #include "vob/json/json.hpp"
 #include "vob/proto/messages/data_room.hpp"
 #include "vob/version_frame/frame.hpp"
@@ -49,16 +50,14 @@ namespace vob::data_science {
 struct Family {
     static constexpr std::string_view name = "data-science";
     static constexpr std::string_view upgraded = "Data-science rooms";
-    static constexpr unsigned oldest = 4;
-    static constexpr unsigned latest = 16;
+    static constexpr unsigned oldest = oldest_version;
+    static constexpr unsigned latest = latest_version;
 };
 
-inline constexpr unsigned oldest_version = Family::oldest;
-inline constexpr unsigned latest_version = Family::latest;
 // The JSON tag of every data-science version, oldest first: "v" and the version number.
 inline constexpr const auto& version_tags = version_frame::tags<Family>;
 
-// The tag of a version number between 4 and 16.
+// The tag of a version number between the oldest and the latest.
 constexpr std::string_view tag_of(unsigned number) { return version_frame::tag_of<Family>(number); }
 
 // What a version's room compile gives back, for a version whose commit compile context is

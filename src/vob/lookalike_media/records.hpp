@@ -1,10 +1,10 @@
 // The records of every lookalike-media version: the flat rooms of room versions 0 to 2, the
 // stored computation (LookalikeMediaDcrComputeVN) and the creation input
-// (CreateLookalikeMediaDcrComputeVN) of compute versions 0 to 3 and the room configuration file
+// (CreateLookalikeMediaDcrComputeVN) of every compute version and the room configuration file
 // "lm_dcr_config.json".
 //
-// Room versions 0 to 2 share their 19 members. Compute versions 1 to 3 add `enableDebugMode` and
-// `modelEvaluation` to version 0's members, in the same places in the stored computation and in
+// Room versions 0 to 2 share their 19 members. Compute versions 1 and later add `enableDebugMode`
+// and `modelEvaluation` to version 0's members, in the same places in the stored computation and in
 // the creation input; so each is one template over the version number whose description lists
 // the members the version has. Record names in reading errors come from the number; a member a
 // version lacks stays at its default and is never read or written.
@@ -114,7 +114,7 @@ constexpr auto describe(json::For<LookalikeMediaDataRoomLegacy<V>>) {
                        json::optional("hashMatchingIdWith", &T::hash_matching_id_with)}));
 }
 
-// ----- compute versions 0 to 3 -----------------------------------------------------------------
+// ----- compute versions ------------------------------------------------------------------------
 
 // Members that a version has from version `From` on, as a tuple of descriptions (or none).
 template <unsigned V, unsigned From, class Field>
@@ -140,10 +140,10 @@ struct LookalikeMediaDcrCompute {
     std::vector<std::string> advertiser_emails;
     std::vector<std::string> observer_emails;
     std::vector<std::string> agency_emails;
-    bool enable_debug_mode = false;  // versions 1 to 3
+    bool enable_debug_mode = false;  // versions 1 and later
     FormatType matching_id_format{};
     std::optional<HashingAlgorithm> hash_matching_id_with;
-    std::optional<ModelEvaluationConfig> model_evaluation;  // versions 1 to 3
+    std::optional<ModelEvaluationConfig> model_evaluation;  // versions 1 and later
     std::string authentication_root_certificate_pem;
     EnclaveSpecificationV0 driver_enclave_specification;
     EnclaveSpecificationV0 python_enclave_specification;
@@ -189,8 +189,8 @@ struct CreateLookalikeMediaDcrCompute {
     std::vector<std::string> agency_emails;
     bool enable_audit_log_retrieval = false;
     bool enable_dev_computations = false;
-    bool enable_debug_mode = false;                         // versions 1 to 3
-    std::optional<ModelEvaluationConfig> model_evaluation;  // versions 1 to 3
+    bool enable_debug_mode = false;                         // versions 1 and later
+    std::optional<ModelEvaluationConfig> model_evaluation;  // versions 1 and later
     std::optional<bool> enable_rate_limiting_on_publish_dataset;
     std::optional<std::uint32_t> rate_limit_publish_data_window_seconds;
     std::optional<std::uint32_t> rate_limit_publish_data_num_per_window;

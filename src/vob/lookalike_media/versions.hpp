@@ -1,7 +1,7 @@
 // The versions of lookalike-media rooms on the version frame, in two lists:
 //
-//   room versions 0 to 3     "v0".."v2": the flat rooms; "v3": the envelope around a computation
-//   compute versions 0 to 3  the computation of a version 3 room, tagged "v0".."v3"
+//   room versions     the flat rooms (vN/); "v3": the envelope around a computation (v3/)
+//   compute versions  the computation of a version 3 room (v3/compute/vN/)
 //
 // A compute version is a struct naming its stored computation (Compute) and creation input
 // (Create) and giving compile:
@@ -29,40 +29,35 @@
 #include "vob/json/known_or_unknown.hpp"
 #include "vob/media/compiled_room.hpp"
 #include "vob/lookalike_media/records.hpp"
-#include "vob/lookalike_media/v0/version.hpp"
-#include "vob/lookalike_media/v1/version.hpp"
-#include "vob/lookalike_media/v2/version.hpp"
-#include "vob/lookalike_media/v3/compute/v0/version.hpp"
-#include "vob/lookalike_media/v3/compute/v1/version.hpp"
-#include "vob/lookalike_media/v3/compute/v2/version.hpp"
-#include "vob/lookalike_media/v3/compute/v3/version.hpp"
+#include "vob/lookalike_media/room_list.hpp"
+#include "vob/lookalike_media/room_numbers.hpp"
+#include "vob/lookalike_media/version_list.hpp"
+#include "vob/lookalike_media/version_numbers.hpp"
 #include "vob/proto/messages/data_room.hpp"
 #include "vob/version_frame/frame.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
 namespace vob::lookalike_media::records {
 
-// The family's traits for the version frame: room versions and compute versions 0 to 3.
+// The family's traits for the version frame: room versions and compute versions.
 struct RoomFamily {
     static constexpr std::string_view name = "lookalike-media room";
     static constexpr std::string_view upgraded = "Lookalike-media rooms";  // never upgraded
-    static constexpr unsigned oldest = 0;
-    static constexpr unsigned latest = 3;
+    static constexpr unsigned oldest = lookalike_media::oldest_version;
+    static constexpr unsigned latest = lookalike_media::latest_version;
     static constexpr version_frame::TaggedNames tagged_names{.create = "CreateLookalikeMediaDataRoom",
                                                              .room = "LookalikeMediaDataRoom"};
 };
 struct ComputeFamily {
     static constexpr std::string_view name = "lookalike-media compute";
     static constexpr std::string_view upgraded = "Lookalike-media computations";  // never upgraded
-    static constexpr unsigned oldest = 0;
-    static constexpr unsigned latest = 3;
+    static constexpr unsigned oldest = v3::compute::oldest_version;
+    static constexpr unsigned latest = v3::compute::latest_version;
     static constexpr version_frame::TaggedNames tagged_names{.compute = "LookalikeMediaDcrCompute",
                                                              .create = "CreateLookalikeMediaDcrCompute"};
 };
 
-
-using ComputeVersions = version_frame::VersionList<ComputeFamily, v3::compute::v0::Version, v3::compute::v1::Version,
-                                                   v3::compute::v2::Version, v3::compute::v3::Version>;
+using ComputeVersions = v3::compute::VersionsFound::In<version_frame::VersionList, ComputeFamily>;
 
 // The version-tagged values over the compute versions: a computation and a creation input of
 // any compute version, {"<tag>": <the version's record>}.
@@ -108,7 +103,8 @@ using LookalikeMediaDcrComputeOrUnknown = records::ComputeOrUnknown;
 
 namespace vob::lookalike_media::records {
 
-using RoomVersions = version_frame::VersionList<RoomFamily, v0::Version, v1::Version, v2::Version, v3::Version>;
+// The flat rooms, then the envelope.
+using RoomVersions = lookalike_media::VersionsFound::Then<v3::Version>::In<version_frame::VersionList, RoomFamily>;
 
 using version_frame::RoomOf;
 

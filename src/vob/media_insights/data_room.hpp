@@ -2,8 +2,8 @@
 // (CreateMediaInsightsDcr), the operations on them, and the upgrade to the latest compute version.
 //
 // The room is an envelope tagged "v0" around the feature list, the consumer requirements and the
-// compute definition. The compute definition is tagged by its compute version ("v0" to "v5");
-// one that does not read as any of them is kept as Unknown (written back as null): such a room
+// compute definition. The compute definition is tagged by its compute version ("v" and the number);
+// one that does not read as any listed one is kept as Unknown (written back as null): such a room
 // still reports its features and requirements, but compile and upgrade refuse it.
 #pragma once
 
@@ -27,7 +27,7 @@ using feature::ConsumerRequirements;
 using records::CreateMediaInsights;
 using records::MediaInsightsCompute;
 
-// A compute definition of any compute version, tagged "v0" to "v5".
+// A compute definition of any compute version of the list, tagged "v" and the version number.
 using version_frame::ComputeOf;
 using AnyMediaInsightsCompute = version_frame::Tagged<ComputeOf, BuiltVersions>;
 
@@ -54,7 +54,7 @@ constexpr auto describe(json::For<MediaInsightsDcr>) {
     return json::tagged<MediaInsightsDcr>("MediaInsightsDcr", json::newtype<0>("v0"));
 }
 
-// A creation request of any compute version, tagged "v0" to "v5"; only read.
+// A creation request of any compute version of the list, tagged likewise; only read.
 using version_frame::CreateOf;
 using CreateMediaInsightsDcr = version_frame::Tagged<CreateOf, BuiltVersions>;
 

@@ -1,10 +1,10 @@
 // The records of every media-insights compute version: the creation request (CreateMediaInsightsVN)
-// and the stored compute definition (MediaInsightsComputeVN) of versions 0 to 5.
+// and the stored compute definition (MediaInsightsComputeVN) of every version.
 //
 // The versions share their members: compute definitions of versions 0 and 1 have sixteen,
-// versions 2 to 5 add `dataPartnerEmails`; creation requests grow from version 0 (21 members)
+// versions 2 and later add `dataPartnerEmails`; creation requests grow from version 0 (21 members)
 // by `hideAbsoluteValuesFromInsights` (version 1), the data-partner members and the advertiser
-// download switch (version 2) and `enableExclusionTargeting` (versions 3 to 5). So each is one
+// download switch (version 2) and `enableExclusionTargeting` (versions 3 and later). So each is one
 // template over the version number whose description lists the members the version has; the
 // record names in reading errors come from the number. A member a version lacks stays at its
 // default and is never read or written.
@@ -20,6 +20,7 @@
 #include "vob/json/json.hpp"
 #include "vob/media/records.hpp"
 #include "vob/media_insights/v0/model_evaluation.hpp"
+#include "vob/media_insights/version_numbers.hpp"
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/consumer_requirements.hpp"
 #include "vob/models/format_types.hpp"
@@ -32,14 +33,12 @@ using format_types::v0::HashingAlgorithm;
 using enclave::EnclaveSpecificationV0;
 using v0::ModelEvaluationConfig;
 
-inline constexpr unsigned latest_compute_version = 5;
-
-// The family's traits for the version frame: compute versions 0 to 5, tagged "v0" to "v5".
+// The family's traits for the version frame: every compute version, tagged "v" and its number.
 struct Family {
     static constexpr std::string_view name = "media-insights";
     static constexpr std::string_view upgraded = "Media-insights compute definitions";
-    static constexpr unsigned oldest = 0;
-    static constexpr unsigned latest = latest_compute_version;
+    static constexpr unsigned oldest = oldest_version;
+    static constexpr unsigned latest = latest_version;
     static constexpr version_frame::TaggedNames tagged_names{.compute = "MediaInsightsCompute",
                                                              .create = "CreateMediaInsightsDcr"};
     // The stored compute definitions ("MediaInsightsComputeV5"): the media families' shared
@@ -70,19 +69,19 @@ struct CreateMediaInsights {
     std::vector<std::string> advertiser_emails;
     std::vector<std::string> observer_emails;
     std::vector<std::string> agency_emails;
-    std::optional<std::vector<std::string>> data_partner_emails;  // versions 2 to 5
+    std::optional<std::vector<std::string>> data_partner_emails;  // versions 2 and later
     bool enable_debug_mode = false;
     bool enable_insights = false;
     bool enable_lookalike = false;
     bool enable_retargeting = false;
-    bool enable_data_partner = false;                 // versions 2 to 5
-    bool hide_absolute_values_from_insights = false;  // versions 1 to 5
-    bool enable_exclusion_targeting = false;          // versions 3 to 5
+    bool enable_data_partner = false;                 // versions 2 and later
+    bool hide_absolute_values_from_insights = false;  // versions 1 and later
+    bool enable_exclusion_targeting = false;          // versions 3 and later
     std::optional<ModelEvaluationConfig> model_evaluation;
     std::optional<bool> enable_rate_limiting_on_publish_dataset;
     std::optional<std::uint32_t> rate_limit_publish_data_window_seconds;
     std::optional<std::uint32_t> rate_limit_publish_data_num_per_window;
-    std::optional<bool> enable_advertiser_audience_download;  // versions 2 to 5
+    std::optional<bool> enable_advertiser_audience_download;  // versions 2 and later
     std::string authentication_root_certificate_pem;
     EnclaveSpecificationV0 driver_enclave_specification;
     EnclaveSpecificationV0 python_enclave_specification;

@@ -15,16 +15,10 @@
 #pragma once
 
 #include "vob/media_insights/records.hpp"
-#include "vob/media_insights/v0/version.hpp"
-#include "vob/media_insights/v1/version.hpp"
-#include "vob/media_insights/v2/version.hpp"
-#include "vob/media_insights/v3/version.hpp"
-#include "vob/media_insights/v4/version.hpp"
-#include "vob/media_insights/v5/version.hpp"
+#include "vob/media_insights/version_list.hpp"
 
 namespace vob::media_insights {
 
-using BuiltVersions = version_frame::VersionList<records::Family, v0::Version, v1::Version, v2::Version, v3::Version,
-                                                 v4::Version, v5::Version>;
+using BuiltVersions = VersionsFound::In<version_frame::VersionList, records::Family>;
 
 }  // namespace vob::media_insights

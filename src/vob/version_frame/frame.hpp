@@ -10,18 +10,19 @@
 //                                  version number, and the family's traits (1.)
 //     <family>/versions.hpp        the list of the versions a build accepts (3.)
 //     <family>/vN/version.hpp      version N: a policy row and the version struct (2.), or the
-//                                  version's own code where it has any
+//                                  version's own code where it has any; the directory is the one
+//                                  statement of the version (3.)
 //     <family>/graph/ or compiler/ the code the versions share, driven by the policy
 //     <family>/data_room.* api.*   the envelope and the entry points: dispatch only
-//     cmake/parts/<family's part>  what each version compiles once (7.)
+//     cmake/parts/<family's part>  the family's versions and what each compiles once (3., 7.)
 //
 //  1. Traits, one struct for the family:
 //
 //         struct Family {
 //             static constexpr std::string_view name = "media-insights";     // "No media-insights version is built"
 //             static constexpr std::string_view upgraded = "Media-insights compute definitions";
-//             static constexpr unsigned oldest = 0;                           // first version number
-//             static constexpr unsigned latest = 5;                           // last version number
+//             static constexpr unsigned oldest = oldest_version;              // first version number
+//             static constexpr unsigned latest = latest_version;              // last version number
 //             static constexpr version_frame::TaggedNames tagged_names{.compute = "MediaInsightsCompute",
 //                                                                      .create = "CreateMediaInsightsDcr"};
 //         };
@@ -30,7 +31,9 @@
 //     names of numbered records: `numbered<"CreateMediaInsightsV", N>` is "CreateMediaInsightsV3"
 //     for N = 3, the name a reading error gives the record. `upgraded` starts the refusal
 //     "<upgraded> of version v2 cannot be upgraded yet: version v3 is not built"; a family that
-//     never upgrades still gives one (it is never shown).
+//     never upgrades still gives one (it is never shown). `oldest` and `latest` are the lowest and
+//     the highest version directory (3.): the build writes them as `oldest_version` and
+//     `latest_version` into "vob/<family>/version_numbers.hpp", which the traits' header includes.
 //
 //  2. A version is a struct with `static constexpr unsigned number` and the member types and
 //     operations the family needs (data science: Room, Commit, Context and compile; media
@@ -50,9 +53,16 @@
 //     (data science: versions 6 and 9, the upgrade in vN/upgrade.cpp).
 //
 //  3. The versions a build accepts, oldest first (each listed once; gaps are allowed while a
-//     version is not built), in <family>/versions.hpp:
+//     version is not built), in <family>/versions.hpp. They are the version directories vN/
+//     holding a version.hpp: the build finds them (7.), includes their headers, checks that each
+//     `vN::Version` is numbered N and names them in "vob/<family>/version_list.hpp", and the
+//     family makes its list of them:
 //
-//         using BuiltVersions = version_frame::VersionList<Family, v0::Version, ..., v5::Version>;
+//         using BuiltVersions = VersionsFound::In<version_frame::VersionList, records::Family>;
+//
+//     No list is written by hand: a version directory is a version of the list, and the latest
+//     is the highest directory. A directory vN/ without version.hpp stops the configure, naming
+//     it; a version struct numbered otherwise than its directory stops the build, naming it.
 //
 //  4. A version-tagged value picks one member type of each version and is a std::variant over them
 //     in list order. For the members the frame names (ComputeOf, CreateOf, RoomOf) the JSON comes
@@ -92,27 +102,31 @@
 //                "vob::media_insights::records::CreateMediaInsights<{N}>"
 //           CODE "vob::media_insights::graph::GraphCode<{N}>")
 //
-//     For every directory vN/ holding a version.hpp, the generated header
+//     For every directory vN/ holding a version.hpp, besides the list and the numbers (3.), the
+//     generated header
 //     "vob/media_insights/version_json.hpp", which records.hpp includes after its templates,
 //     declares the records' JSON `extern` (json_instances.hpp); the generated sources
 //     version_json_slice<K>.cpp instantiate it, two versions to a slice; and the generated
 //     "vob/media_insights/version_code.inc", which graph/graph.cpp includes at its end, holds
 //     `template struct vob::media_insights::graph::GraphCode<N>;`. GraphCode<V> declares the
 //     shared code's functions of version V (graph/graph.hpp) and only graph.cpp defines them, so
-//     no other source file can compile them. cmake/parts/06-families.cmake describes the
-//     generator; every media family and data labs use it (lookalike media for its compute
-//     versions, v3/compute/vN/, and the graph of its flat room versions), and so does data
-//     science, whose records carry their operations (compile under a policy given at run time,
-//     upgrade): the classes are declared and compiled beside the JSON (CLASSES), one version to a
-//     slice (the node model's headers alone take about 370 MB), in one call for the versions over
-//     the node models of versions 4 and 6 and one for those over version 9's.
+//     no other source file can compile them. cmake/version_instances.cmake describes the
+//     generator; every family uses it: lookalike media for its compute versions, v3/compute/vN/,
+//     and for its room versions, the flat rooms vN/ with the graph of each and room version 3,
+//     the envelope around a computation (ENVELOPE 3: v3/ holds the computations, and the family
+//     declares the version); and data science, whose records carry their operations (compile
+//     under a policy given at run time, upgrade): the classes are declared and compiled beside
+//     the JSON (CLASSES), one version to a slice (the node model's headers alone take about
+//     370 MB), those of the versions over the node models of versions 4 and 6 and those of the
+//     versions over version 9's in a range each (RANGE ... FROM, whose first versions
+//     records/by_number.hpp reads from "vob/data_science/version_numbers.hpp").
 //
 // A new version:
 //   - that differs only in data: one directory vN/ holding version.hpp with a policy row and the
-//     version struct, and one entry (an include and the list entry) in versions.hpp; raise
-//     `latest` in the traits. Nothing else: the build finds the directory, declares the version's
-//     records and compiles them, and the shared code for the version, once (7.); the records'
-//     names in reading errors come from the number (1.).
+//     version struct, `vN::Version`, numbered N. Nothing else: the build finds the directory,
+//     lists the version, makes it the latest where its number is the highest (3.), declares the
+//     version's records and compiles them, and the shared code for the version, once (7.); the
+//     records' names in reading errors come from the number (1.).
 //   - with code of its own: the same directory, with the code beside version.hpp (vN/*.cpp are
 //     part of the family's library without a build change); what a later version shares with it
 //     moves to a directory named for what it is, not left in vN/.
@@ -233,6 +247,18 @@ struct VersionList {
         }
         return true;
     }(), "versions are listed once each, oldest first");
+};
+
+// Versions as a pack, oldest first: those of a family's version directories, as the build names
+// them (`VersionsFound`, 3.).
+template <class... Vs>
+struct Versions {
+    // `List<Before..., Vs...>`: a list template over these versions, after its other arguments.
+    template <template <class...> class List, class... Before>
+    using In = List<Before..., Vs...>;
+    // These versions, then `More`.
+    template <class... More>
+    using Then = Versions<Vs..., More...>;
 };
 
 template <std::size_t I, class List>

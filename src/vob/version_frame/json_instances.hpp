@@ -4,7 +4,7 @@
 // per family.
 //
 // The records of a family's versions (the templates over the version number that the family's
-// cmake part names, vob_version_instances in cmake/parts/06-families.cmake) need nothing written:
+// cmake part names, vob_version_instances in cmake/version_instances.cmake) need nothing written:
 // the build writes these lines for every version directory present, the `extern` declarations
 // into "vob/<family>/version_json.hpp", which the family's records.hpp includes, and the
 // instantiations into the slices it compiles, version_json_slice<K>.cpp (frame.hpp, 7.). Any other record (an envelope, a

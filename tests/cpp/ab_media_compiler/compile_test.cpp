@@ -31,7 +31,7 @@ std::vector<std::string> graph_ids(const dr::DataRoom& room) {
 
 TEST(AbMediaCompile, EmptyFeatureListBuildsTheAlwaysPresentGraph) {
     const Room room;
-    error::Result<dr::DataRoom> compiled = compile(v7::policy, room.definition(), {});
+    error::Result<dr::DataRoom> compiled = compile(7, v7::policy, room.definition(), {});
     ASSERT_TRUE(compiled) << compiled.error().message;
     const std::vector<std::string> expected{
         "config.json",
@@ -77,7 +77,7 @@ TEST(AbMediaCompile, RoleChecks) {
         SCOPED_TRACE(c.name);
         Room room;
         c.change(room);
-        error::Result<dr::DataRoom> compiled = compile(v7::policy, room.definition(), c.features);
+        error::Result<dr::DataRoom> compiled = compile(7, v7::policy, room.definition(), c.features);
         ASSERT_FALSE(compiled);
         EXPECT_EQ(compiled.error().message, c.message);
     }
@@ -88,13 +88,13 @@ TEST(AbMediaCompile, DataPartnersNeedTheirListOnlyWithTheFeature) {
     RoomDefinition definition = room.definition();
     definition.data_partner_emails = nullptr;
     const std::vector<std::string> with{"ENABLE_DATA_PARTNER"};
-    auto refused = compile(v7::policy, definition, with);
+    auto refused = compile(7, v7::policy, definition, with);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "Data partner emails not provided");
-    EXPECT_TRUE(compile(v7::policy, definition, {}));
+    EXPECT_TRUE(compile(7, v7::policy, definition, {}));
     // The same address as publisher and data partner gets both elements.
     room.partners = {"pub@x"};
-    error::Result<dr::DataRoom> both = compile(v7::policy, room.definition(), with);
+    error::Result<dr::DataRoom> both = compile(7, v7::policy, room.definition(), with);
     ASSERT_TRUE(both) << both.error().message;
     const auto all = ids(*both);
     EXPECT_EQ(std::ranges::count(all, "permission_data_partner_pub@x"), 1);
@@ -104,7 +104,7 @@ TEST(AbMediaCompile, DataPartnersNeedTheirListOnlyWithTheFeature) {
 TEST(AbMediaCompile, AttestationFailures) {
     Room room;
     room.python.attestation_proto_base64 = "!";
-    error::Result<dr::DataRoom> compiled = compile(v7::policy, room.definition(), {});
+    error::Result<dr::DataRoom> compiled = compile(7, v7::policy, room.definition(), {});
     ASSERT_FALSE(compiled);
     EXPECT_TRUE(compiled.error().message.starts_with("Failed to decode attestation specification: "))
         << compiled.error().message;

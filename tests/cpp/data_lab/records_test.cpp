@@ -85,7 +85,7 @@ TEST(DataLabEnvelope, ComputesOfEveryVersionReadAndWriteBack) {
 
 TEST(DataLabEnvelope, ComputesThatDoNotReadAreUnknownAndWrittenAsNull) {
     for (const std::string& compute :
-         {std::string("null"), std::string(R"("v15")"), std::string("{}"), std::string(R"({"v16":)" + record + "}"),
+         {std::string("null"), std::string(R"("v15")"), std::string("{}"), std::string(R"({"v999999":)" + record + "}"),
           std::string(R"({"V15":)" + record + "}"), std::string(R"({"v15":{"id":"x"}})"), std::string("[1]"),
           std::string(R"({"v15":)" + record + R"(,"v14":)" + record + "}"), std::string("3")}) {
         auto read = data_lab::compiler::read(lab(compute));

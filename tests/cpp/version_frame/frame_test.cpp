@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "vob/base/error.hpp"
@@ -67,8 +68,10 @@ struct Version {
 
 using frame::ComputeOf;
 
-// Versions 1 and 2 are not built.
-using BuiltVersions = frame::VersionList<Family, v0::Version, v3::Version>;
+// Versions 1 and 2 are not built: the versions found are those of the directories v0/ and v3/, as
+// the build names them, and the family's list is made of them.
+using VersionsFound = frame::Versions<v0::Version, v3::Version>;
+using BuiltVersions = VersionsFound::In<frame::VersionList, Family>;
 using Compute = frame::Tagged<ComputeOf, BuiltVersions>;
 
 // The family's compile operation over any list of its versions.
@@ -110,6 +113,14 @@ TEST(VersionFrame, TagsAndRecordNamesComeFromTheNumbers) {
     EXPECT_EQ(toy::BuiltVersions::numbers, (std::array<unsigned, 2>{0, 3}));
     EXPECT_EQ(frame::position_of<toy::BuiltVersions>(3), 1u);
     EXPECT_EQ(frame::position_of<toy::BuiltVersions>(1), 2u);  // not built: the list's size
+}
+
+TEST(VersionFrame, AListIsTheVersionsFoundThenThoseTheFamilyDeclares) {
+    using Found = frame::Versions<toy::v0::Version>;
+    static_assert(std::is_same_v<Found::Then<toy::v3::Version>, toy::VersionsFound>);
+    using List = Found::Then<toy::v3::Version>::In<frame::VersionList, toy::Family>;
+    static_assert(std::is_same_v<List, frame::VersionList<toy::Family, toy::v0::Version, toy::v3::Version>>);
+    EXPECT_EQ(List::numbers, (std::array<unsigned, 2>{0, 3}));
 }
 
 TEST(VersionFrame, EnvelopeReadsWritesAndDispatches) {

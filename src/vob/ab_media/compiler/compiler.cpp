@@ -206,8 +206,8 @@ Script find_script(const CompilerPolicy& policy, const NodeRow& row) {
     return script;
 }
 
-error::Result<media::graph::CompiledRoom> compile(const CompilerPolicy& policy, const RoomDefinition& room,
-                                                  const std::vector<std::string>& feature_list) {
+error::Result<media::graph::CompiledRoom> compile(unsigned version, const CompilerPolicy& policy,
+                                                  const RoomDefinition& room, const std::vector<std::string>& feature_list) {
     const Features features(feature_list);
     Compiler compiler(policy, room, feature_list, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
@@ -215,7 +215,7 @@ error::Result<media::graph::CompiledRoom> compile(const CompilerPolicy& policy, 
     participants.data_partner_enabled = features.enable_data_partner();
     participants.data_partners = room.data_partner_emails;
     return media::graph::finish_compiled_room(compiler.graph(), participants,
-                                              media::graph::compute_version("RA-vazev", policy.version),
+                                              media::graph::compute_version("RA-vazev", version),
                                               std::string(room.id), std::string(room.name));
 }
 

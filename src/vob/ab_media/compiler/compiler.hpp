@@ -40,7 +40,7 @@ using ResourceLookup = std::optional<std::string_view> (*)(std::string_view path
 
 // How a version's graph is laid out.
 enum class Layout : std::uint8_t {
-    // Versions 2 to 7: the room's Python environment is created after "config.json", every
+    // Versions 2 and later: the room's Python environment is created after "config.json", every
     // container runs its script in it (through its own activation node), and every dataset is
     // validated by the version's validation generation (node_table).
     Environment,
@@ -52,7 +52,6 @@ enum class Layout : std::uint8_t {
 
 // What one compute version puts into its rooms.
 struct CompilerPolicy {
-    unsigned version = 0;                                          // named when the room is refused
     Layout layout = Layout::Environment;
     validation::PackageValidationBuilder add_nodes_for_validation{};  // Environment: the datasets' validation generation
     ReportGrants report_grants{};                                  // which report nodes the grants name
@@ -87,10 +86,11 @@ struct RoomDefinition {
     std::uint32_t rate_limit_publish_data_num_per_window = 0;
 };
 
-// The DataRoom of a room: the node graph, then the role checks, then one user-permission element
-// per participant and role. A room whose package archive or one of whose scripts is not embedded
-// is refused after every other check, naming the first missing file.
-error::Result<media::graph::CompiledRoom> compile(const CompilerPolicy& policy, const RoomDefinition& room,
-                                                  const std::vector<std::string>& features);
+// The DataRoom of a room of compute version `version`: the node graph, then the role checks, then
+// one user-permission element per participant and role. A room whose package archive or one of
+// whose scripts is not embedded is refused after every other check, naming the version and the
+// first missing file.
+error::Result<media::graph::CompiledRoom> compile(unsigned version, const CompilerPolicy& policy,
+                                                  const RoomDefinition& room, const std::vector<std::string>& features);
 
 }  // namespace vob::ab_media::compiler

@@ -1,6 +1,6 @@
 // The computations of an RA-vazev room as data: one row per node that the graph adds after the
 // dataset leaves, in the order the graph adds them, with the features under which it exists and
-// what it mounts. There are two tables: that of versions 2 to 7, whose nodes run in the room's
+// what it mounts. There are two tables: that of versions 2 and later, whose nodes run in the room's
 // Python environment, and that of versions 0 and 1, whose nodes run "python3" directly.
 //
 // A container row X becomes the static node holding X's script (named X followed by the row's
@@ -160,7 +160,7 @@ struct Datasets {
     Mount audiences;
 };
 
-// Versions 2 to 7: the validated tables, under the names of the ingestion nodes of old.
+// Versions 2 and later: the validated tables, under the names of the ingestion nodes of old.
 inline constexpr Datasets validated{{"ingest_matching", "matching_validation"},
                                     {"ingest_segments", "segments_validation"},
                                     {"ingest_demographics", "demographics_validation"},
@@ -239,7 +239,7 @@ constexpr std::array<NodeRow, A + B> join(const std::array<NodeRow, A>& a, const
 
 }  // namespace rows
 
-// Versions 2 to 7: the embeddings ingested (the other datasets are read as validated), then the
+// Versions 2 and later: the embeddings ingested (other datasets are read as validated), then the
 // analysis. Both lookalike run-create nodes carry the one script of the plain node.
 inline constexpr auto node_table = [] {
     using namespace rows;

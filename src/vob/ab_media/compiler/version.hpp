@@ -2,7 +2,7 @@
 // compile with the version's policy and the upgrade from the previous version's definition. A
 // version is this struct over its number and its policy row (vN/version.hpp):
 //
-//     inline constexpr compiler::CompilerPolicy policy{.version = 8, ...};
+//     inline constexpr compiler::CompilerPolicy policy{...};
 //     using Version = compiler::CompilerVersion<8, policy>;
 #pragma once
 
@@ -56,7 +56,7 @@ struct CompilerVersion {
     // The consumer requirements are not consulted.
     static error::Result<media::graph::CompiledRoom> compile(const Compute& compute, const std::vector<std::string>& features,
                                                              const feature::ConsumerRequirements&) {
-        return compiler::compile(policy, definition_of(compute), features);
+        return compiler::compile(N, policy, definition_of(compute), features);
     }
     static Compute upgrade(records::AbMediaComputeRecord<N - 1> previous)
         requires(N > 0)

@@ -12,7 +12,6 @@ namespace vob::ab_media::v0 {
 inline constexpr std::array<std::string_view, 1> directories{"scripts/ab_media/v0/"};
 
 inline constexpr compiler::CompilerPolicy policy{
-    .version = 0,
     .layout = compiler::Layout::Plain,
     .report_grants = {.room_environment = false,
                       .validation = compiler::ValidationGrants::AudiencesOnly,

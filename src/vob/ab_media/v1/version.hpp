@@ -17,7 +17,6 @@ inline constexpr std::array<std::string_view, 4> own_scripts{
 
 inline constexpr compiler::CompilerPolicy policy = [] {
     compiler::CompilerPolicy p = v0::policy;
-    p.version = 1;
     p.package_archive = "scripts/ab_media/v1/qj_media_dcr.tar.gz";
     p.scripts = {directories, own_scripts};
     return p;

@@ -18,7 +18,6 @@ inline constexpr std::array<std::string_view, 2> sized_spark_directories{"script
 inline constexpr std::string_view requirements = "scripts/ab_media/v7/requirements.txt";
 
 inline constexpr compiler::CompilerPolicy policy{
-    .version = 2,
     .add_nodes_for_validation = validation::add_nodes_v8,
     .report_grants = {.validation = compiler::ValidationGrants::PerDatasetEnvironments,
                       .ingest_audiences_report = compiler::IngestReportGrant::DataPartner},

@@ -8,7 +8,6 @@ namespace vob::ab_media::v3 {
 
 inline constexpr compiler::CompilerPolicy policy = [] {
     compiler::CompilerPolicy p = v2::policy;
-    p.version = 3;
     p.add_nodes_for_validation = validation::add_nodes_v9;
     p.report_grants.validation = compiler::ValidationGrants::SharedEnvironment;
     return p;

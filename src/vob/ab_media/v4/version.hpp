@@ -8,7 +8,6 @@ namespace vob::ab_media::v4 {
 
 inline constexpr compiler::CompilerPolicy policy = [] {
     compiler::CompilerPolicy p = v3::policy;
-    p.version = 4;
     p.report_grants.ingest_audiences_report = compiler::IngestReportGrant::Never;
     p.package_archive = "scripts/ab_media/v4/qj_media_dcr.tar.gz";
     return p;

@@ -7,7 +7,6 @@ namespace vob::ab_media::v5 {
 
 inline constexpr compiler::CompilerPolicy policy = [] {
     compiler::CompilerPolicy p = v4::policy;
-    p.version = 5;
     p.add_nodes_for_validation = validation::add_nodes_v10;
     return p;
 }();

@@ -8,7 +8,6 @@ namespace vob::ab_media::v6 {
 
 inline constexpr compiler::CompilerPolicy policy = [] {
     compiler::CompilerPolicy p = v5::policy;
-    p.version = 6;
     p.add_nodes_for_validation = validation::add_nodes_v11;
     p.package_archive = "scripts/ab_media/v6/qj_media_dcr.tar.gz";
     return p;

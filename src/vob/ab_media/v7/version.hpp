@@ -13,7 +13,6 @@ inline constexpr std::array<std::string_view, 1> directories{"scripts/ab_media/v
 
 inline constexpr compiler::CompilerPolicy policy = [] {
     compiler::CompilerPolicy p = v6::policy;
-    p.version = 7;
     p.add_nodes_for_validation = validation::add_nodes_v12;
     p.package_archive = "scripts/ab_media/v7/qj_media_dcr.tar.gz";
     p.scripts = {directories};

@@ -3,9 +3,9 @@
 // validated datasets. The publisher gets one permission element holding every right on these
 // nodes. Elements, in order:
 //
-//   __data_lab_python_env_*       versions 13 to 15: the Python environment of the statistics script
+//   __data_lab_python_env_*       versions 13 and later: the statistics script's Python environment
 //   qj_media_dcr                  versions 3 and later: static, the statistics package archive
-//   qj_media_dcr_api              versions 13 to 15: static, its API archive
+//   qj_media_dcr_api              versions 13 and later: static, its API archive
 //   attestation_specification-*   the driver and Python enclaves
 //   D, D_validation...            per dataset D: the leaf and its validation nodes
 //   publisher_data_statistics_script, data_lab_config, publisher_data_statistics
@@ -47,7 +47,7 @@ namespace vob::data_lab::graph {
 //   Script       versions 0 to 2: one script reading the validated dataset directories
 //   Package      versions 3 to 12: a bootstrap script and the package archive, the archive first
 //                in the room; the container also depends on each dataset's validation check
-//   Environment  versions 13 to 15: the package and its API archive, run in the data lab's own
+//   Environment  versions 13 and later: the package and its API archive, run in the data lab's own
 //                Python environment, whose report the publisher may read
 enum class Statistics : std::uint8_t { Script, Package, Environment };
 
@@ -108,7 +108,7 @@ struct StatisticsPolicy {
     bool log_grants = true;            // the rights on D_validation_log (versions 3 and later)
     AbsentDataset absent = AbsentDataset::Null;
     // The enclave resources, as paths below resources/: the statistics script and, from version
-    // 3 on, the package archive (and for versions 13 to 15 its API archive).
+    // 3 on, the package archive (and from version 13 on its API archive).
     std::string_view script{};
     std::string_view package{};
     std::string_view package_api{};

@@ -1,6 +1,6 @@
-// The payloads of the two connector computations of the version 9 node model (reused by versions
-// 9 to 16): an import connector fetches one object of an outside store into the room, an export
-// connector uploads a node's output to an outside store.
+// The payloads of the two connector computations of the version 9 node model (reused by every
+// version from 9 on): an import connector fetches one object of an outside store into the room,
+// an export connector uploads a node's output to an outside store.
 #pragma once
 
 #include <optional>

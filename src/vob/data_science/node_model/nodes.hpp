@@ -1,4 +1,4 @@
-// The node model of data-science version 9, which every later version up to 16 keeps: NodeV9 and
+// The node model of data-science version 9, which every later version keeps: NodeV9 and
 // the records of its leaf and computation kinds. Reading and writing are pure; that ids are
 // unique and references resolve is checked by the node compiler (node_compiler.hpp).
 #pragma once

@@ -1,4 +1,4 @@
-// Data-science version 16, the latest: version 15 with table leaves validated by validation
+// Data-science version 16: version 15 with table leaves validated by validation
 // generation 15 (qj_validation 0.2.1).
 #pragma once
 

@@ -121,7 +121,7 @@ struct ContainerNode {
 template <class Source>
 constexpr bool is_flat_room = requires(const Source& source) { source.enable_download_by_publisher; };
 
-// Compiles a computation of compute version 0 to 3 or a flat room of version 0 to 2 (Source).
+// Compiles a computation of any compute version or a flat room of version 0 to 2 (Source).
 template <class Source>
 class Compiler {
 public:

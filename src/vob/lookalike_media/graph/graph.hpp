@@ -1,12 +1,12 @@
 // The one node graph of every lookalike-media room: the flat rooms of room versions 0 to 2 and
-// the computations of compute versions 0 to 3. It places the dataset leaves, the validation of
+// the computations of every compute version. It places the dataset leaves, the validation of
 // the advertiser's audiences, ingestion, the lookalike pipeline, insights and activated-audience
 // views (and, from compute version 1 on, the optional model-quality and debug nodes), the
 // permission table of the four roles, the role checks and one user-permission element per user.
 //
 // The versions differ only in data, held by a GraphPolicy:
 //
-//   - the enclave resources: the package archive and the scripts (compute versions 1 to 3 name
+//   - the enclave resources: the package archive and the scripts (compute versions 1 and later name
 //     theirs; the older versions look theirs up below their own resource directory);
 //   - the path under which the package is mounted, and the room's configuration file (the
 //     mounted "lm_dcr_config.json", or the unmounted "media_data_room_config.json" holding "{}");

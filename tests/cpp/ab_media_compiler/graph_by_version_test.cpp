@@ -78,7 +78,7 @@ using test_rooms::Room;
 
 dr::DataRoom compiled(unsigned version, const std::vector<std::string>& features) {
     const Room room;
-    error::Result<dr::DataRoom> result = compile(with_stand_in(version), room.definition(), features);
+    error::Result<dr::DataRoom> result = compile(version, with_stand_in(version), room.definition(), features);
     EXPECT_TRUE(result) << result.error().message;
     return result ? std::move(*result) : dr::DataRoom{};
 }
@@ -148,7 +148,7 @@ std::vector<std::string> validation_block(std::string_view leaf, bool first, boo
     return out;
 }
 
-TEST(AbMediaOldVersions, ElementIdsInOrderAreThoseOfVersion7WithTheVersionsValidation) {
+TEST(AbMediaGraphByVersion, ElementIdsInOrderAreThoseOfVersion7WithTheVersionsValidation) {
     for (unsigned version : {2u, 3u, 4u, 5u}) {
         const bool per_dataset = version == 2;
         for (const auto& features : feature_sets) {
@@ -190,7 +190,7 @@ std::vector<std::string> expected_permissions(unsigned version, std::vector<std:
     return v7;
 }
 
-TEST(AbMediaOldVersions, PermissionsPerRoleOverTheFeatureSwitches) {
+TEST(AbMediaGraphByVersion, PermissionsPerRoleOverTheFeatureSwitches) {
     for (unsigned version : {2u, 3u, 4u, 5u}) {
         for (const auto& features : feature_sets) {
             const bool data_partner = std::ranges::count(features, "ENABLE_DATA_PARTNER") > 0;
@@ -206,7 +206,7 @@ TEST(AbMediaOldVersions, PermissionsPerRoleOverTheFeatureSwitches) {
     }
 }
 
-TEST(AbMediaOldVersions, ReportRowsSpelledOut) {
+TEST(AbMediaGraphByVersion, ReportRowsSpelledOut) {
     const std::vector<std::string> publisher_tail{"L:embeddings", "AuditLog"};
     struct Case {
         unsigned version;
@@ -257,7 +257,7 @@ std::string static_content(const dr::DataRoom& room, std::string_view id) {
     return content ? content->content : "(no content)";
 }
 
-TEST(AbMediaOldVersions, VersionDifferences) {
+TEST(AbMediaGraphByVersion, VersionDifferences) {
     const std::string v6_script = std::string(resources::get("scripts/ab_media/v6/compute_relevant_users.py"));
     const std::string v7_script = std::string(resources::get("scripts/ab_media/v7/compute_relevant_users.py"));
     const std::string v7_statistics = std::string(resources::get("scripts/ab_media/v7/compute_overlap_statistics.py"));
@@ -279,7 +279,6 @@ TEST(AbMediaOldVersions, VersionDifferences) {
     for (const Row& row : table) {
         SCOPED_TRACE(testing::Message() << "v" << row.version);
         const CompilerPolicy& policy = policy_of(row.version);
-        EXPECT_EQ(policy.version, row.version);
         EXPECT_EQ(policy.package_archive, row.package_path);
         EXPECT_EQ(policy.requirements, "scripts/ab_media/v7/requirements.txt");
         const dr::DataRoom room = compiled(row.version, features);
@@ -319,13 +318,13 @@ std::optional<std::string> first_missing(unsigned version, const std::vector<std
     return std::nullopt;
 }
 
-TEST(AbMediaOldVersions, RefusedWhileAResourceIsNotEmbeddedAfterEveryOtherError) {
+TEST(AbMediaGraphByVersion, RefusedWhileAResourceIsNotEmbeddedAfterEveryOtherError) {
     const std::vector<std::string> features{"ENABLE_INSIGHTS"};
     for (unsigned version : {0u, 1u, 2u, 3u, 4u, 5u}) {
         SCOPED_TRACE(testing::Message() << "v" << version);
         const CompilerPolicy& policy = policy_of(version);
         Room room;
-        error::Result<dr::DataRoom> result = compile(policy, room.definition(), features);
+        error::Result<dr::DataRoom> result = compile(version, policy, room.definition(), features);
         const auto missing = first_missing(version, features);
         if (!missing) {
             EXPECT_TRUE(result) << result.error().message;
@@ -336,11 +335,11 @@ TEST(AbMediaOldVersions, RefusedWhileAResourceIsNotEmbeddedAfterEveryOtherError)
                                               " cannot be compiled yet: its enclave resource " + *missing +
                                               " is not embedded");
         room.observers.push_back("adv@x");
-        result = compile(policy, room.definition(), {});
+        result = compile(version, policy, room.definition(), {});
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message, "User adv@x cannot have multiple roles");
         room.driver.attestation_proto_base64 = "!!";
-        result = compile(policy, room.definition(), {});
+        result = compile(version, policy, room.definition(), {});
         ASSERT_FALSE(result);
         EXPECT_TRUE(result.error().message.starts_with("Failed to decode attestation specification: "));
     }
@@ -425,7 +424,7 @@ const std::vector<std::vector<std::string>> plain_feature_sets = [] {
     return sets;
 }();
 
-TEST(AbMediaOldVersions, Versions0And1ElementIdsInOrder) {
+TEST(AbMediaGraphByVersion, Versions0And1ElementIdsInOrder) {
     for (unsigned version : {0u, 1u}) {
         for (const auto& features : plain_feature_sets) {
             SCOPED_TRACE(testing::Message() << "v" << version << " with " << testing::PrintToString(features));
@@ -512,7 +511,7 @@ std::vector<std::string> plain_permissions(const std::vector<std::string>& f, st
     return out;
 }
 
-TEST(AbMediaOldVersions, Versions0And1PermissionsPerRoleOverTheFeatureSwitches) {
+TEST(AbMediaGraphByVersion, Versions0And1PermissionsPerRoleOverTheFeatureSwitches) {
     for (unsigned version : {0u, 1u}) {
         for (const auto& features : plain_feature_sets) {
             const dr::DataRoom room = compiled(version, features);
@@ -564,7 +563,7 @@ std::vector<std::string> mounts_of(const dr::DataRoom& room, std::string_view id
 // How the nodes of versions 0 and 1 run: "python3" on their script, the ingestion nodes reading
 // the leaves (audiences as validated, after the check), the report copied from the audiences
 // ingestion.
-TEST(AbMediaOldVersions, Versions0And1NodesRunPython3OnTheirMounts) {
+TEST(AbMediaGraphByVersion, Versions0And1NodesRunPython3OnTheirMounts) {
     const std::vector<std::string> features{"ENABLE_LOOKALIKE_AUDIENCES", "ENABLE_REMARKETING"};
     struct Case {
         std::string_view node;
@@ -634,7 +633,7 @@ TEST(AbMediaOldVersions, Versions0And1NodesRunPython3OnTheirMounts) {
 // the room has it, "audiences.json" and the parameters never; a hashed matching id makes the
 // audiences' "matching_id" column a SHA-256 hash whatever the stated format; "config.json" holds
 // the switches of the room's features.
-TEST(AbMediaOldVersions, Versions0And1LeavesRulesAndSettings) {
+TEST(AbMediaGraphByVersion, Versions0And1LeavesRulesAndSettings) {
     struct Leaf {
         std::string_view id;
         bool required;
@@ -655,7 +654,7 @@ TEST(AbMediaOldVersions, Versions0And1LeavesRulesAndSettings) {
             definition.rate_limit_publish_data_num_per_window = 0;
             definition.matching_id_format = format_types::v0::FormatType::Email;
             definition.hash_matching_id = limited;
-            error::Result<dr::DataRoom> result = compile(with_stand_in(version), definition, features);
+            error::Result<dr::DataRoom> result = compile(version, with_stand_in(version), definition, features);
             ASSERT_TRUE(result) << result.error().message;
             for (const Leaf& leaf : leaves) {
                 SCOPED_TRACE(std::string(leaf.id));
@@ -683,7 +682,7 @@ TEST(AbMediaOldVersions, Versions0And1LeavesRulesAndSettings) {
 }
 
 // What tells the versions apart, one row per version.
-TEST(AbMediaOldVersions, VersionDifferencesFrom0To7) {
+TEST(AbMediaGraphByVersion, VersionDifferencesFrom0To7) {
     struct Row {
         unsigned version;
         Layout layout;

@@ -164,7 +164,7 @@ const std::vector<std::string> tail = join(
     std::vector<std::string>{"authentication_method", "permission_advertiser_adv", "permission_publisher_pub",
                              "permission_observer_obs", "permission_agency_agy"});
 
-TEST(LookalikeMediaOldVersions, ElementsInOrder) {
+TEST(LookalikeMediaGraphByVersion, ElementsInOrder) {
     const std::vector<std::string> early = join(head, matching_info, tail);
     const std::vector<std::string> late = join(head, audiences_and_matching, tail);
     for (unsigned v : {ROOM0, ROOM1, ROOM2, COMPUTE0}) {
@@ -228,7 +228,7 @@ std::map<std::string, std::vector<std::string>> expected_permissions(unsigned v,
             {"permission_agency_agy", g}};
 }
 
-TEST(LookalikeMediaOldVersions, PermissionsPerRole) {
+TEST(LookalikeMediaGraphByVersion, PermissionsPerRole) {
     struct Case {
         unsigned version;
         std::array<std::size_t, 4> sizes;  // advertiser, publisher, observer, agency without switches
@@ -251,7 +251,7 @@ TEST(LookalikeMediaOldVersions, PermissionsPerRole) {
 }
 
 // The version differences, node by node: package mount, matching ingestion and what reads it.
-TEST(LookalikeMediaOldVersions, VersionDifferences) {
+TEST(LookalikeMediaGraphByVersion, VersionDifferences) {
     struct Row {
         std::string node;
         unsigned version;
@@ -317,7 +317,7 @@ TEST(LookalikeMediaOldVersions, VersionDifferences) {
     }
 }
 
-TEST(LookalikeMediaOldVersions, ContainersAndStaticNodes) {
+TEST(LookalikeMediaGraphByVersion, ContainersAndStaticNodes) {
     // Memory hints on the heavier containers only; no container keeps its logs but the report copy.
     const std::map<std::string, bool> hints{
         {"ingest_demographics", true},          {"ingest_matching", true},
@@ -368,7 +368,7 @@ TEST(LookalikeMediaOldVersions, ContainersAndStaticNodes) {
     }
 }
 
-TEST(LookalikeMediaOldVersions, ValidationOfTheAudiences) {
+TEST(LookalikeMediaGraphByVersion, ValidationOfTheAudiences) {
     struct Case {
         unsigned version;
         bool hashed;
@@ -391,7 +391,7 @@ TEST(LookalikeMediaOldVersions, ValidationOfTheAudiences) {
     }
 }
 
-TEST(LookalikeMediaOldVersions, RateLimitsOnlyForComputeVersion0WithItsFeature) {
+TEST(LookalikeMediaGraphByVersion, RateLimitsOnlyForComputeVersion0WithItsFeature) {
     const std::vector<std::string> leaves{"audiences", "matching", "segments", "demographics", "embeddings",
                                           "activated_audiences.json"};
     struct Case {
@@ -423,7 +423,7 @@ TEST(LookalikeMediaOldVersions, RateLimitsOnlyForComputeVersion0WithItsFeature) 
     EXPECT_EQ(permissions(c), expected_permissions(COMPUTE0, false, false));
 }
 
-TEST(LookalikeMediaOldVersions, SwitchesNoOperationReadsChangeNothing) {
+TEST(LookalikeMediaGraphByVersion, SwitchesNoOperationReadsChangeNothing) {
     for (unsigned v : {ROOM0, ROOM1, ROOM2}) {
         const Compiled off = compile(v);
         const Compiled on = compile(v, {.download_and_overlap = true});
@@ -432,7 +432,7 @@ TEST(LookalikeMediaOldVersions, SwitchesNoOperationReadsChangeNothing) {
     }
 }
 
-TEST(LookalikeMediaOldVersions, CompileErrorsInOrder) {
+TEST(LookalikeMediaGraphByVersion, CompileErrorsInOrder) {
     const std::string not_base64 = "Failed to decode attestation specification: ";
     struct Case {
         Input input;
@@ -466,7 +466,7 @@ TEST(LookalikeMediaOldVersions, CompileErrorsInOrder) {
 
 // The versions' own resources are looked up below their directories, where every version now
 // embeds them; a missing one refuses the compile after every other check (stood in for below).
-TEST(LookalikeMediaOldVersions, MissingResourcesAreRefusedLast) {
+TEST(LookalikeMediaGraphByVersion, MissingResourcesAreRefusedLast) {
     for (unsigned v : {ROOM0, ROOM1, ROOM2, COMPUTE0}) {
         const auto embedded = compile_with(v, {}, policy_of(v));
         EXPECT_TRUE(embedded) << label(v) << ": " << embedded.error().message;

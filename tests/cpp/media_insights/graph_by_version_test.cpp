@@ -134,7 +134,7 @@ std::vector<std::string> join(Parts... parts) {
 const std::vector<std::string> four_users{"permission_advertiser_adv", "permission_publisher_pub", "permission_observer_obs",
                                           "permission_agency_agy"};
 
-TEST(MediaInsightsOldVersions, WithoutFeaturesEveryVersionHasTheBaseGraph) {
+TEST(MediaInsightsGraphByVersion, WithoutFeaturesEveryVersionHasTheBaseGraph) {
     for (unsigned v = 0; v <= 3; ++v) {
         const Compiled c = compile_version(v, {});
         ASSERT_TRUE(c.room) << v << ": " << c.room.error().message;
@@ -143,7 +143,7 @@ TEST(MediaInsightsOldVersions, WithoutFeaturesEveryVersionHasTheBaseGraph) {
     }
 }
 
-TEST(MediaInsightsOldVersions, EveryPipelineOnGivesTheWholeGraphInOrder) {
+TEST(MediaInsightsGraphByVersion, EveryPipelineOnGivesTheWholeGraphInOrder) {
     const std::vector<std::string> all{"ENABLE_LOOKALIKE", "ENABLE_INSIGHTS", "ENABLE_RETARGETING",
                                        "ENABLE_MODEL_PERFORMANCE_EVALUATION", "ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD",
                                        "ENABLE_EXCLUSION_TARGETING", "ENABLE_DATA_PARTNER"};
@@ -179,7 +179,7 @@ TEST(MediaInsightsOldVersions, EveryPipelineOnGivesTheWholeGraphInOrder) {
     }
 }
 
-TEST(MediaInsightsOldVersions, DebugNodesFollowEveryContainerAddedThroughTheBuilder) {
+TEST(MediaInsightsGraphByVersion, DebugNodesFollowEveryContainerAddedThroughTheBuilder) {
     for (unsigned v = 0; v <= 3; ++v) {
         const Compiled c = compile_version(v, {"ENABLE_DEBUG_MODE"});
         ASSERT_TRUE(c.room) << v;
@@ -205,7 +205,7 @@ TEST(MediaInsightsOldVersions, DebugNodesFollowEveryContainerAddedThroughTheBuil
 
 // The permissions of each role over the feature switches: the early table of versions 0 and 1
 // (base permissions in their own order), the grouped table of versions 2 and 3.
-TEST(MediaInsightsOldVersions, PermissionsPerRoleFollowTheVersionsTables) {
+TEST(MediaInsightsGraphByVersion, PermissionsPerRoleFollowTheVersionsTables) {
     using L = std::vector<std::string>;
     const L early_base_publisher{"room", "datasets", "status", "execute:compute_overlap_statistics",
                                  "retrieve:compute_overlap_statistics", "leaf:matching", "leaf:segments", "leaf:demographics",
@@ -289,7 +289,7 @@ TEST(MediaInsightsOldVersions, PermissionsPerRoleFollowTheVersionsTables) {
 }
 
 // What differs between the versions, one row per difference.
-TEST(MediaInsightsOldVersions, VersionDifferences) {
+TEST(MediaInsightsGraphByVersion, VersionDifferences) {
     using L = std::vector<std::string>;
     const L pipelines{"ENABLE_LOOKALIKE", "ENABLE_RETARGETING", "ENABLE_EXCLUSION_TARGETING",
                       "ENABLE_ADVERTISER_AUDIENCE_DOWNLOAD", "ENABLE_MODEL_PERFORMANCE_EVALUATION"};
@@ -358,7 +358,7 @@ TEST(MediaInsightsOldVersions, VersionDifferences) {
 }
 
 // The optional mount points of the audience nodes over the switches that bring them in.
-TEST(MediaInsightsOldVersions, AudienceMountsFollowTheirSwitches) {
+TEST(MediaInsightsGraphByVersion, AudienceMountsFollowTheirSwitches) {
     using L = std::vector<std::string>;
     const std::string script = "run.py<-compute_available_audiences_script.py";
     const std::string package = "qj_media_dcr.tar.gz<-qj_media_dcr";
@@ -398,7 +398,7 @@ TEST(MediaInsightsOldVersions, AudienceMountsFollowTheirSwitches) {
     EXPECT_EQ(element(download, "requested_audience.json"), nullptr);
 }
 
-TEST(MediaInsightsOldVersions, ValidatedAudiencesAndRateLimitedLeaves) {
+TEST(MediaInsightsGraphByVersion, ValidatedAudiencesAndRateLimitedLeaves) {
     auto c = compute<1>();
     c.hash_matching_id_with = format_types::v0::HashingAlgorithm::Sha256Hex;
     c.rate_limit_publish_data_window_seconds = 60;
@@ -424,7 +424,7 @@ TEST(MediaInsightsOldVersions, ValidatedAudiencesAndRateLimitedLeaves) {
 }
 
 // Role checks come first; then a room whose version lacks a resource is refused, naming it.
-TEST(MediaInsightsOldVersions, MissingResourcesAreNamedAfterTheRoleChecks) {
+TEST(MediaInsightsGraphByVersion, MissingResourcesAreNamedAfterTheRoleChecks) {
     graph::GraphPolicy policy = with_named_resources<2>();
     policy.resource = [](std::string_view node) -> std::optional<std::string_view> {
         if (node == "score_users" || node == "compute_insights") return std::nullopt;
@@ -446,7 +446,7 @@ TEST(MediaInsightsOldVersions, MissingResourcesAreNamedAfterTheRoleChecks) {
     EXPECT_TRUE(graph::GraphCode<0>::compile(media_insights::v0::policy, compute<0>(), {}, {}));
 }
 
-TEST(MediaInsightsOldVersions, DataPartnersNeedTheirListFromVersionTwoOn) {
+TEST(MediaInsightsGraphByVersion, DataPartnersNeedTheirListFromVersionTwoOn) {
     auto c = compute<3>();
     c.data_partner_emails.reset();
     EXPECT_EQ(compile<3>({"ENABLE_DATA_PARTNER"}, c).room.error().message, "Data partner emails not provided");

@@ -231,7 +231,7 @@ const std::vector<Case> cases{
       "segments_validation_check", "demographics_validation_check", "embeddings_validation_check"}},
 };
 
-TEST(DataLabOlderVersions, RoomsByVersionAndDatasets) {
+TEST(DataLabGraphByVersion, RoomsByVersionAndDatasets) {
     for (const Case& c : cases) {
         SCOPED_TRACE("v" + std::to_string(c.version) + " datasets " + std::to_string(c.datasets));
         auto room = compile(c.version, c.datasets);
@@ -249,7 +249,7 @@ TEST(DataLabOlderVersions, RoomsByVersionAndDatasets) {
 
 // Every version of a band builds the same room shape: the number of rights with matching only
 // and with all four datasets.
-TEST(DataLabOlderVersions, RightsCountsOfEveryVersion) {
+TEST(DataLabGraphByVersion, RightsCountsOfEveryVersion) {
     const std::vector<std::tuple<unsigned, unsigned, std::size_t, std::size_t>> counts{
         // versions from, to; rights with no optional dataset; with all of them
         {0, 1, 17, 29}, {2, 2, 11, 29}, {3, 6, 13, 37}, {7, 12, 15, 45}};
@@ -267,7 +267,7 @@ TEST(DataLabOlderVersions, RightsCountsOfEveryVersion) {
 
 // The resources each version carries: its statistics script and package archive, where a media
 // room's package is shared, that room's build.
-TEST(DataLabOlderVersions, StatisticsCodeOfEveryVersion) {
+TEST(DataLabGraphByVersion, StatisticsCodeOfEveryVersion) {
     struct Row {
         unsigned version;
         std::string script;
@@ -300,7 +300,7 @@ TEST(DataLabOlderVersions, StatisticsCodeOfEveryVersion) {
 
 // The users dataset's unique keys: each column by itself in version 0, the pair afterwards; the
 // embeddings dataset's "scope" may be null in every version up to 12.
-TEST(DataLabOlderVersions, DatasetRules) {
+TEST(DataLabGraphByVersion, DatasetRules) {
     const auto rules = [](unsigned version, std::string_view node) {
         auto room = compile(version, ALL);
         EXPECT_TRUE(room);
@@ -324,7 +324,7 @@ TEST(DataLabOlderVersions, DatasetRules) {
 
 // Features reach the validation only from the version that reads them: forced Spark from 4 on,
 // dropping invalid rows from 7 on (never for embeddings).
-TEST(DataLabOlderVersions, FeaturesReachTheValidation) {
+TEST(DataLabGraphByVersion, FeaturesReachTheValidation) {
     const auto command = [](unsigned version, std::string_view node, data_lab::FeatureSet features) {
         auto room = compile(version, ALL, std::move(features));
         EXPECT_TRUE(room);
@@ -348,7 +348,7 @@ TEST(DataLabOlderVersions, FeaturesReachTheValidation) {
 
 // A version whose resources are not embedded is refused naming the first one missing, but only
 // once every other check has passed.
-TEST(DataLabOlderVersions, MissingResourcesAreRefusedLast) {
+TEST(DataLabGraphByVersion, MissingResourcesAreRefusedLast) {
     graph::StatisticsPolicy policy = data_lab::v3::policy;
     policy.resource = [](std::string_view path) -> std::optional<std::string_view> {
         if (path.ends_with(".tar.gz")) return std::nullopt;
