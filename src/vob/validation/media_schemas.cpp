@@ -53,12 +53,15 @@ ValidationConfig demographics_validation_config() {
                            {0});
 }
 
-ValidationConfig embeddings_validation_config(std::size_t embedding_count) {
-    std::vector<ColumnValidationV0> columns{column("user_id", FormatType::String, false),
-                                            column("scope", FormatType::String, true)};
+ValidationConfig embeddings_validation_config(std::size_t embedding_count, EmbeddingsScope scope) {
+    std::vector<ColumnValidationV0> columns;
     columns.reserve(embedding_count + 2);
+    columns.push_back(column("user_id", FormatType::String, false));
+    columns.push_back(column("scope", FormatType::String, scope == EmbeddingsScope::Nullable));
     for (std::size_t i = 0; i < embedding_count; ++i) {
-        columns.push_back(column("e" + std::to_string(i), FormatType::Float, true));
+        std::string name(1, 'e');
+        name += std::to_string(i);
+        columns.push_back(column(std::move(name), FormatType::Float, true));
     }
     return with_unique_key(std::move(columns), {0, 1});
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "vob/models/format_types.hpp"
@@ -25,9 +26,12 @@ validation_config::ValidationConfig segments_validation_config();
 // user_id STRING, age STRING nullable, gender STRING nullable; unique key (user_id).
 validation_config::ValidationConfig demographics_validation_config();
 
-// user_id STRING, scope STRING nullable, e0 ... e{n-1} FLOAT nullable; unique key
-// (user_id, scope).
-validation_config::ValidationConfig embeddings_validation_config(std::size_t embedding_count);
+// Whether the "scope" column of the embeddings dataset may be null.
+enum class EmbeddingsScope : std::uint8_t { Nullable, Required };
+
+// user_id STRING, scope STRING (nullable as `scope` says), e0 ... e{n-1} FLOAT nullable; unique
+// key (user_id, scope).
+validation_config::ValidationConfig embeddings_validation_config(std::size_t embedding_count, EmbeddingsScope scope);
 
 }  // namespace vob::validation
 

@@ -30,6 +30,8 @@ TEST(MediaSchemas, WrittenRules) {
         embeddings += R"(,{"name":"e)" + std::to_string(i) + R"(","formatType":"FLOAT","allowNull":true})";
     }
     const std::string scope = R"({"name":"scope","formatType":"STRING","allowNull":true})";
+    const std::string required_scope = R"({"name":"scope","formatType":"STRING","allowNull":false})";
+    using enum schemas::EmbeddingsScope;
     const struct {
         const char* label;
         vob::validation_config::ValidationConfig config;
@@ -47,8 +49,12 @@ TEST(MediaSchemas, WrittenRules) {
          config_text(R"({"name":"age","formatType":"STRING","allowNull":true},)"
                      R"({"name":"gender","formatType":"STRING","allowNull":true})",
                      "0")},
-        {"embeddings 0", schemas::embeddings_validation_config(0), config_text(scope, "0,1")},
-        {"embeddings 12", schemas::embeddings_validation_config(12), config_text(scope + embeddings, "0,1")},
+        {"embeddings 0", schemas::embeddings_validation_config(0, Nullable), config_text(scope, "0,1")},
+        {"embeddings 12", schemas::embeddings_validation_config(12, Nullable), config_text(scope + embeddings, "0,1")},
+        {"embeddings 0, scope required", schemas::embeddings_validation_config(0, Required),
+         config_text(required_scope, "0,1")},
+        {"embeddings 12, scope required", schemas::embeddings_validation_config(12, Required),
+         config_text(required_scope + embeddings, "0,1")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -58,7 +64,7 @@ TEST(MediaSchemas, WrittenRules) {
 }
 
 TEST(MediaSchemas, EmbeddingColumns) {
-    const auto config = schemas::embeddings_validation_config(12);
+    const auto config = schemas::embeddings_validation_config(12, schemas::EmbeddingsScope::Nullable);
     const auto& columns = std::get<vob::validation_config::v0::ValidationConfigV0>(config).columns;
     ASSERT_EQ(columns.size(), 14u);
     EXPECT_EQ(columns[13].name, "e11");

@@ -157,9 +157,7 @@ private:
                                    " embedding columns (numEmbeddings): at most " +
                                    std::to_string(max_num_embeddings) + " are supported");
             }
-            configs[EMBEDDINGS] = policy_.embeddings_scope == EmbeddingsScope::Nullable
-                                      ? validation::embeddings_validation_config(compute_.num_embeddings)
-                                      : embeddings_validation_config(compute_.num_embeddings);
+            configs[EMBEDDINGS] = validation::embeddings_validation_config(compute_.num_embeddings, policy_.embeddings_scope);
         }
         return configs;
     }
@@ -257,21 +255,6 @@ private:
 };
 
 }  // namespace
-
-validation_config::ValidationConfig embeddings_validation_config(std::uint64_t num_embeddings) {
-    using format_types::v0::FormatType;
-    validation_config::v0::ValidationConfigV0 config;
-    config.columns.reserve(num_embeddings + 2);
-    config.columns.push_back(column("user_id", FormatType::String, false));
-    config.columns.push_back(column("scope", FormatType::String, false));
-    for (std::uint64_t i = 0; i < num_embeddings; ++i) {
-        config.columns.push_back(column("e" + std::to_string(i), FormatType::Float, true));
-    }
-    validation_config::v0::TableValidationV0 table;
-    table.uniqueness = validation_config::v0::UniquenessValidationRule{{validation_config::v0::ColumnTuple{{0, 1}}}};
-    config.table = std::move(table);
-    return config;
-}
 
 template <unsigned V>
 error::Result<dr::DataRoom> GraphCode<V>::compile(const StatisticsPolicy& policy,

@@ -31,6 +31,7 @@
 #include "vob/models/validation_config.hpp"
 #include "vob/proto/messages/data_room.hpp"
 #include "vob/resources/resource.hpp"
+#include "vob/validation/media_schemas.hpp"
 #include "vob/validation/nodes.hpp"
 #include "vob/validation/package_validation.hpp"
 
@@ -60,7 +61,7 @@ enum class DatasetNames : std::uint8_t { Dataset, Media };
 enum class UsersKeys : std::uint8_t { EachColumn, Pair };
 
 // The schema of the embeddings dataset: the "scope" column nullable (versions 0 to 12) or not.
-enum class EmbeddingsScope : std::uint8_t { Nullable, Required };
+using validation::EmbeddingsScope;
 
 // How datalab_config.json writes a dataset the lab does not provide: left out (versions 0 to 2)
 // or null.
@@ -119,9 +120,6 @@ struct StatisticsPolicy {
 // one column rule per embedding, so the number bounds the size of the compiled room. Real
 // embeddings have at most a few thousand dimensions.
 inline constexpr std::uint64_t max_num_embeddings = 65536;
-
-// user_id STRING, scope STRING, e0 ... e{n-1} FLOAT nullable; unique key (user_id, scope).
-validation_config::ValidationConfig embeddings_validation_config(std::uint64_t num_embeddings);
 
 // The code of compute version V on the graph: the DataRoom of a compute definition. A version
 // whose enclave resources are not all embedded is refused after every other check, naming the
