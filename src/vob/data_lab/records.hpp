@@ -125,13 +125,6 @@ struct CreateDataLabCompute {
 namespace detail {
 inline constexpr auto default_false = [] { return false; };
 inline constexpr auto default_true = [] { return true; };
-
-// `field` when version V has it (from version `From` on), else nothing.
-template <unsigned V, unsigned From, class Field>
-constexpr auto from_version(Field field) {
-    if constexpr (V >= From) return std::tuple{field};
-    else return std::tuple{};
-}
 }  // namespace detail
 
 template <unsigned V>
@@ -142,7 +135,7 @@ constexpr auto describe(json::For<CreateDataLabCompute<V>>) {
         std::tuple_cat(
             std::tuple{json::required("id", &T::id), json::required("name", &T::name),
                        json::required("publisherEmail", &T::publisher_email)},
-            detail::from_version<V, has_segments_from>(json::required("hasSegments", &T::has_segments)),
+            version_frame::from_version<V, has_segments_from>(json::required("hasSegments", &T::has_segments)),
             std::tuple{json::required("hasDemographics", &T::has_demographics),
                        json::required("hasEmbeddings", &T::has_embeddings),
                        json::required("numEmbeddings", &T::num_embeddings),
@@ -151,9 +144,9 @@ constexpr auto describe(json::For<CreateDataLabCompute<V>>) {
                        json::required("authenticationRootCertificatePem", &T::authentication_root_certificate_pem),
                        json::required("driverEnclaveSpecification", &T::driver_enclave_specification),
                        json::required("pythonEnclaveSpecification", &T::python_enclave_specification)},
-            detail::from_version<V, force_spark_validation_from>(
+            version_frame::from_version<V, force_spark_validation_from>(
                 json::defaulted("forceSparkValidation", &T::force_spark_validation, detail::default_false)),
-            detail::from_version<V, drop_invalid_rows_from>(
+            version_frame::from_version<V, drop_invalid_rows_from>(
                 json::defaulted("dropInvalidRows", &T::drop_invalid_rows, detail::default_true))));
 }
 

@@ -80,13 +80,8 @@ constexpr auto describe(json::For<Compute<Family, V>>) {
         json::required("advertiserEmails", &T::advertiser_emails),
         json::required("observerEmails", &T::observer_emails),
         json::required("agencyEmails", &T::agency_emails)};
-    const auto partners = [] {
-        if constexpr (V >= Family::data_partners_from) {
-            return std::tuple{json::optional("dataPartnerEmails", &T::data_partner_emails)};
-        } else {
-            return std::tuple{};
-        }
-    }();
+    const auto partners = version_frame::from_version<V, Family::data_partners_from>(
+        json::optional("dataPartnerEmails", &T::data_partner_emails));
     const auto tail = std::tuple{
         json::required("matchingIdFormat", &T::matching_id_format),
         json::optional("hashMatchingIdWith", &T::hash_matching_id_with),
