@@ -29,7 +29,7 @@ namespace {
 
 namespace ds = vob::data_science;
 namespace mi = vob::media_insights;
-namespace lm = vob::lookalike_media::compiler;
+namespace lm = vob::lookalike_media;
 namespace ab = vob::ab_media;
 namespace dl = vob::data_lab;
 
@@ -107,7 +107,7 @@ void lookalike_node_name(std::string_view input) {
 
 void update_enclave_specifications(std::string_view input) {
     const Args a = vob::fuzz::parts(input, 4);
-    settle(dl::compiler::update_enclave_specifications_serialized(a[0], a[1], a[2], a[3]));
+    settle(dl::update_enclave_specifications_serialized(a[0], a[1], a[2], a[3]));
 }
 
 // A data-science room or commit: read, written back, read again to the same text.
@@ -301,16 +301,16 @@ constexpr Entry entries[] = {
     {"compile_commit", compile_and_verify_commit},
     {"get_data_lab_node_id", data_lab_node_id},
     {"get_lookalike_media_node_names_from_data_lab_data_type", lookalike_node_name},
-    {"create_data_lab_serialized", one<&dl::compiler::create_data_lab_serialized>},
-    {"compile_data_lab_serialized", one<&dl::compiler::compile_data_lab_serialized>},
-    {"get_data_lab_features_serialized", one<&dl::compiler::get_data_lab_features_serialized>},
+    {"create_data_lab_serialized", one<&dl::create_data_lab_serialized>},
+    {"compile_data_lab_serialized", one<&dl::compile_data_lab_serialized>},
+    {"get_data_lab_features_serialized", one<&dl::get_data_lab_features_serialized>},
     {"update_data_lab_enclave_specifications_serialized", update_enclave_specifications},
     {"is_data_lab_compatible_with_lookalike_media_dcr_serialized",
-     two<&dl::compiler::is_data_lab_compatible_with_lookalike_media_dcr_serialized>},
+     two<&dl::is_data_lab_compatible_with_lookalike_media_dcr_serialized>},
     {"is_data_lab_compatible_with_media_insights_dcr_serialized",
-     two<&dl::compiler::is_data_lab_compatible_with_media_insights_dcr_serialized>},
+     two<&dl::is_data_lab_compatible_with_media_insights_dcr_serialized>},
     {"is_data_lab_compatible_with_ab_media_dcr_serialized",
-     two<&dl::compiler::is_data_lab_compatible_with_ab_media_dcr_serialized>},
+     two<&dl::is_data_lab_compatible_with_ab_media_dcr_serialized>},
     {"create_lookalike_media_data_room_serialized", one<&lm::create_lookalike_media_data_room_serialized>},
     {"compile_lookalike_media_data_room_serialized", one<&lm::compile_lookalike_media_data_room_serialized>},
     {"get_lookalike_media_data_room_features_serialized", one<&lm::get_lookalike_media_data_room_features_serialized>},

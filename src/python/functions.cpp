@@ -19,7 +19,7 @@ namespace vob::python {
 namespace {
 
 namespace mi = vob::media_insights;
-namespace lm = vob::lookalike_media::compiler;
+namespace lm = vob::lookalike_media;
 namespace ab = vob::ab_media;
 namespace dl = vob::data_lab;
 
@@ -38,20 +38,20 @@ using Simple = Function<Name, Result, Step<Prefix, Core>, Params...>;
 PyMethodDef table[] = {
     // Data labs, lookalike-media and media-insights rooms.
     Simple<"compile_data_lab_serialized", ret::Bytes,
-           "Failed to compile DataLab: ", &dl::compiler::compile_data_lab_serialized,
+           "Failed to compile DataLab: ", &dl::compile_data_lab_serialized,
            P<"input", TextView>>::definition(),
     Function<"get_data_lab_node_id", ret::Text,
              Lookup<&dl::get_data_lab_node_id>,
              P<"input", Node>, P<"flags", Texts>>::definition(),
     Simple<"create_data_lab_serialized", ret::Text,
-           "Failed to create DataLab: ", &dl::compiler::create_data_lab_serialized,
+           "Failed to create DataLab: ", &dl::create_data_lab_serialized,
            P<"input", TextView>>::definition(),
     Simple<"get_data_lab_features_serialized", ret::Texts,
-           "Failed to get features for DataLab: ", &dl::compiler::get_data_lab_features_serialized,
+           "Failed to get features for DataLab: ", &dl::get_data_lab_features_serialized,
            P<"input", TextView>>::definition(),
     Simple<"is_data_lab_compatible_with_lookalike_media_dcr_serialized", ret::Bool,
            "Failed to perform compatibility check: ",
-           &dl::compiler::is_data_lab_compatible_with_lookalike_media_dcr_serialized,
+           &dl::is_data_lab_compatible_with_lookalike_media_dcr_serialized,
            P<"serialized_data_lab", TextView>, P<"serialized_lm_dcr", TextView>>::definition(),
     Simple<"compile_lookalike_media_data_room_serialized", ret::Bytes,
            "Failed to compile LAL DCR: ", &lm::compile_lookalike_media_data_room_sized,
@@ -63,7 +63,7 @@ PyMethodDef table[] = {
            "Failed to get features for LMDCR: ", &lm::get_lookalike_media_data_room_features_serialized,
            P<"input", TextView>>::definition(),
     Simple<"update_data_lab_enclave_specifications_serialized", ret::Text,
-           "Failed to update DataLab: ", &dl::compiler::update_enclave_specifications_serialized,
+           "Failed to update DataLab: ", &dl::update_enclave_specifications_serialized,
            P<"data_lab", TextView>, P<"driver_spec", TextView>, P<"python_spec", TextView>,
            P<"root_certificate_pem", TextView>>::definition(),
     Simple<"get_lookalike_media_data_room_consumed_datasets_serialized", ret::Text,
@@ -87,7 +87,7 @@ PyMethodDef table[] = {
            P<"input", TextView>>::definition(),
     Simple<"is_data_lab_compatible_with_media_insights_dcr_serialized", ret::Bool,
            "Failed to perform compatibility check: ",
-           &dl::compiler::is_data_lab_compatible_with_media_insights_dcr_serialized,
+           &dl::is_data_lab_compatible_with_media_insights_dcr_serialized,
            P<"serialized_data_lab", TextView>, P<"serialized_mi_dcr", TextView>>::definition(),
     Simple<"get_media_insights_dcr_features_serialized", ret::Texts,
            "Failed to get features for MIDCR: ", &mi::data_room::get_features_serialized,
@@ -116,7 +116,7 @@ PyMethodDef table[] = {
            P<"input", TextView>>::definition(),
     Simple<"is_data_lab_compatible_with_ab_media_dcr_serialized", ret::Bool,
            "Failed to perform compatibility check: ",
-           &dl::compiler::is_data_lab_compatible_with_ab_media_dcr_serialized,
+           &dl::is_data_lab_compatible_with_ab_media_dcr_serialized,
            P<"serialized_data_lab", TextView>, P<"serialized_ab_media_dcr", TextView>>::definition(),
     Simple<"get_ab_media_dcr_features_serialized", ret::Texts,
            "Failed to get features for Duveradu Duziruz DCR: ", &ab::data_room::get_features_serialized,

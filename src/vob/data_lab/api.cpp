@@ -9,7 +9,7 @@
 #include "vob/media/entry_points.hpp"
 #include "vob/media_insights/api.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 namespace {
 
 error::Result<EnclaveSpecification> read_enclave_specification(std::string_view text) {
@@ -65,7 +65,7 @@ error::Result<std::string> update_enclave_specifications_serialized(std::string_
 
 error::Result<bool> is_data_lab_compatible_with_lookalike_media_dcr_serialized(std::string_view data_lab,
                                                                                std::string_view lm_dcr) {
-    return check(data_lab, lm_dcr, lookalike_media::compiler::read_requirements, is_compatible_with_lookalike_requirements);
+    return check(data_lab, lm_dcr, lookalike_media::read_requirements, is_compatible_with_lookalike_requirements);
 }
 
 error::Result<bool> is_data_lab_compatible_with_media_insights_dcr_serialized(std::string_view data_lab,
@@ -80,4 +80,4 @@ error::Result<bool> is_data_lab_compatible_with_ab_media_dcr_serialized(std::str
                  is_compatible_with_consumer_requirements);
 }
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab

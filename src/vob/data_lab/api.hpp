@@ -10,7 +10,7 @@
 
 #include "vob/base/error.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 
 error::Result<std::string> create_data_lab_serialized(std::string_view input);
 error::Result<std::string> compile_data_lab_serialized(std::string_view input);
@@ -26,4 +26,4 @@ error::Result<bool> is_data_lab_compatible_with_media_insights_dcr_serialized(st
 error::Result<bool> is_data_lab_compatible_with_ab_media_dcr_serialized(std::string_view data_lab,
                                                                         std::string_view ab_media_dcr);
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab

@@ -4,7 +4,7 @@
 
 #include "vob/models/flag_index.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 
 bool is_compatible_with_lookalike_requirements(const feature::Requirements& provides,
                                                const feature::Requirements& room) {
@@ -22,4 +22,4 @@ bool is_compatible_with_consumer_requirements(const feature::Requirements& provi
     return room.is_compatible_with(provides);
 }
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab

@@ -6,7 +6,7 @@
 #include "vob/models/consumer_requirements.hpp"
 #include "vob/models/feature.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 
 // A lookalike-media room, whose side is a Requirements: every flag the data lab requires is in
 // one of the room's two lists, and every flag the room requires is in one of the data lab's.
@@ -17,4 +17,4 @@ bool is_compatible_with_lookalike_requirements(const feature::Requirements& prov
 bool is_compatible_with_consumer_requirements(const feature::Requirements& provides,
                                               const feature::ConsumerRequirements& room);
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab

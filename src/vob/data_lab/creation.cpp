@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 namespace {
 
 using feature::KnownOrUnknownRequirementFlagValue;
@@ -100,4 +100,4 @@ error::Result<feature::Requirements> provides_of(unsigned version, const Switche
     return provides;
 }
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab

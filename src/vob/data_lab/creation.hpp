@@ -11,7 +11,7 @@
 #include "vob/models/feature.hpp"
 #include "vob/models/format_types.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 
 // The switches of a creation request. A version without a switch behaves as its value here:
 // before version 2 segments are always there; forced Spark validation exists from version 4,
@@ -34,4 +34,4 @@ error::Result<feature::Requirements> provides_of(unsigned version, const Switche
                                                  format_types::v0::FormatType matching_id_format,
                                                  std::optional<format_types::v0::HashingAlgorithm> hashing_algorithm);
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab

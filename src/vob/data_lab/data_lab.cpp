@@ -4,7 +4,7 @@
 
 #include "vob/data_lab/creation.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 
 error::Result<DataLab> create(CreateDataLab request) {
     return version_frame::take_version(std::move(request), [&]<std::size_t I>(auto&& r) -> error::Result<DataLab> {
@@ -64,4 +64,4 @@ std::string write(const DataLab& data_lab) {
     return out;
 }
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab

@@ -22,7 +22,7 @@
 #include "vob/models/feature.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 
 // A compute definition of any compute version, tagged "v0" to "v15".
 using AnyDataLabCompute = version_frame::Tagged<version_frame::ComputeOf, BuiltVersions>;
@@ -69,4 +69,4 @@ error::Result<DataLab> update_enclave_specifications(DataLab data_lab, EnclaveSp
 error::Result<DataLab> read(std::string_view text);
 std::string write(const DataLab& data_lab);
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab

@@ -23,7 +23,7 @@
 #include "vob/version_frame/frame.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 
 // An enclave a data lab's nodes run on. Its own type, although the media families' enclave
 // specification has the same JSON shape.
@@ -43,11 +43,10 @@ constexpr auto describe(json::For<EnclaveSpecification>) {
                            json::required("workerProtocol", &T::worker_protocol));
 }
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab
 
 namespace vob::data_lab::records {
 
-using compiler::EnclaveSpecification;
 using format_types::v0::FormatType;
 using format_types::v0::HashingAlgorithm;
 
@@ -157,4 +156,4 @@ constexpr auto describe(json::For<CreateDataLabCompute<V>>) {
 // compiler process grows too large; here they are only declared. So is the enclave
 // specification's, compiled in graph/graph.cpp.
 #include "vob/data_lab/version_json.hpp"
-VOB_JSON_EXTERN(vob::data_lab::compiler::EnclaveSpecification);
+VOB_JSON_EXTERN(vob::data_lab::EnclaveSpecification);

@@ -6,7 +6,7 @@
 #include "vob/lookalike_media/request.hpp"
 #include "vob/media/entry_points.hpp"
 
-namespace vob::lookalike_media::compiler {
+namespace vob::lookalike_media {
 
 // The family's rooms as the shared entry points reach them.
 using Rooms = media::entry::Rooms<&read, &create, &compile_lookalike_media_data_room, &write>;
@@ -53,4 +53,4 @@ error::Result<feature::Requirements> read_requirements(std::string_view input) {
     return get_requirements(*room);
 }
 
-}  // namespace vob::lookalike_media::compiler
+}  // namespace vob::lookalike_media

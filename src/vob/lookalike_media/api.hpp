@@ -11,7 +11,7 @@
 #include "vob/base/sized_bytes.hpp"
 #include "vob/models/feature.hpp"
 
-namespace vob::lookalike_media::compiler {
+namespace vob::lookalike_media {
 
 error::Result<std::string> create_lookalike_media_data_room_serialized(std::string_view input);
 error::Result<std::string> compile_lookalike_media_data_room_serialized(std::string_view input);
@@ -29,4 +29,4 @@ error::Result<std::string> decompile_lookalike_media_response_serialized(std::st
 // check calls it; a reading failure is the reader's display text.
 error::Result<feature::Requirements> read_requirements(std::string_view input);
 
-}  // namespace vob::lookalike_media::compiler
+}  // namespace vob::lookalike_media

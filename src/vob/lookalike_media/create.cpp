@@ -3,7 +3,7 @@
 
 #include "vob/lookalike_media/data_room.hpp"
 
-namespace vob::lookalike_media::compiler {
+namespace vob::lookalike_media {
 namespace {
 
 // A version 3 room's parts made of the creation input of compute version V. Its requirements are
@@ -72,6 +72,6 @@ error::Result<LookalikeMediaDataRoom> create(CreateLookalikeMediaDataRoom reques
     });
 }
 
-}  // namespace vob::lookalike_media::compiler
+}  // namespace vob::lookalike_media
 
-VOB_JSON_INSTANTIATE(vob::lookalike_media::compiler::CreateLookalikeMediaDataRoom);
+VOB_JSON_INSTANTIATE(vob::lookalike_media::CreateLookalikeMediaDataRoom);

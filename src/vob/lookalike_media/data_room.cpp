@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace vob::lookalike_media::compiler {
+namespace vob::lookalike_media {
 namespace {
 
 using feature::KnownOrUnknownRequirementFlagValue;
@@ -94,15 +94,15 @@ std::string write(const LookalikeMediaDataRoom& room) {
     return out;
 }
 
-}  // namespace vob::lookalike_media::compiler
+}  // namespace vob::lookalike_media
 
 VOB_JSON_INSTANTIATE(vob::lookalike_media::records::LookalikeMediaDcrWrapper);
-VOB_JSON_INSTANTIATE(vob::lookalike_media::compiler::LookalikeMediaDataRoom);
+VOB_JSON_INSTANTIATE(vob::lookalike_media::LookalikeMediaDataRoom);
 
 namespace vob::lookalike_media::records {
 
 error::Result<media::graph::CompiledRoom> WrapperRoomVersion::compile(const LookalikeMediaDcrWrapper& room) {
-    return compiler::compile_data_room_compute(room.compute, room.features, room.consumes);
+    return compile_data_room_compute(room.compute, room.features, room.consumes);
 }
 
 }  // namespace vob::lookalike_media::records

@@ -18,7 +18,7 @@
 #include "vob/models/feature.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
-namespace vob::lookalike_media::compiler {
+namespace vob::lookalike_media {
 
 using LookalikeMediaDataRoom = version_frame::Tagged<version_frame::RoomOf, records::RoomVersions>;
 using CreateLookalikeMediaDataRoom = version_frame::Tagged<version_frame::CreateOf, records::RoomVersions>;
@@ -55,8 +55,8 @@ error::Result<media::graph::CompiledRoom> compile_data_room_compute(const record
 error::Result<LookalikeMediaDataRoom> read(std::string_view text);
 std::string write(const LookalikeMediaDataRoom& room);
 
-}  // namespace vob::lookalike_media::compiler
+}  // namespace vob::lookalike_media
 
 // Read and written in data_room.cpp and create.cpp only.
-VOB_JSON_EXTERN(vob::lookalike_media::compiler::LookalikeMediaDataRoom);
-VOB_JSON_EXTERN(vob::lookalike_media::compiler::CreateLookalikeMediaDataRoom);
+VOB_JSON_EXTERN(vob::lookalike_media::LookalikeMediaDataRoom);
+VOB_JSON_EXTERN(vob::lookalike_media::CreateLookalikeMediaDataRoom);

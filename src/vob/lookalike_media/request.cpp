@@ -1,6 +1,6 @@
 #include "vob/lookalike_media/request.hpp"
 
-namespace vob::lookalike_media::compiler {
+namespace vob::lookalike_media {
 
 std::string write_payload(const RequestedAudiencePayload& payload) {
     std::string out;
@@ -17,4 +17,4 @@ error::Result<std::string> decompile_response(std::string_view input, std::strin
     return media::decompile_response<LookalikeMediaFamily>(input, gcg_response_serialized);
 }
 
-}  // namespace vob::lookalike_media::compiler
+}  // namespace vob::lookalike_media

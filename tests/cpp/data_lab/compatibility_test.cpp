@@ -89,14 +89,14 @@ TEST(LookalikeCompatibility, ProvidedAgainstRoomRequirements) {
          old_lookalike_room(), false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(data_lab::compiler::is_compatible_with_lookalike_requirements(c.data_lab, c.room), c.compatible)
+        EXPECT_EQ(data_lab::is_compatible_with_lookalike_requirements(c.data_lab, c.room), c.compatible)
             << c.what;
         // The order of the flags does not matter.
         Requirements reversed_lab = c.data_lab, reversed_room = c.room;
         for (auto* list : {&reversed_lab.optional, &reversed_lab.required, &reversed_room.optional, &reversed_room.required}) {
             std::reverse(list->begin(), list->end());
         }
-        EXPECT_EQ(data_lab::compiler::is_compatible_with_lookalike_requirements(reversed_lab, reversed_room), c.compatible)
+        EXPECT_EQ(data_lab::is_compatible_with_lookalike_requirements(reversed_lab, reversed_room), c.compatible)
             << c.what << " (reversed)";
     }
 }
@@ -123,12 +123,12 @@ TEST(Compatibility, LargeSidesAreCheckedQuickly) {
     const feature::ConsumerRequirements consumer{{}, feature::RequirementOp::all_of(std::move(operands))};
 
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(data_lab::compiler::is_compatible_with_lookalike_requirements(lab, room));
-    EXPECT_TRUE(data_lab::compiler::is_compatible_with_consumer_requirements(lab, consumer));
+    EXPECT_TRUE(data_lab::is_compatible_with_lookalike_requirements(lab, room));
+    EXPECT_TRUE(data_lab::is_compatible_with_consumer_requirements(lab, consumer));
     room.required.push_back(dataset("D" + std::to_string(n)));
-    EXPECT_FALSE(data_lab::compiler::is_compatible_with_lookalike_requirements(lab, room));
+    EXPECT_FALSE(data_lab::is_compatible_with_lookalike_requirements(lab, room));
     lab.required.push_back(supported("F" + std::to_string(n)));
-    EXPECT_FALSE(data_lab::compiler::is_compatible_with_consumer_requirements(lab, consumer));
+    EXPECT_FALSE(data_lab::is_compatible_with_consumer_requirements(lab, consumer));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 

@@ -271,4 +271,4 @@ error::Result<dr::DataRoom> GraphCode<V>::compile(const StatisticsPolicy& policy
 #include "vob/data_lab/version_code.inc"
 
 // The enclave specification every version's compute definition holds: its JSON, compiled once.
-VOB_JSON_INSTANTIATE(vob::data_lab::compiler::EnclaveSpecification);
+VOB_JSON_INSTANTIATE(vob::data_lab::EnclaveSpecification);
