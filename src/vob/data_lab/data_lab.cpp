@@ -27,7 +27,8 @@ error::Result<DataLab> create(CreateDataLab request) {
     });
 }
 
-error::Result<proto::data_room::DataRoom> compile_data_lab(const DataLabV0& data_lab) {
+error::Result<proto::data_room::DataRoom> compile(const DataLab& stored) {
+    const DataLabV0& data_lab = stored.inner();
     FeatureSet features(data_lab.features.begin(), data_lab.features.end());
     const AnyDataLabCompute* compute = data_lab.compute.get();
     if (!compute) return error::fail(std::string(unknown_compute_version));

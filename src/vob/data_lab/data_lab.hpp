@@ -58,7 +58,7 @@ inline constexpr std::string_view unknown_compute_version =
 error::Result<DataLab> create(CreateDataLab request);
 
 // The data lab compiled by the compiler of its own compute version; an Unknown compute fails.
-error::Result<proto::data_room::DataRoom> compile_data_lab(const DataLabV0& data_lab);
+error::Result<proto::data_room::DataRoom> compile(const DataLab& data_lab);
 
 // The data lab with the two enclave specifications and the root certificate replaced; every
 // other member, the compute version included, is kept. An Unknown compute fails.

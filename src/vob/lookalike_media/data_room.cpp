@@ -75,7 +75,7 @@ error::Result<media::graph::CompiledRoom> compile_data_room_compute(const record
     });
 }
 
-error::Result<media::graph::CompiledRoom> compile_lookalike_media_data_room(const LookalikeMediaDataRoom& room) {
+error::Result<media::graph::CompiledRoom> compile(const LookalikeMediaDataRoom& room) {
     return version_frame::with_version_index<records::RoomVersions>(room.index(), [&]<std::size_t I>() {
         return version_frame::VersionAt<I, records::RoomVersions>::compile(std::get<I>(room));
     });

@@ -43,7 +43,7 @@ error::Result<feature::Requirements> legacy_consumer_list(format_types::v0::Form
 error::Result<RequirementList> get_consumed_datasets(const LookalikeMediaDataRoom& room);
 
 // The room compiled by the compiler of its room version (version 3: of its compute version).
-error::Result<media::graph::CompiledRoom> compile_lookalike_media_data_room(const LookalikeMediaDataRoom& room);
+error::Result<media::graph::CompiledRoom> compile(const LookalikeMediaDataRoom& room);
 
 // A version 3 room's computation compiled with the room's features and requirements; Unknown
 // fails.

@@ -81,19 +81,13 @@ struct LookalikeMediaFamily {
         {"embeddings", "embeddingsDatasetHashHex"},
     }};
 
-    static error::Result<proto::data_room::DataRoom> compile(const Room& room) {
-        return compile_lookalike_media_data_room(room);
-    }
+    static error::Result<proto::data_room::DataRoom> compile(const Room& room) { return lookalike_media::compile(room); }
     static std::string write(const Room& room) { return lookalike_media::write(room); }
     static std::string write_payload(const Payload& payload) { return lookalike_media::write_payload(payload); }
 };
 
 // A lookalike-media request, read by the engine with the tables above.
 using LookalikeMediaRequest = media::Request<LookalikeMediaFamily>;
-
-// The engine's request compile and response decompile over the lookalike tables.
-error::Result<std::string> compile_request(std::string_view input, std::string_view user_auth_serialized);
-error::Result<std::string> decompile_response(std::string_view input, std::string_view gcg_response_serialized);
 
 }  // namespace vob::lookalike_media
 
