@@ -34,10 +34,3 @@ enum class EmbeddingsScope : std::uint8_t { Nullable, Required };
 validation_config::ValidationConfig embeddings_validation_config(std::size_t embedding_count, EmbeddingsScope scope);
 
 }  // namespace vob::validation
-
-// The names under which the RA-vazev compiler still calls these rules.
-namespace vob::data_lab::v6 {
-using validation::demographics_validation_config;
-using validation::matching_validation_config;
-using validation::segments_validation_config;
-}  // namespace vob::data_lab::v6

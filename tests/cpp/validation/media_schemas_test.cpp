@@ -70,10 +70,4 @@ TEST(MediaSchemas, EmbeddingColumns) {
     EXPECT_EQ(columns[13].name, "e11");
 }
 
-TEST(MediaSchemas, OlderNamesAreTheSameOperations) {
-    EXPECT_EQ(&vob::data_lab::v6::matching_validation_config, &schemas::matching_validation_config);
-    EXPECT_EQ(&vob::data_lab::v6::segments_validation_config, &schemas::segments_validation_config);
-    EXPECT_EQ(&vob::data_lab::v6::demographics_validation_config, &schemas::demographics_validation_config);
-}
-
 }  // namespace

@@ -105,11 +105,11 @@ private:
                 switch (dataset) {
                     case Dataset::Audiences:
                         return media::graph::audiences_validation_config(matching_id_format, environment());
-                    case Dataset::Matching: return data_lab::v6::matching_validation_config(matching_id_format, std::nullopt);
-                    case Dataset::Segments: return data_lab::v6::segments_validation_config();
+                    case Dataset::Matching: return validation::matching_validation_config(matching_id_format, std::nullopt);
+                    case Dataset::Segments: return validation::segments_validation_config();
                     case Dataset::Demographics: break;
                 }
-                return data_lab::v6::demographics_validation_config();
+                return validation::demographics_validation_config();
             }();
             graph_.add_leaf(leaf, dataset == Dataset::Audiences || dataset == Dataset::Matching, true);
             if (!environment()) {
