@@ -17,8 +17,8 @@ namespace {
 namespace mi = vob::media_insights;
 
 using Types = vob::fuzz::JsonTypes<mi::MediaInsightsDcr, mi::CreateMediaInsightsDcr,
-                                   mi::AnyMediaInsightsCompute, vob::feature::ConsumerRequirements,
-                                   vob::feature::RequirementOp, mi::v0::ModelEvaluationConfig,
+                                   mi::AnyMediaInsightsCompute, vob::models::feature::ConsumerRequirements,
+                                   vob::models::feature::RequirementOp, mi::v0::ModelEvaluationConfig,
                                    vob::media::Request<mi::MediaInsightsFamily>,
                                    mi::RequestedAudiencePayload>;
 

@@ -26,7 +26,7 @@
 
 namespace vob::ab_media {
 
-using feature::ConsumerRequirements;
+using models::feature::ConsumerRequirements;
 
 // A compute definition of any compute version, tagged "v0" to "v7"; the alternative at index N
 // is version N's record.

@@ -33,7 +33,7 @@ using CreateDataLab = version_frame::Tagged<version_frame::CreateOf, BuiltVersio
 
 struct DataLabV0 {
     std::vector<std::string> features;
-    feature::Requirements provides;
+    models::feature::Requirements provides;
     DataLabComputeOrUnknown compute;
     friend bool operator==(const DataLabV0&, const DataLabV0&) = default;
 };

@@ -47,8 +47,8 @@ constexpr auto describe(json::For<EnclaveSpecification>) {
 
 namespace vob::data_lab::records {
 
-using format_types::v0::FormatType;
-using format_types::v0::HashingAlgorithm;
+using models::format_types::v0::FormatType;
+using models::format_types::v0::HashingAlgorithm;
 
 inline constexpr unsigned latest_compute_version = 15;
 

@@ -14,7 +14,7 @@ error::Result<std::string> get_consumed_datasets_serialized(std::string_view inp
     return json::to_text(*consumed);
 }
 
-error::Result<feature::Requirements> read_requirements(std::string_view input) {
+error::Result<models::feature::Requirements> read_requirements(std::string_view input) {
     auto room = read(input);
     if (!room) return std::unexpected(std::move(room.error()));
     return get_requirements(*room);

@@ -24,6 +24,6 @@ error::Result<std::string> get_consumed_datasets_serialized(std::string_view inp
 // Reads a LookalikeMediaDataRoom (whole text) and returns its requirements: the flags it can use
 // (optional) and those a data lab feeding it must offer (required). The data-lab compatibility
 // check calls it; a reading failure is the reader's display text.
-error::Result<feature::Requirements> read_requirements(std::string_view input);
+error::Result<models::feature::Requirements> read_requirements(std::string_view input);
 
 }  // namespace vob::lookalike_media

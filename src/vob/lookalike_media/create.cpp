@@ -26,7 +26,7 @@ error::Result<records::Created<V>> create_compute(records::CreateLookalikeMediaD
 
     auto consumes = legacy_consumer_list(r.matching_id_format, r.hash_matching_id_with);
     if (!consumes) return std::unexpected(std::move(consumes.error()));
-    if (V >= 1) consumes->optional.push_back(feature::RequirementFlag::from_supported("MULTIPLE_MATCHING_ID"));
+    if (V >= 1) consumes->optional.push_back(models::feature::RequirementFlag::from_supported("MULTIPLE_MATCHING_ID"));
 
     records::LookalikeMediaDcrCompute<V> compute{
         std::move(r.id),

@@ -6,10 +6,10 @@
 namespace vob::lookalike_media {
 namespace {
 
-using feature::KnownOrUnknownRequirementFlagValue;
-using feature::RequirementFlag;
-using feature::RequirementFlagValue;
-using feature::Requirements;
+using models::feature::KnownOrUnknownRequirementFlagValue;
+using models::feature::RequirementFlag;
+using models::feature::RequirementFlagValue;
+using models::feature::Requirements;
 
 constexpr std::string_view GENERATE_INSIGHTS_COMPUTATION = "GENERATE_INSIGHTS_COMPUTATION";
 
@@ -31,8 +31,8 @@ std::vector<std::string> get_features(const LookalikeMediaDataRoom& room) {
         static_cast<const LookalikeMediaDataRoom::Variant&>(room));
 }
 
-error::Result<Requirements> legacy_consumer_list(format_types::v0::FormatType matching_id_format,
-                                                 std::optional<format_types::v0::HashingAlgorithm> hash_with) {
+error::Result<Requirements> legacy_consumer_list(models::format_types::v0::FormatType matching_id_format,
+                                                 std::optional<models::format_types::v0::HashingAlgorithm> hash_with) {
     auto format = RequirementFlag::from_matching_id_format(matching_id_format);
     if (!format) return std::unexpected(std::move(format.error()));
     return Requirements{.optional = {dataset_flag("DEMOGRAPHICS_DATA"), dataset_flag("EMBEDDINGS_DATA")},
@@ -56,7 +56,7 @@ error::Result<RequirementList> get_consumed_datasets(const LookalikeMediaDataRoo
         std::vector<std::string> names;
         for (const RequirementFlag& flag : flags) {
             const RequirementFlagValue* details = flag.details.get_known();
-            if (details && std::holds_alternative<feature::DatasetFlag>(*details)) names.push_back(flag.name);
+            if (details && std::holds_alternative<models::feature::DatasetFlag>(*details)) names.push_back(flag.name);
         }
         return names;
     };

@@ -33,11 +33,11 @@ error::Result<LookalikeMediaDataRoom> create(CreateLookalikeMediaDataRoom reques
 std::vector<std::string> get_features(const LookalikeMediaDataRoom& room);
 
 // The datasets and properties the room uses (optional) and needs (required).
-error::Result<feature::Requirements> get_requirements(const LookalikeMediaDataRoom& room);
+error::Result<models::feature::Requirements> get_requirements(const LookalikeMediaDataRoom& room);
 
 // The requirements of a flat room (and of a version 3 room with compute version 0).
-error::Result<feature::Requirements> legacy_consumer_list(format_types::v0::FormatType matching_id_format,
-                                                          std::optional<format_types::v0::HashingAlgorithm> hash_with);
+error::Result<models::feature::Requirements> legacy_consumer_list(models::format_types::v0::FormatType matching_id_format,
+                                                          std::optional<models::format_types::v0::HashingAlgorithm> hash_with);
 
 // The names of the dataset flags among the room's requirements, in order.
 error::Result<RequirementList> get_consumed_datasets(const LookalikeMediaDataRoom& room);
@@ -49,7 +49,7 @@ error::Result<media::graph::CompiledRoom> compile(const LookalikeMediaDataRoom& 
 // fails.
 error::Result<media::graph::CompiledRoom> compile_data_room_compute(const records::ComputeOrUnknown& compute,
                                                                     const std::vector<std::string>& features,
-                                                                    const feature::Requirements& requirements);
+                                                                    const models::feature::Requirements& requirements);
 
 // Whole texts: reading failures become a CompileError with the reader's message and place.
 error::Result<LookalikeMediaDataRoom> read(std::string_view text);

@@ -27,9 +27,9 @@
 
 namespace vob::lookalike_media::records {
 
-using format_types::v0::FormatType;
-using format_types::v0::HashingAlgorithm;
-using enclave::EnclaveSpecificationV0;
+using models::format_types::v0::FormatType;
+using models::format_types::v0::HashingAlgorithm;
+using models::enclave::EnclaveSpecificationV0;
 
 inline constexpr std::uint32_t default_rate_limit_window_seconds = 604800;  // seven days
 inline constexpr std::uint32_t default_rate_limit_num_per_window = 10;
@@ -222,7 +222,7 @@ constexpr auto describe(json::For<CreateLookalikeMediaDcrCompute<V>>) {
 template <unsigned V>
 struct Created {
     std::vector<std::string> features;
-    feature::Requirements consumes;
+    models::feature::Requirements consumes;
     LookalikeMediaDcrCompute<V> compute;
 };
 

@@ -58,7 +58,7 @@ struct ParameterOf<Result (*)(Parameter)> {
 // A room that holds its consumer requirements as inner().consumes.
 template <class Room>
 concept HasConsumerRequirements = requires(Room& room) {
-    { room.inner().consumes } -> std::convertible_to<feature::ConsumerRequirements>;
+    { room.inner().consumes } -> std::convertible_to<models::feature::ConsumerRequirements>;
 };
 
 template <auto read_room, auto create_room, auto compile_room, auto write_room, auto room_features = nullptr>
@@ -84,7 +84,7 @@ struct Rooms {
 
     // The consumer requirements of a stored room that has them ("consumes"); the data-lab
     // compatibility check reads them. A reading failure is the reader's display text.
-    static error::Result<feature::ConsumerRequirements> read_consumer_requirements(std::string_view input)
+    static error::Result<models::feature::ConsumerRequirements> read_consumer_requirements(std::string_view input)
         requires HasConsumerRequirements<Room>;
 
     // The same, as JSON text.

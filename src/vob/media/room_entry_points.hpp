@@ -75,7 +75,7 @@ auto Rooms<read_room, create_room, compile_room, write_room, room_features>::get
 
 template <auto read_room, auto create_room, auto compile_room, auto write_room, auto room_features>
 auto Rooms<read_room, create_room, compile_room, write_room, room_features>::read_consumer_requirements(
-    std::string_view input) -> error::Result<feature::ConsumerRequirements>
+    std::string_view input) -> error::Result<models::feature::ConsumerRequirements>
     requires HasConsumerRequirements<Room>
 {
     auto room = read_room(input);

@@ -23,7 +23,7 @@
 
 namespace vob::media_insights {
 
-using feature::ConsumerRequirements;
+using models::feature::ConsumerRequirements;
 using records::CreateMediaInsights;
 using records::MediaInsightsCompute;
 

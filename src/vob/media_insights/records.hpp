@@ -27,9 +27,9 @@
 
 namespace vob::media_insights::records {
 
-using format_types::v0::FormatType;
-using format_types::v0::HashingAlgorithm;
-using enclave::EnclaveSpecificationV0;
+using models::format_types::v0::FormatType;
+using models::format_types::v0::HashingAlgorithm;
+using models::enclave::EnclaveSpecificationV0;
 using v0::ModelEvaluationConfig;
 
 inline constexpr unsigned latest_compute_version = 5;

@@ -8,13 +8,13 @@ namespace vob::validation {
 
 namespace {
 
-using format_types::v0::FormatType;
-using validation_config::ValidationConfig;
-using validation_config::v0::ColumnTuple;
-using validation_config::v0::ColumnValidationV0;
-using validation_config::v0::TableValidationV0;
-using validation_config::v0::UniquenessValidationRule;
-using validation_config::v0::ValidationConfigV0;
+using models::format_types::v0::FormatType;
+using models::validation_config::ValidationConfig;
+using models::validation_config::v0::ColumnTuple;
+using models::validation_config::v0::ColumnValidationV0;
+using models::validation_config::v0::TableValidationV0;
+using models::validation_config::v0::UniquenessValidationRule;
+using models::validation_config::v0::ValidationConfigV0;
 
 ColumnValidationV0 column(std::string name, FormatType format, bool allow_null) {
     ColumnValidationV0 column;
@@ -36,7 +36,7 @@ ValidationConfig with_unique_key(std::vector<ColumnValidationV0> columns, std::v
 }  // namespace
 
 ValidationConfig matching_validation_config(FormatType matching_id_format,
-                                            std::optional<format_types::v0::HashingAlgorithm> hashing_algorithm) {
+                                            std::optional<models::format_types::v0::HashingAlgorithm> hashing_algorithm) {
     const FormatType format = hashing_algorithm ? FormatType::HashSha256Hex : matching_id_format;
     return with_unique_key({column("user_id", FormatType::String, false), column("matching_id", format, false)},
                            {0, 1});

@@ -16,21 +16,21 @@ namespace vob::validation {
 
 // user_id STRING, matching_id (HASH_SHA256_HEX when a hashing algorithm is given, else
 // `matching_id_format`); unique key (user_id, matching_id).
-validation_config::ValidationConfig matching_validation_config(
-    format_types::v0::FormatType matching_id_format,
-    std::optional<format_types::v0::HashingAlgorithm> hashing_algorithm);
+models::validation_config::ValidationConfig matching_validation_config(
+    models::format_types::v0::FormatType matching_id_format,
+    std::optional<models::format_types::v0::HashingAlgorithm> hashing_algorithm);
 
 // user_id STRING, segment STRING; unique key (user_id, segment).
-validation_config::ValidationConfig segments_validation_config();
+models::validation_config::ValidationConfig segments_validation_config();
 
 // user_id STRING, age STRING nullable, gender STRING nullable; unique key (user_id).
-validation_config::ValidationConfig demographics_validation_config();
+models::validation_config::ValidationConfig demographics_validation_config();
 
 // Whether the "scope" column of the embeddings dataset may be null.
 enum class EmbeddingsScope : std::uint8_t { Nullable, Required };
 
 // user_id STRING, scope STRING (nullable as `scope` says), e0 ... e{n-1} FLOAT nullable; unique
 // key (user_id, scope).
-validation_config::ValidationConfig embeddings_validation_config(std::size_t embedding_count, EmbeddingsScope scope);
+models::validation_config::ValidationConfig embeddings_validation_config(std::size_t embedding_count, EmbeddingsScope scope);
 
 }  // namespace vob::validation

@@ -163,7 +163,7 @@ TEST(AbMediaCreateRecords, ReadEveryVersionWithDefaults) {
     EXPECT_TRUE(r.enable_insights);
     EXPECT_FALSE(r.model_evaluation);
     EXPECT_FALSE(r.enable_rate_limiting_on_publish_dataset);
-    EXPECT_EQ(r.matching_id_format, format_types::v0::FormatType::Email);
+    EXPECT_EQ(r.matching_id_format, models::format_types::v0::FormatType::Email);
     // A version 0 request skips the later member; versions 2 to 7 read it, null refused.
     auto v0 = json::from_text<ab::CreateAbMediaDcr>(create_v(0, R"(,"enableDropInvalidRows":7)"));
     ASSERT_TRUE(v0) << v0.error().message;
@@ -212,7 +212,7 @@ TEST(AbMediaCreateRecords, ReadingErrors) {
     }
     auto array = json::from_text<ab::CreateAbMediaDcr>(R"({"v0":)" + array26 + "}");
     ASSERT_TRUE(array) << array.error().message;
-    EXPECT_EQ(std::get<0>(*array).matching_id_format, format_types::v0::FormatType::Email);
+    EXPECT_EQ(std::get<0>(*array).matching_id_format, models::format_types::v0::FormatType::Email);
 }
 
 // Every version's hooks reach its compiler: creation stores the compute under the version's tag,

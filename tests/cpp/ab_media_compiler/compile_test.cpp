@@ -106,7 +106,7 @@ TEST(AbMediaCompile, DataPartnersNeedTheirListOnlyWithTheFeature) {
 // The matching, segments and demographics datasets are validated with the media families'
 // standard rules for them, the matching ids in the form the room compares them in (hashed here).
 TEST(AbMediaCompile, DatasetsAreValidatedWithTheStandardRules) {
-    using format_types::v0::FormatType;
+    using models::format_types::v0::FormatType;
     Room room;
     RoomDefinition definition = room.definition();
     definition.matching_id_format = FormatType::Email;
@@ -115,7 +115,7 @@ TEST(AbMediaCompile, DatasetsAreValidatedWithTheStandardRules) {
     ASSERT_TRUE(compiled) << compiled.error().message;
     const struct {
         std::string leaf;
-        validation_config::ValidationConfig rules;
+        models::validation_config::ValidationConfig rules;
     } cases[] = {
         {"matching", validation::matching_validation_config(FormatType::HashSha256Hex, std::nullopt)},
         {"segments", validation::segments_validation_config()},
@@ -124,7 +124,7 @@ TEST(AbMediaCompile, DatasetsAreValidatedWithTheStandardRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.leaf);
         EXPECT_EQ(compiled_room::static_text(*compiled, c.leaf + "_validation_config"),
-                  validation_config::to_runner_text(c.rules));
+                  models::validation_config::to_runner_text(c.rules));
     }
 }
 

@@ -13,8 +13,8 @@ namespace {
 
 using namespace vob;
 using data_lab::Switches;
-using format_types::v0::FormatType;
-using format_types::v0::HashingAlgorithm;
+using models::format_types::v0::FormatType;
+using models::format_types::v0::HashingAlgorithm;
 
 const char* const feature_texts[] = {
     "USE_ANNOTATED_PARQUET_VALIDATION", "VALIDATION_FILE_TYPE_DETECTION", "FIXED_MULTIPLE_MATCHING_ID_BUG",

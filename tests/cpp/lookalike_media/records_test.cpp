@@ -26,7 +26,7 @@ records::LookalikeMediaDcrCompute<V> sample(bool optionals) {
     c.rate_limit_publish_data_window_seconds = optionals ? 0 : 4294967295u;
     c.rate_limit_publish_data_num_per_window = 0;
     if (optionals) {
-        c.hash_matching_id_with = format_types::v0::HashingAlgorithm::Sha256Hex;
+        c.hash_matching_id_with = models::format_types::v0::HashingAlgorithm::Sha256Hex;
         if constexpr (V >= 1) {
             c.enable_debug_mode = true;
             c.model_evaluation = records::ModelEvaluationConfig{
@@ -129,7 +129,7 @@ TEST(LookalikeMediaRecords, ModelEvaluationReading) {
 }
 
 TEST(LookalikeMediaRecords, LegacyRequirementsEqualThoseOfComputeVersionZero) {
-    auto legacy = lookalike_media::legacy_consumer_list(format_types::v0::FormatType::PhoneNumberE164, std::nullopt);
+    auto legacy = lookalike_media::legacy_consumer_list(models::format_types::v0::FormatType::PhoneNumberE164, std::nullopt);
     ASSERT_TRUE(legacy);
     EXPECT_EQ(json::to_text(*legacy),
               R"({"optional":[{"name":"DEMOGRAPHICS_DATA","details":{"type":"DATASET"}},)"

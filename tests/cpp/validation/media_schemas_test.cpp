@@ -10,13 +10,13 @@
 namespace {
 
 namespace schemas = vob::validation;
-using vob::format_types::v0::FormatType;
-using vob::format_types::v0::HashingAlgorithm;
+using vob::models::format_types::v0::FormatType;
+using vob::models::format_types::v0::HashingAlgorithm;
 
 std::string user_id = R"({"name":"user_id","formatType":"STRING","allowNull":false})";
 
-std::string written(const vob::validation_config::ValidationConfig& config) {
-    return vob::json::to_text(vob::validation_config::ValidationConfig(config).with_hash_format_if_required());
+std::string written(const vob::models::validation_config::ValidationConfig& config) {
+    return vob::json::to_text(vob::models::validation_config::ValidationConfig(config).with_hash_format_if_required());
 }
 
 std::string config_text(const std::string& columns, const std::string& key) {
@@ -34,7 +34,7 @@ TEST(MediaSchemas, WrittenRules) {
     using enum schemas::EmbeddingsScope;
     const struct {
         const char* label;
-        vob::validation_config::ValidationConfig config;
+        vob::models::validation_config::ValidationConfig config;
         std::string json;
     } cases[] = {
         {"matching STRING", schemas::matching_validation_config(FormatType::String, std::nullopt),
@@ -65,7 +65,7 @@ TEST(MediaSchemas, WrittenRules) {
 
 TEST(MediaSchemas, EmbeddingColumns) {
     const auto config = schemas::embeddings_validation_config(12, schemas::EmbeddingsScope::Nullable);
-    const auto& columns = std::get<vob::validation_config::v0::ValidationConfigV0>(config).columns;
+    const auto& columns = std::get<vob::models::validation_config::v0::ValidationConfigV0>(config).columns;
     ASSERT_EQ(columns.size(), 14u);
     EXPECT_EQ(columns[13].name, "e11");
 }

@@ -73,14 +73,14 @@ using validation::Enclave;
 // One dataset's validation nodes: the list, the dataset's id, its rules, the static and Python
 // enclaves, force-Spark and drop-invalid-rows (a generation that takes no such option drops it).
 using DatasetValidation = error::Result<void> (*)(Elements&, std::string_view dataset,
-                                                  const validation_config::ValidationConfig&, Enclave driver,
+                                                  const models::validation_config::ValidationConfig&, Enclave driver,
                                                   Enclave python, bool force_spark, bool drop_invalid_rows);
 
 // The validation of generation `builder` (one of validation::vN::add_nodes_for_validation),
 // writing the validated dataset as Parquet where the generation can.
 template <const auto& builder>
 error::Result<void> validate_with(Elements& elements, std::string_view dataset,
-                                  const validation_config::ValidationConfig& config, Enclave driver, Enclave python,
+                                  const models::validation_config::ValidationConfig& config, Enclave driver, Enclave python,
                                   bool force_spark, bool drop_invalid_rows) {
     return builder(elements, {.leaf_id = dataset, .input_node_id = dataset, .config = config, .static_enclave = driver,
                               .python_enclave = python,
@@ -129,7 +129,7 @@ template <unsigned V>
 struct GraphCode {
     static error::Result<proto::data_room::DataRoom> compile(const StatisticsPolicy& policy,
                                                              const records::DataLabCompute<V>& compute,
-                                                             FeatureSet features, const feature::Requirements& provides);
+                                                             FeatureSet features, const models::feature::Requirements& provides);
 };
 
 // A compute version built on this graph.
@@ -140,7 +140,7 @@ struct StatisticsVersion {
     using Create = records::CreateDataLabCompute<N>;
 
     static error::Result<proto::data_room::DataRoom> compile(const Compute& compute, FeatureSet features,
-                                                             const feature::Requirements& provides) {
+                                                             const models::feature::Requirements& provides) {
         return GraphCode<N>::compile(policy, compute, std::move(features), provides);
     }
 };
