@@ -66,3 +66,5 @@ std::string write(const DataLab& data_lab) {
 }
 
 }  // namespace vob::data_lab
+
+VOB_JSON_INSTANTIATE(vob::data_lab::DataLab);

@@ -21,6 +21,7 @@
 #include "vob/json/known_or_unknown.hpp"
 #include "vob/models/feature.hpp"
 #include "vob/proto/messages/data_room.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_lab {
 
@@ -70,3 +71,6 @@ error::Result<DataLab> read(std::string_view text);
 std::string write(const DataLab& data_lab);
 
 }  // namespace vob::data_lab
+
+// The envelope's JSON is compiled once, in data_lab.cpp.
+VOB_JSON_EXTERN(vob::data_lab::DataLab);
