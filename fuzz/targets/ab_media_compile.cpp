@@ -29,7 +29,7 @@ std::string_view named_node(const dr::Permission& permission) {
 
 // Whether the room `input` (which compiled) is of compute version 2 or 3.
 bool grants_missing_audiences_report(std::string_view input) {
-    auto stored = vob::ab_media::data_room::read_for_upgrade(input);
+    auto stored = vob::ab_media::Rooms::read_for_upgrade(input);
     if (!stored) return false;
     const auto* compute = stored->inner().compute.get();
     return compute && (compute->index() == 2 || compute->index() == 3);
@@ -39,8 +39,8 @@ bool grants_missing_audiences_report(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input = vob::fuzz::as_text(data, size);
-    auto first = vob::ab_media::data_room::compile_serialized(input);
-    auto second = vob::ab_media::data_room::compile_serialized(input);
+    auto first = vob::ab_media::Rooms::compile_serialized(input);
+    auto second = vob::ab_media::Rooms::compile_serialized(input);
     VOB_FUZZ_CHECK(first.has_value() == second.has_value(), input);
     if (!first) {
         VOB_FUZZ_CHECK(first.error() == second.error(), input);

@@ -29,7 +29,7 @@ namespace {
 
 namespace ds = vob::data_science;
 namespace mi = vob::media_insights;
-namespace lm = vob::lookalike_media::compiler;
+namespace lm = vob::lookalike_media;
 namespace ab = vob::ab_media;
 namespace dl = vob::data_lab;
 
@@ -37,20 +37,20 @@ using Args = std::vector<std::string_view>;
 
 // The media-insights upgrade as the module runs it: read, convert, write.
 vob::error::Result<std::string> upgrade_media_insights(std::string_view input) {
-    auto room = mi::data_room::read_for_upgrade(input);
+    auto room = mi::Rooms::read_for_upgrade(input);
     if (!room) return std::unexpected(room.error());
-    auto latest = mi::data_room::convert_any_to_latest(std::move(*room));
+    auto latest = mi::convert_any_to_latest(std::move(*room));
     if (!latest) return std::unexpected(latest.error());
-    return mi::data_room::write(*latest);
+    return mi::write(*latest);
 }
 
 // The RA-vazev upgrade as the module runs it: read, convert, write.
 vob::error::Result<std::string> upgrade_ab_media(std::string_view input) {
-    auto room = ab::data_room::read_for_upgrade(input);
+    auto room = ab::Rooms::read_for_upgrade(input);
     if (!room) return std::unexpected(room.error());
-    auto latest = ab::data_room::convert_any_to_latest(std::move(*room));
+    auto latest = ab::convert_any_to_latest(std::move(*room));
     if (!latest) return std::unexpected(latest.error());
-    return ab::data_room::write(*latest);
+    return ab::write(*latest);
 }
 
 // Every part after the first `skip`, as owned texts (the list arguments).
@@ -107,7 +107,7 @@ void lookalike_node_name(std::string_view input) {
 
 void update_enclave_specifications(std::string_view input) {
     const Args a = vob::fuzz::parts(input, 4);
-    settle(dl::compiler::update_enclave_specifications_serialized(a[0], a[1], a[2], a[3]));
+    settle(dl::update_enclave_specifications_serialized(a[0], a[1], a[2], a[3]));
 }
 
 // A data-science room or commit: read, written back, read again to the same text.
@@ -301,37 +301,37 @@ constexpr Entry entries[] = {
     {"compile_commit", compile_and_verify_commit},
     {"get_data_lab_node_id", data_lab_node_id},
     {"get_lookalike_media_node_names_from_data_lab_data_type", lookalike_node_name},
-    {"create_data_lab_serialized", one<&dl::compiler::create_data_lab_serialized>},
-    {"compile_data_lab_serialized", one<&dl::compiler::compile_data_lab_serialized>},
-    {"get_data_lab_features_serialized", one<&dl::compiler::get_data_lab_features_serialized>},
+    {"create_data_lab_serialized", one<&dl::Rooms::create_serialized>},
+    {"compile_data_lab_serialized", one<&dl::Rooms::compile_serialized>},
+    {"get_data_lab_features_serialized", one<&dl::Rooms::get_features_serialized>},
     {"update_data_lab_enclave_specifications_serialized", update_enclave_specifications},
     {"is_data_lab_compatible_with_lookalike_media_dcr_serialized",
-     two<&dl::compiler::is_data_lab_compatible_with_lookalike_media_dcr_serialized>},
+     two<&dl::is_data_lab_compatible_with_lookalike_media_dcr_serialized>},
     {"is_data_lab_compatible_with_media_insights_dcr_serialized",
-     two<&dl::compiler::is_data_lab_compatible_with_media_insights_dcr_serialized>},
+     two<&dl::is_data_lab_compatible_with_media_insights_dcr_serialized>},
     {"is_data_lab_compatible_with_ab_media_dcr_serialized",
-     two<&dl::compiler::is_data_lab_compatible_with_ab_media_dcr_serialized>},
-    {"create_lookalike_media_data_room_serialized", one<&lm::create_lookalike_media_data_room_serialized>},
-    {"compile_lookalike_media_data_room_serialized", one<&lm::compile_lookalike_media_data_room_serialized>},
-    {"get_lookalike_media_data_room_features_serialized", one<&lm::get_lookalike_media_data_room_features_serialized>},
+     two<&dl::is_data_lab_compatible_with_ab_media_dcr_serialized>},
+    {"create_lookalike_media_data_room_serialized", one<&lm::Rooms::create_serialized>},
+    {"compile_lookalike_media_data_room_serialized", one<&lm::Rooms::compile_serialized>},
+    {"get_lookalike_media_data_room_features_serialized", one<&lm::Rooms::get_features_serialized>},
     {"get_lookalike_media_data_room_consumed_datasets_serialized",
-     one<&lm::get_lookalike_media_data_room_consumed_datasets_serialized>},
-    {"compile_lookalike_media_request_serialized", two<&lm::compile_lookalike_media_request_serialized>},
-    {"decompile_lookalike_media_response_serialized", decompile<&lm::decompile_lookalike_media_response_serialized>},
-    {"create_media_insights_dcr_serialized", one<&mi::data_room::create_serialized>},
-    {"compile_media_insights_dcr_serialized", one<&mi::data_room::compile_serialized>},
-    {"get_media_insights_dcr_features_serialized", one<&mi::data_room::get_features_serialized>},
-    {"get_media_insights_data_room_requirements_serialized", one<&mi::data_room::get_requirements_serialized>},
+     one<&lm::get_consumed_datasets_serialized>},
+    {"compile_lookalike_media_request_serialized", two<&lm::Requests::compile_serialized>},
+    {"decompile_lookalike_media_response_serialized", decompile<&lm::Requests::decompile_serialized>},
+    {"create_media_insights_dcr_serialized", one<&mi::Rooms::create_serialized>},
+    {"compile_media_insights_dcr_serialized", one<&mi::Rooms::compile_serialized>},
+    {"get_media_insights_dcr_features_serialized", one<&mi::Rooms::get_features_serialized>},
+    {"get_media_insights_data_room_requirements_serialized", one<&mi::Rooms::get_requirements_serialized>},
     {"upgrade_media_insights_dcr_to_latest", one<&upgrade_media_insights>},
-    {"compile_media_insights_request_serialized", two<&mi::request::compile_serialized>},
-    {"decompile_media_insights_response_serialized", decompile<&mi::response::decompile_serialized>},
-    {"create_ab_media_dcr_serialized", one<&ab::data_room::create_serialized>},
-    {"compile_ab_media_dcr_serialized", one<&ab::data_room::compile_serialized>},
-    {"get_ab_media_dcr_features_serialized", one<&ab::data_room::get_features_serialized>},
-    {"get_ab_media_data_room_requirements_serialized", one<&ab::data_room::get_requirements_serialized>},
+    {"compile_media_insights_request_serialized", two<&mi::Requests::compile_serialized>},
+    {"decompile_media_insights_response_serialized", decompile<&mi::Requests::decompile_serialized>},
+    {"create_ab_media_dcr_serialized", one<&ab::Rooms::create_serialized>},
+    {"compile_ab_media_dcr_serialized", one<&ab::Rooms::compile_serialized>},
+    {"get_ab_media_dcr_features_serialized", one<&ab::Rooms::get_features_serialized>},
+    {"get_ab_media_data_room_requirements_serialized", one<&ab::Rooms::get_requirements_serialized>},
     {"upgrade_ab_media_dcr_to_latest", one<&upgrade_ab_media>},
-    {"compile_ab_media_request_serialized", two<&ab::request::compile_serialized>},
-    {"decompile_ab_media_response_serialized", decompile<&ab::response::decompile_serialized>},
+    {"compile_ab_media_request_serialized", two<&ab::Requests::compile_serialized>},
+    {"decompile_ab_media_response_serialized", decompile<&ab::Requests::decompile_serialized>},
     {"get_ab_media_parameter_payloads", audience<&ab::audience::get_parameter_payloads_serialized>},
     {"does_ab_media_audience_depend_on_lookalike_audience",
      audience<&ab::audience::does_audience_depend_on_lookalike_audience>},

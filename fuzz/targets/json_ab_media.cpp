@@ -15,9 +15,9 @@ namespace {
 
 namespace ab = vob::ab_media;
 
-using Types = vob::fuzz::JsonTypes<ab::data_room::AbMediaDcr, ab::data_room::CreateAbMediaDcr,
-                                   ab::data_room::AbMediaCompute, ab::v0::ModelEvaluationConfig,
-                                   ab::request::AbMediaRequest, ab::request::RequestedAudiencePayload>;
+using Types = vob::fuzz::JsonTypes<ab::AbMediaDcr, ab::CreateAbMediaDcr,
+                                   ab::AbMediaCompute, ab::v0::ModelEvaluationConfig,
+                                   ab::AbMediaRequest, ab::RequestedAudiencePayload>;
 
 constexpr std::string_view names[] = {
     "AbMediaDcr", "CreateAbMediaDcr", "AbMediaCompute", "ModelEvaluationConfig", "AbMediaRequest",

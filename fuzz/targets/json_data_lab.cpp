@@ -15,8 +15,8 @@ namespace {
 
 namespace dl = vob::data_lab;
 
-using Types = vob::fuzz::JsonTypes<dl::compiler::DataLab, dl::compiler::CreateDataLab, dl::compiler::AnyDataLabCompute,
-                                   dl::compiler::EnclaveSpecification, dl::statistics::DataLabConfigV1>;
+using Types = vob::fuzz::JsonTypes<dl::DataLab, dl::CreateDataLab, dl::AnyDataLabCompute,
+                                   dl::EnclaveSpecification, dl::statistics::DataLabConfigV1>;
 
 constexpr std::string_view names[] = {
     "DataLab", "CreateDataLab", "DataLabCompute", "EnclaveSpecification", "DataLabConfigV1",

@@ -17,7 +17,7 @@ namespace {
 
 namespace lm = vob::lookalike_media;
 
-using Types = vob::fuzz::JsonTypes<lm::compiler::LookalikeMediaDataRoom, lm::compiler::CreateLookalikeMediaDataRoom,
+using Types = vob::fuzz::JsonTypes<lm::LookalikeMediaDataRoom, lm::CreateLookalikeMediaDataRoom,
                                    lm::records::AnyCompute, lm::records::AnyCreateCompute,
                                    lm::records::LookalikeMediaDcrWrapper, lm::records::ModelEvaluationConfig,
                                    lm::records::LookalikeMediaDataRoomLegacy<2>, lm::records::RequirementList>;

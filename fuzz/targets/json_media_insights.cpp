@@ -16,11 +16,11 @@ namespace {
 
 namespace mi = vob::media_insights;
 
-using Types = vob::fuzz::JsonTypes<mi::data_room::MediaInsightsDcr, mi::data_room::CreateMediaInsightsDcr,
-                                   mi::data_room::AnyMediaInsightsCompute, vob::feature::ConsumerRequirements,
-                                   vob::feature::RequirementOp, mi::v0::ModelEvaluationConfig,
-                                   vob::media::Request<mi::request::MediaInsightsFamily>,
-                                   mi::request::RequestedAudiencePayload>;
+using Types = vob::fuzz::JsonTypes<mi::MediaInsightsDcr, mi::CreateMediaInsightsDcr,
+                                   mi::AnyMediaInsightsCompute, vob::models::feature::ConsumerRequirements,
+                                   vob::models::feature::RequirementOp, mi::v0::ModelEvaluationConfig,
+                                   vob::media::Request<mi::MediaInsightsFamily>,
+                                   mi::RequestedAudiencePayload>;
 
 constexpr std::string_view names[] = {
     "MediaInsightsDcr", "CreateMediaInsightsDcr", "MediaInsightsCompute", "ConsumerRequirements",

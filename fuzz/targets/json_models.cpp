@@ -14,12 +14,12 @@
 
 namespace {
 
-namespace vc = vob::validation_config;
+namespace vc = vob::models::validation_config;
 
 using Types = vob::fuzz::JsonTypes<
-    vob::feature::Requirements, vob::feature::RequirementFlag, vob::feature::KnownOrUnknownRequirementFlagValue,
-    vob::feature::RequirementFlagValue, vob::enclave::EnclaveSpecificationV0,
-    vob::format_types::v0::FormatType, vob::format_types::v0::HashingAlgorithm, vc::ValidationConfig,
+    vob::models::feature::Requirements, vob::models::feature::RequirementFlag, vob::models::feature::KnownOrUnknownRequirementFlagValue,
+    vob::models::feature::RequirementFlagValue, vob::models::enclave::EnclaveSpecificationV0,
+    vob::models::format_types::v0::FormatType, vob::models::format_types::v0::HashingAlgorithm, vc::ValidationConfig,
     vc::v0::ValidationConfigV0, vc::v0::ColumnValidationV0, vc::v0::TableValidationV0, vc::v0::NumericRangeRule,
     vc::v0::UniquenessValidationRule, vc::v0::NumRowsValidationRule>;
 

@@ -1,7 +1,7 @@
 // One module function from one table entry: its name, result kind, body and parameters.
 //
 //   Function<"compile_data_lab_serialized", ret::Bytes,
-//            Step<"Failed to compile DataLab: ", &compile_data_lab_serialized>,
+//            Step<"Failed to compile DataLab: ", &data_lab::Rooms::compile_serialized>,
 //            Param<"input", arg::Text>>
 //
 // gives the built-in function's definition: fast call with keywords, and a documentation text

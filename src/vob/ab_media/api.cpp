@@ -3,35 +3,10 @@
 #include <utility>
 
 #include "vob/ab_media/audience/payloads.hpp"
-#include "vob/media/entry_points.hpp"
-#include "vob/proto/messages/data_room.hpp"
+#include "vob/media/room_entry_points.hpp"
 
-namespace vob::ab_media {
-namespace data_room {
-// The family's rooms as the shared entry points reach them.
-using Rooms = media::entry::Rooms<&read, &create, &compile, &write>;
+namespace vob::ab_media::audience {
 
-error::Result<std::string> create_serialized(std::string_view input) { return media::entry::create_serialized<Rooms>(input); }
-error::Result<std::string> compile_serialized(std::string_view input) {
-    return media::entry::compile_serialized<Rooms>(input);
-}
-
-error::Result<base::SizedBytes> compile_sized(std::string_view input) {
-    return media::entry::compile_sized<Rooms>(input);
-}
-error::Result<std::vector<std::string>> get_features_serialized(std::string_view input) {
-    return media::entry::get_features_serialized<Rooms>(input);
-}
-error::Result<std::string> get_requirements_serialized(std::string_view input) {
-    return media::entry::get_requirements_serialized<Rooms>(input);
-}
-error::Result<AbMediaDcr> read_for_upgrade(std::string_view input) { return media::entry::read_for_upgrade<Rooms>(input); }
-error::Result<feature::ConsumerRequirements> read_consumer_requirements(std::string_view input) {
-    return media::entry::read_consumer_requirements<Rooms>(input);
-}
-}  // namespace data_room
-
-namespace audience {
 error::Result<std::string> get_parameter_payloads_serialized(std::string_view target_ref,
                                                              std::span<const Audience> audiences) {
     auto payloads = get_parameter_payloads(target_ref, audiences);
@@ -43,6 +18,9 @@ error::Result<std::vector<std::string>> get_audience_dependency_ids(std::string_
                                                                     std::span<const Audience> audiences) {
     return get_audience_dependencies(target_ref, audiences, {});
 }
-}  // namespace audience
 
-}  // namespace vob::ab_media
+}  // namespace vob::ab_media::audience
+
+// The entry points over the family's rooms (vob/media/entry_points.hpp), compiled here.
+template struct vob::media::Rooms<&vob::ab_media::read, &vob::ab_media::create, &vob::ab_media::compile,
+                                  &vob::ab_media::write>;

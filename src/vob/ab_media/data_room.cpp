@@ -1,6 +1,6 @@
 #include "vob/ab_media/data_room.hpp"
 
-namespace vob::ab_media::data_room {
+namespace vob::ab_media {
 
 error::Result<AbMediaDcr> create(CreateAbMediaDcr request) {
     return version_frame::take_version(std::move(request), [&]<std::size_t I>(auto&& r) -> error::Result<AbMediaDcr> {
@@ -42,7 +42,7 @@ std::string write(const AbMediaDcr& room) {
     return out;
 }
 
-}  // namespace vob::ab_media::data_room
+}  // namespace vob::ab_media
 
-VOB_JSON_INSTANTIATE(vob::ab_media::data_room::AbMediaDcr);
-VOB_JSON_INSTANTIATE(vob::ab_media::data_room::CreateAbMediaDcr);
+VOB_JSON_INSTANTIATE(vob::ab_media::AbMediaDcr);
+VOB_JSON_INSTANTIATE(vob::ab_media::CreateAbMediaDcr);

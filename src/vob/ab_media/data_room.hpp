@@ -24,9 +24,9 @@
 #include "vob/proto/messages/data_room.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
-namespace vob::ab_media::data_room {
+namespace vob::ab_media {
 
-using feature::ConsumerRequirements;
+using models::feature::ConsumerRequirements;
 
 // A compute definition of any compute version of the list, tagged "v" and the version number;
 // the alternative at index N is version N's record.
@@ -81,8 +81,8 @@ error::Result<AbMediaDcr> convert_any_to_latest(AbMediaDcr room);
 error::Result<AbMediaDcr> read(std::string_view text);
 std::string write(const AbMediaDcr& room);
 
-}  // namespace vob::ab_media::data_room
+}  // namespace vob::ab_media
 
 // The envelopes' JSON is compiled once, in data_room.cpp.
-VOB_JSON_EXTERN(vob::ab_media::data_room::AbMediaDcr);
-VOB_JSON_EXTERN(vob::ab_media::data_room::CreateAbMediaDcr);
+VOB_JSON_EXTERN(vob::ab_media::AbMediaDcr);
+VOB_JSON_EXTERN(vob::ab_media::CreateAbMediaDcr);

@@ -35,9 +35,9 @@ using media::ModelEvaluationType;
 
 namespace vob::ab_media::records {
 
-using format_types::v0::FormatType;
-using format_types::v0::HashingAlgorithm;
-using enclave::EnclaveSpecificationV0;
+using models::format_types::v0::FormatType;
+using models::format_types::v0::HashingAlgorithm;
+using models::enclave::EnclaveSpecificationV0;
 using v0::ModelEvaluationConfig;
 
 // The family's traits for the version frame: every compute version, tagged "v" and its number.

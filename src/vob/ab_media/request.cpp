@@ -1,11 +1,6 @@
 #include "vob/ab_media/request.hpp"
 
-#include "vob/ab_media/api.hpp"
-
-namespace vob::ab_media::request {
-
-error::Result<std::string> compile_serialized(std::string_view input, std::string_view user_auth_serialized) {
-    return media::compile_request<AbMediaFamily>(input, user_auth_serialized);
-}
-
-}  // namespace vob::ab_media::request
+// The family's request compile (vob/media/entry_points.hpp) is compiled here, and the response
+// decompile in response.cpp: each alone keeps a compiler process small.
+template vob::error::Result<std::string> vob::media::Requests<vob::ab_media::AbMediaFamily>::compile_serialized(
+    std::string_view, std::string_view);

@@ -14,7 +14,7 @@
 #include "vob/media/request_records.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
-namespace vob::ab_media::request {
+namespace vob::ab_media {
 
 using audience::RequestedAudiencePayload;
 
@@ -30,7 +30,7 @@ constexpr media::RequestKind lookalike(std::string_view name, std::string_view r
 }
 
 struct AbMediaFamily {
-    using Room = data_room::AbMediaDcr;
+    using Room = AbMediaDcr;
     using Payload = RequestedAudiencePayload;
     using enum media::Driver;
 
@@ -103,17 +103,17 @@ struct AbMediaFamily {
         {"embeddings", "embeddingsDatasetHashHex"},
     }};
 
-    static error::Result<proto::data_room::DataRoom> compile(const Room& room) { return data_room::compile(room); }
-    static std::string write(const Room& room) { return data_room::write(room); }
+    static error::Result<proto::data_room::DataRoom> compile(const Room& room) { return ab_media::compile(room); }
+    static std::string write(const Room& room) { return ab_media::write(room); }
     static std::string write_payload(const Payload& payload) { return json::to_text(payload); }
 };
 
 using AbMediaRequest = media::Request<AbMediaFamily>;
 
-}  // namespace vob::ab_media::request
+}  // namespace vob::ab_media
 
 // The request's JSON is compiled once, in request_json.cpp.
-VOB_JSON_EXTERN(vob::ab_media::request::AbMediaRequest);
+VOB_JSON_EXTERN(vob::ab_media::AbMediaRequest);
 
 // The kinds' records are compiled in request_json/slice<N>.cpp, a slice of the kinds to a
 // file (a few kinds to a file keep each compile small). Every kind of the table has its index in
@@ -127,4 +127,4 @@ VOB_JSON_EXTERN(vob::ab_media::request::AbMediaRequest);
     X(F, 26) X(F, 27) X(F, 28) X(F, 29) X(F, 30) X(F, 31) X(F, 32) X(F, 33) X(F, 34) X(F, 35) X(F, 36) X(F, 37)
 #define VOB_AB_MEDIA_REQUEST_KINDS(X, F) \
     VOB_AB_MEDIA_REQUEST_KINDS_SLICE1(X, F) VOB_AB_MEDIA_REQUEST_KINDS_SLICE2(X, F) VOB_AB_MEDIA_REQUEST_KINDS_SLICE3(X, F)
-VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::ab_media::request::AbMediaFamily, VOB_AB_MEDIA_REQUEST_KINDS);
+VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::ab_media::AbMediaFamily, VOB_AB_MEDIA_REQUEST_KINDS);

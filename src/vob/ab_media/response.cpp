@@ -1,10 +1,6 @@
-#include "vob/ab_media/api.hpp"
 #include "vob/ab_media/request.hpp"
 
-namespace vob::ab_media::response {
-
-error::Result<std::string> decompile_serialized(std::string_view input, std::string_view gcg_response_serialized) {
-    return media::decompile_response<request::AbMediaFamily>(input, gcg_response_serialized);
-}
-
-}  // namespace vob::ab_media::response
+// The family's response decompile (vob/media/entry_points.hpp) is compiled here, and the request
+// compile in request.cpp: each alone keeps a compiler process small.
+template vob::error::Result<std::string> vob::media::Requests<vob::ab_media::AbMediaFamily>::decompile_serialized(
+    std::string_view, std::string_view);

@@ -4,12 +4,11 @@
 
 #include "vob/ab_media/api.hpp"
 #include "vob/data_lab/compatibility.hpp"
-#include "vob/data_lab/data_lab.hpp"
 #include "vob/lookalike_media/api.hpp"
-#include "vob/media/entry_points.hpp"
+#include "vob/media/room_entry_points.hpp"
 #include "vob/media_insights/api.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 namespace {
 
 error::Result<EnclaveSpecification> read_enclave_specification(std::string_view text) {
@@ -29,23 +28,7 @@ error::Result<bool> check(std::string_view data_lab_text, std::string_view room_
     return compatible(data_lab->inner().provides, *room);
 }
 
-using DataLabs = media::entry::Rooms<&read, &create,
-                                     +[](const DataLab& data_lab) { return compile_data_lab(data_lab.inner()); },
-                                     &write>;
-
 }  // namespace
-
-error::Result<std::string> create_data_lab_serialized(std::string_view input) {
-    return media::entry::create_serialized<DataLabs>(input);
-}
-
-error::Result<std::string> compile_data_lab_serialized(std::string_view input) {
-    return media::entry::compile_serialized<DataLabs>(input);
-}
-
-error::Result<std::vector<std::string>> get_data_lab_features_serialized(std::string_view input) {
-    return media::entry::get_features_serialized<DataLabs>(input);
-}
 
 error::Result<std::string> update_enclave_specifications_serialized(std::string_view data_lab_text,
                                                                     std::string_view driver_spec,
@@ -65,19 +48,23 @@ error::Result<std::string> update_enclave_specifications_serialized(std::string_
 
 error::Result<bool> is_data_lab_compatible_with_lookalike_media_dcr_serialized(std::string_view data_lab,
                                                                                std::string_view lm_dcr) {
-    return check(data_lab, lm_dcr, lookalike_media::compiler::read_requirements, is_compatible_with_lookalike_requirements);
+    return check(data_lab, lm_dcr, lookalike_media::read_requirements, is_compatible_with_lookalike_requirements);
 }
 
 error::Result<bool> is_data_lab_compatible_with_media_insights_dcr_serialized(std::string_view data_lab,
                                                                               std::string_view mi_dcr) {
-    return check(data_lab, mi_dcr, media_insights::data_room::read_consumer_requirements,
+    return check(data_lab, mi_dcr, media_insights::Rooms::read_consumer_requirements,
                  is_compatible_with_consumer_requirements);
 }
 
 error::Result<bool> is_data_lab_compatible_with_ab_media_dcr_serialized(std::string_view data_lab,
                                                                         std::string_view ab_media_dcr) {
-    return check(data_lab, ab_media_dcr, ab_media::data_room::read_consumer_requirements,
+    return check(data_lab, ab_media_dcr, ab_media::Rooms::read_consumer_requirements,
                  is_compatible_with_consumer_requirements);
 }
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab
+
+// The entry points over data labs (vob/media/entry_points.hpp), compiled here.
+template struct vob::media::Rooms<&vob::data_lab::read, &vob::data_lab::create, &vob::data_lab::compile,
+                                  &vob::data_lab::write>;

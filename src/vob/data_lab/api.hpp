@@ -1,20 +1,20 @@
-// Entry points of the data-lab core used by the Python module. Each takes JSON text (the
-// enclave-specification update also the root certificate as PEM text) and returns JSON text,
-// length-delimited protobuf bytes, a list of texts or the answer of a compatibility check.
-// Every data lab of a listed compute version is created, read, updated, checked and compiled.
+// Entry points of the data-lab family used by the Python module: those every media-side family
+// gives over its stored rooms (vob/media/entry_points.hpp), here over data labs (data_lab.hpp),
+// and the family's own: the update of the enclave specifications and the root certificate (PEM
+// text), and the compatibility checks against the rooms of the media families.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "vob/base/error.hpp"
+#include "vob/data_lab/data_lab.hpp"
+#include "vob/media/entry_points.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 
-error::Result<std::string> create_data_lab_serialized(std::string_view input);
-error::Result<std::string> compile_data_lab_serialized(std::string_view input);
-error::Result<std::vector<std::string>> get_data_lab_features_serialized(std::string_view input);
+using Rooms = media::Rooms<&read, &create, &compile, &write>;
+
 error::Result<std::string> update_enclave_specifications_serialized(std::string_view data_lab,
                                                                     std::string_view driver_spec,
                                                                     std::string_view python_spec,
@@ -26,4 +26,4 @@ error::Result<bool> is_data_lab_compatible_with_media_insights_dcr_serialized(st
 error::Result<bool> is_data_lab_compatible_with_ab_media_dcr_serialized(std::string_view data_lab,
                                                                         std::string_view ab_media_dcr);
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab

@@ -3,12 +3,12 @@
 #include <array>
 #include <string_view>
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 namespace {
 
-using feature::KnownOrUnknownRequirementFlagValue;
-using feature::RequirementFlag;
-using feature::RequirementFlagValue;
+using models::feature::KnownOrUnknownRequirementFlagValue;
+using models::feature::RequirementFlag;
+using models::feature::RequirementFlagValue;
 
 enum class When { Always, Segments, Demographics, Embeddings, ForceSparkValidation, DropInvalidRows };
 
@@ -81,10 +81,10 @@ std::vector<std::string> features_of(unsigned version, const Switches& switches)
     return features;
 }
 
-error::Result<feature::Requirements> provides_of(unsigned version, const Switches& switches,
-                                                 format_types::v0::FormatType matching_id_format,
-                                                 std::optional<format_types::v0::HashingAlgorithm> hashing_algorithm) {
-    feature::Requirements provides;
+error::Result<models::feature::Requirements> provides_of(unsigned version, const Switches& switches,
+                                                 models::format_types::v0::FormatType matching_id_format,
+                                                 std::optional<models::format_types::v0::HashingAlgorithm> hashing_algorithm) {
+    models::feature::Requirements provides;
     provides.optional.reserve(dataset_rows.size() + 2);
     for_each_applying(dataset_rows, version, switches, [&](std::string_view name) {
         provides.optional.push_back(
@@ -100,4 +100,4 @@ error::Result<feature::Requirements> provides_of(unsigned version, const Switche
     return provides;
 }
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab

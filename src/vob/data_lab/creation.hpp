@@ -11,7 +11,7 @@
 #include "vob/models/feature.hpp"
 #include "vob/models/format_types.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 
 // The switches of a creation request. A version without a switch behaves as its value here:
 // before version 2 segments are always there; forced Spark validation exists from version 4,
@@ -30,8 +30,8 @@ std::vector<std::string> features_of(unsigned version, const Switches& switches)
 // The provided requirements: in `optional` the datasets and the form of the matching ids, in
 // `required` the capabilities a room must accept. Fails only as
 // RequirementFlag::from_matching_id_format fails.
-error::Result<feature::Requirements> provides_of(unsigned version, const Switches& switches,
-                                                 format_types::v0::FormatType matching_id_format,
-                                                 std::optional<format_types::v0::HashingAlgorithm> hashing_algorithm);
+error::Result<models::feature::Requirements> provides_of(unsigned version, const Switches& switches,
+                                                 models::format_types::v0::FormatType matching_id_format,
+                                                 std::optional<models::format_types::v0::HashingAlgorithm> hashing_algorithm);
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab

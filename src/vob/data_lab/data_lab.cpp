@@ -4,7 +4,7 @@
 
 #include "vob/data_lab/creation.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 
 error::Result<DataLab> create(CreateDataLab request) {
     return version_frame::take_version(std::move(request), [&]<std::size_t I>(auto&& r) -> error::Result<DataLab> {
@@ -27,7 +27,8 @@ error::Result<DataLab> create(CreateDataLab request) {
     });
 }
 
-error::Result<proto::data_room::DataRoom> compile_data_lab(const DataLabV0& data_lab) {
+error::Result<proto::data_room::DataRoom> compile(const DataLab& stored) {
+    const DataLabV0& data_lab = stored.inner();
     FeatureSet features(data_lab.features.begin(), data_lab.features.end());
     const AnyDataLabCompute* compute = data_lab.compute.get();
     if (!compute) return error::fail(std::string(unknown_compute_version));
@@ -64,4 +65,6 @@ std::string write(const DataLab& data_lab) {
     return out;
 }
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab
+
+VOB_JSON_INSTANTIATE(vob::data_lab::DataLab);

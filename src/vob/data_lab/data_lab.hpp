@@ -21,8 +21,9 @@
 #include "vob/json/known_or_unknown.hpp"
 #include "vob/models/feature.hpp"
 #include "vob/proto/messages/data_room.hpp"
+#include "vob/version_frame/json_instances.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 
 // A compute definition of any compute version of the list, tagged "v" and the version number.
 using AnyDataLabCompute = version_frame::Tagged<version_frame::ComputeOf, BuiltVersions>;
@@ -33,7 +34,7 @@ using CreateDataLab = version_frame::Tagged<version_frame::CreateOf, BuiltVersio
 
 struct DataLabV0 {
     std::vector<std::string> features;
-    feature::Requirements provides;
+    models::feature::Requirements provides;
     DataLabComputeOrUnknown compute;
     friend bool operator==(const DataLabV0&, const DataLabV0&) = default;
 };
@@ -58,7 +59,7 @@ inline constexpr std::string_view unknown_compute_version =
 error::Result<DataLab> create(CreateDataLab request);
 
 // The data lab compiled by the compiler of its own compute version; an Unknown compute fails.
-error::Result<proto::data_room::DataRoom> compile_data_lab(const DataLabV0& data_lab);
+error::Result<proto::data_room::DataRoom> compile(const DataLab& data_lab);
 
 // The data lab with the two enclave specifications and the root certificate replaced; every
 // other member, the compute version included, is kept. An Unknown compute fails.
@@ -69,4 +70,7 @@ error::Result<DataLab> update_enclave_specifications(DataLab data_lab, EnclaveSp
 error::Result<DataLab> read(std::string_view text);
 std::string write(const DataLab& data_lab);
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab
+
+// The envelope's JSON is compiled once, in data_lab.cpp.
+VOB_JSON_EXTERN(vob::data_lab::DataLab);

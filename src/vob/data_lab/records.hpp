@@ -24,7 +24,7 @@
 #include "vob/version_frame/frame.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
-namespace vob::data_lab::compiler {
+namespace vob::data_lab {
 
 // An enclave a data lab's nodes run on. Its own type, although the media families' enclave
 // specification has the same JSON shape.
@@ -44,13 +44,12 @@ constexpr auto describe(json::For<EnclaveSpecification>) {
                            json::required("workerProtocol", &T::worker_protocol));
 }
 
-}  // namespace vob::data_lab::compiler
+}  // namespace vob::data_lab
 
 namespace vob::data_lab::records {
 
-using compiler::EnclaveSpecification;
-using format_types::v0::FormatType;
-using format_types::v0::HashingAlgorithm;
+using models::format_types::v0::FormatType;
+using models::format_types::v0::HashingAlgorithm;
 
 // The family's traits for the version frame: every compute version, tagged "v" and its number.
 // Data labs are never upgraded.
@@ -124,13 +123,6 @@ struct CreateDataLabCompute {
 namespace detail {
 inline constexpr auto default_false = [] { return false; };
 inline constexpr auto default_true = [] { return true; };
-
-// `field` when version V has it (from version `From` on), else nothing.
-template <unsigned V, unsigned From, class Field>
-constexpr auto from_version(Field field) {
-    if constexpr (V >= From) return std::tuple{field};
-    else return std::tuple{};
-}
 }  // namespace detail
 
 template <unsigned V>
@@ -141,7 +133,7 @@ constexpr auto describe(json::For<CreateDataLabCompute<V>>) {
         std::tuple_cat(
             std::tuple{json::required("id", &T::id), json::required("name", &T::name),
                        json::required("publisherEmail", &T::publisher_email)},
-            detail::from_version<V, has_segments_from>(json::required("hasSegments", &T::has_segments)),
+            version_frame::from_version<V, has_segments_from>(json::required("hasSegments", &T::has_segments)),
             std::tuple{json::required("hasDemographics", &T::has_demographics),
                        json::required("hasEmbeddings", &T::has_embeddings),
                        json::required("numEmbeddings", &T::num_embeddings),
@@ -150,9 +142,9 @@ constexpr auto describe(json::For<CreateDataLabCompute<V>>) {
                        json::required("authenticationRootCertificatePem", &T::authentication_root_certificate_pem),
                        json::required("driverEnclaveSpecification", &T::driver_enclave_specification),
                        json::required("pythonEnclaveSpecification", &T::python_enclave_specification)},
-            detail::from_version<V, force_spark_validation_from>(
+            version_frame::from_version<V, force_spark_validation_from>(
                 json::defaulted("forceSparkValidation", &T::force_spark_validation, detail::default_false)),
-            detail::from_version<V, drop_invalid_rows_from>(
+            version_frame::from_version<V, drop_invalid_rows_from>(
                 json::defaulted("dropInvalidRows", &T::drop_invalid_rows, detail::default_true))));
 }
 
@@ -163,4 +155,4 @@ constexpr auto describe(json::For<CreateDataLabCompute<V>>) {
 // compiler process grows too large; here they are only declared. So is the enclave
 // specification's, compiled in graph/graph.cpp.
 #include "vob/data_lab/version_json.hpp"
-VOB_JSON_EXTERN(vob::data_lab::compiler::EnclaveSpecification);
+VOB_JSON_EXTERN(vob::data_lab::EnclaveSpecification);

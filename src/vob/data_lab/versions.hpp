@@ -5,7 +5,7 @@
 //         static constexpr unsigned number = N;
 //         using Compute = DataLabComputeVN;
 //         using Create = CreateDataLabComputeVN;
-//         static error::Result<DataRoom> compile(const Compute&, FeatureSet, const feature::Requirements&);
+//         static error::Result<DataRoom> compile(const Compute&, FeatureSet, const models::feature::Requirements&);
 //     };
 //
 // Every version is read, created, updated and reported on; creation is the same rule for all of

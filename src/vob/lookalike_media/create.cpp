@@ -3,7 +3,7 @@
 
 #include "vob/lookalike_media/data_room.hpp"
 
-namespace vob::lookalike_media::compiler {
+namespace vob::lookalike_media {
 namespace {
 
 // A version 3 room's parts made of the creation input of compute version V. Its requirements are
@@ -26,7 +26,7 @@ error::Result<records::Created<V>> create_compute(records::CreateLookalikeMediaD
 
     auto consumes = legacy_consumer_list(r.matching_id_format, r.hash_matching_id_with);
     if (!consumes) return std::unexpected(std::move(consumes.error()));
-    if (V >= 1) consumes->optional.push_back(feature::RequirementFlag::from_supported("MULTIPLE_MATCHING_ID"));
+    if (V >= 1) consumes->optional.push_back(models::feature::RequirementFlag::from_supported("MULTIPLE_MATCHING_ID"));
 
     records::LookalikeMediaDcrCompute<V> compute{
         std::move(r.id),
@@ -72,6 +72,6 @@ error::Result<LookalikeMediaDataRoom> create(CreateLookalikeMediaDataRoom reques
     });
 }
 
-}  // namespace vob::lookalike_media::compiler
+}  // namespace vob::lookalike_media
 
-VOB_JSON_INSTANTIATE(vob::lookalike_media::compiler::CreateLookalikeMediaDataRoom);
+VOB_JSON_INSTANTIATE(vob::lookalike_media::CreateLookalikeMediaDataRoom);

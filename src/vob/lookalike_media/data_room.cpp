@@ -3,13 +3,13 @@
 #include <type_traits>
 #include <utility>
 
-namespace vob::lookalike_media::compiler {
+namespace vob::lookalike_media {
 namespace {
 
-using feature::KnownOrUnknownRequirementFlagValue;
-using feature::RequirementFlag;
-using feature::RequirementFlagValue;
-using feature::Requirements;
+using models::feature::KnownOrUnknownRequirementFlagValue;
+using models::feature::RequirementFlag;
+using models::feature::RequirementFlagValue;
+using models::feature::Requirements;
 
 constexpr std::string_view GENERATE_INSIGHTS_COMPUTATION = "GENERATE_INSIGHTS_COMPUTATION";
 
@@ -31,8 +31,8 @@ std::vector<std::string> get_features(const LookalikeMediaDataRoom& room) {
         static_cast<const LookalikeMediaDataRoom::Variant&>(room));
 }
 
-error::Result<Requirements> legacy_consumer_list(format_types::v0::FormatType matching_id_format,
-                                                 std::optional<format_types::v0::HashingAlgorithm> hash_with) {
+error::Result<Requirements> legacy_consumer_list(models::format_types::v0::FormatType matching_id_format,
+                                                 std::optional<models::format_types::v0::HashingAlgorithm> hash_with) {
     auto format = RequirementFlag::from_matching_id_format(matching_id_format);
     if (!format) return std::unexpected(std::move(format.error()));
     return Requirements{.optional = {dataset_flag("DEMOGRAPHICS_DATA"), dataset_flag("EMBEDDINGS_DATA")},
@@ -56,7 +56,7 @@ error::Result<RequirementList> get_consumed_datasets(const LookalikeMediaDataRoo
         std::vector<std::string> names;
         for (const RequirementFlag& flag : flags) {
             const RequirementFlagValue* details = flag.details.get_known();
-            if (details && std::holds_alternative<feature::DatasetFlag>(*details)) names.push_back(flag.name);
+            if (details && std::holds_alternative<models::feature::DatasetFlag>(*details)) names.push_back(flag.name);
         }
         return names;
     };
@@ -75,7 +75,7 @@ error::Result<media::graph::CompiledRoom> compile_data_room_compute(const record
     });
 }
 
-error::Result<media::graph::CompiledRoom> compile_lookalike_media_data_room(const LookalikeMediaDataRoom& room) {
+error::Result<media::graph::CompiledRoom> compile(const LookalikeMediaDataRoom& room) {
     return version_frame::with_version_index<records::RoomVersions>(room.index(), [&]<std::size_t I>() {
         return version_frame::VersionAt<I, records::RoomVersions>::compile(std::get<I>(room));
     });
@@ -94,15 +94,15 @@ std::string write(const LookalikeMediaDataRoom& room) {
     return out;
 }
 
-}  // namespace vob::lookalike_media::compiler
+}  // namespace vob::lookalike_media
 
 VOB_JSON_INSTANTIATE(vob::lookalike_media::records::LookalikeMediaDcrWrapper);
-VOB_JSON_INSTANTIATE(vob::lookalike_media::compiler::LookalikeMediaDataRoom);
+VOB_JSON_INSTANTIATE(vob::lookalike_media::LookalikeMediaDataRoom);
 
 namespace vob::lookalike_media::records {
 
 error::Result<media::graph::CompiledRoom> WrapperRoomVersion::compile(const LookalikeMediaDcrWrapper& room) {
-    return compiler::compile_data_room_compute(room.compute, room.features, room.consumes);
+    return compile_data_room_compute(room.compute, room.features, room.consumes);
 }
 
 }  // namespace vob::lookalike_media::records

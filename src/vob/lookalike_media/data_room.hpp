@@ -18,7 +18,7 @@
 #include "vob/models/feature.hpp"
 #include "vob/proto/messages/data_room.hpp"
 
-namespace vob::lookalike_media::compiler {
+namespace vob::lookalike_media {
 
 using LookalikeMediaDataRoom = version_frame::Tagged<version_frame::RoomOf, records::RoomVersions>;
 using CreateLookalikeMediaDataRoom = version_frame::Tagged<version_frame::CreateOf, records::RoomVersions>;
@@ -33,30 +33,30 @@ error::Result<LookalikeMediaDataRoom> create(CreateLookalikeMediaDataRoom reques
 std::vector<std::string> get_features(const LookalikeMediaDataRoom& room);
 
 // The datasets and properties the room uses (optional) and needs (required).
-error::Result<feature::Requirements> get_requirements(const LookalikeMediaDataRoom& room);
+error::Result<models::feature::Requirements> get_requirements(const LookalikeMediaDataRoom& room);
 
 // The requirements of a flat room (and of a version 3 room with compute version 0).
-error::Result<feature::Requirements> legacy_consumer_list(format_types::v0::FormatType matching_id_format,
-                                                          std::optional<format_types::v0::HashingAlgorithm> hash_with);
+error::Result<models::feature::Requirements> legacy_consumer_list(models::format_types::v0::FormatType matching_id_format,
+                                                          std::optional<models::format_types::v0::HashingAlgorithm> hash_with);
 
 // The names of the dataset flags among the room's requirements, in order.
 error::Result<RequirementList> get_consumed_datasets(const LookalikeMediaDataRoom& room);
 
 // The room compiled by the compiler of its room version (version 3: of its compute version).
-error::Result<media::graph::CompiledRoom> compile_lookalike_media_data_room(const LookalikeMediaDataRoom& room);
+error::Result<media::graph::CompiledRoom> compile(const LookalikeMediaDataRoom& room);
 
 // A version 3 room's computation compiled with the room's features and requirements; Unknown
 // fails.
 error::Result<media::graph::CompiledRoom> compile_data_room_compute(const records::ComputeOrUnknown& compute,
                                                                     const std::vector<std::string>& features,
-                                                                    const feature::Requirements& requirements);
+                                                                    const models::feature::Requirements& requirements);
 
 // Whole texts: reading failures become a CompileError with the reader's message and place.
 error::Result<LookalikeMediaDataRoom> read(std::string_view text);
 std::string write(const LookalikeMediaDataRoom& room);
 
-}  // namespace vob::lookalike_media::compiler
+}  // namespace vob::lookalike_media
 
 // Read and written in data_room.cpp and create.cpp only.
-VOB_JSON_EXTERN(vob::lookalike_media::compiler::LookalikeMediaDataRoom);
-VOB_JSON_EXTERN(vob::lookalike_media::compiler::CreateLookalikeMediaDataRoom);
+VOB_JSON_EXTERN(vob::lookalike_media::LookalikeMediaDataRoom);
+VOB_JSON_EXTERN(vob::lookalike_media::CreateLookalikeMediaDataRoom);

@@ -27,9 +27,9 @@
 
 namespace vob::lookalike_media::records {
 
-using format_types::v0::FormatType;
-using format_types::v0::HashingAlgorithm;
-using enclave::EnclaveSpecificationV0;
+using models::format_types::v0::FormatType;
+using models::format_types::v0::HashingAlgorithm;
+using models::enclave::EnclaveSpecificationV0;
 
 inline constexpr std::uint32_t default_rate_limit_window_seconds = 604800;  // seven days
 inline constexpr std::uint32_t default_rate_limit_num_per_window = 10;
@@ -116,13 +116,6 @@ constexpr auto describe(json::For<LookalikeMediaDataRoomLegacy<V>>) {
 
 // ----- compute versions ------------------------------------------------------------------------
 
-// Members that a version has from version `From` on, as a tuple of descriptions (or none).
-template <unsigned V, unsigned From, class Field>
-constexpr auto from_version(Field field) {
-    if constexpr (V >= From) return std::tuple{field};
-    else return std::tuple{};
-}
-
 namespace detail {
 inline constexpr auto window_default = [] { return default_rate_limit_window_seconds; };
 inline constexpr auto num_default = [] { return default_rate_limit_num_per_window; };
@@ -162,10 +155,10 @@ constexpr auto describe(json::For<LookalikeMediaDcrCompute<V>>) {
         },
         std::tuple_cat(
             identity_and_users<T>(),
-            from_version<V, 1>(json::required("enableDebugMode", &T::enable_debug_mode)),
+            version_frame::from_version<V, 1>(json::required("enableDebugMode", &T::enable_debug_mode)),
             std::tuple{json::required("matchingIdFormat", &T::matching_id_format),
                        json::optional("hashMatchingIdWith", &T::hash_matching_id_with)},
-            from_version<V, 1>(json::optional("modelEvaluation", &T::model_evaluation)),
+            version_frame::from_version<V, 1>(json::optional("modelEvaluation", &T::model_evaluation)),
             std::tuple{json::required("authenticationRootCertificatePem", &T::authentication_root_certificate_pem),
                        json::required("driverEnclaveSpecification", &T::driver_enclave_specification),
                        json::required("pythonEnclaveSpecification", &T::python_enclave_specification),
@@ -212,9 +205,9 @@ constexpr auto describe(json::For<CreateLookalikeMediaDcrCompute<V>>) {
             identity_and_users<T>(),
             std::tuple{json::required("enableAuditLogRetrieval", &T::enable_audit_log_retrieval),
                        json::required("enableDevComputations", &T::enable_dev_computations)},
-            from_version<V, 1>(json::required("enableDebugMode", &T::enable_debug_mode)),
+            version_frame::from_version<V, 1>(json::required("enableDebugMode", &T::enable_debug_mode)),
             // Absent gives none, in the array form too (an array may end before it).
-            from_version<V, 1>(json::defaulted("modelEvaluation", &T::model_evaluation)),
+            version_frame::from_version<V, 1>(json::defaulted("modelEvaluation", &T::model_evaluation)),
             std::tuple{json::optional("enableRateLimitingOnPublishDataset", &T::enable_rate_limiting_on_publish_dataset),
                        json::optional("rateLimitPublishDataWindowSeconds", &T::rate_limit_publish_data_window_seconds),
                        json::optional("rateLimitPublishDataNumPerWindow", &T::rate_limit_publish_data_num_per_window),
@@ -229,7 +222,7 @@ constexpr auto describe(json::For<CreateLookalikeMediaDcrCompute<V>>) {
 template <unsigned V>
 struct Created {
     std::vector<std::string> features;
-    feature::Requirements consumes;
+    models::feature::Requirements consumes;
     LookalikeMediaDcrCompute<V> compute;
 };
 

@@ -1,6 +1,6 @@
 #include "vob/lookalike_media/request.hpp"
 
-namespace vob::lookalike_media::compiler {
+namespace vob::lookalike_media {
 
 std::string write_payload(const RequestedAudiencePayload& payload) {
     std::string out;
@@ -9,12 +9,7 @@ std::string write_payload(const RequestedAudiencePayload& payload) {
     return out;
 }
 
-error::Result<std::string> compile_request(std::string_view input, std::string_view user_auth_serialized) {
-    return media::compile_request<LookalikeMediaFamily>(input, user_auth_serialized);
-}
+}  // namespace vob::lookalike_media
 
-error::Result<std::string> decompile_response(std::string_view input, std::string_view gcg_response_serialized) {
-    return media::decompile_response<LookalikeMediaFamily>(input, gcg_response_serialized);
-}
-
-}  // namespace vob::lookalike_media::compiler
+// The family's request entry points (vob/media/entry_points.hpp), compiled here.
+template struct vob::media::Requests<vob::lookalike_media::LookalikeMediaFamily>;

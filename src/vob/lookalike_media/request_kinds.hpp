@@ -10,7 +10,7 @@
 #include "vob/lookalike_media/data_room.hpp"
 #include "vob/media/request_records.hpp"
 
-namespace vob::lookalike_media::compiler {
+namespace vob::lookalike_media {
 
 // The audience whose users getLookalikeAudience asks for; the room's scripts read it as the
 // parameter "requested_audience.json".
@@ -81,24 +81,18 @@ struct LookalikeMediaFamily {
         {"embeddings", "embeddingsDatasetHashHex"},
     }};
 
-    static error::Result<proto::data_room::DataRoom> compile(const Room& room) {
-        return compile_lookalike_media_data_room(room);
-    }
-    static std::string write(const Room& room) { return compiler::write(room); }
-    static std::string write_payload(const Payload& payload) { return compiler::write_payload(payload); }
+    static error::Result<proto::data_room::DataRoom> compile(const Room& room) { return lookalike_media::compile(room); }
+    static std::string write(const Room& room) { return lookalike_media::write(room); }
+    static std::string write_payload(const Payload& payload) { return lookalike_media::write_payload(payload); }
 };
 
 // A lookalike-media request, read by the engine with the tables above.
 using LookalikeMediaRequest = media::Request<LookalikeMediaFamily>;
 
-// The engine's request compile and response decompile over the lookalike tables.
-error::Result<std::string> compile_request(std::string_view input, std::string_view user_auth_serialized);
-error::Result<std::string> decompile_response(std::string_view input, std::string_view gcg_response_serialized);
-
-}  // namespace vob::lookalike_media::compiler
+}  // namespace vob::lookalike_media
 
 // The request's JSON is compiled once, in request_json.cpp.
-VOB_JSON_EXTERN(vob::lookalike_media::compiler::LookalikeMediaRequest);
+VOB_JSON_EXTERN(vob::lookalike_media::LookalikeMediaRequest);
 
 // The kinds' records are compiled in request_json/slice<N>.cpp, a slice of the kinds to a
 // file (a few kinds to a file keep each compile small). Every kind of the table has its index in
@@ -109,5 +103,5 @@ VOB_JSON_EXTERN(vob::lookalike_media::compiler::LookalikeMediaRequest);
     X(F, 13) X(F, 14) X(F, 15) X(F, 16) X(F, 17) X(F, 18) X(F, 19) X(F, 20) X(F, 21) X(F, 22) X(F, 23) X(F, 24)
 #define VOB_LOOKALIKE_MEDIA_REQUEST_KINDS(X, F) \
     VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_SLICE1(X, F) VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_SLICE2(X, F)
-VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::lookalike_media::compiler::LookalikeMediaFamily,
+VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::lookalike_media::LookalikeMediaFamily,
                                  VOB_LOOKALIKE_MEDIA_REQUEST_KINDS);

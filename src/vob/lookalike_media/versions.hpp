@@ -73,7 +73,7 @@ using ComputeOrUnknown = json::KnownOrUnknown<AnyCompute>;
 // Room version 3: the feature list and requirements decided at creation, and the computation.
 struct LookalikeMediaDcrWrapper {
     std::vector<std::string> features;
-    feature::Requirements consumes;
+    models::feature::Requirements consumes;
     ComputeOrUnknown compute;
     friend bool operator==(const LookalikeMediaDcrWrapper&, const LookalikeMediaDcrWrapper&) = default;
 };

@@ -8,7 +8,7 @@
 // A family supplies a traits struct:
 //
 //   struct MediaInsightsFamily {
-//       using Room = data_room::MediaInsightsDcr;                 // the room of publishDataRoom
+//       using Room = MediaInsightsDcr;                            // the room of publishDataRoom
 //       using Payload = RequestedAudiencePayload;                 // the parameter of user lists
 //       // optional: the keys of the payload members (default "requestedAudience"; the second
 //       // is read by kinds that name a second parameter file)
@@ -24,8 +24,9 @@
 //       static std::string write(const Room&);
 //   };
 //
-// and calls media::compile_request<F>(text, user_auth) and media::decompile_response<F>(text,
-// response). Each kind's record reads from an object (members in any order) or an array of its
+// and names media::Requests<F> (entry_points.hpp), whose compile_serialized(text, user_auth) and
+// decompile_serialized(text, response) are defined here and compiled in the family's request
+// sources. Each kind's record reads from an object (members in any order) or an array of its
 // members, and is named "struct variant <request_name>::<record>" in reading errors. The kinds,
 // the records and the request type are declared in vob/media/request_records.hpp, which needs no
 // platform messages.
@@ -42,6 +43,7 @@
 
 #include "vob/base/error.hpp"
 #include "vob/json/json.hpp"
+#include "vob/media/entry_points.hpp"
 #include "vob/media/request_records.hpp"
 #include "vob/proto/debug.hpp"
 #include "vob/proto/decoded.hpp"
@@ -107,7 +109,7 @@ std::size_t expected_response(Driver driver);
 // ----- entry points ----------------------------------------------------------------------------
 
 template <class F>
-error::Result<std::string> compile_request(std::string_view input, std::string_view user_auth_serialized) {
+error::Result<std::string> Requests<F>::compile_serialized(std::string_view input, std::string_view user_auth_serialized) {
     auto request = json::from_text<Request<F>>(input);
     if (!request) return std::unexpected(request_reading_error(request.error()));
     auto driver = std::visit(
@@ -136,7 +138,8 @@ error::Result<std::string> compile_request(std::string_view input, std::string_v
 }
 
 template <class F>
-error::Result<std::string> decompile_response(std::string_view input, std::string_view gcg_response_serialized) {
+error::Result<std::string> Requests<F>::decompile_serialized(std::string_view input,
+                                                           std::string_view gcg_response_serialized) {
     auto request = json::from_text<Request<F>>(input);
     if (!request) return std::unexpected(request_reading_error(request.error()));
     auto stored = read_response(gcg_response_serialized);

@@ -85,7 +85,7 @@ error::Result<void> Graph::add_attestations() {
     if (!python) return std::unexpected(std::move(python.error()));
     // The two enclaves may be one, given twice alike.
     if (python_id_ == driver_id_) {
-        auto repeated = enclave::check_repeated(std::string_view(driver_id_).substr(attestation_prefix.size()),
+        auto repeated = models::enclave::check_repeated(std::string_view(driver_id_).substr(attestation_prefix.size()),
                                                 driver_.protocol, &*driver, python_.protocol, *python);
         if (!repeated) return repeated;
     }
@@ -213,12 +213,12 @@ error::Result<dr::DataRoom> finish_room(Graph& graph, const Participants& p, std
     return std::move(*compiled).data_room();
 }
 
-validation_config::ValidationConfig audiences_validation_config(format_types::v0::FormatType matching_id_format,
+models::validation_config::ValidationConfig audiences_validation_config(models::format_types::v0::FormatType matching_id_format,
                                                                 bool unique_pairs) {
-    using namespace validation_config::v0;
+    using namespace models::validation_config::v0;
     ValidationConfigV0 config;
     config.columns.push_back({"matching_id", matching_id_format, false, std::nullopt, std::nullopt});
-    config.columns.push_back({"audience_type", format_types::v0::FormatType::String, false, std::nullopt, std::nullopt});
+    config.columns.push_back({"audience_type", models::format_types::v0::FormatType::String, false, std::nullopt, std::nullopt});
     TableValidationV0 table;
     if (unique_pairs) table.uniqueness = UniquenessValidationRule{{ColumnTuple{{0, 1}}}};
     config.table = std::move(table);

@@ -149,7 +149,7 @@ public:
     std::vector<proto::data_room::ConfigurationElement>& elements() { return elements_; }
 
     // The driver's and then the Python enclave's attestation specification, decoded. The two may
-    // share an id only with the same contents (enclave::check_repeated).
+    // share an id only with the same contents (models::enclave::check_repeated).
     error::Result<void> add_attestations();
     void add_static_node(std::string_view id, std::string_view content);
     // A leaf; rate limited when `rate_limited` and the room has a rate limit.
@@ -226,13 +226,13 @@ error::Result<CompiledRoom> finish_compiled_room(Graph& graph, const Participant
 
 // The format of the matching ids as the datasets hold them: SHA-256 hex where the room hashes
 // them, else the room's format.
-constexpr format_types::v0::FormatType validated_matching_id_format(format_types::v0::FormatType format, bool hashed) {
-    return hashed ? format_types::v0::FormatType::HashSha256Hex : format;
+constexpr models::format_types::v0::FormatType validated_matching_id_format(models::format_types::v0::FormatType format, bool hashed) {
+    return hashed ? models::format_types::v0::FormatType::HashSha256Hex : format;
 }
 
 // The advertiser's audiences: a matching id and an audience type per row, with `unique_pairs`
 // each pair at most once (otherwise an empty table rule).
-validation_config::ValidationConfig audiences_validation_config(format_types::v0::FormatType matching_id_format,
+models::validation_config::ValidationConfig audiences_validation_config(models::format_types::v0::FormatType matching_id_format,
                                                                 bool unique_pairs);
 
 // Whether the feature list holds `flag`, byte for byte.

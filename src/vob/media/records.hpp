@@ -43,12 +43,12 @@ struct Compute {
     std::vector<std::string> observer_emails;
     std::vector<std::string> agency_emails;
     std::optional<std::vector<std::string>> data_partner_emails;  // from Family::data_partners_from
-    format_types::v0::FormatType matching_id_format{};
-    std::optional<format_types::v0::HashingAlgorithm> hash_matching_id_with;
+    models::format_types::v0::FormatType matching_id_format{};
+    std::optional<models::format_types::v0::HashingAlgorithm> hash_matching_id_with;
     std::optional<ModelEvaluationConfig> model_evaluation;
     std::string authentication_root_certificate_pem;
-    enclave::EnclaveSpecificationV0 driver_enclave_specification;
-    enclave::EnclaveSpecificationV0 python_enclave_specification;
+    models::enclave::EnclaveSpecificationV0 driver_enclave_specification;
+    models::enclave::EnclaveSpecificationV0 python_enclave_specification;
     std::uint32_t rate_limit_publish_data_window_seconds = default_rate_limit_window_seconds;
     std::uint32_t rate_limit_publish_data_num_per_window = default_rate_limit_num_per_window;
 
@@ -59,7 +59,7 @@ struct Compute {
 template <class Compute>
 struct Created {
     std::vector<std::string> features;
-    feature::ConsumerRequirements consumes;
+    models::feature::ConsumerRequirements consumes;
     Compute compute;
 };
 
@@ -80,13 +80,8 @@ constexpr auto describe(json::For<Compute<Family, V>>) {
         json::required("advertiserEmails", &T::advertiser_emails),
         json::required("observerEmails", &T::observer_emails),
         json::required("agencyEmails", &T::agency_emails)};
-    const auto partners = [] {
-        if constexpr (V >= Family::data_partners_from) {
-            return std::tuple{json::optional("dataPartnerEmails", &T::data_partner_emails)};
-        } else {
-            return std::tuple{};
-        }
-    }();
+    const auto partners = version_frame::from_version<V, Family::data_partners_from>(
+        json::optional("dataPartnerEmails", &T::data_partner_emails));
     const auto tail = std::tuple{
         json::required("matchingIdFormat", &T::matching_id_format),
         json::optional("hashMatchingIdWith", &T::hash_matching_id_with),

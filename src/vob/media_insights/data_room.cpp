@@ -1,6 +1,6 @@
 #include "vob/media_insights/data_room.hpp"
 
-namespace vob::media_insights::data_room {
+namespace vob::media_insights {
 
 error::Result<MediaInsightsDcr> create(CreateMediaInsightsDcr request) {
     return version_frame::take_version(std::move(request), [&]<std::size_t I>(auto&& r) -> error::Result<MediaInsightsDcr> {
@@ -44,7 +44,7 @@ std::string write(const MediaInsightsDcr& room) {
     return out;
 }
 
-}  // namespace vob::media_insights::data_room
+}  // namespace vob::media_insights
 
-VOB_JSON_INSTANTIATE(vob::media_insights::data_room::MediaInsightsDcr);
-VOB_JSON_INSTANTIATE(vob::media_insights::data_room::CreateMediaInsightsDcr);
+VOB_JSON_INSTANTIATE(vob::media_insights::MediaInsightsDcr);
+VOB_JSON_INSTANTIATE(vob::media_insights::CreateMediaInsightsDcr);

@@ -21,9 +21,9 @@
 #include "vob/proto/messages/data_room.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
-namespace vob::media_insights::data_room {
+namespace vob::media_insights {
 
-using feature::ConsumerRequirements;
+using models::feature::ConsumerRequirements;
 using records::CreateMediaInsights;
 using records::MediaInsightsCompute;
 
@@ -70,8 +70,8 @@ error::Result<MediaInsightsDcr> convert_any_to_latest(MediaInsightsDcr room);
 error::Result<MediaInsightsDcr> read(std::string_view text);
 std::string write(const MediaInsightsDcr& room);
 
-}  // namespace vob::media_insights::data_room
+}  // namespace vob::media_insights
 
 // The envelopes' JSON is compiled once, in data_room.cpp.
-VOB_JSON_EXTERN(vob::media_insights::data_room::MediaInsightsDcr);
-VOB_JSON_EXTERN(vob::media_insights::data_room::CreateMediaInsightsDcr);
+VOB_JSON_EXTERN(vob::media_insights::MediaInsightsDcr);
+VOB_JSON_EXTERN(vob::media_insights::CreateMediaInsightsDcr);

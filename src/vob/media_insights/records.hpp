@@ -28,9 +28,9 @@
 
 namespace vob::media_insights::records {
 
-using format_types::v0::FormatType;
-using format_types::v0::HashingAlgorithm;
-using enclave::EnclaveSpecificationV0;
+using models::format_types::v0::FormatType;
+using models::format_types::v0::HashingAlgorithm;
+using models::enclave::EnclaveSpecificationV0;
 using v0::ModelEvaluationConfig;
 
 // The family's traits for the version frame: every compute version, tagged "v" and its number.
@@ -92,15 +92,10 @@ struct CreateMediaInsights {
 template <unsigned V>
 constexpr auto describe(json::For<CreateMediaInsights<V>>) {
     using T = CreateMediaInsights<V>;
-    const auto if_from = [](auto field, auto from) {
-        if constexpr (V >= decltype(from)::value) return std::tuple{field};
-        else return std::tuple{};
-    };
     const auto model_evaluation_field = [] {
         if constexpr (V >= 4) return json::defaulted("modelEvaluation", &T::model_evaluation);
         else return json::optional("modelEvaluation", &T::model_evaluation);
     };
-    using std::integral_constant;
     return std::apply(
         [](auto... fields) { return json::record<T>(version_frame::numbered<"CreateMediaInsightsV", V>, fields...); },
         std::tuple_cat(
@@ -111,24 +106,24 @@ constexpr auto describe(json::For<CreateMediaInsights<V>>) {
                        json::required("advertiserEmails", &T::advertiser_emails),
                        json::required("observerEmails", &T::observer_emails),
                        json::required("agencyEmails", &T::agency_emails)},
-            if_from(json::optional("dataPartnerEmails", &T::data_partner_emails), integral_constant<unsigned, 2>{}),
+            version_frame::from_version<V, 2>(json::optional("dataPartnerEmails", &T::data_partner_emails)),
             std::tuple{json::required("enableDebugMode", &T::enable_debug_mode),
                        json::required("enableInsights", &T::enable_insights),
                        json::required("enableLookalike", &T::enable_lookalike),
                        json::required("enableRetargeting", &T::enable_retargeting)},
-            if_from(json::required("enableDataPartner", &T::enable_data_partner), integral_constant<unsigned, 2>{}),
-            if_from(json::required("hideAbsoluteValuesFromInsights", &T::hide_absolute_values_from_insights),
-                    integral_constant<unsigned, 1>{}),
-            if_from(json::required("enableExclusionTargeting", &T::enable_exclusion_targeting),
-                    integral_constant<unsigned, 3>{}),
+            version_frame::from_version<V, 2>(json::required("enableDataPartner", &T::enable_data_partner)),
+            version_frame::from_version<V, 1>(
+                json::required("hideAbsoluteValuesFromInsights", &T::hide_absolute_values_from_insights)),
+            version_frame::from_version<V, 3>(
+                json::required("enableExclusionTargeting", &T::enable_exclusion_targeting)),
             // From version 4 the model evaluation has a default (none): the array form may end
             // before it, and then fails at the next element.
             std::tuple{model_evaluation_field(),
                        json::optional("enableRateLimitingOnPublishDataset", &T::enable_rate_limiting_on_publish_dataset),
                        json::optional("rateLimitPublishDataWindowSeconds", &T::rate_limit_publish_data_window_seconds),
                        json::optional("rateLimitPublishDataNumPerWindow", &T::rate_limit_publish_data_num_per_window)},
-            if_from(json::optional("enableAdvertiserAudienceDownload", &T::enable_advertiser_audience_download),
-                    integral_constant<unsigned, 2>{}),
+            version_frame::from_version<V, 2>(
+                json::optional("enableAdvertiserAudienceDownload", &T::enable_advertiser_audience_download)),
             std::tuple{json::required("authenticationRootCertificatePem", &T::authentication_root_certificate_pem),
                        json::required("driverEnclaveSpecification", &T::driver_enclave_specification),
                        json::required("pythonEnclaveSpecification", &T::python_enclave_specification),

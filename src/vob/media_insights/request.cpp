@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "vob/media_insights/api.hpp"
-
-namespace vob::media_insights::request {
+namespace vob::media_insights {
 
 std::string write_payload(const RequestedAudiencePayload& payload) {
     std::string out;
@@ -20,16 +18,7 @@ std::string write_payload(const RequestedAudiencePayload& payload) {
     return out;
 }
 
-error::Result<std::string> compile_serialized(std::string_view input, std::string_view user_auth_serialized) {
-    return media::compile_request<MediaInsightsFamily>(input, user_auth_serialized);
-}
+}  // namespace vob::media_insights
 
-}  // namespace vob::media_insights::request
-
-namespace vob::media_insights::response {
-
-error::Result<std::string> decompile_serialized(std::string_view input, std::string_view gcg_response_serialized) {
-    return media::decompile_response<request::MediaInsightsFamily>(input, gcg_response_serialized);
-}
-
-}  // namespace vob::media_insights::response
+// The family's request entry points (vob/media/entry_points.hpp), compiled here.
+template struct vob::media::Requests<vob::media_insights::MediaInsightsFamily>;

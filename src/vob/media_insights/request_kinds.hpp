@@ -12,7 +12,7 @@
 #include "vob/media_insights/data_room.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
-namespace vob::media_insights::request {
+namespace vob::media_insights {
 
 using media::Reach;
 
@@ -35,7 +35,7 @@ constexpr auto describe(json::For<RequestedAudiencePayload>) {
 std::string write_payload(const RequestedAudiencePayload& payload);
 
 struct MediaInsightsFamily {
-    using Room = data_room::MediaInsightsDcr;
+    using Room = MediaInsightsDcr;
     using Payload = RequestedAudiencePayload;
     using enum media::Driver;
 
@@ -82,18 +82,18 @@ struct MediaInsightsFamily {
         {"embeddings", "embeddingsDatasetHashHex"},
     }};
 
-    static error::Result<proto::data_room::DataRoom> compile(const Room& room) { return data_room::compile(room); }
-    static std::string write(const Room& room) { return data_room::write(room); }
-    static std::string write_payload(const Payload& payload) { return request::write_payload(payload); }
+    static error::Result<proto::data_room::DataRoom> compile(const Room& room) { return media_insights::compile(room); }
+    static std::string write(const Room& room) { return media_insights::write(room); }
+    static std::string write_payload(const Payload& payload) { return media_insights::write_payload(payload); }
 };
 
 // A media-insights request, read by the engine with the tables above.
 using MediaInsightsRequest = media::Request<MediaInsightsFamily>;
 
-}  // namespace vob::media_insights::request
+}  // namespace vob::media_insights
 
 // The request's JSON is compiled once, in request_json.cpp.
-VOB_JSON_EXTERN(vob::media_insights::request::MediaInsightsRequest);
+VOB_JSON_EXTERN(vob::media_insights::MediaInsightsRequest);
 
 // The kinds' records are compiled in request_json/slice<N>.cpp, a slice of the kinds to a
 // file (a few kinds to a file keep each compile small). Every kind of the table has its index in
@@ -104,4 +104,4 @@ VOB_JSON_EXTERN(vob::media_insights::request::MediaInsightsRequest);
     X(F, 12) X(F, 13) X(F, 14) X(F, 15) X(F, 16) X(F, 17) X(F, 18) X(F, 19) X(F, 20) X(F, 21) X(F, 22) X(F, 23)
 #define VOB_MEDIA_INSIGHTS_REQUEST_KINDS(X, F) \
     VOB_MEDIA_INSIGHTS_REQUEST_KINDS_SLICE1(X, F) VOB_MEDIA_INSIGHTS_REQUEST_KINDS_SLICE2(X, F)
-VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::media_insights::request::MediaInsightsFamily, VOB_MEDIA_INSIGHTS_REQUEST_KINDS);
+VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::media_insights::MediaInsightsFamily, VOB_MEDIA_INSIGHTS_REQUEST_KINDS);

@@ -6,7 +6,7 @@
 
 #include "vob/models/flag_index.hpp"
 
-namespace vob::feature {
+namespace vob::models::feature {
 namespace {
 
 const std::vector<RequirementOp>& operands_of(const RequirementOp& op) {
@@ -115,4 +115,4 @@ bool ConsumerRequirements::is_compatible_with(const Requirements& provider) cons
     });
 }
 
-}  // namespace vob::feature
+}  // namespace vob::models::feature

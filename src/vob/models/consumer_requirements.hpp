@@ -11,7 +11,7 @@
 #include "vob/json/json.hpp"
 #include "vob/models/feature.hpp"
 
-namespace vob::feature {
+namespace vob::models::feature {
 
 // A condition over flags: {"or":[...]}, {"and":[...]}, {"exclusiveOr":[...]} or {"has":flag}.
 struct RequirementOp
@@ -60,4 +60,4 @@ constexpr auto describe(json::For<ConsumerRequirements>) {
                            json::optional("required", &T::required));
 }
 
-}  // namespace vob::feature
+}  // namespace vob::models::feature

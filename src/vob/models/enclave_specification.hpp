@@ -7,7 +7,7 @@
 
 #include "vob/json/json.hpp"
 
-namespace vob::enclave {
+namespace vob::models::enclave {
 
 struct EnclaveSpecificationV0 {
     std::string id;
@@ -26,4 +26,4 @@ constexpr auto describe(json::For<EnclaveSpecificationV0>) {
                            json::required("workerProtocol", &T::worker_protocol));
 }
 
-}  // namespace vob::enclave
+}  // namespace vob::models::enclave

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vob::feature {
+namespace vob::models::feature {
 
 KnownOrUnknownRequirementFlagValue KnownOrUnknownRequirementFlagValue::parse_if_known(
     const json::Value& details) {
@@ -12,10 +12,10 @@ KnownOrUnknownRequirementFlagValue KnownOrUnknownRequirementFlagValue::parse_if_
 }
 
 error::Result<RequirementFlag> RequirementFlag::from_matching_id_format(
-    format_types::v0::FormatType format) {
-    const std::string_view text = format_types::v0::name(format);
+    models::format_types::v0::FormatType format) {
+    const std::string_view text = models::format_types::v0::name(format);
     if (text.empty()) {
-        return error::fail("Cannot convert format type '" + format_types::v0::display(format) +
+        return error::fail("Cannot convert format type '" + models::format_types::v0::display(format) +
                            "' to a string value");
     }
     return RequirementFlag{"MATCHING_DATA_USER_ID_FORMAT",
@@ -24,8 +24,8 @@ error::Result<RequirementFlag> RequirementFlag::from_matching_id_format(
 }
 
 RequirementFlag RequirementFlag::from_matching_id_hashing_algorithm(
-    std::optional<format_types::v0::HashingAlgorithm> algorithm) {
-    std::string value = algorithm ? std::string(format_types::v0::name(*algorithm)) : "UNHASHED";
+    std::optional<models::format_types::v0::HashingAlgorithm> algorithm) {
+    std::string value = algorithm ? std::string(models::format_types::v0::name(*algorithm)) : "UNHASHED";
     return RequirementFlag{
         "MATCHING_DATA_USER_ID_HASHING_ALGORITHM",
         KnownOrUnknownRequirementFlagValue::known(RequirementFlagValue::property(std::move(value)))};
@@ -44,4 +44,4 @@ bool Requirements::contains_required(const RequirementFlag& flag) const {
     return std::find(required.begin(), required.end(), flag) != required.end();
 }
 
-}  // namespace vob::feature
+}  // namespace vob::models::feature

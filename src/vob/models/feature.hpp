@@ -9,7 +9,7 @@
 #include "vob/json/json.hpp"
 #include "vob/models/format_types.hpp"
 
-namespace vob::feature {
+namespace vob::models::feature {
 
 struct SupportedFlag {
     friend bool operator==(const SupportedFlag&, const SupportedFlag&) = default;
@@ -78,10 +78,10 @@ struct RequirementFlag {
     KnownOrUnknownRequirementFlagValue details;
 
     // "MATCHING_DATA_USER_ID_FORMAT" with the format's name as a property.
-    static error::Result<RequirementFlag> from_matching_id_format(format_types::v0::FormatType format);
+    static error::Result<RequirementFlag> from_matching_id_format(models::format_types::v0::FormatType format);
     // "MATCHING_DATA_USER_ID_HASHING_ALGORITHM" with "SHA256_HEX", or "UNHASHED" when none.
     static RequirementFlag from_matching_id_hashing_algorithm(
-        std::optional<format_types::v0::HashingAlgorithm> algorithm);
+        std::optional<models::format_types::v0::HashingAlgorithm> algorithm);
     // A supported capability.
     static RequirementFlag from_supported(std::string name);
 
@@ -110,4 +110,4 @@ constexpr auto describe(json::For<Requirements>) {
                            json::required("required", &T::required));
 }
 
-}  // namespace vob::feature
+}  // namespace vob::models::feature

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-namespace vob::feature {
+namespace vob::models::feature {
 
 KeyedFlag keyed(const RequirementFlag& flag) {
     const RequirementFlagValue& details = *flag.details.get_known();
@@ -52,4 +52,4 @@ std::size_t FlagIndex::count(const RequirementFlag& flag) const {
     return static_cast<std::size_t>(last - first);
 }
 
-}  // namespace vob::feature
+}  // namespace vob::models::feature

@@ -10,7 +10,7 @@
 
 #include "vob/models/feature.hpp"
 
-namespace vob::feature {
+namespace vob::models::feature {
 
 // A flag of known details with a hash of its name and details. Keyed flags are ordered by the hash,
 // then by the flag itself (name, then details: SUPPORTED, DATASET, then PROPERTY by its text), an
@@ -46,4 +46,4 @@ private:
     std::vector<KeyedFlag> sorted_;
 };
 
-}  // namespace vob::feature
+}  // namespace vob::models::feature

@@ -1,6 +1,6 @@
 #include "vob/models/format_types.hpp"
 
-namespace vob::format_types::v0 {
+namespace vob::models::format_types::v0 {
 
 namespace {
 template <class E>
@@ -17,4 +17,4 @@ std::string_view name(HashingAlgorithm algorithm) { return name_of(algorithm); }
 
 std::string display(FormatType format) { return json::to_text(format); }
 
-}  // namespace vob::format_types::v0
+}  // namespace vob::models::format_types::v0

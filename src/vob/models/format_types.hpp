@@ -7,7 +7,7 @@
 
 #include "vob/json/json.hpp"
 
-namespace vob::format_types::v0 {
+namespace vob::models::format_types::v0 {
 
 enum class FormatType : std::uint8_t {
     String,
@@ -43,4 +43,4 @@ std::string_view name(HashingAlgorithm algorithm);
 // The display text: the JSON text of the value, quotation marks included ("\"EMAIL\"").
 std::string display(FormatType format);
 
-}  // namespace vob::format_types::v0
+}  // namespace vob::models::format_types::v0

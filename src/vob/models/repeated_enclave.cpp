@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace vob::enclave {
+namespace vob::models::enclave {
 
 error::Result<void> check_repeated(std::string_view id, std::uint32_t earlier_protocol,
                                    const proto::attestation::AttestationSpecification* earlier, std::uint32_t protocol,
@@ -13,4 +13,4 @@ error::Result<void> check_repeated(std::string_view id, std::uint32_t earlier_pr
     return {};
 }
 
-}  // namespace vob::enclave
+}  // namespace vob::models::enclave

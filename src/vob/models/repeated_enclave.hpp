@@ -11,7 +11,7 @@
 #include "vob/base/error.hpp"
 #include "vob/proto/messages/attestation.hpp"
 
-namespace vob::enclave {
+namespace vob::models::enclave {
 
 // Refuses the specification `id` given again with `protocol` and `attestation` when an earlier one
 // of that id has another worker protocol or another attestation (compared decoded; `earlier` is
@@ -21,4 +21,4 @@ error::Result<void> check_repeated(std::string_view id, std::uint32_t earlier_pr
                                    const proto::attestation::AttestationSpecification* earlier, std::uint32_t protocol,
                                    const proto::attestation::AttestationSpecification& attestation);
 
-}  // namespace vob::enclave
+}  // namespace vob::models::enclave

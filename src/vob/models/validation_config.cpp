@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-namespace vob::validation_config {
+namespace vob::models::validation_config {
 
 ValidationConfig ValidationConfig::with_hash_format_if_required() && {
     auto& config = std::get<v0::ValidationConfigV0>(*this);
     for (auto& column : config.columns) {
-        if (column.hash_with) column.format_type = format_types::v0::FormatType::HashSha256Hex;
+        if (column.hash_with) column.format_type = models::format_types::v0::FormatType::HashSha256Hex;
         column.hash_with.reset();
     }
     return std::move(*this);
@@ -21,4 +21,4 @@ std::string to_runner_text(const ValidationConfig& config) {
     return json::to_text(ValidationConfig(config).with_hash_format_if_required());
 }
 
-}  // namespace vob::validation_config
+}  // namespace vob::models::validation_config

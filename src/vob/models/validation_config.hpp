@@ -12,10 +12,10 @@
 #include "vob/json/json.hpp"
 #include "vob/models/format_types.hpp"
 
-namespace vob::validation_config::v0 {
+namespace vob::models::validation_config::v0 {
 
-using format_types::v0::FormatType;
-using format_types::v0::HashingAlgorithm;
+using models::format_types::v0::FormatType;
+using models::format_types::v0::HashingAlgorithm;
 
 struct NumericRangeRule {
     std::optional<double> greater_than_equals;
@@ -110,9 +110,9 @@ constexpr auto describe(json::For<ValidationConfigV0>) {
                            json::optional_omitted("table", &T::table));
 }
 
-}  // namespace vob::validation_config::v0
+}  // namespace vob::models::validation_config::v0
 
-namespace vob::validation_config {
+namespace vob::models::validation_config {
 
 // The versioned envelope, written {"version":"v0","config":{...}}.
 struct ValidationConfig : std::variant<v0::ValidationConfigV0> {
@@ -132,4 +132,4 @@ constexpr auto describe(json::For<ValidationConfig>) {
 // the validation runner reads it; the configuration is copied only when a column asks for a hash.
 std::string to_runner_text(const ValidationConfig& config);
 
-}  // namespace vob::validation_config
+}  // namespace vob::models::validation_config

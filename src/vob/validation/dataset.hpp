@@ -23,7 +23,7 @@ struct ValidationSwitches {
 struct ValidatedDataset {
     std::string_view leaf_id;                           // X: the dataset's nodes are named after it
     std::string_view input_node_id;                     // the node supplying it (may be X itself)
-    const validation_config::ValidationConfig& config;  // the column and table rules
+    const models::validation_config::ValidationConfig& config;  // the column and table rules
     Enclave static_enclave;                             // runs the static-content nodes
     Enclave python_enclave;                             // runs the container nodes
     ValidationSwitches switches{};

@@ -8,13 +8,13 @@ namespace vob::validation {
 
 namespace {
 
-using format_types::v0::FormatType;
-using validation_config::ValidationConfig;
-using validation_config::v0::ColumnTuple;
-using validation_config::v0::ColumnValidationV0;
-using validation_config::v0::TableValidationV0;
-using validation_config::v0::UniquenessValidationRule;
-using validation_config::v0::ValidationConfigV0;
+using models::format_types::v0::FormatType;
+using models::validation_config::ValidationConfig;
+using models::validation_config::v0::ColumnTuple;
+using models::validation_config::v0::ColumnValidationV0;
+using models::validation_config::v0::TableValidationV0;
+using models::validation_config::v0::UniquenessValidationRule;
+using models::validation_config::v0::ValidationConfigV0;
 
 ColumnValidationV0 column(std::string name, FormatType format, bool allow_null) {
     ColumnValidationV0 column;
@@ -36,7 +36,7 @@ ValidationConfig with_unique_key(std::vector<ColumnValidationV0> columns, std::v
 }  // namespace
 
 ValidationConfig matching_validation_config(FormatType matching_id_format,
-                                            std::optional<format_types::v0::HashingAlgorithm> hashing_algorithm) {
+                                            std::optional<models::format_types::v0::HashingAlgorithm> hashing_algorithm) {
     const FormatType format = hashing_algorithm ? FormatType::HashSha256Hex : matching_id_format;
     return with_unique_key({column("user_id", FormatType::String, false), column("matching_id", format, false)},
                            {0, 1});
@@ -53,12 +53,15 @@ ValidationConfig demographics_validation_config() {
                            {0});
 }
 
-ValidationConfig embeddings_validation_config(std::size_t embedding_count) {
-    std::vector<ColumnValidationV0> columns{column("user_id", FormatType::String, false),
-                                            column("scope", FormatType::String, true)};
+ValidationConfig embeddings_validation_config(std::size_t embedding_count, EmbeddingsScope scope) {
+    std::vector<ColumnValidationV0> columns;
     columns.reserve(embedding_count + 2);
+    columns.push_back(column("user_id", FormatType::String, false));
+    columns.push_back(column("scope", FormatType::String, scope == EmbeddingsScope::Nullable));
     for (std::size_t i = 0; i < embedding_count; ++i) {
-        columns.push_back(column("e" + std::to_string(i), FormatType::Float, true));
+        std::string name(1, 'e');
+        name += std::to_string(i);
+        columns.push_back(column(std::move(name), FormatType::Float, true));
     }
     return with_unique_key(std::move(columns), {0, 1});
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "vob/models/format_types.hpp"
@@ -15,25 +16,21 @@ namespace vob::validation {
 
 // user_id STRING, matching_id (HASH_SHA256_HEX when a hashing algorithm is given, else
 // `matching_id_format`); unique key (user_id, matching_id).
-validation_config::ValidationConfig matching_validation_config(
-    format_types::v0::FormatType matching_id_format,
-    std::optional<format_types::v0::HashingAlgorithm> hashing_algorithm);
+models::validation_config::ValidationConfig matching_validation_config(
+    models::format_types::v0::FormatType matching_id_format,
+    std::optional<models::format_types::v0::HashingAlgorithm> hashing_algorithm);
 
 // user_id STRING, segment STRING; unique key (user_id, segment).
-validation_config::ValidationConfig segments_validation_config();
+models::validation_config::ValidationConfig segments_validation_config();
 
 // user_id STRING, age STRING nullable, gender STRING nullable; unique key (user_id).
-validation_config::ValidationConfig demographics_validation_config();
+models::validation_config::ValidationConfig demographics_validation_config();
 
-// user_id STRING, scope STRING nullable, e0 ... e{n-1} FLOAT nullable; unique key
-// (user_id, scope).
-validation_config::ValidationConfig embeddings_validation_config(std::size_t embedding_count);
+// Whether the "scope" column of the embeddings dataset may be null.
+enum class EmbeddingsScope : std::uint8_t { Nullable, Required };
+
+// user_id STRING, scope STRING (nullable as `scope` says), e0 ... e{n-1} FLOAT nullable; unique
+// key (user_id, scope).
+models::validation_config::ValidationConfig embeddings_validation_config(std::size_t embedding_count, EmbeddingsScope scope);
 
 }  // namespace vob::validation
-
-// The names under which the RA-vazev compiler still calls these rules.
-namespace vob::data_lab::v6 {
-using validation::demographics_validation_config;
-using validation::matching_validation_config;
-using validation::segments_validation_config;
-}  // namespace vob::data_lab::v6

@@ -183,7 +183,7 @@ Result<void> add_package_validation_nodes(const PackageValidationPolicy& policy,
     std::ranges::move(*shared_scripts, std::back_inserter(elements));
 
     elements.push_back(static_content_node(args_id, config_id, json::to_text(options), static_enclave));
-    elements.push_back(static_content_node(config_id, validation_config::to_runner_text(config), static_enclave));
+    elements.push_back(static_content_node(config_id, models::validation_config::to_runner_text(config), static_enclave));
 
     // The runner's container: the package's runner started in the environment, the input mounted
     // with the runner, the configuration and the arguments. Its dependencies are the input first,

@@ -45,7 +45,7 @@ Result<void> add_script_validation_nodes(const ScriptValidationPolicy& policy, E
     std::ranges::move(*shared_scripts, std::back_inserter(elements));
 
     elements.push_back(static_content_node(
-        config_id, validation_config::to_runner_text(config),
+        config_id, models::validation_config::to_runner_text(config),
         static_enclave));
 
     std::vector<std::string> command{"python",

@@ -360,6 +360,15 @@ constexpr auto tagged_json(std::string_view name) {
     }(std::make_index_sequence<List::size>{});
 }
 
+// A member that the description of version V of a record lists from version `From` on: `field`
+// alone from that version, nothing before, as a tuple to join with the record's other members
+// (std::tuple_cat).
+template <unsigned V, unsigned From, class Field>
+constexpr auto from_version(Field field) {
+    if constexpr (V >= From) return std::tuple{field};
+    else return std::tuple{};
+}
+
 // The member types a version names, for the tagged values of most families: its stored compute
 // definition, its creation request and its room.
 template <class V>

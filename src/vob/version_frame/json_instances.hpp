@@ -11,11 +11,11 @@
 // record the versions share) is declared in the header that describes it, at namespace scope
 // outside any namespace:
 //
-//     VOB_JSON_EXTERN(vob::media_insights::data_room::MediaInsightsDcr);
+//     VOB_JSON_EXTERN(vob::media_insights::MediaInsightsDcr);
 //
 // and instantiated in exactly one source file of the library:
 //
-//     VOB_JSON_INSTANTIATE(vob::media_insights::data_room::MediaInsightsDcr);
+//     VOB_JSON_INSTANTIATE(vob::media_insights::MediaInsightsDcr);
 //
 // The type must be one macro argument: a name, or a template with one argument
 // (`Compute<5>`); use an alias for a template with several.

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace vob;
-namespace dr = ab_media::data_room;
+namespace ab = ab_media;
 
 const std::string enclave = R"({"id":"e","attestationProtoBase64":"","workerProtocol":1})";
 
@@ -34,11 +34,11 @@ std::string room(const std::string& compute) {
 TEST(AbMediaEnvelope, EveryVersionReadsAndWritesBackUnchanged) {
     for (int v = 0; v <= 7; ++v) {
         const std::string text = room(compute_v(v));
-        auto read = dr::read(text);
+        auto read = ab::read(text);
         ASSERT_TRUE(read) << read.error().message;
         ASSERT_TRUE(read->inner().compute.is_known()) << v;
         EXPECT_EQ(version_frame::version_of(*read->inner().compute.get()), static_cast<unsigned>(v));
-        EXPECT_EQ(dr::write(*read), text) << v;
+        EXPECT_EQ(ab::write(*read), text) << v;
     }
 }
 
@@ -53,10 +53,10 @@ TEST(AbMediaEnvelope, ComputesThatDoNotReadAreUnknownAndWrittenAsNull) {
           std::string(R"({"v7":{"id":"r"}})"), compute_v(7, R"(,"rateLimitPublishDataNumPerWindow":-1)"),
           compute_v(3, R"(,"rateLimitPublishDataWindowSeconds":null)"),
           compute_v(7, R"(,"modelEvaluation":{"preScopeMerge":null,"postScopeMerge":[]})")}) {
-        auto read = dr::read(room(compute));
+        auto read = ab::read(room(compute));
         ASSERT_TRUE(read) << compute << ": " << read.error().message;
         EXPECT_FALSE(read->inner().compute.is_known()) << compute;
-        EXPECT_EQ(dr::write(*read), room("null"));
+        EXPECT_EQ(ab::write(*read), room("null"));
     }
 }
 
@@ -67,23 +67,23 @@ TEST(AbMediaEnvelope, ComputeMembersDefaultsAndArrayForm) {
         R"("publisherEmails":["p"],"advertiserEmails":["a"],"observerEmails":[],"matchingIdFormat":"STRING",)"
         R"("unknown":[{"x":1}],"authenticationRootCertificatePem":"pem","driverEnclaveSpecification":)" +
         enclave + R"(,"pythonEnclaveSpecification":)" + enclave + "}}";
-    auto read = dr::read(room(bare));
+    auto read = ab::read(room(bare));
     ASSERT_TRUE(read) << read.error().message;
-    EXPECT_EQ(dr::write(*read), room(compute_v(1)));
+    EXPECT_EQ(ab::write(*read), room(compute_v(1)));
 
     // The array form: 15 elements take both defaults; 14 or 18 do not read.
     const std::string head = R"(["r","n","p","a",["p"],["a"],[],[],null,"STRING",null,null,"pem",)" + enclave + "," + enclave;
     for (const auto& [tail, known] : std::vector<std::pair<std::string, bool>>{
              {"]", true}, {",604800]", true}, {",604800,10]", true}, {",604800,10,1]", false}}) {
-        auto r = dr::read(room(R"({"v5":)" + head + tail + "}"));
+        auto r = ab::read(room(R"({"v5":)" + head + tail + "}"));
         ASSERT_TRUE(r) << r.error().message;
         EXPECT_EQ(r->inner().compute.is_known(), known) << tail;
         if (known) {
-            EXPECT_EQ(dr::write(*r), room(compute_v(5)));
+            EXPECT_EQ(ab::write(*r), room(compute_v(5)));
         }
     }
     const std::string short_head = head.substr(0, head.rfind("," + enclave));
-    auto r = dr::read(room(R"({"v5":)" + short_head + "]}"));
+    auto r = ab::read(room(R"({"v5":)" + short_head + "]}"));
     ASSERT_TRUE(r) << r.error().message;
     EXPECT_FALSE(r->inner().compute.is_known());
 
@@ -96,17 +96,17 @@ TEST(AbMediaEnvelope, ComputeMembersDefaultsAndArrayForm) {
               R"("modelEvaluation":{"postScopeMerge":["JACCARD"],"preScopeMerge":["ROC_CURVE","JACCARD"],"x":1})"}}) {
         full.replace(full.find(from), from.size(), to);
     }
-    auto f = dr::read(room(full));
+    auto f = ab::read(room(full));
     ASSERT_TRUE(f) << f.error().message;
     ASSERT_TRUE(f->inner().compute.is_known());
     const auto& c = std::get<7>(*f->inner().compute.get());
     EXPECT_EQ(c.data_partner_emails, (std::vector<std::string>{"d", "d"}));
     ASSERT_TRUE(c.model_evaluation);
     EXPECT_EQ(c.model_evaluation->pre_scope_merge.size(), 2u);
-    EXPECT_NE(dr::write(*f).find(R"("dataPartnerEmails":["d","d"],"matchingIdFormat":"STRING","hashMatchingIdWith":"SHA256_HEX",)"
+    EXPECT_NE(ab::write(*f).find(R"("dataPartnerEmails":["d","d"],"matchingIdFormat":"STRING","hashMatchingIdWith":"SHA256_HEX",)"
                                  R"("modelEvaluation":{"preScopeMerge":["ROC_CURVE","JACCARD"],"postScopeMerge":["JACCARD"]},)"),
               std::string::npos)
-        << dr::write(*f);
+        << ab::write(*f);
 }
 
 TEST(AbMediaEnvelope, ReadingErrors) {
@@ -127,15 +127,15 @@ TEST(AbMediaEnvelope, ReadingErrors) {
              {R"({"v0":7})", "invalid type: integer `7`, expected struct AbMediaDcrInner at line 1 column 7"},
              {room("null") + " x", "trailing characters at line 1 column 93"},
          }) {
-        auto read = dr::read(c.text);
+        auto read = ab::read(c.text);
         ASSERT_FALSE(read) << c.text;
         EXPECT_EQ(read.error().message, c.message) << c.text;
     }
     // Members in any order, unknown members dropped, the array form, whitespace after the room.
-    auto read = dr::read(R"( {"v0":{"compute":null,"extra":{"a":[1]},)" + consumes + R"(,"features":["X"]}} )" "\n");
+    auto read = ab::read(R"( {"v0":{"compute":null,"extra":{"a":[1]},)" + consumes + R"(,"features":["X"]}} )" "\n");
     ASSERT_TRUE(read) << read.error().message;
-    EXPECT_EQ(dr::write(*read), R"({"v0":{"features":["X"],)" + consumes + R"(,"compute":null}})");
-    auto array = dr::read(R"({"v0":[["X"],{"optional":[],"required":null},null]})");
+    EXPECT_EQ(ab::write(*read), R"({"v0":{"features":["X"],)" + consumes + R"(,"compute":null}})");
+    auto array = ab::read(R"({"v0":[["X"],{"optional":[],"required":null},null]})");
     ASSERT_TRUE(array) << array.error().message;
     EXPECT_EQ(*array, *read);
 }
@@ -153,30 +153,30 @@ std::string create_v(int version, const std::string& extra = "") {
 
 TEST(AbMediaCreateRecords, ReadEveryVersionWithDefaults) {
     for (int v = 0; v <= 7; ++v) {
-        auto request = json::from_text<dr::CreateAbMediaDcr>(create_v(v));
+        auto request = json::from_text<ab::CreateAbMediaDcr>(create_v(v));
         ASSERT_TRUE(request) << request.error().message;
         EXPECT_EQ(version_frame::version_of(*request), static_cast<unsigned>(v));
     }
-    auto v7 = json::from_text<dr::CreateAbMediaDcr>(create_v(7));
+    auto v7 = json::from_text<ab::CreateAbMediaDcr>(create_v(7));
     const auto& r = std::get<7>(*v7);
     EXPECT_TRUE(r.enable_drop_invalid_rows);
     EXPECT_TRUE(r.enable_insights);
     EXPECT_FALSE(r.model_evaluation);
     EXPECT_FALSE(r.enable_rate_limiting_on_publish_dataset);
-    EXPECT_EQ(r.matching_id_format, format_types::v0::FormatType::Email);
+    EXPECT_EQ(r.matching_id_format, models::format_types::v0::FormatType::Email);
     // A version 0 request skips the later member; versions 2 to 7 read it, null refused.
-    auto v0 = json::from_text<dr::CreateAbMediaDcr>(create_v(0, R"(,"enableDropInvalidRows":7)"));
+    auto v0 = json::from_text<ab::CreateAbMediaDcr>(create_v(0, R"(,"enableDropInvalidRows":7)"));
     ASSERT_TRUE(v0) << v0.error().message;
-    auto v2 = json::from_text<dr::CreateAbMediaDcr>(create_v(2, R"(,"enableDropInvalidRows":false)"));
+    auto v2 = json::from_text<ab::CreateAbMediaDcr>(create_v(2, R"(,"enableDropInvalidRows":false)"));
     ASSERT_TRUE(v2) << v2.error().message;
     EXPECT_FALSE(std::get<2>(*v2).enable_drop_invalid_rows);
     // Optional members given as null read as none.
-    auto nulls = json::from_text<dr::CreateAbMediaDcr>(create_v(
+    auto nulls = json::from_text<ab::CreateAbMediaDcr>(create_v(
         4, R"(,"dataPartnerEmails":null,"modelEvaluation":null,"enableRateLimitingOnPublishDataset":null,)"
            R"("rateLimitPublishDataWindowSeconds":null,"rateLimitPublishDataNumPerWindow":null,)"
            R"("enableAdvertiserAudienceDownload":null,"hashMatchingIdWith":null)"));
     ASSERT_TRUE(nulls) << nulls.error().message;
-    EXPECT_EQ(std::get<4>(*nulls), std::get<4>(*json::from_text<dr::CreateAbMediaDcr>(create_v(4))));
+    EXPECT_EQ(std::get<4>(*nulls), std::get<4>(*json::from_text<ab::CreateAbMediaDcr>(create_v(4))));
 }
 
 TEST(AbMediaCreateRecords, ReadingErrors) {
@@ -206,30 +206,30 @@ TEST(AbMediaCreateRecords, ReadingErrors) {
               "invalid length 18, expected struct CreateAbMediaV6 with 27 elements at line 1 column 96"},
              {R"({"v0":)" + array26.substr(0, array26.size() - 1) + ",null]}", "trailing characters at line 1 column 246"},
          }) {
-        auto read = json::from_text<dr::CreateAbMediaDcr>(c.text);
+        auto read = json::from_text<ab::CreateAbMediaDcr>(c.text);
         ASSERT_FALSE(read) << c.text;
         EXPECT_EQ(error::CompileError::from(read.error()).message, c.message) << c.text;
     }
-    auto array = json::from_text<dr::CreateAbMediaDcr>(R"({"v0":)" + array26 + "}");
+    auto array = json::from_text<ab::CreateAbMediaDcr>(R"({"v0":)" + array26 + "}");
     ASSERT_TRUE(array) << array.error().message;
-    EXPECT_EQ(std::get<0>(*array).matching_id_format, format_types::v0::FormatType::Email);
+    EXPECT_EQ(std::get<0>(*array).matching_id_format, models::format_types::v0::FormatType::Email);
 }
 
 // Every version's hooks reach its compiler: creation stores the compute under the version's tag,
 // and compile meets the same first error in every version (these enclave specifications hold no
 // attestation specification).
 TEST(AbMediaHooks, EveryVersionReachesItsCompiler) {
-    auto latest = ab_media::data_room::compile_serialized(room(compute_v(7)));
+    auto latest = ab_media::Rooms::compile_serialized(room(compute_v(7)));
     ASSERT_FALSE(latest);
     for (int v = 0; v <= 7; ++v) {
-        auto created = ab_media::data_room::create_serialized(create_v(v));
+        auto created = ab_media::Rooms::create_serialized(create_v(v));
         ASSERT_TRUE(created) << created.error().message;
         EXPECT_NE(created->find(R"("compute":{"v)" + std::to_string(v) + R"(":{"id":"r")"), std::string::npos) << *created;
-        auto compiled = ab_media::data_room::compile_serialized(room(compute_v(v)));
+        auto compiled = ab_media::Rooms::compile_serialized(room(compute_v(v)));
         ASSERT_FALSE(compiled);
         EXPECT_EQ(compiled.error().message, latest.error().message) << v;
     }
-    auto unknown = ab_media::data_room::compile_serialized(room(R"({"v8":{}})"));
+    auto unknown = ab_media::Rooms::compile_serialized(room(R"({"v8":{}})"));
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().message, "Unknown media insights computation definition");
 }
@@ -245,19 +245,19 @@ TEST(AbMediaUpgrade, EveryVersionReachesVersion7WithTheSameMembers) {
     for (int v = 0; v <= 7; ++v) {
         std::string compute = v7;
         compute.replace(2, 2, "v" + std::to_string(v));
-        auto room = ab_media::data_room::read_for_upgrade(features + compute + "}}");
+        auto room = ab_media::Rooms::read_for_upgrade(features + compute + "}}");
         ASSERT_TRUE(room) << room.error().message;
-        auto latest = dr::convert_any_to_latest(std::move(*room));
+        auto latest = ab::convert_any_to_latest(std::move(*room));
         ASSERT_TRUE(latest) << latest.error().message;
-        EXPECT_EQ(dr::write(*latest), features + v7 + "}}") << v;
+        EXPECT_EQ(ab::write(*latest), features + v7 + "}}") << v;
     }
-    auto unknown = ab_media::data_room::read_for_upgrade(room("null"));
+    auto unknown = ab_media::Rooms::read_for_upgrade(room("null"));
     ASSERT_TRUE(unknown);
-    auto refused = dr::convert_any_to_latest(std::move(*unknown));
+    auto refused = ab::convert_any_to_latest(std::move(*unknown));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "Cannot convert an unknown compute payload to a next version");
     // Reading errors of the upgrade come in the reader's debug form.
-    auto broken = ab_media::data_room::read_for_upgrade("{\"v0\":");
+    auto broken = ab_media::Rooms::read_for_upgrade("{\"v0\":");
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().message, R"(Error("EOF while parsing a value", line: 1, column: 6))");
 }
@@ -266,16 +266,16 @@ TEST(AbMediaRoomQueries, FeaturesAndRequirementsWhateverTheCompute) {
     const std::string consumes =
         R"({"optional":[],"required":{"and":[{"has":{"name":"A","details":{"type":"SUPPORTED"}}}]}})";
     const std::string text = R"({"v0":{"features":["B","A","B"],"consumes":)" + consumes + R"(,"compute":{"v9":1}}})";
-    auto features = ab_media::data_room::get_features_serialized(text);
+    auto features = ab_media::Rooms::get_features_serialized(text);
     ASSERT_TRUE(features) << features.error().message;
     EXPECT_EQ(*features, (std::vector<std::string>{"B", "A", "B"}));
-    auto requirements = ab_media::data_room::get_requirements_serialized(text);
+    auto requirements = ab_media::Rooms::get_requirements_serialized(text);
     ASSERT_TRUE(requirements) << requirements.error().message;
     EXPECT_EQ(*requirements, consumes);
-    auto read = ab_media::data_room::read_consumer_requirements(text);
+    auto read = ab_media::Rooms::read_consumer_requirements(text);
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(json::to_text(*read), consumes);
-    auto refused = ab_media::data_room::get_features_serialized(text + "x");
+    auto refused = ab_media::Rooms::get_features_serialized(text + "x");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "trailing characters at line 1 column " + std::to_string(text.size() + 1));
 }
@@ -303,10 +303,10 @@ TEST(AbMediaCreateRecords, ComputeOfARequest) {
                                                  {R"("dataPartnerEmails":null)", R"("dataPartnerEmails":["d"])"},
                                                  {R"("hashMatchingIdWith":null)", R"("hashMatchingIdWith":"SHA256_HEX")"}});
     for (const Case& c : std::vector<Case>{{"", defaults}, {limits + partners, given}}) {
-        auto request = json::from_text<dr::CreateAbMediaDcr>(create_v(7, c.extra));
+        auto request = json::from_text<ab::CreateAbMediaDcr>(create_v(7, c.extra));
         ASSERT_TRUE(request) << request.error().message;
-        auto room = dr::room_of<7>({"F"}, {}, ab_media::records::compute_of(std::get<7>(*request)));
-        EXPECT_EQ(dr::write(room), R"({"v0":{"features":["F"],"consumes":{"optional":[],"required":null},"compute":)" +
+        auto room = ab::room_of<7>({"F"}, {}, ab_media::records::compute_of(std::get<7>(*request)));
+        EXPECT_EQ(ab::write(room), R"({"v0":{"features":["F"],"consumes":{"optional":[],"required":null},"compute":)" +
                                        c.written + "}}");
     }
 }

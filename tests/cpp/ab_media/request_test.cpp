@@ -19,7 +19,7 @@ namespace {
 
 using namespace vob;
 namespace gcg = proto::gcg;
-using ab_media::request::AbMediaFamily;
+using ab_media::AbMediaFamily;
 
 // The family with a compiler for every version: the room's compute id becomes the DataRoom's id.
 struct CompilingFamily : AbMediaFamily {
@@ -27,7 +27,7 @@ struct CompilingFamily : AbMediaFamily {
         const auto* compute = room.inner().compute.get();
         if (!compute) return error::fail("Unknown media insights computation definition");
         return std::visit([](const auto& c) { return proto::data_room::DataRoom{.id = c.id, .name = c.name}; },
-                          static_cast<const ab_media::data_room::AbMediaCompute::Variant&>(*compute));
+                          static_cast<const ab_media::AbMediaCompute::Variant&>(*compute));
     }
 };
 
@@ -113,7 +113,7 @@ TEST(AbMediaRequests, EveryKindReachesItsDriverRequest) {
     ASSERT_EQ(cases.size() + 1, AbMediaFamily::kinds.size());  // publishDataRoom has its own test
     const std::string room = unhex("ab01"), scope = unhex("0c");
     for (const Case& c : cases) {
-        auto bytes = ab_media::request::compile_serialized(request_of(c.kind), empty_auth);
+        auto bytes = ab_media::Requests::compile_serialized(request_of(c.kind), empty_auth);
         ASSERT_TRUE(bytes) << c.kind << ": " << bytes.error().message;
         const gcg::GcgRequest request = decode_request(*bytes);
         ASSERT_TRUE(request.user_auth) << c.kind;
@@ -151,15 +151,15 @@ TEST(AbMediaRequests, EveryKindReachesItsDriverRequest) {
 TEST(AbMediaRequests, ExactBytes) {
     // computeInsights with an empty scope and an empty UserAuth: no scope, no false flag, no
     // parameters on the wire.
-    auto bytes = ab_media::request::compile_serialized(R"({"computeInsights":{"dataRoomIdHex":"ab","scopeIdHex":""}})",
+    auto bytes = ab_media::Requests::compile_serialized(R"({"computeInsights":{"dataRoomIdHex":"ab","scopeIdHex":""}})",
                                                        empty_auth);
     ASSERT_TRUE(bytes) << bytes.error().message;
     EXPECT_EQ(*bytes, unhex("190a005a150a01ab1210") + "compute_insights");
     // An empty room id leaves an empty driver request.
-    bytes = ab_media::request::compile_serialized(R"({"retrieveDataRoom":["  "]})", empty_auth);
+    bytes = ab_media::Requests::compile_serialized(R"({"retrieveDataRoom":["  "]})", empty_auth);
     ASSERT_FALSE(bytes);
     EXPECT_EQ(bytes.error().message, "Invalid character ' ' at position 0");
-    bytes = ab_media::request::compile_serialized(R"({"retrieveDataRoom":[""]})", empty_auth);
+    bytes = ab_media::Requests::compile_serialized(R"({"retrieveDataRoom":[""]})", empty_auth);
     ASSERT_TRUE(bytes) << bytes.error().message;
     EXPECT_EQ(*bytes, unhex("040a001a00"));
 }
@@ -182,7 +182,7 @@ TEST(AbMediaRequests, PublishDataRoomSendsTheRoomItsRepresentationAndMetadata) {
     for (const Case& c : std::vector<Case>{{false, false, "022005"}, {true, false, "0410012005"}, {true, true, "06100118012005"}}) {
         const std::string text = R"({"publishDataRoom":{"requirePassword":)" + std::string(c.password ? "true" : "false") +
                                  R"(,"showOrganizationLogo":)" + (c.logo ? "true" : "false") + R"(,"dataRoom":)" + sent + "}}";
-        auto bytes = media::compile_request<CompilingFamily>(text, empty_auth);
+        auto bytes = media::Requests<CompilingFamily>::compile_serialized(text, empty_auth);
         ASSERT_TRUE(bytes) << bytes.error().message;
         const auto created = std::get<gcg::CreateDataRoomRequest>(decode_request(*bytes).gcg_request);
         EXPECT_EQ(created.data_room, (proto::data_room::DataRoom{.id = "room-id", .name = "Room"}));
@@ -196,14 +196,14 @@ TEST(AbMediaRequests, PublishDataRoomSendsTheRoomItsRepresentationAndMetadata) {
     v1.replace(v1.find(R"({"v7")"), 5, R"({"v1")");
     std::string v1_room = written;
     v1_room.replace(v1_room.find(R"({"v7")"), 5, R"({"v1")");
-    const auto v1_compiled = ab_media::data_room::compile_serialized(v1_room);
+    const auto v1_compiled = ab_media::Rooms::compile_serialized(v1_room);
     ASSERT_FALSE(v1_compiled);
-    auto refused = ab_media::request::compile_serialized(v1, empty_auth);
+    auto refused = ab_media::Requests::compile_serialized(v1, empty_auth);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, v1_compiled.error().message);
     std::string unknown = request;
     unknown.replace(unknown.find(R"({"v7")"), 5, R"({"v8")");
-    refused = ab_media::request::compile_serialized(unknown, empty_auth);
+    refused = ab_media::Requests::compile_serialized(unknown, empty_auth);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "Unknown media insights computation definition");
 }
@@ -268,7 +268,7 @@ TEST(AbMediaRequests, Errors) {
              {R"({"computeInsights":{"dataRoomIdHex":"","scopeIdHex":""}})", bad_auth,
               "failed to decode Protobuf message: invalid varint"},
          }) {
-        auto bytes = ab_media::request::compile_serialized(c.request, c.auth);
+        auto bytes = ab_media::Requests::compile_serialized(c.request, c.auth);
         ASSERT_FALSE(bytes) << c.request;
         EXPECT_EQ(bytes.error().message, c.message) << c.request;
     }
@@ -320,7 +320,7 @@ TEST(AbMediaResponses, EachKindAnswersWithItsShape) {
              {"publishDataRoom", created({std::string("\x12\x34")}), R"({"publishDataRoom":{"dataRoomId":"1234"}})"},
              {"publishDataRoom", created({std::string()}), R"({"publishDataRoom":{"dataRoomId":""}})"},
          }) {
-        auto answer = ab_media::response::decompile_serialized(
+        auto answer = ab_media::Requests::decompile_serialized(
             c.kind == "publishDataRoom" ? publish_request : request_of(c.kind), c.response);
         ASSERT_TRUE(answer) << c.kind << ": " << answer.error().message;
         EXPECT_EQ(*answer, c.answer);
@@ -364,17 +364,17 @@ TEST(AbMediaResponses, Failures) {
                                                                  .high_level_representation = R"({"v0":[[],{"optional":[]},null]} {})"})),
               "trailing characters at line 1 column 34"},
          }) {
-        auto answer = ab_media::response::decompile_serialized(c.request, c.response);
+        auto answer = ab_media::Requests::decompile_serialized(c.request, c.response);
         ASSERT_FALSE(answer) << c.request;
         EXPECT_EQ(answer.error().message, c.message) << c.request;
     }
     // The create response's choices; a publishDataRoom request must hold a readable room.
     const std::string& publish = publish_request;
-    auto flattened = ab_media::response::decompile_serialized(
+    auto flattened = ab_media::Requests::decompile_serialized(
         publish, response(R::Response(std::in_place_index<R::create_data_room>, gcg::CreateDataRoomResponse{invalid})));
     ASSERT_FALSE(flattened);
     EXPECT_EQ(flattened.error().message, "bad, compute_node_id: n, permission_index: 3, authentication_method_iid: m");
-    auto unset = ab_media::response::decompile_serialized(
+    auto unset = ab_media::Requests::decompile_serialized(
         publish, response(R::Response(std::in_place_index<R::create_data_room>)));
     ASSERT_FALSE(unset);
     EXPECT_EQ(unset.error().message, "create_data_room_response not set");
@@ -391,7 +391,7 @@ TEST(AbMediaResponses, RetrievedRoomIsRecompiledAndCompared) {
         return response(R::Response(std::in_place_index<R::retrieve_data_room>,
                                     gcg::RetrieveDataRoomResponse{.data_room = std::move(room), .high_level_representation = stored}));
     };
-    auto answer = media::decompile_response<CompilingFamily>(request_of("retrieveDataRoom"),
+    auto answer = media::Requests<CompilingFamily>::decompile_serialized(request_of("retrieveDataRoom"),
                                                              retrieved({.id = "room-id", .name = "Room"}));
     ASSERT_TRUE(answer) << answer.error().message;
     EXPECT_EQ(*answer, R"({"retrieveDataRoom":{"dataRoom":{"v0":{"features":[],"consumes":{"optional":[],"required":null},)"
@@ -401,7 +401,7 @@ TEST(AbMediaResponses, RetrievedRoomIsRecompiledAndCompared) {
                        R"("driverEnclaveSpecification":{"id":"d","attestationProtoBase64":"","workerProtocol":1},)"
                        R"("pythonEnclaveSpecification":{"id":"p","attestationProtoBase64":"","workerProtocol":2},)"
                        R"("rateLimitPublishDataWindowSeconds":604800,"rateLimitPublishDataNumPerWindow":10}}}}}})");
-    auto differs = media::decompile_response<CompilingFamily>(request_of("retrieveDataRoom"),
+    auto differs = media::Requests<CompilingFamily>::decompile_serialized(request_of("retrieveDataRoom"),
                                                               retrieved({.id = "room-id", .name = "Other"}));
     ASSERT_FALSE(differs);
     EXPECT_EQ(differs.error().message.rfind(
@@ -410,9 +410,9 @@ TEST(AbMediaResponses, RetrievedRoomIsRecompiledAndCompared) {
         << differs.error().message;
     EXPECT_NE(differs.error().message.find("\nRecompiled:\n"), std::string::npos);
     // The family's own compile: the room's compile error.
-    const auto compiled = ab_media::data_room::compile_serialized(stored);
+    const auto compiled = ab_media::Rooms::compile_serialized(stored);
     ASSERT_FALSE(compiled);
-    auto refused = ab_media::response::decompile_serialized(request_of("retrieveDataRoom"),
+    auto refused = ab_media::Requests::decompile_serialized(request_of("retrieveDataRoom"),
                                                            retrieved({.id = "room-id", .name = "Room"}));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, compiled.error().message);
@@ -425,7 +425,7 @@ namespace {
 TEST(AbMediaResponses, StoredRoomWithBrokenUtf8IsRefused) {
     using R = gcg::GcgResponse;
     const std::string stored = "{\"v0\":{\"features\":[\"\xff\"],\"consumes\":{\"optional\":[],\"required\":null},\"compute\":null}}";
-    auto answer = ab_media::response::decompile_serialized(
+    auto answer = ab_media::Requests::decompile_serialized(
         request_of("retrieveDataRoom"),
         response(R::Response(std::in_place_index<R::retrieve_data_room>,
                              gcg::RetrieveDataRoomResponse{.data_room = proto::data_room::DataRoom{},

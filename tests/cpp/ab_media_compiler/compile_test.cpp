@@ -4,7 +4,9 @@
 #include <variant>
 #include <vector>
 
+#include "support/compiled_room.hpp"
 #include "vob/ab_media/versions.hpp"
+#include "vob/validation/media_schemas.hpp"
 #include "room.hpp"
 
 namespace vob::ab_media::compiler {
@@ -99,6 +101,31 @@ TEST(AbMediaCompile, DataPartnersNeedTheirListOnlyWithTheFeature) {
     const auto all = ids(*both);
     EXPECT_EQ(std::ranges::count(all, "permission_data_partner_pub@x"), 1);
     EXPECT_EQ(std::ranges::count(all, "permission_publisher_pub@x"), 1);
+}
+
+// The matching, segments and demographics datasets are validated with the media families'
+// standard rules for them, the matching ids in the form the room compares them in (hashed here).
+TEST(AbMediaCompile, DatasetsAreValidatedWithTheStandardRules) {
+    using models::format_types::v0::FormatType;
+    Room room;
+    RoomDefinition definition = room.definition();
+    definition.matching_id_format = FormatType::Email;
+    definition.hash_matching_id = true;
+    error::Result<dr::DataRoom> compiled = compile(v7::policy, definition, {});
+    ASSERT_TRUE(compiled) << compiled.error().message;
+    const struct {
+        std::string leaf;
+        models::validation_config::ValidationConfig rules;
+    } cases[] = {
+        {"matching", validation::matching_validation_config(FormatType::HashSha256Hex, std::nullopt)},
+        {"segments", validation::segments_validation_config()},
+        {"demographics", validation::demographics_validation_config()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        EXPECT_EQ(compiled_room::static_text(*compiled, c.leaf + "_validation_config"),
+                  models::validation_config::to_runner_text(c.rules));
+    }
 }
 
 TEST(AbMediaCompile, AttestationFailures) {

@@ -652,7 +652,7 @@ TEST(AbMediaGraphByVersion, Versions0And1LeavesRulesAndSettings) {
             RoomDefinition definition = room.definition();
             definition.rate_limit_publish_data_window_seconds = 60;
             definition.rate_limit_publish_data_num_per_window = 0;
-            definition.matching_id_format = format_types::v0::FormatType::Email;
+            definition.matching_id_format = models::format_types::v0::FormatType::Email;
             definition.hash_matching_id = limited;
             error::Result<dr::DataRoom> result = compile(version, with_stand_in(version), definition, features);
             ASSERT_TRUE(result) << result.error().message;

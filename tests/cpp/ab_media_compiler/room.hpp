@@ -15,8 +15,8 @@ struct Room {
     std::vector<std::string> observers{"obs@x"};
     std::vector<std::string> agencies{"agy@x"};
     std::vector<std::string> partners{"dp@x"};
-    enclave::EnclaveSpecificationV0 driver{"driver", "AA==", 1};
-    enclave::EnclaveSpecificationV0 python{"python", "AA==", 2};
+    models::enclave::EnclaveSpecificationV0 driver{"driver", "AA==", 1};
+    models::enclave::EnclaveSpecificationV0 python{"python", "AA==", 2};
     RoomDefinition definition() const {
         return {.id = "room",
                 .name = "Room",

@@ -13,10 +13,10 @@
 namespace {
 
 using namespace vob;
-using feature::KnownOrUnknownRequirementFlagValue;
-using feature::RequirementFlag;
-using feature::RequirementFlagValue;
-using feature::Requirements;
+using models::feature::KnownOrUnknownRequirementFlagValue;
+using models::feature::RequirementFlag;
+using models::feature::RequirementFlagValue;
+using models::feature::Requirements;
 
 RequirementFlag dataset(std::string name) {
     return {std::move(name), KnownOrUnknownRequirementFlagValue::known(RequirementFlagValue::dataset())};
@@ -89,14 +89,14 @@ TEST(LookalikeCompatibility, ProvidedAgainstRoomRequirements) {
          old_lookalike_room(), false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(data_lab::compiler::is_compatible_with_lookalike_requirements(c.data_lab, c.room), c.compatible)
+        EXPECT_EQ(data_lab::is_compatible_with_lookalike_requirements(c.data_lab, c.room), c.compatible)
             << c.what;
         // The order of the flags does not matter.
         Requirements reversed_lab = c.data_lab, reversed_room = c.room;
         for (auto* list : {&reversed_lab.optional, &reversed_lab.required, &reversed_room.optional, &reversed_room.required}) {
             std::reverse(list->begin(), list->end());
         }
-        EXPECT_EQ(data_lab::compiler::is_compatible_with_lookalike_requirements(reversed_lab, reversed_room), c.compatible)
+        EXPECT_EQ(data_lab::is_compatible_with_lookalike_requirements(reversed_lab, reversed_room), c.compatible)
             << c.what << " (reversed)";
     }
 }
@@ -108,7 +108,7 @@ TEST(LookalikeCompatibility, ProvidedAgainstRoomRequirements) {
 TEST(Compatibility, LargeSidesAreCheckedQuickly) {
     constexpr int n = 60'000;
     Requirements lab;
-    std::vector<feature::RequirementOp> operands;
+    std::vector<models::feature::RequirementOp> operands;
     for (int i = 0; i < n; ++i) {
         lab.required.push_back(supported("F" + std::to_string(i)));
         lab.optional.push_back(dataset("D" + std::to_string(i)));
@@ -116,19 +116,19 @@ TEST(Compatibility, LargeSidesAreCheckedQuickly) {
     // The room names the lab's flags in the other order.
     Requirements room{{lab.required.rbegin(), lab.required.rend()}, {lab.optional.rbegin(), lab.optional.rend()}};
     for (int i = n - 1; i >= 0; --i) {
-        operands.push_back(feature::RequirementOp::has(lab.optional[i]));
-        operands.push_back(feature::RequirementOp::has(lab.required[i]));
+        operands.push_back(models::feature::RequirementOp::has(lab.optional[i]));
+        operands.push_back(models::feature::RequirementOp::has(lab.required[i]));
     }
     // The condition needs every flag the lab offers, and its operands cover the lab's requirements.
-    const feature::ConsumerRequirements consumer{{}, feature::RequirementOp::all_of(std::move(operands))};
+    const models::feature::ConsumerRequirements consumer{{}, models::feature::RequirementOp::all_of(std::move(operands))};
 
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(data_lab::compiler::is_compatible_with_lookalike_requirements(lab, room));
-    EXPECT_TRUE(data_lab::compiler::is_compatible_with_consumer_requirements(lab, consumer));
+    EXPECT_TRUE(data_lab::is_compatible_with_lookalike_requirements(lab, room));
+    EXPECT_TRUE(data_lab::is_compatible_with_consumer_requirements(lab, consumer));
     room.required.push_back(dataset("D" + std::to_string(n)));
-    EXPECT_FALSE(data_lab::compiler::is_compatible_with_lookalike_requirements(lab, room));
+    EXPECT_FALSE(data_lab::is_compatible_with_lookalike_requirements(lab, room));
     lab.required.push_back(supported("F" + std::to_string(n)));
-    EXPECT_FALSE(data_lab::compiler::is_compatible_with_consumer_requirements(lab, consumer));
+    EXPECT_FALSE(data_lab::is_compatible_with_consumer_requirements(lab, consumer));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 

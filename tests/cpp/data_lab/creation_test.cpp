@@ -12,9 +12,9 @@
 namespace {
 
 using namespace vob;
-using data_lab::compiler::Switches;
-using format_types::v0::FormatType;
-using format_types::v0::HashingAlgorithm;
+using data_lab::Switches;
+using models::format_types::v0::FormatType;
+using models::format_types::v0::HashingAlgorithm;
 
 const char* const feature_texts[] = {
     "USE_ANNOTATED_PARQUET_VALIDATION", "VALIDATION_FILE_TYPE_DETECTION", "FIXED_MULTIPLE_MATCHING_ID_BUG",
@@ -78,7 +78,7 @@ TEST(DataLabCreation, FeaturesByVersionAndSwitches) {
                 std::ranges::sort(rows);
                 std::vector<std::string> expected;
                 for (int row : rows) expected.emplace_back(feature_texts[row - 1]);
-                EXPECT_EQ(data_lab::compiler::features_of(version, given), expected)
+                EXPECT_EQ(data_lab::features_of(version, given), expected)
                     << "version " << version << " switches " << given.has_segments << given.has_demographics
                     << given.has_embeddings << given.force_spark_validation << given.drop_invalid_rows;
             }
@@ -87,7 +87,7 @@ TEST(DataLabCreation, FeaturesByVersionAndSwitches) {
 }
 
 std::string provides_json(unsigned version, const Switches& s, FormatType format, std::optional<HashingAlgorithm> hashing) {
-    auto provides = data_lab::compiler::provides_of(version, s, format, hashing);
+    auto provides = data_lab::provides_of(version, s, format, hashing);
     EXPECT_TRUE(provides);
     return json::to_text(*provides);
 }

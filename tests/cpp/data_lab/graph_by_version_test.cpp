@@ -38,12 +38,12 @@ const graph::StatisticsPolicy& policy_of(unsigned version) {
 
 enum Provided : unsigned { NONE = 0, SEGMENTS = 1, DEMOGRAPHICS = 2, EMBEDDINGS = 4, ALL = 7 };
 
-feature::Requirements provides(unsigned datasets) {
-    using feature::KnownOrUnknownRequirementFlagValue;
-    using feature::RequirementFlagValue;
-    feature::Requirements r;
+models::feature::Requirements provides(unsigned datasets) {
+    using models::feature::KnownOrUnknownRequirementFlagValue;
+    using models::feature::RequirementFlagValue;
+    models::feature::Requirements r;
     const auto flag = [](std::string name) {
-        return feature::RequirementFlag{std::move(name),
+        return models::feature::RequirementFlag{std::move(name),
                                         KnownOrUnknownRequirementFlagValue::known(RequirementFlagValue::dataset())};
     };
     if (datasets & SEGMENTS) r.optional.push_back(flag("SEGMENTS_DATA"));
@@ -59,7 +59,7 @@ data_lab::records::DataLabCompute<N> compute() {
     c.name = "Lab";
     c.publisher_email = "pub";
     c.num_embeddings = 2;
-    c.matching_id_format = format_types::v0::FormatType::Email;
+    c.matching_id_format = models::format_types::v0::FormatType::Email;
     c.authentication_root_certificate_pem = "PEM";
     c.driver_enclave_specification = {"driver", "AA==", 1};  // one empty attestation specification
     c.python_enclave_specification = {"python", "AA==", 2};

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace vob;
-using data_lab::compiler::DataLab;
+using data_lab::DataLab;
 
 const std::string spec = R"({"id":"e","attestationProtoBase64":"AA==","workerProtocol":1})";
 const std::string members =
@@ -75,11 +75,11 @@ TEST(DataLabComputeRecord, ReadingAndWriting) {
 TEST(DataLabEnvelope, ComputesOfEveryVersionReadAndWriteBack) {
     for (int v = 0; v <= 15; ++v) {
         const std::string text = lab(R"({"v)" + std::to_string(v) + R"(":)" + record + "}");
-        auto read = data_lab::compiler::read(text);
+        auto read = data_lab::read(text);
         ASSERT_TRUE(read) << read.error().message;
         ASSERT_TRUE(read->inner().compute.is_known()) << v;
         EXPECT_EQ(version_frame::version_of(*read->inner().compute.get()), static_cast<unsigned>(v));
-        EXPECT_EQ(data_lab::compiler::write(*read), text);
+        EXPECT_EQ(data_lab::write(*read), text);
     }
 }
 
@@ -88,10 +88,10 @@ TEST(DataLabEnvelope, ComputesThatDoNotReadAreUnknownAndWrittenAsNull) {
          {std::string("null"), std::string(R"("v15")"), std::string("{}"), std::string(R"({"v999999":)" + record + "}"),
           std::string(R"({"V15":)" + record + "}"), std::string(R"({"v15":{"id":"x"}})"), std::string("[1]"),
           std::string(R"({"v15":)" + record + R"(,"v14":)" + record + "}"), std::string("3")}) {
-        auto read = data_lab::compiler::read(lab(compute));
+        auto read = data_lab::read(lab(compute));
         ASSERT_TRUE(read) << compute << ": " << read.error().message;
         EXPECT_FALSE(read->inner().compute.is_known()) << compute;
-        EXPECT_EQ(data_lab::compiler::write(*read), lab("null"));
+        EXPECT_EQ(data_lab::write(*read), lab("null"));
     }
 }
 
@@ -115,14 +115,14 @@ TEST(DataLabEnvelope, FormsAndReadingErrors) {
         {R"({"v0":{"features":["A"],"provides":{"optional":[]},"compute":null}})", "missing field `required` at line 1 column 50"},
     };
     for (const Case& c : cases) {
-        auto read = data_lab::compiler::read(c.text);
-        EXPECT_EQ(read ? data_lab::compiler::write(*read) : read.error().message, c.expected) << c.text;
+        auto read = data_lab::read(c.text);
+        EXPECT_EQ(read ? data_lab::write(*read) : read.error().message, c.expected) << c.text;
     }
 }
 
 TEST(DataLabEnclaveSpecification, WorkerProtocolIsAnUnsigned32BitNumber) {
     for (const auto& [protocol, ok] : {std::pair{"0", true}, {"4294967295", true}, {"4294967296", false}, {"-1", false}}) {
-        auto read = json::from_text<data_lab::compiler::EnclaveSpecification>(
+        auto read = json::from_text<data_lab::EnclaveSpecification>(
             std::string(R"({"id":"e","attestationProtoBase64":"","workerProtocol":)") + protocol + "}");
         EXPECT_EQ(read.has_value(), ok) << protocol;
     }

@@ -46,7 +46,7 @@ void fill(T& r) {
     r.advertiser_emails = {"adv"};
     r.observer_emails = {"obs"};
     r.agency_emails = {"agy"};
-    r.matching_id_format = format_types::v0::FormatType::Email;
+    r.matching_id_format = models::format_types::v0::FormatType::Email;
     r.authentication_root_certificate_pem = "PEM";
     r.driver_enclave_specification = {"driver", "AA==", 1};  // one empty attestation specification
     r.python_enclave_specification = {"python", "AA==", 2};
@@ -70,7 +70,7 @@ struct Input {
 template <class T>
 void apply(T& r, const Input& in) {
     fill(r);
-    if (in.hashed) r.hash_matching_id_with = format_types::v0::HashingAlgorithm::Sha256Hex;
+    if (in.hashed) r.hash_matching_id_with = models::format_types::v0::HashingAlgorithm::Sha256Hex;
     r.advertiser_emails = in.advertisers;
     r.publisher_emails = in.publishers;
     r.observer_emails = in.observers;

@@ -26,7 +26,7 @@ records::LookalikeMediaDcrCompute<V> sample(bool optionals) {
     c.rate_limit_publish_data_window_seconds = optionals ? 0 : 4294967295u;
     c.rate_limit_publish_data_num_per_window = 0;
     if (optionals) {
-        c.hash_matching_id_with = format_types::v0::HashingAlgorithm::Sha256Hex;
+        c.hash_matching_id_with = models::format_types::v0::HashingAlgorithm::Sha256Hex;
         if constexpr (V >= 1) {
             c.enable_debug_mode = true;
             c.model_evaluation = records::ModelEvaluationConfig{
@@ -88,12 +88,12 @@ TEST(LookalikeMediaRecords, ComputationArrayForms) {
     };
     for (const Case& c : {Case{14, false, 0, 0}, Case{15, true, 604800, 10}, Case{16, true, 7, 10},
                           Case{17, true, 7, 8}, Case{18, false, 0, 0}}) {
-        auto room = compiler::read(room_with_array(c.n));
+        auto room = lookalike_media::read(room_with_array(c.n));
         ASSERT_TRUE(room) << room.error().message;
         const auto& wrapper = std::get<3>(*room);
         ASSERT_EQ(wrapper.compute.is_known(), c.known) << c.n;
         if (!c.known) {
-            EXPECT_EQ(compiler::write(*room),
+            EXPECT_EQ(lookalike_media::write(*room),
                       R"({"v3":{"features":[],"consumes":{"optional":[],"required":[]},"compute":null}})");
             continue;
         }
@@ -129,7 +129,7 @@ TEST(LookalikeMediaRecords, ModelEvaluationReading) {
 }
 
 TEST(LookalikeMediaRecords, LegacyRequirementsEqualThoseOfComputeVersionZero) {
-    auto legacy = compiler::legacy_consumer_list(format_types::v0::FormatType::PhoneNumberE164, std::nullopt);
+    auto legacy = lookalike_media::legacy_consumer_list(models::format_types::v0::FormatType::PhoneNumberE164, std::nullopt);
     ASSERT_TRUE(legacy);
     EXPECT_EQ(json::to_text(*legacy),
               R"({"optional":[{"name":"DEMOGRAPHICS_DATA","details":{"type":"DATASET"}},)"
@@ -147,7 +147,7 @@ TEST(LookalikeMediaRecords, LegacyRequirementsEqualThoseOfComputeVersionZero) {
 TEST(LookalikeMediaRecords, RequirementsForTheCompatibilityCheck) {
     const std::string consumes =
         R"({"optional":[{"name":"X","details":{"type":"OTHER"}}],"required":[{"name":"MATCHING_DATA","details":{"type":"DATASET"}}]})";
-    auto v3 = compiler::read_requirements(R"({"v3":{"features":[],"consumes":)" + consumes + R"(,"compute":{"v8":1}}})");
+    auto v3 = lookalike_media::read_requirements(R"({"v3":{"features":[],"consumes":)" + consumes + R"(,"compute":{"v8":1}}})");
     ASSERT_TRUE(v3) << v3.error().message;
     EXPECT_EQ(v3->optional.size(), 1u);
     EXPECT_FALSE(v3->optional[0].details.is_known());
@@ -161,13 +161,13 @@ TEST(LookalikeMediaRecords, RequirementsForTheCompatibilityCheck) {
                                R"("authenticationRootCertificatePem":"","driverEnclaveSpecification":)" +
                                spec + R"(,"pythonEnclaveSpecification":)" + spec +
                                R"(,"matchingIdFormat":"EMAIL","hashMatchingIdWith":"SHA256_HEX"}})";
-    auto flat = compiler::read_requirements(legacy);
+    auto flat = lookalike_media::read_requirements(legacy);
     ASSERT_TRUE(flat) << flat.error().message;
     EXPECT_EQ(json::to_text(flat->required.back()),
               R"({"name":"MATCHING_DATA_USER_ID_HASHING_ALGORITHM","details":{"type":"PROPERTY","value":"SHA256_HEX"}})");
     EXPECT_EQ(flat->optional.size(), 2u);
 
-    auto bad = compiler::read_requirements(R"({"v3":{"features":[],"compute":null}})");
+    auto bad = lookalike_media::read_requirements(R"({"v3":{"features":[],"compute":null}})");
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message, "missing field `consumes` at line 1 column 36");
 }

@@ -13,8 +13,8 @@
 namespace {
 
 using namespace vob;
-using feature::ConsumerRequirements;
-using feature::Requirements;
+using models::feature::ConsumerRequirements;
+using models::feature::Requirements;
 
 // Flags by letter: A to D and X are datasets, P a property "P" = "v", S a supported flag, U a flag
 // whose details are unknown.
@@ -91,8 +91,8 @@ TEST(ConsumerRequirements, CompatibilityTable) {
 }
 
 // The rules read directly, each flag compared with every flag of the other side.
-bool direct_match(const feature::RequirementOp& op, const std::vector<const feature::RequirementFlag*>& flags) {
-    using Op = feature::RequirementOp;
+bool direct_match(const models::feature::RequirementOp& op, const std::vector<const models::feature::RequirementFlag*>& flags) {
+    using Op = models::feature::RequirementOp;
     const auto match = [&](const Op& operand) { return direct_match(operand, flags); };
     switch (op.index()) {
         case Op::OR: return std::ranges::any_of(std::get<Op::OR>(op), match);
@@ -100,14 +100,14 @@ bool direct_match(const feature::RequirementOp& op, const std::vector<const feat
         case Op::EXCLUSIVE_OR: return std::ranges::count_if(std::get<Op::EXCLUSIVE_OR>(op), match) == 1;
         default: {
             const auto& wanted = std::get<Op::HAS>(op);
-            return std::ranges::any_of(flags, [&](const feature::RequirementFlag* f) { return *f == wanted; });
+            return std::ranges::any_of(flags, [&](const models::feature::RequirementFlag* f) { return *f == wanted; });
         }
     }
 }
 
 bool direct_compatible(const ConsumerRequirements& consumer, const Requirements& provider) {
-    using Op = feature::RequirementOp;
-    std::vector<const feature::RequirementFlag*> offered;
+    using Op = models::feature::RequirementOp;
+    std::vector<const models::feature::RequirementFlag*> offered;
     for (const auto& f : provider.required) offered.push_back(&f);
     for (const auto& f : provider.optional) offered.push_back(&f);
     if (consumer.required && !direct_match(*consumer.required, offered)) return false;
@@ -119,7 +119,7 @@ bool direct_compatible(const ConsumerRequirements& consumer, const Requirements&
         else if (r.index() == Op::AND) operands = std::get<Op::AND>(r);
         else operands = std::get<Op::EXCLUSIVE_OR>(r);
     }
-    return std::ranges::all_of(provider.required, [&](const feature::RequirementFlag& flag) {
+    return std::ranges::all_of(provider.required, [&](const models::feature::RequirementFlag& flag) {
         return std::ranges::find(consumer.optional, flag) != consumer.optional.end() ||
                std::ranges::any_of(operands, [&](const Op& op) { return direct_match(op, {&flag}); });
     });
@@ -128,27 +128,27 @@ bool direct_compatible(const ConsumerRequirements& consumer, const Requirements&
 TEST(ConsumerRequirements, CompatibilityAgreesWithTheRulesReadDirectly) {
     // Random conditions and lists over a few flags that share names and details: equal and unequal
     // properties, a supported flag named like a dataset, unknown details.
-    std::vector<feature::RequirementFlag> alphabet;
+    std::vector<models::feature::RequirementFlag> alphabet;
     for (char c : std::string_view("ABPQSU")) {
-        auto read = json::from_text<feature::RequirementFlag>(flag(c));
+        auto read = json::from_text<models::feature::RequirementFlag>(flag(c));
         ASSERT_TRUE(read) << read.error().message;
         alphabet.push_back(*read);
     }
     std::mt19937 random(45);
     const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
     const auto flags = [&](int most) {
-        std::vector<feature::RequirementFlag> out(static_cast<std::size_t>(pick(most + 1)));
+        std::vector<models::feature::RequirementFlag> out(static_cast<std::size_t>(pick(most + 1)));
         for (auto& f : out) f = alphabet[static_cast<std::size_t>(pick(static_cast<int>(alphabet.size())))];
         return out;
     };
-    std::function<feature::RequirementOp(int)> condition = [&](int depth) {
+    std::function<models::feature::RequirementOp(int)> condition = [&](int depth) {
         const int kind = depth == 0 ? 3 : pick(5);
-        if (kind >= 3) return feature::RequirementOp::has(alphabet[static_cast<std::size_t>(pick(static_cast<int>(alphabet.size())))]);
-        std::vector<feature::RequirementOp> operands(static_cast<std::size_t>(pick(5)));
+        if (kind >= 3) return models::feature::RequirementOp::has(alphabet[static_cast<std::size_t>(pick(static_cast<int>(alphabet.size())))]);
+        std::vector<models::feature::RequirementOp> operands(static_cast<std::size_t>(pick(5)));
         for (auto& operand : operands) operand = condition(depth - 1);
-        if (kind == 0) return feature::RequirementOp::any_of(std::move(operands));
-        if (kind == 1) return feature::RequirementOp::all_of(std::move(operands));
-        return feature::RequirementOp::exactly_one_of(std::move(operands));
+        if (kind == 0) return models::feature::RequirementOp::any_of(std::move(operands));
+        if (kind == 1) return models::feature::RequirementOp::all_of(std::move(operands));
+        return models::feature::RequirementOp::exactly_one_of(std::move(operands));
     };
     int compatible = 0;
     for (int i = 0; i < 20'000; ++i) {

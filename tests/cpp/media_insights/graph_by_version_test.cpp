@@ -46,7 +46,7 @@ media_insights::records::MediaInsightsCompute<N> compute() {
     c.observer_emails = {"obs"};
     c.agency_emails = {"agy"};
     if constexpr (N >= 2) c.data_partner_emails = std::vector<std::string>{"dp"};
-    c.matching_id_format = format_types::v0::FormatType::Email;
+    c.matching_id_format = models::format_types::v0::FormatType::Email;
     c.authentication_root_certificate_pem = "PEM";
     c.driver_enclave_specification = {"driver", "AA==", 1};  // one empty attestation specification
     c.python_enclave_specification = {"python", "AA==", 2};
@@ -400,7 +400,7 @@ TEST(MediaInsightsGraphByVersion, AudienceMountsFollowTheirSwitches) {
 
 TEST(MediaInsightsGraphByVersion, ValidatedAudiencesAndRateLimitedLeaves) {
     auto c = compute<1>();
-    c.hash_matching_id_with = format_types::v0::HashingAlgorithm::Sha256Hex;
+    c.hash_matching_id_with = models::format_types::v0::HashingAlgorithm::Sha256Hex;
     c.rate_limit_publish_data_window_seconds = 60;
     c.rate_limit_publish_data_num_per_window = 3;
     const Compiled compiled = compile<1>({"ENABLE_RATE_LIMITING_ON_PUBLISH_DATASET"}, c);

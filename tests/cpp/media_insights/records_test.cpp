@@ -11,7 +11,7 @@
 namespace {
 
 using namespace vob;
-using media_insights::data_room::MediaInsightsDcr;
+using media_insights::MediaInsightsDcr;
 
 const std::string enclave = R"({"id":"e","attestationProtoBase64":"","workerProtocol":1})";
 
@@ -34,10 +34,10 @@ std::string room(const std::string& compute) {
 TEST(MediaInsightsEnvelope, EveryVersionReadsAndWritesBackUnchanged) {
     for (int v = 0; v <= 5; ++v) {
         const std::string text = room(compute_v(v));
-        auto read = media_insights::data_room::read(text);
+        auto read = media_insights::read(text);
         ASSERT_TRUE(read) << read.error().message;
         EXPECT_TRUE(read->inner().compute.is_known()) << v;
-        EXPECT_EQ(media_insights::data_room::write(*read), text) << v;
+        EXPECT_EQ(media_insights::write(*read), text) << v;
     }
 }
 
@@ -47,10 +47,10 @@ TEST(MediaInsightsEnvelope, ComputesThatDoNotReadAreUnknownAndWrittenAsNull) {
           std::string(R"({"v3":{}})"), std::string(R"({"V5":{}})"), std::string("[1]"),
           compute_v(5, R"(,"rateLimitPublishDataNumPerWindow":-1)"),
           compute_v(5).substr(0, compute_v(5).size() - 1) + R"(,"v4":{}})"}) {
-        auto read = media_insights::data_room::read(room(compute));
+        auto read = media_insights::read(room(compute));
         ASSERT_TRUE(read) << compute << ": " << read.error().message;
         EXPECT_FALSE(read->inner().compute.is_known()) << compute;
-        EXPECT_EQ(media_insights::data_room::write(*read), room("null"));
+        EXPECT_EQ(media_insights::write(*read), room("null"));
     }
 }
 
@@ -69,35 +69,35 @@ TEST(MediaInsightsEnvelope, ReadingErrors) {
         {R"({"v0":1})", "invalid type: integer `1`, expected struct MediaInsightsDcrInner"},
     };
     for (const auto& c : cases) {
-        auto read = media_insights::data_room::read(c.text);
+        auto read = media_insights::read(c.text);
         ASSERT_FALSE(read) << c.text;
         EXPECT_TRUE(read.error().message.starts_with(c.message)) << c.text << " gave " << read.error().message;
     }
-    auto array_form = media_insights::data_room::read(R"({"v0":[["X"],{"optional":[]},null]} )");
+    auto array_form = media_insights::read(R"({"v0":[["X"],{"optional":[]},null]} )");
     ASSERT_TRUE(array_form);
     EXPECT_EQ(array_form->inner().features, std::vector<std::string>{"X"});
 }
 
 TEST(MediaInsightsEnvelope, CreationTagsAndUnbuiltVersions) {
-    auto bad = media_insights::data_room::create_serialized(R"({"v6":{}})");
+    auto bad = media_insights::Rooms::create_serialized(R"({"v6":{}})");
     ASSERT_FALSE(bad);
     EXPECT_TRUE(bad.error().message.starts_with(
         "unknown variant `v6`, expected one of `v0`, `v1`, `v2`, `v3`, `v4`, `v5`"));
-    auto missing = media_insights::data_room::create_serialized(R"({"v2":{}})");
+    auto missing = media_insights::Rooms::create_serialized(R"({"v2":{}})");
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().message.starts_with("missing field `id`"));
 }
 
 TEST(MediaInsightsUpgrade, StepsEveryVersionToFiveKeepingMembers) {
     for (int v = 0; v <= 5; ++v) {
-        auto read = media_insights::data_room::read(room(compute_v(v)));
+        auto read = media_insights::read(room(compute_v(v)));
         ASSERT_TRUE(read);
-        auto upgraded = media_insights::data_room::convert_any_to_latest(std::move(*read));
+        auto upgraded = media_insights::convert_any_to_latest(std::move(*read));
         ASSERT_TRUE(upgraded);
-        EXPECT_EQ(media_insights::data_room::write(*upgraded), room(compute_v(5))) << v;
+        EXPECT_EQ(media_insights::write(*upgraded), room(compute_v(5))) << v;
     }
-    auto unknown = media_insights::data_room::read(room("null"));
-    auto refused = media_insights::data_room::convert_any_to_latest(std::move(*unknown));
+    auto unknown = media_insights::read(room("null"));
+    auto refused = media_insights::convert_any_to_latest(std::move(*unknown));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "Cannot convert an unknown compute payload to a next version");
 }

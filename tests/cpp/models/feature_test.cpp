@@ -8,9 +8,9 @@
 namespace {
 
 namespace json = vob::json;
-using namespace vob::feature;
-using vob::format_types::v0::FormatType;
-using vob::format_types::v0::HashingAlgorithm;
+using namespace vob::models::feature;
+using vob::models::format_types::v0::FormatType;
+using vob::models::format_types::v0::HashingAlgorithm;
 
 RequirementFlag flag(std::string name, RequirementFlagValue value) {
     return RequirementFlag{std::move(name), KnownOrUnknownRequirementFlagValue::known(std::move(value))};

@@ -9,9 +9,9 @@
 namespace {
 
 namespace json = vob::json;
-using vob::format_types::v0::FormatType;
-using vob::format_types::v0::HashingAlgorithm;
-using vob::enclave::EnclaveSpecificationV0;
+using vob::models::format_types::v0::FormatType;
+using vob::models::format_types::v0::HashingAlgorithm;
+using vob::models::enclave::EnclaveSpecificationV0;
 
 template <class T>
 std::string text_error(const std::string& text) {
@@ -32,8 +32,8 @@ TEST(FormatTypes, NamesBothWays) {
     EXPECT_EQ(json::from_text<HashingAlgorithm>(R"({"SHA256_HEX":null})"), HashingAlgorithm::Sha256Hex);
     EXPECT_EQ(json::to_text(FormatType::DateIso8601), R"("DATE_ISO8601")");
     EXPECT_EQ(json::to_text(HashingAlgorithm::Sha256Hex), R"("SHA256_HEX")");
-    EXPECT_EQ(vob::format_types::v0::display(FormatType::HashSha256Hex), "\"HASH_SHA256_HEX\"");
-    EXPECT_EQ(vob::format_types::v0::name(FormatType::HashSha256Hex), "HASH_SHA256_HEX");
+    EXPECT_EQ(vob::models::format_types::v0::display(FormatType::HashSha256Hex), "\"HASH_SHA256_HEX\"");
+    EXPECT_EQ(vob::models::format_types::v0::name(FormatType::HashSha256Hex), "HASH_SHA256_HEX");
     EXPECT_EQ(json::from_text<std::optional<HashingAlgorithm>>("null"), std::nullopt);
 
     const std::string all =

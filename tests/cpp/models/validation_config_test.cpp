@@ -8,8 +8,8 @@
 namespace {
 
 namespace json = vob::json;
-using namespace vob::validation_config;
-using namespace vob::validation_config::v0;
+using namespace vob::models::validation_config;
+using namespace vob::models::validation_config::v0;
 
 template <class T>
 std::string error_of(const std::string& text) {

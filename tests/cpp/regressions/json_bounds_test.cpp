@@ -65,12 +65,12 @@ const Shape shapes[] = {
      read_as<std::map<std::string, json::Value>>},
     {"details of a requirement flag (read whole, then interpreted)",
      [](std::size_t d) { return R"({"name":"n","details":)" + repeat("[", d - 1) + repeat("]", d - 1) + "}"; },
-     read_as<vob::feature::RequirementFlag>},
+     read_as<vob::models::feature::RequirementFlag>},
     {"a validation configuration (adjacently tagged, read whole)",
      [](std::size_t d) {
          return R"({"version":"v0","config":)" + repeat(R"({"x":)", d - 1) + "1" + repeat("}", d - 1) + "}";
      },
-     read_as<vob::validation_config::ValidationConfig>},
+     read_as<vob::models::validation_config::ValidationConfig>},
 };
 
 TEST(JsonBounds, Depth127IsReadAndDepth128FailsOnEveryPath) {
@@ -87,7 +87,7 @@ TEST(JsonBounds, Depth127IsReadAndDepth128FailsOnEveryPath) {
     EXPECT_EQ(read_as<json::Value>(shapes[1].text(127)), "");
     EXPECT_EQ(read_as<Tree>(shapes[2].text(127)), "");
     EXPECT_EQ(read_as<Tree>(shapes[2].text(126)), "");
-    EXPECT_EQ(read_as<vob::feature::RequirementFlag>(shapes[5].text(127)), "");
+    EXPECT_EQ(read_as<vob::models::feature::RequirementFlag>(shapes[5].text(127)), "");
 }
 
 TEST(JsonBounds, FarTooDeepTextFailsAtTheLimitWithoutRecursing) {
@@ -104,7 +104,7 @@ TEST(JsonBounds, SkippedValuesOfAnyDepthDoNotRecurse) {
     const std::string lists = repeat("[", million) + repeat("]", million);
     const std::string objects = repeat(R"({"k":)", million) + "null" + repeat("}", million);
     const std::string mixed = repeat(R"([{"k":)", million / 2) + "0" + repeat("}]", million / 2);
-    using Spec = vob::enclave::EnclaveSpecificationV0;
+    using Spec = vob::models::enclave::EnclaveSpecificationV0;
     for (const std::string* skipped : {&lists, &objects, &mixed}) {
         for (const bool first : {true, false}) {
             const std::string text = first ? R"({"unknown":)" + *skipped + "," + enclave_fields + "}"

@@ -81,7 +81,7 @@ struct Shape {
     std::string expected;
 };
 
-using Spec = vob::enclave::EnclaveSpecificationV0;
+using Spec = vob::models::enclave::EnclaveSpecificationV0;
 const std::string spec_fields = R"("attestationProtoBase64":"","workerProtocol":1)";
 
 template <class T>
@@ -146,7 +146,7 @@ std::vector<Shape> shapes() {
     s.push_back({"a fraction of ten million digits", "0." + fill("0") + "1", json_outcome<double>, "read"});
     s.push_back({"many requirement flags",
                  "{\"optional\":[" + fill(flag) + "{\"name\":\"n\",\"details\":null}],\"required\":[]}",
-                 json_outcome<vob::feature::Requirements>, "read"});
+                 json_outcome<vob::models::feature::Requirements>, "read"});
     s.push_back({"many lines before an error", fill("\n") + "x", json_outcome<json::Value>,
                  "expected value at line " + std::to_string(ten_mb + 1) + " column 1"});
     s.push_back({"many lines before an error inside a record", "{\"id\":\"a\"," + fill("\n") + "1}", json_outcome<Spec>,

@@ -16,10 +16,10 @@
 
 namespace vob::validation::testing {
 
-inline validation_config::v0::ColumnValidationV0 column(
-    std::optional<std::string> name, validation_config::v0::FormatType format, bool allow_null = false,
-    std::optional<validation_config::v0::HashingAlgorithm> hash_with = std::nullopt) {
-    validation_config::v0::ColumnValidationV0 column;
+inline models::validation_config::v0::ColumnValidationV0 column(
+    std::optional<std::string> name, models::validation_config::v0::FormatType format, bool allow_null = false,
+    std::optional<models::validation_config::v0::HashingAlgorithm> hash_with = std::nullopt) {
+    models::validation_config::v0::ColumnValidationV0 column;
     column.name = std::move(name);
     column.format_type = format;
     column.allow_null = allow_null;

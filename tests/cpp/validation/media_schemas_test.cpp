@@ -10,13 +10,13 @@
 namespace {
 
 namespace schemas = vob::validation;
-using vob::format_types::v0::FormatType;
-using vob::format_types::v0::HashingAlgorithm;
+using vob::models::format_types::v0::FormatType;
+using vob::models::format_types::v0::HashingAlgorithm;
 
 std::string user_id = R"({"name":"user_id","formatType":"STRING","allowNull":false})";
 
-std::string written(const vob::validation_config::ValidationConfig& config) {
-    return vob::json::to_text(vob::validation_config::ValidationConfig(config).with_hash_format_if_required());
+std::string written(const vob::models::validation_config::ValidationConfig& config) {
+    return vob::json::to_text(vob::models::validation_config::ValidationConfig(config).with_hash_format_if_required());
 }
 
 std::string config_text(const std::string& columns, const std::string& key) {
@@ -30,9 +30,11 @@ TEST(MediaSchemas, WrittenRules) {
         embeddings += R"(,{"name":"e)" + std::to_string(i) + R"(","formatType":"FLOAT","allowNull":true})";
     }
     const std::string scope = R"({"name":"scope","formatType":"STRING","allowNull":true})";
+    const std::string required_scope = R"({"name":"scope","formatType":"STRING","allowNull":false})";
+    using enum schemas::EmbeddingsScope;
     const struct {
         const char* label;
-        vob::validation_config::ValidationConfig config;
+        vob::models::validation_config::ValidationConfig config;
         std::string json;
     } cases[] = {
         {"matching STRING", schemas::matching_validation_config(FormatType::String, std::nullopt),
@@ -47,8 +49,12 @@ TEST(MediaSchemas, WrittenRules) {
          config_text(R"({"name":"age","formatType":"STRING","allowNull":true},)"
                      R"({"name":"gender","formatType":"STRING","allowNull":true})",
                      "0")},
-        {"embeddings 0", schemas::embeddings_validation_config(0), config_text(scope, "0,1")},
-        {"embeddings 12", schemas::embeddings_validation_config(12), config_text(scope + embeddings, "0,1")},
+        {"embeddings 0", schemas::embeddings_validation_config(0, Nullable), config_text(scope, "0,1")},
+        {"embeddings 12", schemas::embeddings_validation_config(12, Nullable), config_text(scope + embeddings, "0,1")},
+        {"embeddings 0, scope required", schemas::embeddings_validation_config(0, Required),
+         config_text(required_scope, "0,1")},
+        {"embeddings 12, scope required", schemas::embeddings_validation_config(12, Required),
+         config_text(required_scope + embeddings, "0,1")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -58,16 +64,10 @@ TEST(MediaSchemas, WrittenRules) {
 }
 
 TEST(MediaSchemas, EmbeddingColumns) {
-    const auto config = schemas::embeddings_validation_config(12);
-    const auto& columns = std::get<vob::validation_config::v0::ValidationConfigV0>(config).columns;
+    const auto config = schemas::embeddings_validation_config(12, schemas::EmbeddingsScope::Nullable);
+    const auto& columns = std::get<vob::models::validation_config::v0::ValidationConfigV0>(config).columns;
     ASSERT_EQ(columns.size(), 14u);
     EXPECT_EQ(columns[13].name, "e11");
-}
-
-TEST(MediaSchemas, OlderNamesAreTheSameOperations) {
-    EXPECT_EQ(&vob::data_lab::v6::matching_validation_config, &schemas::matching_validation_config);
-    EXPECT_EQ(&vob::data_lab::v6::segments_validation_config, &schemas::segments_validation_config);
-    EXPECT_EQ(&vob::data_lab::v6::demographics_validation_config, &schemas::demographics_validation_config);
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ using validation::testing::leaf;
 using validation::testing::static_node;
 using validation::testing::taken;
 using vob::proto::data_room::ConfigurationElement;
-using vob::validation_config::ValidationConfig;
-using namespace vob::validation_config::v0;
+using vob::models::validation_config::ValidationConfig;
+using namespace vob::models::validation_config::v0;
 using Elements = std::vector<ConfigurationElement>;
 using Lines = std::vector<std::string>;
 

@@ -18,7 +18,7 @@ namespace {
 
 namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
-using format_types::v0::FormatType;
+using models::format_types::v0::FormatType;
 
 constexpr std::string_view CONFIG = "config.json";
 constexpr std::string_view PACKAGE = "qj_media_dcr";
@@ -101,15 +101,15 @@ private:
             media::graph::validated_matching_id_format(room_.matching_id_format, room_.hash_matching_id);
         const bool drop_invalid_rows = features_.has(ENABLE_DROP_INVALID_ROWS);
         for (const auto& [dataset, leaf] : validated_datasets) {
-            const validation_config::ValidationConfig config = [&, dataset = dataset] {
+            const models::validation_config::ValidationConfig config = [&, dataset = dataset] {
                 switch (dataset) {
                     case Dataset::Audiences:
                         return media::graph::audiences_validation_config(matching_id_format, environment());
-                    case Dataset::Matching: return data_lab::v6::matching_validation_config(matching_id_format, std::nullopt);
-                    case Dataset::Segments: return data_lab::v6::segments_validation_config();
+                    case Dataset::Matching: return validation::matching_validation_config(matching_id_format, std::nullopt);
+                    case Dataset::Segments: return validation::segments_validation_config();
                     case Dataset::Demographics: break;
                 }
-                return data_lab::v6::demographics_validation_config();
+                return validation::demographics_validation_config();
             }();
             graph_.add_leaf(leaf, dataset == Dataset::Audiences || dataset == Dataset::Matching, true);
             if (!environment()) {

@@ -76,12 +76,12 @@ struct RoomDefinition {
     std::span<const std::string> observer_emails;
     std::span<const std::string> agency_emails;
     const std::vector<std::string>* data_partner_emails = nullptr;  // null when absent
-    format_types::v0::FormatType matching_id_format = format_types::v0::FormatType::String;
+    models::format_types::v0::FormatType matching_id_format = models::format_types::v0::FormatType::String;
     bool hash_matching_id = false;                 // hashMatchingIdWith is present (SHA256_HEX)
     std::optional<v0::ModelEvaluationConfig> model_evaluation{};
     std::string_view authentication_root_certificate_pem;
-    const enclave::EnclaveSpecificationV0* driver_enclave_specification = nullptr;
-    const enclave::EnclaveSpecificationV0* python_enclave_specification = nullptr;
+    const models::enclave::EnclaveSpecificationV0* driver_enclave_specification = nullptr;
+    const models::enclave::EnclaveSpecificationV0* python_enclave_specification = nullptr;
     std::uint32_t rate_limit_publish_data_window_seconds = 0;
     std::uint32_t rate_limit_publish_data_num_per_window = 0;
 };

@@ -4,9 +4,9 @@
 
 namespace vob::ab_media::compiler {
 
-feature::RequirementFlag dataset_flag(std::string name) {
-    using feature::KnownOrUnknownRequirementFlagValue;
-    using feature::RequirementFlagValue;
+models::feature::RequirementFlag dataset_flag(std::string name) {
+    using models::feature::KnownOrUnknownRequirementFlagValue;
+    using models::feature::RequirementFlagValue;
     return {std::move(name), KnownOrUnknownRequirementFlagValue::known(RequirementFlagValue::dataset())};
 }
 

@@ -16,11 +16,11 @@ namespace vob::ab_media::compiler {
 
 struct Creation {
     std::vector<std::string> features;
-    feature::ConsumerRequirements consumes;
+    models::feature::ConsumerRequirements consumes;
 };
 
 // A dataset flag of the requirements.
-feature::RequirementFlag dataset_flag(std::string name);
+models::feature::RequirementFlag dataset_flag(std::string name);
 
 // The features and requirements of a creation request. Versions 0 and 1 know neither the
 // dropping of invalid rows nor the validation of publisher datasets.
@@ -48,8 +48,8 @@ error::Result<Creation> create(const records::CreateAbMediaRecord<V>& r) {
     add_if(V >= 3, "FIXED_VALIDATION_DROP_DUPLICATES_BUG");
     add_if(V >= 5, "FIXED_VALIDATION_DROP_DUPLICATES_BUG_PANDAS");
 
-    using feature::RequirementFlag;
-    using feature::RequirementOp;
+    using models::feature::RequirementFlag;
+    using models::feature::RequirementOp;
     std::vector<RequirementFlag> optional;
     if (V >= 2) optional.push_back(RequirementFlag::from_supported("DROP_INVALID_ROWS"));
     optional.push_back(dataset_flag("DEMOGRAPHICS_DATA"));
@@ -68,7 +68,7 @@ error::Result<Creation> create(const records::CreateAbMediaRecord<V>& r) {
     required.push_back(RequirementOp::has(RequirementFlag::from_matching_id_hashing_algorithm(r.hash_matching_id_with)));
 
     return Creation{std::move(features),
-                    feature::ConsumerRequirements{.optional = std::move(optional),
+                    models::feature::ConsumerRequirements{.optional = std::move(optional),
                                                   .required = RequirementOp::all_of(std::move(required))}};
 }
 

@@ -55,7 +55,7 @@ struct CompilerVersion {
     }
     // The consumer requirements are not consulted.
     static error::Result<media::graph::CompiledRoom> compile(const Compute& compute, const std::vector<std::string>& features,
-                                                             const feature::ConsumerRequirements&) {
+                                                             const models::feature::ConsumerRequirements&) {
         return compiler::compile(N, policy, definition_of(compute), features);
     }
     static Compute upgrade(records::AbMediaComputeRecord<N - 1> previous)

@@ -17,11 +17,11 @@ namespace {
 
 namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
-using feature::RequirementFlag;
-using feature::RequirementFlagValue;
+using models::feature::RequirementFlag;
+using models::feature::RequirementFlagValue;
 using media::graph::execute_compute;
 using media::graph::retrieve_compute_result;
-using validation_config::ValidationConfig;
+using models::validation_config::ValidationConfig;
 
 constexpr std::string_view PYTHON_ENV = "__data_lab_python_env";
 constexpr std::string_view PYTHON_ENV_REQUIREMENTS = "pydantic==2.9.2";
@@ -43,16 +43,16 @@ constexpr std::array<std::string_view, DATASETS> dataset_flags{"", "SEGMENTS_DAT
                                                                "EMBEDDINGS_DATA"};
 
 // Whether `provides` offers dataset `d`, in either list.
-bool provided(const feature::Requirements& provides, Dataset d) {
+bool provided(const models::feature::Requirements& provides, Dataset d) {
     if (d == MATCHING) return true;
     const RequirementFlag flag{std::string(dataset_flags[d]),
-                               feature::KnownOrUnknownRequirementFlagValue::known(RequirementFlagValue::dataset())};
+                               models::feature::KnownOrUnknownRequirementFlagValue::known(RequirementFlagValue::dataset())};
     return provides.contains_optional(flag) || provides.contains_required(flag);
 }
 
-validation_config::v0::ColumnValidationV0 column(std::string name, format_types::v0::FormatType format,
+models::validation_config::v0::ColumnValidationV0 column(std::string name, models::format_types::v0::FormatType format,
                                                  bool allow_null) {
-    validation_config::v0::ColumnValidationV0 c;
+    models::validation_config::v0::ColumnValidationV0 c;
     c.name = std::move(name);
     c.format_type = format;
     c.allow_null = allow_null;
@@ -60,16 +60,16 @@ validation_config::v0::ColumnValidationV0 column(std::string name, format_types:
 }
 
 // user_id STRING, matching_id; user ids unique and matching ids unique, each by itself.
-ValidationConfig users_each_column_unique_config(format_types::v0::FormatType matching_id_format,
-                                                 std::optional<format_types::v0::HashingAlgorithm> hashing) {
-    using format_types::v0::FormatType;
-    using validation_config::v0::ColumnTuple;
-    validation_config::v0::ValidationConfigV0 config;
+ValidationConfig users_each_column_unique_config(models::format_types::v0::FormatType matching_id_format,
+                                                 std::optional<models::format_types::v0::HashingAlgorithm> hashing) {
+    using models::format_types::v0::FormatType;
+    using models::validation_config::v0::ColumnTuple;
+    models::validation_config::v0::ValidationConfigV0 config;
     config.columns.push_back(column("user_id", FormatType::String, false));
     config.columns.push_back(
         column("matching_id", media::graph::validated_matching_id_format(matching_id_format, hashing.has_value()), false));
-    validation_config::v0::TableValidationV0 table;
-    table.uniqueness = validation_config::v0::UniquenessValidationRule{{ColumnTuple{{0}}, ColumnTuple{{1}}}};
+    models::validation_config::v0::TableValidationV0 table;
+    table.uniqueness = models::validation_config::v0::UniquenessValidationRule{{ColumnTuple{{0}}, ColumnTuple{{1}}}};
     config.table = std::move(table);
     return config;
 }
@@ -78,7 +78,7 @@ template <unsigned V>
 class Compiler {
 public:
     Compiler(const StatisticsPolicy& policy, const records::DataLabCompute<V>& compute, FeatureSet features,
-             const feature::Requirements& provides)
+             const models::feature::Requirements& provides)
         : policy_(policy),
           compute_(compute),
           features_(std::move(features)),
@@ -157,9 +157,7 @@ private:
                                    " embedding columns (numEmbeddings): at most " +
                                    std::to_string(max_num_embeddings) + " are supported");
             }
-            configs[EMBEDDINGS] = policy_.embeddings_scope == EmbeddingsScope::Nullable
-                                      ? validation::embeddings_validation_config(compute_.num_embeddings)
-                                      : embeddings_validation_config(compute_.num_embeddings);
+            configs[EMBEDDINGS] = validation::embeddings_validation_config(compute_.num_embeddings, policy_.embeddings_scope);
         }
         return configs;
     }
@@ -249,7 +247,7 @@ private:
     const StatisticsPolicy& policy_;
     const records::DataLabCompute<V>& compute_;
     FeatureSet features_;
-    const feature::Requirements& provides_;
+    const models::feature::Requirements& provides_;
     media::graph::Graph graph_;
     Enclave driver_;
     Enclave python_;
@@ -258,25 +256,10 @@ private:
 
 }  // namespace
 
-validation_config::ValidationConfig embeddings_validation_config(std::uint64_t num_embeddings) {
-    using format_types::v0::FormatType;
-    validation_config::v0::ValidationConfigV0 config;
-    config.columns.reserve(num_embeddings + 2);
-    config.columns.push_back(column("user_id", FormatType::String, false));
-    config.columns.push_back(column("scope", FormatType::String, false));
-    for (std::uint64_t i = 0; i < num_embeddings; ++i) {
-        config.columns.push_back(column("e" + std::to_string(i), FormatType::Float, true));
-    }
-    validation_config::v0::TableValidationV0 table;
-    table.uniqueness = validation_config::v0::UniquenessValidationRule{{validation_config::v0::ColumnTuple{{0, 1}}}};
-    config.table = std::move(table);
-    return config;
-}
-
 template <unsigned V>
 error::Result<dr::DataRoom> GraphCode<V>::compile(const StatisticsPolicy& policy,
                                                   const records::DataLabCompute<V>& compute, FeatureSet features,
-                                                  const feature::Requirements& provides) {
+                                                  const models::feature::Requirements& provides) {
     return Compiler<V>(policy, compute, std::move(features), provides).compile();
 }
 
@@ -288,4 +271,4 @@ error::Result<dr::DataRoom> GraphCode<V>::compile(const StatisticsPolicy& policy
 #include "vob/data_lab/version_code.inc"
 
 // The enclave specification every version's compute definition holds: its JSON, compiled once.
-VOB_JSON_INSTANTIATE(vob::data_lab::compiler::EnclaveSpecification);
+VOB_JSON_INSTANTIATE(vob::data_lab::EnclaveSpecification);

@@ -31,6 +31,7 @@
 #include "vob/models/validation_config.hpp"
 #include "vob/proto/messages/data_room.hpp"
 #include "vob/resources/resource.hpp"
+#include "vob/validation/media_schemas.hpp"
 #include "vob/validation/nodes.hpp"
 #include "vob/validation/package_validation.hpp"
 
@@ -60,7 +61,7 @@ enum class DatasetNames : std::uint8_t { Dataset, Media };
 enum class UsersKeys : std::uint8_t { EachColumn, Pair };
 
 // The schema of the embeddings dataset: the "scope" column nullable (versions 0 to 12) or not.
-enum class EmbeddingsScope : std::uint8_t { Nullable, Required };
+using validation::EmbeddingsScope;
 
 // How datalab_config.json writes a dataset the lab does not provide: left out (versions 0 to 2)
 // or null.
@@ -72,14 +73,14 @@ using validation::Enclave;
 // One dataset's validation nodes: the list, the dataset's id, its rules, the static and Python
 // enclaves, force-Spark and drop-invalid-rows (a generation that takes no such option drops it).
 using DatasetValidation = error::Result<void> (*)(Elements&, std::string_view dataset,
-                                                  const validation_config::ValidationConfig&, Enclave driver,
+                                                  const models::validation_config::ValidationConfig&, Enclave driver,
                                                   Enclave python, bool force_spark, bool drop_invalid_rows);
 
 // The validation of generation `builder` (one of validation::vN::add_nodes_for_validation),
 // writing the validated dataset as Parquet where the generation can.
 template <const auto& builder>
 error::Result<void> validate_with(Elements& elements, std::string_view dataset,
-                                  const validation_config::ValidationConfig& config, Enclave driver, Enclave python,
+                                  const models::validation_config::ValidationConfig& config, Enclave driver, Enclave python,
                                   bool force_spark, bool drop_invalid_rows) {
     return builder(elements, {.leaf_id = dataset, .input_node_id = dataset, .config = config, .static_enclave = driver,
                               .python_enclave = python,
@@ -120,9 +121,6 @@ struct StatisticsPolicy {
 // embeddings have at most a few thousand dimensions.
 inline constexpr std::uint64_t max_num_embeddings = 65536;
 
-// user_id STRING, scope STRING, e0 ... e{n-1} FLOAT nullable; unique key (user_id, scope).
-validation_config::ValidationConfig embeddings_validation_config(std::uint64_t num_embeddings);
-
 // The code of compute version V on the graph: the DataRoom of a compute definition. A version
 // whose enclave resources are not all embedded is refused after every other check, naming the
 // first missing one. Defined in graph.cpp only, and compiled there for every version (the build
@@ -131,7 +129,7 @@ template <unsigned V>
 struct GraphCode {
     static error::Result<proto::data_room::DataRoom> compile(const StatisticsPolicy& policy,
                                                              const records::DataLabCompute<V>& compute,
-                                                             FeatureSet features, const feature::Requirements& provides);
+                                                             FeatureSet features, const models::feature::Requirements& provides);
 };
 
 // A compute version built on this graph.
@@ -142,7 +140,7 @@ struct StatisticsVersion {
     using Create = records::CreateDataLabCompute<N>;
 
     static error::Result<proto::data_room::DataRoom> compile(const Compute& compute, FeatureSet features,
-                                                             const feature::Requirements& provides) {
+                                                             const models::feature::Requirements& provides) {
         return GraphCode<N>::compile(policy, compute, std::move(features), provides);
     }
 };

@@ -144,7 +144,7 @@ error::Result<void> compile_table_leaf(const NodeV9& node, const LeafNodeV2& lea
     auto python = find_specification(c.specifications, validation_node.python_specification_id,
                                      "No python enclave specification found for '");
     if (!python) return std::unexpected(python.error());
-    const validation_config::ValidationConfig config = validation_config::v0::ValidationConfigV0{
+    const models::validation_config::ValidationConfig config = models::validation_config::v0::ValidationConfigV0{
         .columns = shared::collect_column_validations(table.columns),
         .table = validation_node.validation,
     };

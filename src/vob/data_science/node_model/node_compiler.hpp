@@ -55,7 +55,7 @@ using shared::WorkerProtocols;
 struct TableValidation {
     std::string_view leaf_id;    // X, the prefix of the pipeline's node ids
     std::string_view upload_id;  // "X_leaf", the node the dataset is uploaded to
-    const validation_config::ValidationConfig& config;
+    const models::validation_config::ValidationConfig& config;
     validation::Enclave driver;  // the static-content specification, with the Python protocol
     validation::Enclave python;
     bool force_spark = false;

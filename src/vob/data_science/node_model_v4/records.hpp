@@ -23,7 +23,7 @@ using data_science::shared::TableMapping;
 struct TableLeafNodeColumnV2 {
     std::string name;
     ColumnDataFormat data_format;
-    validation_config::v0::ColumnValidationV0 validation;
+    models::validation_config::v0::ColumnValidationV0 validation;
     friend bool operator==(const TableLeafNodeColumnV2&, const TableLeafNodeColumnV2&) = default;
 };
 
@@ -38,7 +38,7 @@ constexpr auto describe(json::For<TableLeafNodeColumnV2>) {
 struct ValidationNodeV2 {
     std::string static_content_specification_id;
     std::string python_specification_id;
-    validation_config::v0::TableValidationV0 validation;
+    models::validation_config::v0::TableValidationV0 validation;
     std::optional<bool> drop_invalid_rows;  // the key is left out when absent
     friend bool operator==(const ValidationNodeV2&, const ValidationNodeV2&) = default;
 };

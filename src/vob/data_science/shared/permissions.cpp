@@ -57,7 +57,7 @@ error::Result<void> add_enclave_specification_configuration_elements(EnclaveSpec
                            attestation.error().display());
     }
     if (const auto known = protocols.find(specification.id); known != protocols.end()) {
-        auto repeated = enclave::check_repeated(specification.id, known->second, attestation_named(elements, specification.id),
+        auto repeated = models::enclave::check_repeated(specification.id, known->second, attestation_named(elements, specification.id),
                                                 specification.worker_protocol, *attestation);
         if (!repeated) return repeated;
     }

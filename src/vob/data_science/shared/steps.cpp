@@ -10,9 +10,9 @@ error::Result<ParticipantMap> build_participant_map(const std::vector<Participan
         });
 }
 
-std::vector<validation_config::v0::ColumnValidationV0> collect_column_validations(
+std::vector<models::validation_config::v0::ColumnValidationV0> collect_column_validations(
     const std::vector<node_model_v4::TableLeafNodeColumnV2>& columns) {
-    std::vector<validation_config::v0::ColumnValidationV0> validations;
+    std::vector<models::validation_config::v0::ColumnValidationV0> validations;
     validations.reserve(columns.size());
     for (const auto& column : columns) validations.push_back(column.validation);
     return validations;

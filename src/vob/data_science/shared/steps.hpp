@@ -79,7 +79,7 @@ error::Result<void> take_node_map(std::vector<Node>& nodes, std::map<std::string
 }
 
 // The validation rule of each column of a table leaf, in column order.
-std::vector<validation_config::v0::ColumnValidationV0> collect_column_validations(
+std::vector<models::validation_config::v0::ColumnValidationV0> collect_column_validations(
     const std::vector<node_model_v4::TableLeafNodeColumnV2>& columns);
 
 // The dependencies of a SQLite node's container: each mount point's dependency, then the further

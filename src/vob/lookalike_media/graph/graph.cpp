@@ -415,7 +415,7 @@ std::optional<std::string_view> shared_view_script(std::string_view node) {
 template <unsigned V>
 error::Result<CompiledRoom> GraphCode<V>::compile(const GraphPolicy& policy,
                                                   const records::LookalikeMediaDcrCompute<V>& compute,
-                                                  const std::vector<std::string>& features, const feature::Requirements&) {
+                                                  const std::vector<std::string>& features, const models::feature::Requirements&) {
     return compile_source(policy, compute, features);
 }
 

@@ -89,7 +89,7 @@ struct GraphCode {
     static error::Result<media::graph::CompiledRoom> compile(const GraphPolicy& policy,
                                                              const records::LookalikeMediaDcrCompute<V>& compute,
                                                              const std::vector<std::string>& features,
-                                                             const feature::Requirements& requirements);
+                                                             const models::feature::Requirements& requirements);
 };
 
 // The code of flat room version V (0, 1 or 2) on the graph: the DataRoom of a flat room.
@@ -107,7 +107,7 @@ struct GraphVersion {
     using Create = records::CreateLookalikeMediaDcrCompute<N>;
 
     static error::Result<media::graph::CompiledRoom> compile(const Compute& compute, const std::vector<std::string>& features,
-                                                             const feature::Requirements& requirements) {
+                                                             const models::feature::Requirements& requirements) {
         return GraphCode<N>::compile(policy, compute, features, requirements);
     }
 };

@@ -14,9 +14,9 @@ namespace {
 
 namespace dr = proto::data_room;
 namespace cc = proto::compute_container;
-using feature::RequirementFlag;
-using feature::RequirementFlagValue;
-using feature::RequirementOp;
+using models::feature::RequirementFlag;
+using models::feature::RequirementFlagValue;
+using models::feature::RequirementOp;
 
 constexpr std::string_view ENABLE_LOOKALIKE = "ENABLE_LOOKALIKE";
 constexpr std::string_view ENABLE_INSIGHTS = "ENABLE_INSIGHTS";
@@ -36,9 +36,9 @@ constexpr std::string_view ACTIVATED_AUDIENCES = "activated_audiences.json";
 
 // ----- creation ---------------------------------------------------------------------------------
 
-RequirementFlag dataset_flag(std::string name) { return {std::move(name), feature::KnownOrUnknownRequirementFlagValue::known(RequirementFlagValue::dataset())}; }
+RequirementFlag dataset_flag(std::string name) { return {std::move(name), models::feature::KnownOrUnknownRequirementFlagValue::known(RequirementFlagValue::dataset())}; }
 RequirementFlag supported_flag(std::string name) {
-    return {std::move(name), feature::KnownOrUnknownRequirementFlagValue::known(RequirementFlagValue::supported())};
+    return {std::move(name), models::feature::KnownOrUnknownRequirementFlagValue::known(RequirementFlagValue::supported())};
 }
 
 // ----- compile ----------------------------------------------------------------------------------
@@ -509,7 +509,7 @@ error::Result<records::Created<V>> GraphCode<V>::create(const GraphPolicy& polic
     }
     required.push_back(RequirementOp::has(std::move(*format_flag)));
     required.push_back(RequirementOp::has(RequirementFlag::from_matching_id_hashing_algorithm(r.hash_matching_id_with)));
-    feature::ConsumerRequirements consumes{
+    models::feature::ConsumerRequirements consumes{
         .optional = {dataset_flag("DEMOGRAPHICS_DATA"), dataset_flag("EMBEDDINGS_DATA"), dataset_flag("SEGMENTS_DATA"),
                      supported_flag("MULTIPLE_MATCHING_ID")},
         .required = RequirementOp::all_of(std::move(required))};
@@ -521,7 +521,7 @@ error::Result<records::Created<V>> GraphCode<V>::create(const GraphPolicy& polic
 template <unsigned V>
 error::Result<CompiledRoom> GraphCode<V>::compile(const GraphPolicy& policy, const records::MediaInsightsCompute<V>& compute,
                                                 const std::vector<std::string>& features,
-                                                const feature::ConsumerRequirements&) {
+                                                const models::feature::ConsumerRequirements&) {
     Compiler<V> compiler(policy, compute, features);
     if (auto r = compiler.add_compute_nodes(); !r) return std::unexpected(std::move(r.error()));
 

@@ -109,7 +109,7 @@ struct GraphCode {
     static error::Result<media::graph::CompiledRoom> compile(const GraphPolicy& policy,
                                                              const records::MediaInsightsCompute<V>& compute,
                                                              const std::vector<std::string>& features,
-                                                             const feature::ConsumerRequirements& consumes);
+                                                             const models::feature::ConsumerRequirements& consumes);
 };
 
 // A compute version of the graph: its records, its policy's create and compile, and the upgrade
@@ -122,7 +122,7 @@ struct GraphVersion {
 
     static error::Result<records::Created<N>> create(Create request) { return GraphCode<N>::create(policy, std::move(request)); }
     static error::Result<media::graph::CompiledRoom> compile(const Compute& compute, const std::vector<std::string>& features,
-                                                             const feature::ConsumerRequirements& consumes) {
+                                                             const models::feature::ConsumerRequirements& consumes) {
         return GraphCode<N>::compile(policy, compute, features, consumes);
     }
     static Compute upgrade(records::MediaInsightsCompute<N - 1> previous)
