@@ -111,7 +111,7 @@ TEST(AbMediaCompile, DatasetsAreValidatedWithTheStandardRules) {
     RoomDefinition definition = room.definition();
     definition.matching_id_format = FormatType::Email;
     definition.hash_matching_id = true;
-    error::Result<dr::DataRoom> compiled = compile(v7::policy, definition, {});
+    error::Result<dr::DataRoom> compiled = compile(7, v7::policy, definition, {});
     ASSERT_TRUE(compiled) << compiled.error().message;
     const struct {
         std::string leaf;
