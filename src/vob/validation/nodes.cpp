@@ -115,28 +115,46 @@ std::vector<std::string> mounted_nodes(const std::vector<cc::MountPoint>& mounts
     return nodes;
 }
 
+std::size_t ElementIndex::slot_of(const Elements& elements, std::string_view id, std::size_t hash) const {
+    return slots_.probe(hash, [&](std::size_t entry) {
+        ++probed_;
+        return ids_[entry].hash == hash && elements[ids_[entry].first].id == id;
+    });
+}
+
 void ElementIndex::refresh(const Elements& elements) {
-    if (elements.size() < hashes_.size()) {
+    if (elements.size() < next_.size()) {
         slots_.clear();
-        hashes_.clear();
+        ids_.clear();
+        next_.clear();
         vouched_.clear();
     }
-    slots_.reserve(elements.size(), hashes_.size(), [&](std::size_t position) { return hashes_[position]; });
-    for (std::size_t position = hashes_.size(); position < elements.size(); ++position) {
-        const std::size_t hash = base::text_hash(elements[position].id);
-        slots_.place(slots_.probe(hash, [](std::size_t) { return false; }), position);
-        hashes_.push_back(hash);
+    for (std::size_t position = next_.size(); position < elements.size(); ++position) {
+        next_.push_back(0);
+        const std::string_view id = elements[position].id;
+        const std::size_t hash = base::text_hash(id);
+        slots_.reserve(ids_.size() + 1, ids_.size(), [&](std::size_t entry) { return ids_[entry].hash; });
+        const std::size_t slot = slot_of(elements, id, hash);
+        if (slots_.holds(slot)) {
+            Id& under = ids_[slots_.entry(slot)];
+            next_[under.last] = position;
+            under.last = position;
+        } else {
+            slots_.place(slot, ids_.size());
+            ids_.push_back({hash, position, position});
+        }
     }
 }
 
 void ElementIndex::positions_of(const Elements& elements, std::string_view id, std::vector<std::size_t>& positions) const {
     if (slots_.empty()) return;
-    const std::size_t hash = base::text_hash(id);
-    // Every element under the id lies on the probe from its hash.
-    slots_.probe(hash, [&](std::size_t position) {
-        if (hashes_[position] == hash && elements[position].id == id) positions.push_back(position);
-        return false;
-    });
+    const std::size_t slot = slot_of(elements, id, base::text_hash(id));
+    if (!slots_.holds(slot)) return;
+    // A later position is never 0, which ends the chain.
+    for (std::size_t position = ids_[slots_.entry(slot)].first;; position = next_[position]) {
+        positions.push_back(position);
+        if (next_[position] == 0) break;
+    }
 }
 
 bool ElementIndex::vouched(std::size_t position, const void* check) const {

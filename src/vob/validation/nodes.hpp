@@ -101,7 +101,9 @@ bool same_static_content_on_any_enclave(const ConfigurationElement& found, std::
 // The positions of a list's elements by id, for a list that elements are only ever appended to
 // (the list of one compile). Each refresh indexes the elements appended since the last one, so
 // that over a compile every element is indexed once and a lookup costs the same however long
-// the list has grown.
+// the list has grown. A list may hold many elements under one id (a table leaf listed again adds
+// its dataset's nodes again): the table holds each id once, with its positions chained in list
+// order, so that neither indexing nor a lookup walks past the elements under one id.
 class ElementIndex {
 public:
     // Brings the index up to date with `elements`, the list it is kept for (a shorter list than
@@ -109,8 +111,12 @@ public:
     void refresh(const Elements& elements);
 
     // Appends to `positions` the position of every element of `elements` (as of the last refresh)
-    // whose id is `id`.
+    // whose id is `id`, in list order.
     void positions_of(const Elements& elements, std::string_view id, std::vector<std::size_t>& positions) const;
+
+    // The ids the probes of refresh and positions_of have passed or stopped at since the index
+    // was made: what indexing and looking up have cost.
+    std::size_t probed() const { return probed_; }
 
     // Whether the element at `position` has passed the check that `check` stands for (see
     // ElementsUnder::all_genuine), and the record that it has.
@@ -118,8 +124,18 @@ public:
     void vouch(std::size_t position, const void* check);
 
 private:
-    base::HashSlots slots_;            // over the positions indexed
-    std::vector<std::size_t> hashes_;  // the hash of the id at each position indexed
+    struct Id {
+        std::size_t hash = 0;
+        std::size_t first = 0;  // the positions of the elements under the id, chained through next_
+        std::size_t last = 0;
+    };
+    // The entry of `id` (of hash `hash`) in ids_, or the empty slot where it goes.
+    std::size_t slot_of(const Elements& elements, std::string_view id, std::size_t hash) const;
+
+    base::HashSlots slots_;            // over ids_
+    std::vector<Id> ids_;              // each id indexed once, in the order first met
+    std::vector<std::size_t> next_;    // for each position indexed, the next under its id (0: none)
+    mutable std::size_t probed_ = 0;
     std::vector<std::pair<std::size_t, const void*>> vouched_;  // (position, check) passed
 };
 

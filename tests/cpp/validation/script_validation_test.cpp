@@ -332,9 +332,10 @@ TEST(ScriptValidation, SharedIdentifiersAreReserved) {
 
 namespace {
 
-// One index kept over a list that grows by datasets and by other nodes between them finds what a
-// read of the whole list finds: the lists come out the same, and a runner appended after the
-// index was last brought up to date is still refused.
+// One index kept over a list that grows by datasets (one of them listed again, which adds its
+// nodes again under the same ids) and by other nodes between them finds what a read of the whole
+// list finds: the lists come out the same, and a runner appended after the index was last brought
+// up to date is still refused.
 TEST(ScriptValidation, IndexKeptAsTheListGrows) {
     namespace sp = validation::script_policies;
     for (const auto* policy : {&sp::v2, &sp::v3, &sp::v4, &sp::v5, &sp::v6, &sp::v7}) {
@@ -346,7 +347,7 @@ TEST(ScriptValidation, IndexKeptAsTheListGrows) {
         };
         Elements read, looked_up;
         validation::ElementIndex index;
-        for (const std::string x : {"a", "b", "c"}) {
+        for (const std::string x : {"a", "b", "a", "c", "a"}) {
             for (Elements* elements : {&read, &looked_up}) elements->push_back(leaf(x));
             ASSERT_TRUE(add_to(read, x, {}).has_value());
             ASSERT_TRUE(add_to(looked_up, x, {&index}).has_value());
