@@ -577,8 +577,10 @@ bool TextReader::skip_number(bool converting, Number* out) {
             digits = digits * 10 + static_cast<std::uint64_t>(*q - '0');
             ++count;
         }
+        // The scale only falls from here: the fraction is left once it is below the exact range,
+        // so that it stays within [-23, 400) however many zeros follow the point.
         int scale = static_cast<int>(exponent);
-        for (const char* q = frac_begin; q < frac_end && count <= 15; ++q) {
+        for (const char* q = frac_begin; q < frac_end && count <= 15 && scale >= -22; ++q) {
             if (leading && *q == '0') {
                 --scale;
                 continue;

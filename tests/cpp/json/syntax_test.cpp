@@ -240,6 +240,36 @@ TEST(JsonSyntax, NumbersOfManyDigitsOrFarExponents) {
     }
 }
 
+// The zeros between the point and the first other digit lower the power of ten a number of few
+// digits is scaled by: the exact conversion takes it down to 10^-22 and leaves the number to the
+// correctly rounded one from the zero that takes it lower, whatever the exponent it starts from
+// and however many zeros follow (past 2^32 zeros, a count that wrapped would bring it back).
+TEST(JsonSyntax, ZerosAfterThePointOnBothSidesOfTheExactScale) {
+    const struct {
+        std::size_t zeros;
+        const char* digits;
+        const char* exponent;
+    } cases[] = {
+        // From no exponent: 10^-22 after 21 zeros and one digit, or 20 zeros and two.
+        {20, "5", ""}, {21, "5", ""}, {22, "5", ""}, {23, "5", ""}, {20, "25", ""}, {21, "25", ""},
+        {7, "123456789012345", ""}, {8, "123456789012345", ""}, {4, "5", "e-17"}, {5, "5", "e-17"},
+        // From the exponents furthest from zero that the exact conversion starts from.
+        {375, "5", "e399"}, {376, "5", "e399"}, {377, "5", "e399"}, {419, "5", "e398"}, {420, "5", "e398"},
+        {421, "5", "e398"}, {0, "5", "e-22"}, {0, "5", "e-23"}, {0, "5", "e-399"},
+        // Far more zeros than the exact range holds.
+        {100000, "5", "e399"}, {100000, "9007199254740993", "e-300"}, {100000, "5", ""},
+    };
+    for (const auto& c : cases) {
+        for (const char* sign : {"", "-"}) {
+            const std::string text = sign + ("0." + std::string(c.zeros, '0')) + c.digits + c.exponent;
+            const auto read = json::from_text<double>(text);
+            ASSERT_TRUE(read.has_value()) << text << ": " << read.error().display();
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr)))
+                << sign << "0." << c.zeros << " zeros " << c.digits << c.exponent;
+        }
+    }
+}
+
 // An exponent below -2147483647 is read whole: with 214,748,365 digits before the point, the
 // value is still 10^-1932735283, zero.
 TEST(JsonSyntax, ExponentBeyond32BitsAgainstAsManyDigits) {
