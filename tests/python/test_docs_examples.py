@@ -83,10 +83,12 @@ def installed_packages(text: str) -> list[list[str]]:
 
 
 def test_readme_prerequisites_are_what_ci_installs():
-    module, tests = installed_packages((ROOT / "README.md").read_text())
+    module, tests, benchmarks = installed_packages((ROOT / "README.md").read_text())
     # What `pip install .` needs comes first, what the tests add after; CI installs the same two lists.
+    # The benchmarks' own packages come last, and CI, which runs no benchmark, leaves them out.
     assert {"g++", "libssl-dev", "python3-dev"} <= set(module) and "libgtest-dev" not in module
     assert "sqlite3" in tests and "clang-19" in tests
+    assert benchmarks == ["libsimdjson-dev"]
     assert [module, tests] == installed_packages((ROOT / ".ci" / "run").read_text())
 
 
