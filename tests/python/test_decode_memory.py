@@ -20,6 +20,16 @@ from test_verify_exact import delimited
 # resident size before the call and the size of the answer (bytes). Each call decodes its input first and fails right after:
 # verify_data_room on the high-level JSON "{}", a retrieved room's response on its unset data_room;
 # the published datasets are answered.
+#
+# The files mapped into the process (the module's code and constants, the interpreter's, the C and
+# C++ libraries') are mapped in whole before the call. Otherwise the pages of code the call runs for
+# the first time join the resident size during the call, and how many they are depends on the page
+# cache, not on the call: the kernel maps the whole of the cached block (folio) a fault lands in, and
+# a file written or read in large blocks is cached in large ones. Compiling a lookalike-media room
+# of 5,000 users mapped in 2.7 MB of code with the module cached in small blocks (1.68 times the
+# compiled room in all) and 6.0 MB with the module written in 2 MB blocks (2.08 times); with the
+# files mapped in first it takes 1.32 times whatever the cache holds, the same on the Release and the
+# dev build.
 CHILD = r"""
 import gc
 import pickle
@@ -41,6 +51,33 @@ def status(key):
     raise SystemExit("no " + key)
 
 
+def map_in_files():
+    # Reads every readable mapping of a file through /proc/self/mem, which maps its pages into the
+    # process as the process's own reads would. The reads go to one small buffer, which the heap
+    # reuses, so that the allocator is left as it was (a large buffer, freed, would raise glibc's
+    # threshold for allocating with mmap).
+    with open("/proc/self/maps") as maps:
+        mappings = [line.split() for line in maps]
+    buffer = memoryview(bytearray(1 << 14))
+    with open("/proc/self/mem", "rb", buffering=0) as memory:
+        for fields in mappings:
+            if len(fields) < 6 or not fields[5].startswith("/") or not fields[1].startswith("r"):
+                continue
+            start, end = (int(bound, 16) for bound in fields[0].split("-"))
+            try:
+                memory.seek(start)
+                while start < end and (read := memory.readinto(buffer[:end - start])):
+                    start += read
+            except OSError:
+                # A mapping that runs past the end of its file ends where the file does.
+                pass
+
+
+try:
+    map_in_files()
+except OSError:
+    # Without /proc/self/mem the peak counts the pages of code that the call maps in.
+    pass
 gc.collect()
 before = status("VmRSS")
 try:
@@ -187,6 +224,10 @@ def many_users_room(family):
 
 @pytest.mark.parametrize("family", ["media_insights", "lookalike_media", "ab_media"])
 def test_compiling_a_room_of_many_users_takes_twice_the_room_at_most(family, tmp_path):
+    """The peak holds the bytes object the room is written into, the compiled room that writes it
+    and what the heap keeps of reading the stored room and compiling it: 1.32 times the compiled
+    room for lookalike media and media insights and 1.16 for AB media, on the Release and the dev
+    build alike, once the code the call runs is mapped in before it (see CHILD)."""
     import _vob_py
 
     create, request, compile_ = many_users_room(family)
