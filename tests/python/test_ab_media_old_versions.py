@@ -3,7 +3,7 @@ requirements, compute definition), creation errors, compile decoded by the proto
 2 to 5: the graph of version 6 carrying the version's own package archive; versions 0 and 1: their
 own graph, version 1 differing from version 0 in its archive and its user-list scripts; refused
 while a resource is not embedded, after every other compile error), and the upgrade of each to
-version 7, which compiles. The graphs' differences are tested in C++ with stand-in resources
+the latest version, which compiles. The graphs' differences are tested in C++ with stand-in resources
 (tests/cpp/ab_media_compiler/graph_by_version_test.cpp).
 """
 
@@ -12,6 +12,7 @@ import json
 import pytest
 
 import _vob_py
+from support.versions import latest
 from test_ab_media_compile import (ALWAYS, COMPILE, CREATE, DEBUG, DL, DP, DROP, HIDE, INS, LAL, MPE, PARTICIPANTS, RATE,
                                    REM, ROLES, RULE, SCRIPTS, SWITCHES_OFF, E, L, R, by_id, compiled, create,
                                    create_request, failure, graph_ids, grants, ids, image, role_lists, room_with,
@@ -21,6 +22,7 @@ OLD = [2, 3, 4, 5]
 FIRST = [0, 1]
 ARCHIVES = {0: "v0", 1: "v1", 2: "v2", 3: "v2", 4: "v4", 5: "v4"}
 # The validation-fix flags that close each version's feature list.
+LATEST = latest("ab_media")
 FIXES = {2: [], 3: ALWAYS[3:4], 4: ALWAYS[3:4], 5: ALWAYS[3:5], 6: ALWAYS[3:5], 7: ALWAYS[3:5]}
 
 
@@ -297,18 +299,18 @@ def test_versions_0_and_1_elements_and_permissions(version, features):
 
 
 # ---------------------------------------------------------------------------------------------
-# Upgrade to version 7
+# Upgrade to the latest version
 
 @pytest.mark.parametrize("version", [*FIRST, *OLD])
-def test_upgrade_to_version_7_keeps_features_and_compiles(version):
+def test_upgrade_to_the_latest_version_keeps_features_and_compiles(version):
     room = create(version, enableLookalikeAudiences=True, enableInsights=True, hashMatchingIdWith="SHA256_HEX",
                   rateLimitPublishDataNumPerWindow=0)
     upgraded = json.loads(_vob_py.upgrade_ab_media_dcr_to_latest(json.dumps(room)))
     assert upgraded["v0"]["features"] == room["v0"]["features"]
     assert upgraded["v0"]["consumes"] == room["v0"]["consumes"]
-    assert upgraded["v0"]["compute"] == {"v7": room["v0"]["compute"][f"v{version}"]}
+    assert upgraded["v0"]["compute"] == {f"v{LATEST}": room["v0"]["compute"][f"v{version}"]}
     data_room = _vob_py.compile_ab_media_dcr_serialized(json.dumps(upgraded))
-    latest = create(7, enableLookalikeAudiences=True, enableInsights=True, hashMatchingIdWith="SHA256_HEX",
-                    rateLimitPublishDataNumPerWindow=0)
-    latest["v0"]["features"] = room["v0"]["features"]
-    assert data_room == _vob_py.compile_ab_media_dcr_serialized(json.dumps(latest))
+    latest_room = create(LATEST, enableLookalikeAudiences=True, enableInsights=True, hashMatchingIdWith="SHA256_HEX",
+                         rateLimitPublishDataNumPerWindow=0)
+    latest_room["v0"]["features"] = room["v0"]["features"]
+    assert data_room == _vob_py.compile_ab_media_dcr_serialized(json.dumps(latest_room))

@@ -1,6 +1,6 @@
 """RA-vazev rooms and requests end to end through the module: creation requests of every version
-(read with their errors and places), features, requirements, the upgrade to compute version 7 with
-its three prefixes, and requests and responses of every kind, driver requests decoded by the
+(read with their errors and places), features, requirements, the upgrade to the latest compute version
+with its three prefixes, and requests and responses of every kind, driver requests decoded by the
 independent protobuf oracle. The rooms here hold no attestation specification, so a request or
 response that compiles one meets that compile error, whatever the room's version.
 """
@@ -10,6 +10,7 @@ import json
 import pytest
 
 import _vob_py
+from support.versions import UNKNOWN_VERSION, latest, numbers, one_of
 from test_media_insights import delimited, failure, parse, pb  # noqa: F401 (pb is a fixture)
 
 CREATE = "Failed to create Duveradu Duziruz DCR: "
@@ -20,6 +21,9 @@ DECODE = "Failed to decode input: "
 UPGRADE = "Failed to upgrade Duveradu Duziruz DCR: "
 REQUEST = "Failed to compile Duveradu Duziruz request: "
 RESPONSE = "Failed to decompile Duveradu Duziruz response: "
+
+VERSIONS = numbers("ab_media")
+LATEST = f"v{latest('ab_media')}"
 
 ENCLAVE = {"id": "e", "attestationProtoBase64": "", "workerProtocol": 1}
 CREATION = {
@@ -71,13 +75,13 @@ def compile_error(room_):
     return found[len(COMPILE):]
 
 
-@pytest.mark.parametrize("version", range(8))
+@pytest.mark.parametrize("version", VERSIONS)
 def test_every_version_creates_its_room_and_compiles_it(version):
     created = json.loads(_vob_py.create_ab_media_dcr_serialized(json.dumps({f"v{version}": CREATION})))
     assert list(created["v0"]["compute"]) == [f"v{version}"]
     assert created["v0"]["compute"][f"v{version}"]["matchingIdFormat"] == "EMAIL"
     # The stored room reaches its version's compiler, which meets the missing attestation first.
-    assert compile_error(created) == compile_error(room({"v7": COMPUTE}))
+    assert compile_error(created) == compile_error(room({LATEST: COMPUTE}))
 
 
 def place(text, anchor):
@@ -88,8 +92,8 @@ def place(text, anchor):
 
 
 @pytest.mark.parametrize("request_, message, anchor", [
-    ({"v8": CREATION},
-     "unknown variant `v8`, expected one of `v0`, `v1`, `v2`, `v3`, `v4`, `v5`, `v6`, `v7`", '"v8"'),
+    ({f"v{UNKNOWN_VERSION}": CREATION},
+     f"unknown variant `v{UNKNOWN_VERSION}`, expected one of {one_of(f'v{n}' for n in VERSIONS)}", f'"v{UNKNOWN_VERSION}"'),
     ({"v7": {k: v for k, v in CREATION.items() if k not in ("id", "name")}}, "missing field `id`", "\n }"),
     ({"v1": {k: v for k, v in CREATION.items() if k != "enableRuleBasedAudiences"}},
      "missing field `enableRuleBasedAudiences`", "\n }"),
@@ -139,7 +143,7 @@ def test_creation_extra_keys_and_bare_tags():
 # Features, requirements, compile, upgrade
 
 @pytest.mark.parametrize("compute", [
-    {"v7": COMPUTE}, None, {"v8": COMPUTE}, {"v6": COMPUTE, "v7": COMPUTE}, "v7",
+    {LATEST: COMPUTE}, None, {f"v{UNKNOWN_VERSION}": COMPUTE}, {"v6": COMPUTE, "v7": COMPUTE}, "v7",
     {"v7": {k: v for k, v in COMPUTE.items() if k != "id"}},
     {"v5": {**COMPUTE, "modelEvaluation": {"preScopeMerge": None, "postScopeMerge": []}}},
 ])
@@ -151,7 +155,7 @@ def test_features_and_requirements_whatever_the_compute(compute):
 
 @pytest.mark.parametrize("compute, message", [
     (None, "Unknown media insights computation definition"),
-    ({"v8": COMPUTE}, "Unknown media insights computation definition"),
+    ({f"v{UNKNOWN_VERSION}": COMPUTE}, "Unknown media insights computation definition"),
     ({"v7": {k: v for k, v in COMPUTE.items() if k != "matchingIdFormat"}},
      "Unknown media insights computation definition"),
 ])
@@ -159,12 +163,12 @@ def test_compile_refusals(compute, message):
     assert failure(_vob_py.compile_ab_media_dcr_serialized, json.dumps(room(compute))) == COMPILE + message
 
 
-@pytest.mark.parametrize("version", range(8))
-def test_upgrade_reaches_version_7_with_members_features_and_requirements_unchanged(version):
+@pytest.mark.parametrize("version", VERSIONS)
+def test_upgrade_reaches_the_latest_version_with_members_features_and_requirements_unchanged(version):
     # Members in another order, an unknown member, spaces: the result is normalised.
     shuffled = dict(reversed(list(COMPUTE.items())), unknown=[1])
     upgraded = _vob_py.upgrade_ab_media_dcr_to_latest(json.dumps(room({f"v{version}": shuffled}), indent=2))
-    assert upgraded == compact(room({"v7": COMPUTE}))
+    assert upgraded == compact(room({LATEST: COMPUTE}))
 
 
 def test_upgrade_defaults_and_failures():
@@ -173,8 +177,8 @@ def test_upgrade_defaults_and_failures():
                          "rateLimitPublishDataWindowSeconds", "rateLimitPublishDataNumPerWindow")}
     expected = {**COMPUTE, "dataPartnerEmails": None, "hashMatchingIdWith": None, "modelEvaluation": None,
                 "rateLimitPublishDataWindowSeconds": 604800, "rateLimitPublishDataNumPerWindow": 10}
-    assert _vob_py.upgrade_ab_media_dcr_to_latest(json.dumps(room({"v2": bare}))) == compact(room({"v7": expected}))
-    assert (failure(_vob_py.upgrade_ab_media_dcr_to_latest, json.dumps(room({"v8": COMPUTE})))
+    assert _vob_py.upgrade_ab_media_dcr_to_latest(json.dumps(room({"v2": bare}))) == compact(room({LATEST: expected}))
+    assert (failure(_vob_py.upgrade_ab_media_dcr_to_latest, json.dumps(room({f"v{UNKNOWN_VERSION}": COMPUTE})))
             == UPGRADE + "Cannot convert an unknown compute payload to a next version")
     assert (failure(_vob_py.upgrade_ab_media_dcr_to_latest, '{"v1":{}}')
             == DECODE + 'Error("unknown variant `v1`, expected `v0`", line: 1, column: 5)')
@@ -338,7 +342,7 @@ def test_dataset_answers(pb):
     ("retrieveDataRoom", {"retrieveDataRoomResponse": {"data_room": {}}},
      "High-level representation not set in DCR, cannot interpret as Media DCR"),
     ("retrieveDataRoom", {"retrieveDataRoomResponse": {
-        "data_room": {}, "high_level_representation": json.dumps(room({"v8": {}})).encode() + b"\n"}},
+        "data_room": {}, "high_level_representation": json.dumps(room({f"v{UNKNOWN_VERSION}": {}})).encode() + b"\n"}},
      "Unknown media insights computation definition"),
     ("retrieveDataRoom", {"retrieveDataRoomResponse": {
         "data_room": {}, "high_level_representation": json.dumps(room({"v1": COMPUTE})).encode()}},

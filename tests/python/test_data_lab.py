@@ -11,6 +11,7 @@ from pathlib import Path
 import pytest
 
 import _vob_py
+from support import versions
 from test_media_insights import (attestation, by_id, create as create_media_insights, enclave_spec, failure, ids,
                                  image, mounts, parse, pb, permission_names, static_content)
 
@@ -179,8 +180,9 @@ def array_form(pb, version, count):
 @pytest.mark.parametrize("text, message", [
     ("", "EOF while parsing a value at line 1 column 0"),
     ("{}", "expected value at line 1 column 2"),
-    ('{"v999999":{}}', "unknown variant `v999999`, expected one of `v0`, `v1`, `v2`, `v3`, `v4`, `v5`, `v6`, `v7`, "
-                       "`v8`, `v9`, `v10`, `v11`, `v12`, `v13`, `v14`, `v15` at line 1 column 10"),
+    (f'{{"v{versions.UNKNOWN_VERSION}":{{}}}}',
+     f"unknown variant `v{versions.UNKNOWN_VERSION}`, expected one of "
+     f"{versions.one_of(f'v{n}' for n in versions.numbers('data_lab'))} at line 1 column {len(str(versions.UNKNOWN_VERSION)) + 4}"),
     ('"v15"', "invalid type: unit variant, expected newtype variant"),
     ("[]", "expected value at line 1 column 1"),
     ('{"v15":1}', "invalid type: integer `1`, expected struct CreateDataLabComputeV15 at line 1 column 8"),
@@ -211,7 +213,7 @@ def test_creation_array_forms(pb):
 
 
 def test_created_data_labs_read_back_with_their_version(pb):
-    for version in range(16):
+    for version in versions.numbers("data_lab"):
         lab = create(pb, version)
         assert list(json.loads(lab)["v0"]["compute"]) == [f"v{version}"]
         # Writing back through the update leaves a created data lab as it is apart from the three members.
@@ -448,7 +450,7 @@ def test_attestation_errors(pb, driver, python, message):
 
 def test_unknown_and_unbuilt_computes(pb):
     lab = json.loads(create(pb, 15))
-    for compute in ({"v999999": {}}, None, {"v15": {"id": "x"}}, "v15", {"v15": lab["v0"]["compute"]["v15"], "v14": {}}):
+    for compute in ({f"v{versions.UNKNOWN_VERSION}": {}}, None, {"v15": {"id": "x"}}, "v15", {"v15": lab["v0"]["compute"]["v15"], "v14": {}}):
         unknown = dict(lab["v0"], compute=compute)
         text = json.dumps({"v0": unknown})
         assert failure(_vob_py.compile_data_lab_serialized, text) == COMPILE + UNKNOWN

@@ -8,6 +8,7 @@ accepted grows with them, so unknown-tag messages are checked here only up to th
 import pytest
 
 import _vob_py
+from support.versions import UNKNOWN_VERSION
 
 DECODE = "Failed to decode input: "
 
@@ -48,7 +49,7 @@ def test_envelope_shape_errors_in_debug_form(read, text, message, line, column):
 @pytest.mark.parametrize("read", READERS)
 @pytest.mark.parametrize("text, tag", [
     ('{"v3":{}}', "v3"),
-    ('{"v17":{}}', "v17"),
+    (f'{{"v{UNKNOWN_VERSION}":{{}}}}', f"v{UNKNOWN_VERSION}"),
     ('{"V16":{}}', "V16"),
     ('{"v016":{}}', "v016"),
     (' { "v4 " : {} } ', "v4 "),

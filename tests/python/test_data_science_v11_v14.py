@@ -1,7 +1,7 @@
 """Data-science versions 11 to 14 end to end through the module: the same rooms compiled under every
 version, with the oracle reading what comes out; what each version compiles differently (table-leaf
 validation, Snowflake imports, dataset sinks); commits and contexts per version; and the upgrade
-road from versions 9 and 10 through 11 to 14 up to version 16.
+road from versions 9 and 10 through 11 to 14 up to the latest version.
 """
 
 import json
@@ -10,6 +10,7 @@ import re
 import pytest
 
 import _vob_py
+from support.versions import latest
 from test_data_science_v16 import (BASE_NODES, COMPILE, FAILURES, HAZARDS, PEOPLE, READER_CASES, SNOWFLAKE, branch,
                                    by_id, commit, compile_failure, compile_room, configuration, dataset_sink,
                                    elements_of, enclave_spec, environment, export_connector, image, import_connector,
@@ -18,12 +19,13 @@ from test_data_science_v16 import (BASE_NODES, COMPILE, FAILURES, HAZARDS, PEOPL
                                    static_room, synthetic, table_leaf)
 
 NEW = [11, 12, 13, 14]
-BUILT = list(range(9, 17))
+LATEST = latest("data_science")
+BUILT = list(range(9, LATEST + 1))
 DECODE = "Failed to decode input: "
 
 
 def all_kinds_but_the_differences():
-    """One node of every kind whose elements no version between 9 and 16 compiles differently."""
+    """One node of every kind whose elements no version from 9 on compiles differently."""
     return [
         raw_leaf("cred", "Cred"), sql("q", "Q", [("c", "cred")]), sqlite("s", "S", [("a", "cred"), ("b", "q")]),
         environment("env", "Env"), python_script("p", "P", ["cred", "m"], "env", [("util.py", "x = 1\n")]),
@@ -267,12 +269,12 @@ def road_room(pb):
 
 
 @pytest.mark.parametrize("version", [9, 10, 11, 12, 13, 14])
-def test_rooms_upgrade_along_the_road_to_version_16(pb, version):
+def test_rooms_upgrade_along_the_road_to_the_latest_version(pb, version):
     config, commits = road_room(pb)
-    for text, latest in ((static_room(config, version), static_room(config)),
-                         (interactive_room(config, commits, version), interactive_room(config, commits))):
+    for text, latest_room in ((static_room(config, version), static_room(config, LATEST)),
+                              (interactive_room(config, commits, version), interactive_room(config, commits, LATEST))):
         upgraded = _vob_py.upgrade_data_science_data_room_to_latest(text)
-        assert upgraded.encode() == _vob_py.compile_data_science_data_room(latest).high_level
+        assert upgraded.encode() == _vob_py.compile_data_science_data_room(latest_room).high_level
 
 
 @pytest.mark.parametrize("version", NEW)
@@ -289,7 +291,7 @@ def test_the_reader_names_every_built_version(pb):
     message = compile_failure('{"v3":{}}')
     tags = [int(tag) for tag in re.findall(r"`v(\d+)`", message.split("expected", 1)[1])]
     assert tags == sorted(tags) and all(version in tags for version in BUILT)
-    assert tags[tags.index(9):tags.index(16) + 1] == BUILT
+    assert tags[tags.index(9):] == BUILT
 
 
 @pytest.mark.parametrize("version", NEW)

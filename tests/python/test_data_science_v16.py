@@ -19,6 +19,7 @@ import pytest
 
 import _vob_py
 from support.oracle import payload_of
+from support.versions import latest
 
 ROOT = Path(__file__).resolve().parents[2]
 PROTO_DIR = ROOT / "tests" / "proto" / "oracle"
@@ -27,6 +28,7 @@ PACKAGES = ["attestation", "data_room", "compute_container", "static_content", "
             "compute_s3_sink", "dataset_sink", "data_source_s3", "azure_blob_storage"]
 COMPILE = "Failed to compile: "
 VERIFY = "Failed to verify: "
+LATEST = latest("data_science")
 
 
 @pytest.fixture(scope="module")
@@ -1020,26 +1022,26 @@ def test_commit_and_context_must_be_of_one_version(pb):
     assert same.commit == _vob_py.compile_data_science_commit(json.dumps({"v16": room_commit}), v16.commit_context).commit
 
 
-def test_version_15_rooms_upgrade_to_version_16_unchanged(pb):
+def test_version_15_rooms_upgrade_to_the_latest_version_unchanged(pb):
     config = configuration(pb, BASE_NODES, PEOPLE)
     del config["enableForceSparkValidation"]
     upgraded_config = dict(config, enableForceSparkValidation=False)
 
     upgraded = _vob_py.upgrade_data_science_data_room_to_latest(static_room(config, 15))
-    assert json.loads(upgraded) == {"v16": {"static": upgraded_config}}
-    # Written exactly as the version 16 writer writes the same room.
-    assert upgraded.encode() == _vob_py.compile_data_science_data_room(static_room(config, 16)).high_level
+    assert json.loads(upgraded) == {f"v{LATEST}": {"static": upgraded_config}}
+    # Written exactly as the latest version's writer writes the same room.
+    assert upgraded.encode() == _vob_py.compile_data_science_data_room(static_room(config, LATEST)).high_level
 
     # Commits are carried over in order and unchecked: a pin that is not hexadecimal text stays.
     commits = [dict(commit(f"c{i}", "r00m", next_pin("r00m"), sql(f"n{i}", "N")), historyPin="not hex")
                for i in range(3)]
     upgraded = _vob_py.upgrade_data_science_data_room_to_latest(interactive_room(config, commits, 15))
-    assert json.loads(upgraded) == {"v16": {"interactive": {
+    assert json.loads(upgraded) == {f"v{LATEST}": {"interactive": {
         "initialConfiguration": upgraded_config, "commits": commits, "enableAutomergeFeature": True}}}
 
-    latest = static_room(configuration(pb, BASE_NODES))
-    assert _vob_py.upgrade_data_science_data_room_to_latest(latest) == json.dumps(
-        json.loads(latest), separators=(",", ":"))
+    latest_room = static_room(configuration(pb, BASE_NODES), LATEST)
+    assert _vob_py.upgrade_data_science_data_room_to_latest(latest_room) == json.dumps(
+        json.loads(latest_room), separators=(",", ":"))
 
 
 def test_an_upgraded_room_compiles_as_the_version_15_room_did(pb):
@@ -1052,11 +1054,11 @@ def test_an_upgraded_room_compiles_as_the_version_15_room_did(pb):
     before = _vob_py.compile_data_science_data_room(text)
     after = _vob_py.compile_data_science_data_room(_vob_py.upgrade_data_science_data_room_to_latest(text))
     assert (after.data_room, after.commits) == (before.data_room, before.commits)
-    assert after.high_level.startswith(b'{"v16":')
+    assert after.high_level.startswith(f'{{"v{LATEST}":'.encode())
 
 
 @pytest.mark.parametrize("version", [9, 10])
-def test_older_rooms_upgrade_to_version_16_once_the_versions_between_are_built(pb, version):
+def test_older_rooms_upgrade_to_the_latest_version_once_the_versions_between_are_built(pb, version):
     config = configuration(pb, BASE_NODES, PEOPLE)
     try:
         upgraded = _vob_py.upgrade_data_science_data_room_to_latest(static_room(config, version))
@@ -1066,7 +1068,7 @@ def test_older_rooms_upgrade_to_version_16_once_the_versions_between_are_built(p
         assert message.startswith("Failed to decode input: Data-science rooms of version v"), message
         assert " cannot be upgraded yet: version v" in message and message.endswith(" is not built")
         return
-    assert upgraded.encode() == _vob_py.compile_data_science_data_room(static_room(config, 16)).high_level
+    assert upgraded.encode() == _vob_py.compile_data_science_data_room(static_room(config, LATEST)).high_level
 
 
 def test_the_bundled_example_compiles_and_verifies_a_version_16_room():

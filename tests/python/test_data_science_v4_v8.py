@@ -9,6 +9,7 @@ import re
 import pytest
 
 import _vob_py
+from support.versions import latest
 from test_data_science_v9_v10 import (  # the helpers of the newer versions' tests, same room id
     ROOM_ID, SPECS, commit, computation, decode, failure, pin_hex, unprefixed)
 from test_proto_oracle import modules  # noqa: F401  (the oracle's compile fixture)
@@ -415,11 +416,11 @@ def test_old_rooms_upgrade_as_the_equivalent_version_9_room_does():
         upgraded = upgrade(json.dumps({f"v{version}": {"static": config}}))
         _vob_py.compile_data_science_data_room(as_version_9(version, config))
         assert upgraded == upgrade(as_version_9(version, config))
-        if reach < 16:
+        if reach < latest("data_science"):
             assert upgraded == (f"Failed to decode input: Data-science rooms of version v{reach} cannot be "
                                 f"upgraded yet: version v{reach + 1} is not built")
         else:
-            assert upgraded.startswith('{"v16":')
+            assert upgraded.startswith(f'{{"v{reach}":')
 
 
 # JSON errors of the old records name the version's records, and the position at which the reader

@@ -9,6 +9,7 @@ import re
 import pytest
 
 import _vob_py
+from support.versions import latest
 from test_proto_oracle import modules, read_varint  # noqa: F401  (the oracle's compile fixture)
 
 SPECS = [
@@ -329,11 +330,11 @@ def test_version_9_and_10_compile_alike_and_9_upgrades():
     chain = 9
     while chain + 1 in built:
         chain += 1
-    if chain == 16:
+    if chain == latest("data_science"):
         upgraded = json.loads(_vob_py.upgrade_data_science_data_room_to_latest(static_room("v9")))
         # Every member as the version 9 room writes it (absent optional members written as null).
         written = json.loads(_vob_py.compile_data_science_data_room(static_room("v9")).high_level)
-        assert list(upgraded) == ["v16"] and upgraded["v16"] == written["v9"]
+        assert list(upgraded) == [f"v{chain}"] and upgraded[f"v{chain}"] == written["v9"]
     else:
         assert failure(_vob_py.upgrade_data_science_data_room_to_latest, static_room("v9")) == (
             f"Failed to decode input: Data-science rooms of version v{chain} cannot be upgraded yet: "

@@ -8,6 +8,8 @@ from pathlib import Path
 
 import pytest
 
+from support.versions import latest
+
 ROOT = Path(__file__).resolve().parents[2]
 
 
@@ -42,7 +44,7 @@ def test_guide_examples_run_in_order():
     assert int(size) > 0 and commit_id == "commit-1"
     assert pins == "commit-2\nFailed to compile: History pin does not refer to an existing history\n"
     assert verification == "True\nTrue\n"
-    assert upgrade == "['v16']\n"
+    assert upgrade == f"['v{latest('data_science')}']\n"
     assert len(names.split()) == 3
     assert media == ('True True True\n'
                      '{"optional":["DEMOGRAPHICS_DATA","EMBEDDINGS_DATA"],"required":["MATCHING_DATA","SEGMENTS_DATA"]}\n')
@@ -58,7 +60,7 @@ def test_guide_examples_run_in_order():
                         '{"computeInsights":{"computeNodeName":"compute_insights","jobIdHex":"0aff"}}\n'
                         'Failed to decompile Duveradu Duziruz response: no such room\n')
     assert audiences == "['buyers', 'like-buyers']\nTrue\nbuyers campaign\n"
-    assert media_upgrades == "['v5'] ['v7']\n"
+    assert media_upgrades == f"['v{latest('media_insights')}'] ['v{latest('ab_media')}']\n"
     assert not_upgraded == ("Failed to compile LAL DCR: Encountered an unknown compute version that is not known "
                             "to this version of the compiler\n")
     assert labs == "True True True True\n"

@@ -14,6 +14,7 @@ import pytest
 
 import _vob_py
 from support import resources
+from support.versions import numbers
 from test_lookalike_media import COMPILE, UNKNOWN, compile_room, create, legacy_room
 from test_media_insights import by_id, enclave_spec, failure, mounts, pb, static_content  # noqa: F401
 
@@ -99,7 +100,7 @@ def data_lab(pb, version, matching_format="STRING", hashing=None):
 
 
 @pytest.mark.parametrize("tag", ["v0", "v1", "v2"])
-@pytest.mark.parametrize("lab_version", range(16))
+@pytest.mark.parametrize("lab_version", numbers("data_lab"))
 def test_data_labs_of_version_1_or_later_are_incompatible_with_flat_rooms(pb, tag, lab_version):
     room = json.dumps({tag: legacy_room(pb, matchingIdFormat="STRING")})
     assert _vob_py.is_data_lab_compatible_with_lookalike_media_dcr_serialized(

@@ -15,6 +15,7 @@ from types import SimpleNamespace
 import pytest
 
 import _vob_py
+from support.versions import UNKNOWN_VERSION, latest, numbers, one_of
 
 ROOT = Path(__file__).resolve().parents[2]
 PROTO_DIR = ROOT / "tests" / "proto" / "oracle"
@@ -24,6 +25,7 @@ PACKAGES = ["attestation", "data_room", "compute_container", "static_content", "
 CREATE = "Failed to create Media Insights DCR: "
 COMPILE = "Failed to compile Media Insights DCR: "
 UPGRADE = "Failed to upgrade Media Insights DCR: "
+LATEST = f"v{latest('media_insights')}"
 
 
 @pytest.fixture(scope="module")
@@ -236,7 +238,8 @@ def test_creation_states_the_consumer_requirements(pb, overrides, middle, hashin
 
 
 @pytest.mark.parametrize("text, message", [
-    ('{"v6":{}}', "unknown variant `v6`, expected one of `v0`, `v1`, `v2`, `v3`, `v4`, `v5` at line 1 column 5"),
+    (f'{{"v{UNKNOWN_VERSION}":{{}}}}', f"unknown variant `v{UNKNOWN_VERSION}`, expected one of "
+     f"{one_of(f'v{n}' for n in numbers('media_insights'))} at line 1 column {len(str(UNKNOWN_VERSION)) + 4}"),
     ('"v5"', "invalid type: unit variant, expected newtype variant"),
     ('{"v5":[]}', "invalid length 0, expected struct CreateMediaInsightsV5 with 26 elements at line 1 column 8"),
     # The model evaluation (element 16) alone has a default: an array ending before it fails at 17.
@@ -265,7 +268,7 @@ def test_creation_of_the_oldest_version_keeps_its_tag(pb):
 
 def test_room_readers_keep_unknown_computes(pb):
     room = json.loads(create(pb))
-    room["v0"]["compute"] = {"v6": {}}
+    room["v0"]["compute"] = {f"v{UNKNOWN_VERSION}": {}}
     text = json.dumps(room)
     assert failure(_vob_py.compile_media_insights_dcr_serialized, text) == COMPILE + "Unknown media insights computation definition"
     assert _vob_py.get_media_insights_dcr_features_serialized(text) == room["v0"]["features"]
@@ -605,13 +608,13 @@ def test_upgrade_from_version_four_and_older(pb):
     original = json.loads(v4)
     assert upgraded["v0"]["features"] == original["v0"]["features"]
     assert upgraded["v0"]["consumes"] == original["v0"]["consumes"]
-    assert upgraded["v0"]["compute"] == {"v5": original["v0"]["compute"]["v4"]}
+    assert upgraded["v0"]["compute"] == {LATEST: original["v0"]["compute"]["v4"]}
     again = _vob_py.upgrade_media_insights_dcr_to_latest(json.dumps(upgraded, separators=(",", ":")))
     assert json.loads(again) == upgraded
     v0 = dict(original["v0"]["compute"]["v4"])
     del v0["dataPartnerEmails"]
     old = json.dumps({"v0": {**original["v0"], "compute": {"v0": v0}}})
     assert json.loads(_vob_py.upgrade_media_insights_dcr_to_latest(old))["v0"]["compute"] == {
-        "v5": {**v0, "dataPartnerEmails": None}}
+        LATEST: {**v0, "dataPartnerEmails": None}}
     # The upgraded room compiles with the features it had.
     assert compile_room(pb, again)

@@ -1,7 +1,7 @@
 """Media-insights rooms of compute versions 0 to 3 through the module: creation (features,
 consumer requirements, compute definition, reading errors with their positions), compile (the
 role and enclave checks, then the room carrying the version's own scripts, package archive and
-configuration document), the upgrade of each version to 5, and requests against the old rooms. The
+configuration document), the upgrade of each version to the latest, and requests against the old rooms. The
 graphs themselves are tested in tests/cpp/media_insights/graph_by_version_test.cpp, the scripts and
 archives in tests/enclave/media_insights_old.
 """
@@ -16,6 +16,7 @@ from test_media_insights import (COMPILE, CREATE, SWITCHES_OFF, by_id, compile_r
                                  failure, pb, permission_names, static_content)
 from support import resources
 from support.oracle import payload_of
+from support.versions import latest, numbers
 from test_media_insights_requests import user_auth
 
 SCRIPTS = Path(__file__).resolve().parents[2] / "resources" / "scripts" / "media_insights"
@@ -80,7 +81,7 @@ def test_every_version_states_the_same_consumer_requirements(pb):
     switches = {"enableInsights": True, "enableLookalike": True, "hashMatchingIdWith": "SHA256_HEX",
                 "matchingIdFormat": "EMAIL"}
     requirements = [json.loads(_vob_py.get_media_insights_data_room_requirements_serialized(create(pb, v, **switches)))
-                    for v in range(6)]
+                    for v in numbers("media_insights")]
     assert all(r == requirements[0] for r in requirements)
     assert [next(iter(op)) for op in requirements[0]["required"]["and"]] == ["has", "has", "or", "has", "has"]
     assert requirements[0]["required"]["and"][3]["has"]["details"] == {"type": "PROPERTY", "value": "EMAIL"}
@@ -198,15 +199,15 @@ def test_switches_a_version_does_not_know_are_ignored(pb):
 # Upgrade and requests
 
 @pytest.mark.parametrize("version", range(4))
-def test_each_old_version_upgrades_to_five_and_compiles(pb, version):
+def test_each_old_version_upgrades_to_the_latest_and_compiles(pb, version):
     original = json.loads(create(pb, version, enableInsights=True, enableRetargeting=True))
     upgraded = json.loads(_vob_py.upgrade_media_insights_dcr_to_latest(json.dumps(original)))
     compute = original["v0"]["compute"][f"v{version}"]
     expected = {**compute, "dataPartnerEmails": compute.get("dataPartnerEmails")}
-    assert upgraded["v0"]["compute"] == {"v5": expected}
+    assert upgraded["v0"]["compute"] == {f"v{latest('media_insights')}": expected}
     assert (upgraded["v0"]["features"], upgraded["v0"]["consumes"]) == (original["v0"]["features"],
                                                                       original["v0"]["consumes"])
-    # The upgraded room compiles with version 5's graph and resources, with the features it had.
+    # The upgraded room compiles with the latest version's graph and resources, with the features it had.
     room = compile_room(pb, json.dumps(upgraded))
     observer = next(e.userPermission for e in room.initial_configuration.elements if e.id == "permission_observer_obs@x")
     assert "executeComputePermission:compute_insights" in permission_names(observer)

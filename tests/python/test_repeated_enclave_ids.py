@@ -16,6 +16,7 @@ import test_lookalike_media as lookalike
 import test_lookalike_media_old_versions as lookalike_old
 import test_media_insights_v0_v3 as media_insights
 from support.oracle import oracle, payload_of
+from support.versions import numbers
 
 def attestation_base64(tag):
     pb = oracle().attestation
@@ -58,19 +59,19 @@ DL = (_vob_py.compile_data_lab_serialized, "Failed to compile DataLab: ")
 ROOMS = [
     *[(f"media-insights v{v}", MI, lambda v=v: media_insights.create(oracle(), v, driverEnclaveSpecification=spec(),
                                                                      pythonEnclaveSpecification=spec()))
-      for v in range(6)],
+      for v in numbers("media_insights")],
     *[(f"lookalike {v}", LM, lambda v=v: lookalike_old.stored(oracle(), v, driverEnclaveSpecification=spec(),
                                                                pythonEnclaveSpecification=spec()))
       for v in ("v0", "v1", "v2")],
     *[(f"lookalike compute v{v}", LM, lambda v=v: lookalike.create(oracle(), v, driverEnclaveSpecification=spec(),
                                                                     pythonEnclaveSpecification=spec()))
-      for v in range(4)],
+      for v in numbers("lookalike_media_compute")],
     *[(f"RA-vazev v{v}", AB, lambda v=v: ab.room_with([], v, driverEnclaveSpecification=spec(),
                                                        pythonEnclaveSpecification=spec()))
-      for v in range(8)],
+      for v in numbers("ab_media")],
     *[(f"created data lab v{v}", DL, lambda v=v: data_lab.create(oracle(), v, driverEnclaveSpecification=spec(),
                                                                   pythonEnclaveSpecification=spec()))
-      for v in range(16)],
+      for v in numbers("data_lab")],
     *[(f"updated data lab v{v}", DL, updated_data_lab(v)) for v in (0, 7, 15)],
 ]
 

@@ -15,6 +15,7 @@ import test_lookalike_media as lookalike
 import test_lookalike_media_old_versions as lookalike_old
 import test_media_insights_v0_v3 as media_insights
 from support.oracle import oracle, payload_of
+from support.versions import numbers
 from test_proto_oracle import read_varint
 from test_verify_exact import delimited, varint
 
@@ -29,10 +30,12 @@ FAMILIES = {
 
 # (family, version, the stored room's JSON)
 ROOMS = [
-    *[("media-insights", f"v{v}", lambda v=v: media_insights.create(oracle(), v)) for v in range(6)],
+    *[("media-insights", f"v{v}", lambda v=v: media_insights.create(oracle(), v))
+      for v in numbers("media_insights")],
     *[("lookalike", v, lambda v=v: lookalike_old.stored(oracle(), v)) for v in ("v0", "v1", "v2", "compute v0")],
-    *[("lookalike", f"compute v{v}", lambda v=v: lookalike.create(oracle(), v)) for v in (1, 2, 3)],
-    *[("RA-vazev", f"v{v}", lambda v=v: ab.room_with([], v)) for v in range(8)],
+    *[("lookalike", f"compute v{v}", lambda v=v: lookalike.create(oracle(), v))
+      for v in numbers("lookalike_media_compute")[1:]],
+    *[("RA-vazev", f"v{v}", lambda v=v: ab.room_with([], v)) for v in numbers("ab_media")],
 ]
 ROOM_IDS = [f"{family} {version}" for family, version, _ in ROOMS]
 RETRIEVE = json.dumps({"retrieveDataRoom": {"dataRoomIdHex": "00"}})

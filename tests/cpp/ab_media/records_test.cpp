@@ -1,4 +1,4 @@
-// The RA-vazev envelope, the records of compute versions 0 to 7, creation requests and the
+// The RA-vazev envelope, the records of every compute version, creation requests and the
 // version hooks of creation and compile.
 #include <gtest/gtest.h>
 
@@ -7,12 +7,19 @@
 
 #include "vob/ab_media/api.hpp"
 #include "vob/ab_media/data_room.hpp"
+#include "vob/ab_media/version_numbers.hpp"
 #include "vob/ab_media/versions.hpp"
+#include "support/versions.hpp"
 
 namespace {
 
 using namespace vob;
 namespace ab = ab_media;
+using test_versions::unknown_tag;
+
+// The numbers of the oldest and the latest version directory.
+constexpr int oldest_number = ab::oldest_version;
+constexpr int latest_number = ab::latest_version;
 
 const std::string enclave = R"({"id":"e","attestationProtoBase64":"","workerProtocol":1})";
 
@@ -32,7 +39,7 @@ std::string room(const std::string& compute) {
 }
 
 TEST(AbMediaEnvelope, EveryVersionReadsAndWritesBackUnchanged) {
-    for (int v = 0; v <= 7; ++v) {
+    for (int v = oldest_number; v <= latest_number; ++v) {
         const std::string text = room(compute_v(v));
         auto read = ab::read(text);
         ASSERT_TRUE(read) << read.error().message;
@@ -45,7 +52,7 @@ TEST(AbMediaEnvelope, EveryVersionReadsAndWritesBackUnchanged) {
 TEST(AbMediaEnvelope, ComputesThatDoNotReadAreUnknownAndWrittenAsNull) {
     const std::string v7 = compute_v(7);
     for (const std::string& compute :
-         {std::string("null"), std::string(R"("v7")"), std::string("{}"), std::string(R"({"v8":{}})"),
+         {std::string("null"), std::string(R"("v7")"), std::string("{}"), R"({")" + unknown_tag + R"(":{}})",
           std::string(R"({"V7":{}})"), std::string("[1]"), std::string("12"),
           // both a v6 and a v7 member
           v7.substr(0, v7.size() - 1) + "," + compute_v(6).substr(1),
@@ -152,7 +159,7 @@ std::string create_v(int version, const std::string& extra = "") {
 }
 
 TEST(AbMediaCreateRecords, ReadEveryVersionWithDefaults) {
-    for (int v = 0; v <= 7; ++v) {
+    for (int v = oldest_number; v <= latest_number; ++v) {
         auto request = json::from_text<ab::CreateAbMediaDcr>(create_v(v));
         ASSERT_TRUE(request) << request.error().message;
         EXPECT_EQ(version_frame::version_of(*request), static_cast<unsigned>(v));
@@ -189,8 +196,10 @@ TEST(AbMediaCreateRecords, ReadingErrors) {
         std::string message;
     };
     for (const Case& c : std::vector<Case>{
-             {R"({"v8":{}})",
-              "unknown variant `v8`, expected one of `v0`, `v1`, `v2`, `v3`, `v4`, `v5`, `v6`, `v7` at line 1 column 5"},
+             {R"({")" + unknown_tag + R"(":{}})",
+              "unknown variant `" + unknown_tag + "`, expected one of " +
+                  test_versions::listed(oldest_number, latest_number) + " at line 1 column " +
+                  std::to_string(unknown_tag.size() + 3)},
              {R"({"v7":{"name":"n"}})", "missing field `id` at line 1 column 18"},
              {R"({"v7":{"id":"r","id":"s"}})", "duplicate field `id` at line 1 column 20"},
              {R"({"v3":12})", "invalid type: integer `12`, expected struct CreateAbMediaV3 at line 1 column 8"},
@@ -219,9 +228,9 @@ TEST(AbMediaCreateRecords, ReadingErrors) {
 // and compile meets the same first error in every version (these enclave specifications hold no
 // attestation specification).
 TEST(AbMediaHooks, EveryVersionReachesItsCompiler) {
-    auto latest = ab_media::Rooms::compile_serialized(room(compute_v(7)));
+    auto latest = ab_media::Rooms::compile_serialized(room(compute_v(latest_number)));
     ASSERT_FALSE(latest);
-    for (int v = 0; v <= 7; ++v) {
+    for (int v = oldest_number; v <= latest_number; ++v) {
         auto created = ab_media::Rooms::create_serialized(create_v(v));
         ASSERT_TRUE(created) << created.error().message;
         EXPECT_NE(created->find(R"("compute":{"v)" + std::to_string(v) + R"(":{"id":"r")"), std::string::npos) << *created;
@@ -229,7 +238,7 @@ TEST(AbMediaHooks, EveryVersionReachesItsCompiler) {
         ASSERT_FALSE(compiled);
         EXPECT_EQ(compiled.error().message, latest.error().message) << v;
     }
-    auto unknown = ab_media::Rooms::compile_serialized(room(R"({"v8":{}})"));
+    auto unknown = ab_media::Rooms::compile_serialized(room(R"({")" + unknown_tag + R"(":{}})"));
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().message, "Unknown media insights computation definition");
 }
@@ -238,18 +247,18 @@ TEST(AbMediaHooks, EveryVersionReachesItsCompiler) {
 
 namespace {
 
-TEST(AbMediaUpgrade, EveryVersionReachesVersion7WithTheSameMembers) {
+TEST(AbMediaUpgrade, EveryVersionReachesTheLatestWithTheSameMembers) {
     const std::string features = R"({"v0":{"features":["ENABLE_DEBUG_MODE","X"],"consumes":{"optional":[{"name":"F","details":{"type":"SUPPORTED"}}],"required":null},"compute":)";
-    std::string v7 = compute_v(7);
-    v7.replace(v7.find(R"("dataPartnerEmails":null)"), 24, R"("dataPartnerEmails":["d"])");
-    for (int v = 0; v <= 7; ++v) {
-        std::string compute = v7;
-        compute.replace(2, 2, "v" + std::to_string(v));
+    std::string latest_compute = compute_v(latest_number);
+    latest_compute.replace(latest_compute.find(R"("dataPartnerEmails":null)"), 24, R"("dataPartnerEmails":["d"])");
+    for (int v = oldest_number; v <= latest_number; ++v) {
+        std::string compute = latest_compute;
+        compute.replace(2, latest_compute.find('"', 2) - 2, "v" + std::to_string(v));
         auto room = ab_media::Rooms::read_for_upgrade(features + compute + "}}");
         ASSERT_TRUE(room) << room.error().message;
         auto latest = ab::convert_any_to_latest(std::move(*room));
         ASSERT_TRUE(latest) << latest.error().message;
-        EXPECT_EQ(ab::write(*latest), features + v7 + "}}") << v;
+        EXPECT_EQ(ab::write(*latest), features + latest_compute + "}}") << v;
     }
     auto unknown = ab_media::Rooms::read_for_upgrade(room("null"));
     ASSERT_TRUE(unknown);

@@ -14,6 +14,7 @@
 #include "vob/proto/messages/gcg.hpp"
 #include "vob/validation/generations.hpp"
 #include "vob/validation/python_env.hpp"
+#include "support/versions.hpp"
 
 namespace {
 
@@ -202,7 +203,7 @@ TEST(AbMediaRequests, PublishDataRoomSendsTheRoomItsRepresentationAndMetadata) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, v1_compiled.error().message);
     std::string unknown = request;
-    unknown.replace(unknown.find(R"({"v7")"), 5, R"({"v8")");
+    unknown.replace(unknown.find(R"({"v7")"), 5, R"({")" + test_versions::unknown_tag + R"(")");
     refused = ab_media::Requests::compile_serialized(unknown, empty_auth);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "Unknown media insights computation definition");
@@ -356,7 +357,8 @@ TEST(AbMediaResponses, Failures) {
              {request_of("retrieveDataRoom"),
               response(R::Response(std::in_place_index<R::retrieve_data_room>,
                                    gcg::RetrieveDataRoomResponse{.data_room = proto::data_room::DataRoom{},
-                                                                 .high_level_representation = R"({"v0":{"features":[],"consumes":{"optional":[]},"compute":{"v8":{}}}} )"})),
+                                                                 .high_level_representation = R"({"v0":{"features":[],"consumes":{"optional":[]},"compute":{")" +
+                                                                                              test_versions::unknown_tag + R"(":{}}}} )"})),
               "Unknown media insights computation definition"},
              {request_of("retrieveDataRoom"),
               response(R::Response(std::in_place_index<R::retrieve_data_room>,

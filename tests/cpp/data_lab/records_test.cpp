@@ -6,6 +6,8 @@
 
 #include "vob/data_lab/data_lab.hpp"
 #include "vob/data_lab/statistics/config.hpp"
+#include "vob/data_lab/version_numbers.hpp"
+#include "support/versions.hpp"
 
 namespace {
 
@@ -73,7 +75,7 @@ TEST(DataLabComputeRecord, ReadingAndWriting) {
 }
 
 TEST(DataLabEnvelope, ComputesOfEveryVersionReadAndWriteBack) {
-    for (int v = 0; v <= 15; ++v) {
+    for (unsigned v = data_lab::oldest_version; v <= data_lab::latest_version; ++v) {
         const std::string text = lab(R"({"v)" + std::to_string(v) + R"(":)" + record + "}");
         auto read = data_lab::read(text);
         ASSERT_TRUE(read) << read.error().message;
@@ -85,7 +87,7 @@ TEST(DataLabEnvelope, ComputesOfEveryVersionReadAndWriteBack) {
 
 TEST(DataLabEnvelope, ComputesThatDoNotReadAreUnknownAndWrittenAsNull) {
     for (const std::string& compute :
-         {std::string("null"), std::string(R"("v15")"), std::string("{}"), std::string(R"({"v999999":)" + record + "}"),
+         {std::string("null"), std::string(R"("v15")"), std::string("{}"), R"({")" + test_versions::unknown_tag + R"(":)" + record + "}",
           std::string(R"({"V15":)" + record + "}"), std::string(R"({"v15":{"id":"x"}})"), std::string("[1]"),
           std::string(R"({"v15":)" + record + R"(,"v14":)" + record + "}"), std::string("3")}) {
         auto read = data_lab::read(lab(compute));

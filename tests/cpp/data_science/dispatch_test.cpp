@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "support/versions.hpp"
 #include "vob/proto/codec.hpp"
 
 namespace {
@@ -177,19 +178,23 @@ TEST(RoomVerify, TheHighLevelVersionVerifies) {
 }
 
 TEST(Upgrade, StepsOneVersionAtATimeToTheLatest) {
-    using List = ds::VersionList<fake::FakeVersion<14>, fake::FakeVersion<15>, fake::FakeVersion<16>>;
+    // The family's three latest numbers: an upgrade ends at the latest version the build holds.
+    constexpr unsigned latest = ds::latest_version;
+    using List = ds::VersionList<fake::FakeVersion<latest - 2>, fake::FakeVersion<latest - 1>, fake::FakeVersion<latest>>;
     using R = ds::data_room::BasicDataScienceDataRoom<List>;
+    using vob::test_versions::tag;
     const std::string commits = "[" + commit_record("c1", initial_pin_hex(), "c") + "]";
+    const std::string upgraded = R"({")" + tag(latest) + R"(":{"id":"0102","name":"room)";
+    const std::string rest = R"(","nodes":["a"],"commits":)" + commits + "}}";
     struct Case {
         std::string input;
         std::string upgraded;
     };
     const Case cases[] = {
-        {room_json("v16", R"(["a"])", commits), room_json("v16", R"(["a"])", commits)},
-        {room_json("v15", R"(["a"])", commits),
-         R"({"v16":{"id":"0102","name":"room+16","nodes":["a"],"commits":)" + commits + "}}"},
-        {room_json("v14", R"(["a"])", commits),
-         R"({"v16":{"id":"0102","name":"room+15+16","nodes":["a"],"commits":)" + commits + "}}"},
+        {room_json(tag(latest), R"(["a"])", commits), room_json(tag(latest), R"(["a"])", commits)},
+        {room_json(tag(latest - 1), R"(["a"])", commits), upgraded + "+" + std::to_string(latest) + rest},
+        {room_json(tag(latest - 2), R"(["a"])", commits),
+         upgraded + "+" + std::to_string(latest - 1) + "+" + std::to_string(latest) + rest},
     };
     for (const auto& c : cases) {
         auto upgraded = value_of(ds::data_room::upgrade_to_latest(read<R>(c.input)));

@@ -5,6 +5,7 @@
 
 #include "../data_science_records/outcome.hpp"
 #include "fixtures.hpp"
+#include "support/versions.hpp"
 
 namespace {
 
@@ -61,7 +62,8 @@ TEST(Envelope, RoomReading) {
     check_messages<Room>({
         // Only the versions of the list are accepted, names matched exactly.
         {R"({"v3":{}})", "unknown variant `v3`, expected one of `v9`, `v15`, `v16`"},
-        {R"({"v17":{}})", "unknown variant `v17`, expected one of `v9`, `v15`, `v16`"},
+        {R"({")" + vob::test_versions::unknown_tag + R"(":{}})",
+         "unknown variant `" + vob::test_versions::unknown_tag + "`, expected one of `v9`, `v15`, `v16`"},
         {R"({"V16":{}})", "unknown variant `V16`, expected one of `v9`, `v15`, `v16`"},
         {R"({"v016":{}})", "unknown variant `v016`, expected one of `v9`, `v15`, `v16`"},
         {R"({"v16 ":{}})", "unknown variant `v16 `, expected one of `v9`, `v15`, `v16`"},
@@ -108,8 +110,8 @@ TEST(Envelope, DebugFormQuotesTheMessage) {
     EXPECT_EQ(bare.error().debug(), R"(Error("invalid type: unit variant, expected newtype variant", line: 0, column: 0))");
 }
 
-TEST(Envelope, AllThirteenTagsAreDeclared) {
-    ASSERT_EQ(ds::version_tags.size(), 13u);
+TEST(Envelope, EveryVersionsTagIsDeclared) {
+    ASSERT_EQ(ds::version_tags.size(), ds::latest_version - ds::oldest_version + 1);
     for (unsigned n = ds::oldest_version; n <= ds::latest_version; ++n) {
         EXPECT_EQ(ds::tag_of(n), "v" + std::to_string(n));
     }

@@ -7,6 +7,7 @@
 #include "vob/json/json.hpp"
 #include "vob/lookalike_media/api.hpp"
 #include "vob/lookalike_media/data_room.hpp"
+#include "support/versions.hpp"
 
 namespace {
 
@@ -147,7 +148,8 @@ TEST(LookalikeMediaRecords, LegacyRequirementsEqualThoseOfComputeVersionZero) {
 TEST(LookalikeMediaRecords, RequirementsForTheCompatibilityCheck) {
     const std::string consumes =
         R"({"optional":[{"name":"X","details":{"type":"OTHER"}}],"required":[{"name":"MATCHING_DATA","details":{"type":"DATASET"}}]})";
-    auto v3 = lookalike_media::read_requirements(R"({"v3":{"features":[],"consumes":)" + consumes + R"(,"compute":{"v8":1}}})");
+    auto v3 = lookalike_media::read_requirements(R"({"v3":{"features":[],"consumes":)" + consumes + R"(,"compute":{")" +
+                                                    test_versions::unknown_tag + R"(":1}}})");
     ASSERT_TRUE(v3) << v3.error().message;
     EXPECT_EQ(v3->optional.size(), 1u);
     EXPECT_FALSE(v3->optional[0].details.is_known());

@@ -6,12 +6,19 @@
 
 #include "vob/media_insights/api.hpp"
 #include "vob/media_insights/data_room.hpp"
+#include "vob/media_insights/version_numbers.hpp"
 #include "vob/models/consumer_requirements.hpp"
+#include "support/versions.hpp"
 
 namespace {
 
 using namespace vob;
 using media_insights::MediaInsightsDcr;
+using test_versions::unknown_tag;
+
+// The numbers of the oldest and the latest version directory.
+constexpr int oldest_number = media_insights::oldest_version;
+constexpr int latest_number = media_insights::latest_version;
 
 const std::string enclave = R"({"id":"e","attestationProtoBase64":"","workerProtocol":1})";
 
@@ -32,7 +39,7 @@ std::string room(const std::string& compute) {
 }
 
 TEST(MediaInsightsEnvelope, EveryVersionReadsAndWritesBackUnchanged) {
-    for (int v = 0; v <= 5; ++v) {
+    for (int v = oldest_number; v <= latest_number; ++v) {
         const std::string text = room(compute_v(v));
         auto read = media_insights::read(text);
         ASSERT_TRUE(read) << read.error().message;
@@ -43,7 +50,7 @@ TEST(MediaInsightsEnvelope, EveryVersionReadsAndWritesBackUnchanged) {
 
 TEST(MediaInsightsEnvelope, ComputesThatDoNotReadAreUnknownAndWrittenAsNull) {
     for (const std::string& compute :
-         {std::string("null"), std::string(R"("v5")"), std::string("{}"), std::string(R"({"v6":{}})"),
+         {std::string("null"), std::string(R"("v5")"), std::string("{}"), R"({")" + unknown_tag + R"(":{}})",
           std::string(R"({"v3":{}})"), std::string(R"({"V5":{}})"), std::string("[1]"),
           compute_v(5, R"(,"rateLimitPublishDataNumPerWindow":-1)"),
           compute_v(5).substr(0, compute_v(5).size() - 1) + R"(,"v4":{}})"}) {
@@ -79,22 +86,23 @@ TEST(MediaInsightsEnvelope, ReadingErrors) {
 }
 
 TEST(MediaInsightsEnvelope, CreationTagsAndUnbuiltVersions) {
-    auto bad = media_insights::Rooms::create_serialized(R"({"v6":{}})");
+    auto bad = media_insights::Rooms::create_serialized(R"({")" + unknown_tag + R"(":{}})");
     ASSERT_FALSE(bad);
-    EXPECT_TRUE(bad.error().message.starts_with(
-        "unknown variant `v6`, expected one of `v0`, `v1`, `v2`, `v3`, `v4`, `v5`"));
+    EXPECT_TRUE(bad.error().message.starts_with("unknown variant `" + unknown_tag + "`, expected one of " +
+                                                test_versions::listed(oldest_number, latest_number) + " at "))
+        << bad.error().message;
     auto missing = media_insights::Rooms::create_serialized(R"({"v2":{}})");
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().message.starts_with("missing field `id`"));
 }
 
-TEST(MediaInsightsUpgrade, StepsEveryVersionToFiveKeepingMembers) {
-    for (int v = 0; v <= 5; ++v) {
+TEST(MediaInsightsUpgrade, StepsEveryVersionToTheLatestKeepingMembers) {
+    for (int v = oldest_number; v <= latest_number; ++v) {
         auto read = media_insights::read(room(compute_v(v)));
         ASSERT_TRUE(read);
         auto upgraded = media_insights::convert_any_to_latest(std::move(*read));
         ASSERT_TRUE(upgraded);
-        EXPECT_EQ(media_insights::write(*upgraded), room(compute_v(5))) << v;
+        EXPECT_EQ(media_insights::write(*upgraded), room(compute_v(latest_number))) << v;
     }
     auto unknown = media_insights::read(room("null"));
     auto refused = media_insights::convert_any_to_latest(std::move(*unknown));
