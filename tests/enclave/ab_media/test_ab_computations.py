@@ -192,7 +192,8 @@ def test_insights_with_an_empty_demographics_table(qj, spark, prepared, tmp_path
 
 def _insights_by_pandas(relevant, segments, demographics, matching, overlap, aggregations, digits):
     """total_publisher and {(audience type, aggregation): rows} of the insights without noise or
-    rounding of sizes, each count a number of distinct users."""
+    rounding of sizes, each count a number of distinct users. An aggregation that lists a column
+    twice groups by it once, and its rows repeat the value."""
     na = "N/A"
     base = pd.DataFrame({"user_id": sorted(set(relevant))})
     base = base.merge(segments.rename(columns={"segment": "interest"}), on="user_id", how="left")
@@ -208,8 +209,10 @@ def _insights_by_pandas(relevant, segments, demographics, matching, overlap, agg
     for key in aggregations:
         for audience_type in types:
             rows = []
-            for values, group in base.groupby(key, sort=True):
+            columns = list(dict.fromkeys(key))
+            for values, group in base.groupby(columns, sort=True):
                 values = values if isinstance(values, tuple) else (values,)
+                values = [dict(zip(columns, values))[column] for column in key]
                 group_users = set(group["user_id"])
                 share_matchable = len(group_users & matchable) / len(matchable)
                 share_overlap = len(group_users & members[audience_type]) / len(members[audience_type])
@@ -225,6 +228,9 @@ def _insights_by_pandas(relevant, segments, demographics, matching, overlap, agg
 @pytest.mark.parametrize("aggregations", [
     [["interest"]], [["age"]], [["gender"]], [["interest", "age"]], [["interest", "gender"]],
     None,  # the default list: every column in some grouping
+    # a column listed twice in one grouping is grouped by once
+    [["age", "age"]], [["interest", "interest", "gender"]], [["gender", "age", "gender"], ["age", "gender"]],
+    [["interest"], ["interest", "interest"]],
 ], ids=lambda aggregations: "+".join("-".join(key) for key in aggregations) if aggregations else "default")
 def test_insights_count_distinct_users_under_any_aggregation_list(qj, spark, tmp_path, aggregations):
     """Each grouping counts distinct users, whatever the columns the list leaves out: u1 has two
@@ -258,3 +264,43 @@ def test_insights_count_distinct_users_under_any_aggregation_list(qj, spark, tmp
     got = {(entry["audience_type"], tuple(record["columns"][:len(record["aggregation"])])): record["rows"]
            for entry in document["audiences"] for record in entry["aggregations"]}
     assert (document["total_publisher"], got) == (total, expected)
+    # Each record describes its aggregation as listed.
+    listed = [[item["column"] for item in record["aggregation"]] for record in document["audiences"][0]["aggregations"]]
+    assert listed == (aggregations or qj.insights.default_aggregations(True))
+
+
+def _insights_of(qj, spark, prepared, tmp_path, aggregations, **options):
+    qj.compute_data_insights(
+        segments_path=prepared["segments"], relevant_users_path=prepared["relevant"], overlap_path=prepared["overlap"],
+        matching_path=prepared["matching"], ss=spark, demographics_path=prepared["demographics"],
+        output_dir=str(tmp_path), temp_dir=str(tmp_path / "scratch"), aggregations_override=aggregations, **options)
+    return read(tmp_path / "segments.json")
+
+
+def test_a_column_listed_twice_is_counted_as_listed_once_with_noise(qj, spark, prepared, tmp_path, monkeypatch):
+    """The noised counts of a grouping that lists a column twice are those of the grouping with the
+    column once (the noise is seeded by the group's values), its rows repeating the value."""
+    monkeypatch.setenv("RESULT_HASH_HASH", "0a0b0c0d")
+    once, twice = [["interest", "gender"], ["age"]], [["interest", "interest", "gender"], ["age", "age"]]
+    options = {"audience_rounding_factor": 1, "segment_rounding_factor": 1}
+    expected = _insights_of(qj, spark, prepared, tmp_path / "once", once, **options)
+    got = _insights_of(qj, spark, prepared, tmp_path / "twice", twice, **options)
+    assert got["total_publisher"] == expected["total_publisher"]
+    for got_entry, entry in zip(got["audiences"], expected["audiences"], strict=True):
+        for got_record, record, key in zip(got_entry["aggregations"], entry["aggregations"], twice, strict=True):
+            assert got_record["columns"][:len(key)] == key
+            assert [item["column"] for item in got_record["aggregation"]] == key
+            assert got_record["rows"] == [[row[0], *row] for row in record["rows"]]
+    assert any(record["rows"] for record in got["audiences"][0]["aggregations"])
+
+
+@pytest.mark.parametrize("aggregations, message", [
+    ([[]], "Aggregation 1 of [[]] is empty"),
+    ([["interest"], []], "Aggregation 2 of [['interest'], []] is empty"),
+    ([["age"], [], ["gender"], []], "Aggregation 2 of [['age'], [], ['gender'], []] is empty"),
+])
+def test_an_empty_aggregation_is_a_safe_error(qj, spark, prepared, tmp_path, aggregations, message):
+    with pytest.raises(qj.MediaDcrError) as raised:
+        _insights_of(qj, spark, prepared, tmp_path, aggregations, add_noise=False)
+    assert raised.value.safe_str() == f"{message}: an aggregation needs at least one column"
+    assert not (tmp_path / "segments.json").exists()

@@ -6,11 +6,12 @@ import itertools
 import json
 from pathlib import Path
 
+import pandas as pd
 import pyarrow as pa
 import pyarrow.parquet as pq
 import pytest
 
-from dl_world import DATASETS, count, expected, write_config, write_datasets
+from dl_world import DATASETS, MEMBER, count, expected, write_config, write_datasets
 
 BUILDS = ("v15", "v13")
 OPTIONAL = ("segments", "demographics", "embeddings")
@@ -104,6 +105,9 @@ def test_unusable_dataset_is_a_safe_error(builds, spark, tmp_path, build, case):
     ("demographics", {"age": pa.float64(), "gender": pa.int64()}, "age (double), gender (bigint)"),
     ("segments", {"segment": pa.int64()}, "segment (bigint)"),
     ("embeddings", {"scope": pa.bool_()}, "scope (boolean)"),
+    # Parquet's null type, which Spark reads as its physical type (32-bit integers)
+    ("demographics", {"gender": pa.null()}, "gender (null)"),
+    ("demographics", {"age": pa.int32(), "gender": pa.null()}, "age (int), gender (null)"),
 ])
 def test_listed_values_that_are_not_text_are_a_safe_error(builds, spark, tmp_path, dataset, columns, message):
     """The values of segments, ages, genders and scopes are listed as text: a column of another type
@@ -112,7 +116,8 @@ def test_listed_values_that_are_not_text_are_a_safe_error(builds, spark, tmp_pat
     path = config[f"dataset_{dataset}"]["path"]
     table = pq.read_table(path)
     for column, type_ in columns.items():
-        values = pa.array([number % 2 for number in range(table.num_rows)]).cast(type_)
+        values = (pa.nulls(table.num_rows) if pa.types.is_null(type_)
+                  else pa.array([number % 2 for number in range(table.num_rows)]).cast(type_))
         table = table.set_column(table.schema.get_field_index(column), column, values)
     pq.write_table(table, path)
     package = builds["v15"]
@@ -157,3 +162,114 @@ def test_rows_without_a_user_id_count_as_rows_and_list_their_values_but_are_no_u
     document = run(builds["v15"], spark, tmp_path, config)["segments"]
     assert document == {"num_rows": 5, "num_users": 2, "num_segments": 2, "num_users_matched": 1,
                         "users_per_segment": [count("sports", 1), count(None, 1), count("solo", 0)]}
+
+
+# The datasets of the id tests, their ids as text: "007" and "x9" are ids that are no whole number
+# (the matching dataset's "007" is not the user 7), and some rows have no id. A dataset written with
+# ids of an integer type keeps the rows whose id is a whole number that fits it (or none), converted.
+ID_WORLD = {
+    "users": {"user_id": ["1", "1", "2", "3", "007", "x9", "12345678901"],
+              "matching_id": ["10", "11", "20", "30", "70", "90", "99"]},
+    "segments": {"user_id": ["1", "1", "2", "7", None, "x9", "5", "12345678901"],
+                 "segment": ["sports", "news", "sports", "sports", "travel", "news", " ", "news"]},
+    "demographics": {"user_id": ["1", "2", "7", "5", None, "x9"], "age": ["18-24", "", "18-24", "25-34", "25-34", "18-24"],
+                     "gender": ["f", "m", None, "f", "f", "m"]},
+    "embeddings": {"user_id": ["1", "1", "3", "8", "x9", None], "scope": ["s1", "s2", "s1", None, "s2", "s1"],
+                   "e0": [0.5, 0.25, 1.0, 2.0, 0.0, 1.5], "e1": [1.0] * 6},
+}
+
+
+def _id_table(name, typed):
+    """The table of `name` in ID_WORLD, its id columns of the types `typed` names (column -> type)."""
+    columns = dict(ID_WORLD[name])
+    def fits(value, type_):
+        return value.isdigit() and str(int(value)) == value and int(value) < 2 ** (type_.bit_width - 1)
+
+    keep = [all(columns[column][row] is None or fits(columns[column][row], type_)
+                for column, type_ in typed.items() if pa.types.is_integer(type_))
+            for row in range(len(columns["user_id"]))]
+    columns = {column: [value for value, kept in zip(values, keep) if kept] for column, values in columns.items()}
+    arrays = {}
+    for column, values in columns.items():
+        type_ = typed.get(column, pa.float64() if column.startswith("e") and column[1:].isdigit() else pa.string())
+        if pa.types.is_null(type_):
+            arrays[column] = pa.nulls(len(values))
+        elif pa.types.is_integer(type_):
+            arrays[column] = pa.array([None if value is None else int(value) for value in values], type_)
+        elif pa.types.is_binary(type_):
+            arrays[column] = pa.array([None if value is None else value.encode() for value in values], type_)
+        else:
+            arrays[column] = pa.array(values, type_)
+    return pa.table(arrays)
+
+
+def _id_text(value):
+    """An id as text, worked out independently of Spark: a whole number's digits, bytes as UTF-8."""
+    if value is None:
+        return None
+    return value.decode() if isinstance(value, bytes) else str(value)
+
+
+def _statistics_by_pandas(tables):
+    """The statistics document of the datasets `tables` (name -> pyarrow table) by pandas."""
+    frames = {}
+    for name, table in tables.items():
+        frame = pd.DataFrame({column: pd.Series(table.column(column).to_pylist(), dtype=object)
+                              for column in table.column_names})
+        for column in ("user_id", "matching_id"):
+            if column in frame:
+                frame[column] = frame[column].map(_id_text).astype(object)
+        frames[name] = frame
+    matching_users = set(frames["users"]["user_id"].dropna())
+
+    def per_value(frame, column):
+        values = frame[column].map(lambda value: None if value is None or not value.strip() else value)
+        users = frame.assign(_value=values).groupby("_value", dropna=False)["user_id"].nunique()
+        counts = [count(None if pd.isna(value) else value, int(number)) for value, number in users.items()]
+        counts.sort(key=lambda item: (-item["num_users"], item["value"] is None, item["value"] or ""))
+        return counts, sum(1 for item in counts if item["value"] is not None)
+
+    document = dict.fromkeys(DATASETS)
+    for name, frame in frames.items():
+        users = set(frame["user_id"].dropna())
+        if name == "users":
+            document[name] = {"num_rows": len(frame), "num_users": len(users),
+                              "num_matching_ids": frame["matching_id"].nunique()}
+            continue
+        statistics = {"num_rows": len(frame), "num_users": len(users), "num_users_matched": len(users & matching_users)}
+        if name == "segments":
+            statistics["users_per_segment"], statistics["num_segments"] = per_value(frame, "segment")
+        elif name == "demographics":
+            statistics["users_per_age"] = per_value(frame, "age")[0]
+            statistics["users_per_gender"] = per_value(frame, "gender")[0]
+        else:
+            statistics["users_per_scope"], statistics["num_scopes"] = per_value(frame, "scope")
+            statistics["num_embeddings"] = sum(1 for column in frame if column[0] == "e" and column[1:].isdigit())
+        document[name] = statistics
+    return document
+
+
+@pytest.mark.parametrize("typed", [
+    # dataset -> its id columns of a type other than text
+    {},
+    {"segments": {"user_id": pa.int64()}},
+    {"segments": {"user_id": pa.int32()}},
+    {"demographics": {"user_id": pa.int64()}},
+    {"embeddings": {"user_id": pa.int16()}},
+    {"users": {"user_id": pa.int64()}},
+    {"users": {"matching_id": pa.int32()}},
+    {"users": {"user_id": pa.int64(), "matching_id": pa.int64()}, "segments": {"user_id": pa.int32()},
+     "demographics": {"user_id": pa.int64()}, "embeddings": {"user_id": pa.int64()}},
+    {"segments": {"user_id": pa.binary()}, "users": {"user_id": pa.binary()}},
+    {"demographics": {"user_id": pa.null()}},
+], ids=lambda typed: "+".join(f"{name}.{column}:{type_}" for name, columns in typed.items()
+                              for column, type_ in columns.items()) or "text")
+def test_ids_of_any_type_are_read_as_text_in_every_dataset(builds, spark, tmp_path, typed):
+    """Every dataset's users are joined with the matching users as text ids, whatever the Parquet
+    type of either id column: the whole number 123 is the id "123", and counts are of distinct
+    ids; a column of null ids holds no user."""
+    config = write_datasets(tmp_path / "input", OPTIONAL)
+    tables = {name: _id_table(name, typed.get(name, {})) for name in ("users", *OPTIONAL)}
+    for name, table in tables.items():
+        pq.write_table(table, config[MEMBER[name]]["path"])
+    assert run(builds["v15"], spark, tmp_path, config) == _statistics_by_pandas(tables)

@@ -7,6 +7,7 @@ import secrets
 import time
 
 from . import utils, versions
+from .error import MediaDcrError
 from .ingest import NA
 from .logger import get_logger
 from .overlap import METADATA_FILE, OverlapMetadata
@@ -29,6 +30,20 @@ def default_aggregations(with_demographics: bool) -> list:
         return [[SEGMENT_COLUMN]]
     return [[SEGMENT_COLUMN], [AGE_COLUMN], [GENDER_COLUMN], [SEGMENT_COLUMN, AGE_COLUMN],
             [SEGMENT_COLUMN, GENDER_COLUMN], [AGE_COLUMN, GENDER_COLUMN]]
+
+
+def _grouped_columns(key: list) -> tuple:
+    """The columns an aggregation groups by: its columns, each once. A column the aggregation lists
+    twice is one grouping column; its records still list it, and each row its value, as often as the
+    aggregation does."""
+    return tuple(dict.fromkeys(key))
+
+
+def _check_aggregations(aggregations: list) -> None:
+    for number, key in enumerate(aggregations, start=1):
+        if not key:
+            raise MediaDcrError.from_safe(
+                f"Aggregation {number} of {aggregations} is empty: an aggregation needs at least one column")
 
 
 def _ratio(numerator, denominator):
@@ -62,6 +77,8 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
     from pyspark.sql import types as T
 
     logger.info("Starting to compute data insights")
+    if aggregations_override:
+        _check_aggregations(aggregations_override)
     round_audience_sql = make_round_audience_size_sql(audience_rounding_factor)
     round_segment_sql = make_round_segment_size_sql(segment_rounding_factor)
     noise, _ = make_add_noise_fn(add_noise)
@@ -109,7 +126,7 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
     overlap = ss.read.parquet(overlap_path).select(USER_ID_COLUMN, AUDIENCE_TYPE_COLUMN, "matching_id")
     matched = base.join(overlap, USER_ID_COLUMN, "inner").select(
         USER_ID_COLUMN, AUDIENCE_TYPE_COLUMN, SEGMENT_COLUMN, AGE_COLUMN, GENDER_COLUMN)
-    keys = [list(key) for key in dict.fromkeys(tuple(key) for key in aggregations)]
+    keys = [list(key) for key in dict.fromkeys(_grouped_columns(key) for key in aggregations)]
     # The rows are distinct within each group over the user and the group's values (see
     # _grouped_counts), and whether a user is matchable is a property of the user: counts of ids
     # are distinct counts.
@@ -147,23 +164,24 @@ def compute_data_insights(segments_path, relevant_users_path, overlap_path, matc
     key_types = {column: base.schema[column].dataType for column in key_columns}
     grids = []
     for number, key in enumerate(aggregations):
+        group = _grouped_columns(key)
         segment_counts = ss.createDataFrame(
             [(*values, noise(row["users"], row["_seed"]), noise(row["matchable_users"], row["_seed"]))
-             for values, row in publisher[tuple(key)]],
-            T.StructType([T.StructField(column, base.schema[column].dataType) for column in key]
+             for values, row in publisher[group]],
+            T.StructType([T.StructField(column, base.schema[column].dataType) for column in group]
                          + [T.StructField(name, T.IntegerType()) for name in ("segment_count", "segment_count_matchable")]))
         audience_segment = ss.createDataFrame(
-            [(*values, noise(row["users"], row["_seed"])) for values, row in audience[(AUDIENCE_TYPE_COLUMN, *key)]],
+            [(*values, noise(row["users"], row["_seed"])) for values, row in audience[(AUDIENCE_TYPE_COLUMN, *group)]],
             T.StructType([T.StructField(column, matched.schema[column].dataType)
-                          for column in (AUDIENCE_TYPE_COLUMN, *key)]
+                          for column in (AUDIENCE_TYPE_COLUMN, *group)]
                          + [T.StructField("segment_audience_type_count", T.IntegerType())]))
         grid = (types_frame.crossJoin(segment_counts)
-                .join(audience_segment, [AUDIENCE_TYPE_COLUMN, *key], "left")
+                .join(audience_segment, [AUDIENCE_TYPE_COLUMN, *group], "left")
                 .join(counts_frame, AUDIENCE_TYPE_COLUMN, "left"))
         share_matchable = _ratio(F.col("segment_count_matchable").cast("double"), F.lit(noised_matchable_total))
         share_overlap = _ratio(F.col("segment_audience_type_count").cast("double"), F.col("_audience_count"))
         grid = grid.select(
-            AUDIENCE_TYPE_COLUMN, *key,
+            AUDIENCE_TYPE_COLUMN, *group,
             F.col("segment_count").alias("_addressable"),
             F.coalesce(F.col("segment_audience_type_count"), F.lit(0)).alias("_overlap"),
             F.coalesce(share_matchable, F.lit(0.0)).alias("share_in_matchable_audience"),

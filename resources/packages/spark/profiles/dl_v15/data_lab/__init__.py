@@ -5,6 +5,10 @@
 `qj_media_dcr_api.DataLabStatistics` document as plain JSON values: for each dataset its rows,
 users and distinct values, how many of its users the matching dataset has, and the users per
 segment, per age and gender value and per embeddings scope. Users are distinct "user_id" values.
+The user ids of every dataset and the matching ids are read as text, whatever their Parquet type:
+an id of another type is the text Spark makes of it (the whole number 123 is the id "123", the same
+user as the text id "123" of another dataset; "0123" is another id), so that every dataset's users
+are joined with the matching users as ids, never as numbers.
 A segment, age, gender or scope that is null, empty or blank (spaces only) is a missing value: the
 value lists list it as null, and the numbers of distinct values ("num_segments", "num_scopes") do
 not count it. Value lists are ordered by users, most first, then by value, the missing value last.
@@ -34,6 +38,9 @@ COLUMNS = {
 }
 # The columns whose values the statistics list, as text (`ValueCount.value`).
 LISTED_COLUMNS = {"segments": ("segment",), "demographics": ("age", "gender"), "embeddings": ("scope",)}
+# The id columns of each dataset, read as text.
+ID_COLUMNS = {"users": ("user_id", "matching_id"), "segments": ("user_id",), "demographics": ("user_id",),
+              "embeddings": ("user_id",)}
 EMBEDDING_COLUMN = re.compile(r"e\d+")
 
 
@@ -45,13 +52,35 @@ class Config(DataLabConfig):
         return cls.read(path, MediaDcrError.from_safe)
 
 
+def _null_columns(path: str) -> set:
+    """The columns of Parquet's null type in the file or the part files at `path` (Spark reads such
+    a column as 32-bit integers, its physical type)."""
+    import pyarrow.parquet as pq
+    import pyarrow.types
+
+    if os.path.isdir(path):
+        files = [os.path.join(directory, name) for directory, _, names in os.walk(path) for name in names
+                 if not name.startswith(("_", "."))]
+    else:
+        files = [path]
+    columns = set()
+    for file in files:
+        try:
+            schema = pq.read_schema(file)
+        except (OSError, ValueError):
+            continue
+        columns.update(field.name for field in schema if pyarrow.types.is_null(field.type))
+    return columns
+
+
 def read_dataset(ss, name: str, path: str):
     """The dataset `name` ("users", ...) at `path`, checked for its columns and for text in the
-    columns whose values the statistics list; failures name it as the publisher knows it
-    ("matching", ...)."""
+    columns whose values the statistics list, its id columns as text; failures name it as the
+    publisher knows it ("matching", ...)."""
     from py4j.protocol import Py4JError
     from pyspark.errors import PySparkException
-    from pyspark.sql.types import StringType
+    from pyspark.sql import functions as F
+    from pyspark.sql.types import IntegerType, StringType
 
     label = DATASET_LABELS[name]
     if not os.path.exists(path):
@@ -63,11 +92,18 @@ def read_dataset(ss, name: str, path: str):
     missing = [column for column in COLUMNS[name] if column not in frame.columns]
     if missing:
         raise MediaDcrError.from_safe(f"The {label} dataset lacks the columns {', '.join(missing)}")
-    not_text = [f"{column} ({frame.schema[column].dataType.simpleString()})" for column in LISTED_COLUMNS.get(name, ())
+    not_text = [column for column in LISTED_COLUMNS.get(name, ())
                 if not isinstance(frame.schema[column].dataType, StringType)]
     if not_text:
-        raise MediaDcrError.from_safe(f"The {label} dataset has columns that are not text: {', '.join(not_text)}")
-    return frame
+        nulls = _null_columns(path) if any(isinstance(frame.schema[column].dataType, IntegerType)
+                                           for column in not_text) else set()
+        types = {column: "null" if column in nulls else frame.schema[column].dataType.simpleString()
+                 for column in not_text}
+        raise MediaDcrError.from_safe(f"The {label} dataset has columns that are not text: "
+                                      + ", ".join(f"{column} ({types[column]})" for column in not_text))
+    ids = {column: F.col(column).cast("string") for column in ID_COLUMNS[name]
+           if not isinstance(frame.schema[column].dataType, StringType)}
+    return frame.withColumns(ids) if ids else frame
 
 
 def _order(count: ValueCount):
