@@ -7,8 +7,9 @@ compares with the package's outputs. Needs DuckDB beyond the development set:
         [--families ab mi lm] [--sources old=/tmp/old new=.] [--digests out.json] [--compare earlier.json]
         [--warm-up 20000]
 
-Families: "ab" RA-vazev version 7 (relevant users, overlap, insights), "mi" media insights
-version 5 (the same steps), "lm" the SQLite package of lookalike compute version 3 (ingestion of
+Families: "ab" RA-vazev version 7 (relevant users, overlap, insights under the default aggregation
+list and under a list that leaves the segments out), "mi" media insights version 5 (relevant
+users, overlap, insights), "lm" the SQLite package of lookalike compute version 3 (ingestion of
 the four uploads, relevant users, insights), "dl" the data-lab version 15 statistics of the
 matching, segments and demographics tables, "vl" generation 15's validation of each upload.
 
@@ -20,8 +21,14 @@ What each reference does and how the outputs are checked:
   for each of the step's indexes, a primary key for a map's codes, which SQLite keeps as rowids);
   the step's database must hold the same tables, indexes and rows. The lookalike relevant users and
   insights run on those reference databases as the step runs on its own.
-- The insights: every column of every row is compared (the shares and affinities, which the
-  package rounds, within the rounding), and so are the publisher total and the overlap counts.
+- Every JSON document a step writes or returns (the insights, the overlap counts and metadata,
+  the data-lab statistics, the lookalike ingestion report) is compared whole with the one its
+  reference builds: every member of every object, every item of every list in the order the
+  package defines (audience types, aggregations, rows, possible values, value counts), and no
+  member more. Numbers are equal, except the shares and affinities, which the package rounds to 3
+  places and which must lie within 5e-4 of the reference's unrounded value, and the estimated
+  dataset sizes of the RA-vazev metadata, which must lie between the rows times the shortest and
+  times the longest row. The random ids of the insights must be ids.
 - The "vl" rows time generation 15's runner and gate around the tests' stand-in for the maker's
   checking package, not the maker's package: they are no step of the enclave's own work and the
   table shows them apart.
@@ -39,14 +46,18 @@ SQLite package (and its reference) on 2 CPUs; the table shows, per step: seconds
 seconds, their ratio, and the growth of the seconds from the first to the last N.
 
 The enclave runs each Spark step in a fresh JVM, which pays a cost that does not grow with the
-data: starting the Spark session, and the JVM's first run of Spark's code (its first job). That
-cost is measured once in a new process, as the enclave starts one, and printed in rows of its own:
-the session start, the first job's time beyond a second run of the same job, and their sum, the
-fixed cost per Spark step. The step rows leave it out:
-- by default, before the first N every Spark step runs once, untimed, on data of `--warm-up` users
-  (20,000): a step's row is its run in a warm JVM, the work that grows with the data. The enclave's
-  figure is about the row plus the fixed cost;
-- `--warm-up 0` leaves out that run. The session is started before any step, and only the first
+data: starting the Spark session (importing PySpark and starting the JVM), and the JVM's first run
+of Spark's code (its first job). That cost is measured once in a new process, as the enclave starts
+one, and printed in rows of its own: the session start, the first job's time beyond a second run
+of the same job, and their sum, the fixed cost per Spark step. The step rows leave it out:
+- by default, before the first N every Spark step runs twice, untimed, on data of `--warm-up`
+  users (20,000): a step's row is its run in a warm JVM, the work that grows with the data. A
+  step's first run pays a first-run cost of its own (its own code and queries run cold) even in a
+  JVM that the steps before it warmed: the table prints it for each step, its first warm-up run
+  beyond its second (the first step's holds the JVM's first job too; a step whose Spark code the
+  steps before it ran already pays less). The enclave's figure is about the row plus the fixed cost
+  plus that cost;
+- `--warm-up 0` leaves out those runs. The session is started before any step, and only the first
   Spark step of the run pays the first job; every other step runs its own code cold but in a JVM
   that earlier steps warmed. Its rows are neither the warm figure nor the enclave's.
 """
@@ -59,6 +70,7 @@ import io
 import itertools
 import json
 import os
+import re
 import secrets
 import shutil
 import sqlite3
@@ -143,6 +155,74 @@ def round_half_even(value, bucket):
     return int(round(value / bucket)) * bucket
 
 
+class Near:
+    """A value that the package rounds to 3 places: a number within half a unit of the last place
+    of the reference's unrounded value."""
+
+    TOLERANCE = 5e-4 + 1e-9
+
+    def __init__(self, value):
+        self.value = value
+
+    def __repr__(self):
+        return f"~{self.value!r}"
+
+
+class Between:
+    """An integer the package estimates: from `low` to `high`."""
+
+    def __init__(self, low, high):
+        self.low, self.high = low, high
+
+    def __repr__(self):
+        return f"{self.low}..{self.high}"
+
+
+# A random id of the insights (64 hexadecimal digits).
+RANDOM_ID = re.compile(r"[0-9a-f]{64}")
+
+
+def kind(value):
+    return bool if isinstance(value, bool) else float if isinstance(value, float) else int if isinstance(
+        value, int) else type(value)
+
+
+def differences(got, expected, path):
+    """The differences of the JSON value `got` from `expected`: dictionaries have the same
+    members, lists the same items in the same order, a Near or Between stands for a number in its
+    range, RANDOM_ID for an id, anything else for an equal value of the same kind (a number is no
+    boolean, an integer no float)."""
+    if isinstance(expected, Near):
+        number = isinstance(got, (int, float)) and not isinstance(got, bool)
+        if not number or expected.value is None or abs(got - expected.value) > Near.TOLERANCE:
+            yield f"{path}: {got!r} !~ {expected.value!r}"
+    elif isinstance(expected, Between):
+        if not isinstance(got, int) or isinstance(got, bool) or not expected.low <= got <= expected.high:
+            yield f"{path}: {got!r} not in {expected!r}"
+    elif expected is RANDOM_ID:
+        if not isinstance(got, str) or not RANDOM_ID.fullmatch(got):
+            yield f"{path}: {got!r} is no id"
+    elif isinstance(expected, dict):
+        if not isinstance(got, dict):
+            yield f"{path}: {got!r} is no object"
+            return
+        if sorted(got) != sorted(expected):
+            yield f"{path} members: {sorted(got)} != {sorted(expected)}"
+        for key, value in expected.items():
+            if key in got:
+                yield from differences(got[key], value, f"{path}.{key}")
+    elif isinstance(expected, list):
+        if not isinstance(got, list):
+            yield f"{path}: {got!r} is no list"
+            return
+        if len(got) != len(expected):
+            yield f"{path}: {len(got)} items != {len(expected)}"
+        for number, (item, value) in enumerate(zip(got, expected)):
+            yield from differences(item, value, f"{path}[{number}]")
+    elif got != expected or kind(got) != kind(expected):
+        yield f"{path}: {got!r} != {expected!r}"
+
+
 class Check:
     def __init__(self):
         self.failures = []
@@ -151,9 +231,13 @@ class Check:
         if got != expected:
             self.failures.append(f"{what}: {got!r} != {expected!r}")
 
-    def close(self, what, got, expected, tolerance):
-        if got is None or expected is None or abs(got - expected) > tolerance:
-            self.failures.append(f"{what}: {got!r} !~ {expected!r}")
+    def document(self, what, got, expected, shown=8):
+        """The JSON document `got` whole against `expected` (see differences); the first `shown`
+        differences are reported, and how many there are."""
+        found = list(differences(got, expected, what))
+        self.failures += found[:shown]
+        if len(found) > shown:
+            self.failures.append(f"{what}: {len(found) - shown} more differences")
 
 
 def timed(function, *args, **kwargs):
@@ -244,38 +328,32 @@ def grouped_counts(connection, sql, key, value_columns):
             frame[[*key, *value_columns]].itertuples(index=False, name=None)}
 
 
-def rounded(expected):
-    """The largest difference of a value rounded to 3 places from the unrounded one."""
-    return 5e-4 + 1e-9
+def insights_document(types, groupings, possible, rows, columns, order=None, total=None):
+    """The insights document ("segments.json") as the reference expects it whole: the publisher
+    total (unless None), then for each audience type of `types`, in that order, one aggregation per
+    grouping of `groupings`, in that order, each with a random id, its columns (the grouping's,
+    then `columns`), the possible values of each of its columns (`possible`) and its rows, ordered
+    by `order(grouping, values)` (default: the values). `rows`: {(audience type, grouping,
+    values): result values}, the first three of them shares, which the package rounds."""
+    order = order or (lambda key, values: values)
+    audiences = []
+    for audience_type in types:
+        aggregations = []
+        for key in map(tuple, groupings):
+            kept = sorted((values, result) for (kind, grouping, values), result in rows.items()
+                          if kind == audience_type and grouping == key)
+            kept.sort(key=lambda item: order(key, item[0]))
+            aggregations.append({
+                "id": RANDOM_ID, "audience_type": audience_type, "columns": [*key, *columns],
+                "aggregation": [{"column": column, "possible_values": possible[column]} for column in key],
+                "rows": [[*values, *map(Near, result[:3]), *result[3:]] for values, result in kept]})
+        audiences.append({"audience_type": audience_type, "aggregations": aggregations})
+    return {"audiences": audiences} if total is None else {"total_publisher": total, "audiences": audiences}
 
 
-# The result columns of the media-insights and lookalike insights, with the largest difference
-# allowed from the reference's value (None: equal).
-INSIGHT_COLUMNS = [("affinity_ratio", rounded), ("share_in_overlap", rounded),
-                   ("share_in_addressable_audience", rounded), ("addressable_audience_size", None),
-                   ("count_users_overlap", None)]
-
-
-def compare_insights(check, what, document, expected, columns):
-    """Every row of every aggregation of an insights document ("segments.json") against
-    `expected`, {(audience type, grouping, grouping values): the result columns' values}: the same
-    rows, each aggregation listing its grouping and the result columns of `columns` ([(name,
-    largest difference allowed or None for equal)]), and in every row every column."""
-    got = {}
-    for audience in document["audiences"]:
-        for aggregation in audience["aggregations"]:
-            key = tuple(item["column"] for item in aggregation["aggregation"])
-            check.equal(f"{what} columns of {audience['audience_type']} {key}", aggregation["columns"],
-                        [*key, *(name for name, _ in columns)])
-            for row in aggregation["rows"]:
-                got[(audience["audience_type"], key, tuple(row[:len(key)]))] = tuple(row[len(key):])
-    check.equal(f"{what} rows", sorted(got), sorted(expected))
-    for name, values in expected.items():
-        for (column, tolerance), value, reference in zip(columns, got.get(name, ()), values):
-            if tolerance is None:
-                check.equal(f"{what} {column} {name}", value, reference)
-            else:
-                check.close(f"{what} {column} {name}", value, reference, tolerance(reference))
+# The result columns of the media-insights and lookalike insights.
+INSIGHT_COLUMNS = ["affinity_ratio", "share_in_overlap", "share_in_addressable_audience", "addressable_audience_size",
+                   "count_users_overlap"]
 
 
 # --- RA-vazev version 7 -------------------------------------------------------------------------
@@ -291,56 +369,84 @@ def run_ab(qj, ss, paths, out: Path, check: Check):
     db = connect()
     reference, _ = dataset_reference("ab relevant users", check, db, out / "relevant" / "relevant_users.parquet",
                                      references, relevant_reference, p["segments"])
+    check.document("ab relevant users metadata",
+                   json.loads((out / "relevant" / "relevant_users.dataset-metadata.json").read_text()),
+                   dataset_metadata(db, references / "relevant_users.parquet"))
     steps.append(("ab v7 relevant users", seconds, reference))
 
     seconds, _ = timed(qj.overlap_basic, ss=ss, matching_path=p["matching"], audiences_path=p["audiences"],
                        output_dir=str(out / "overlap"), temp_dir=scratch, add_noise=False)
     reference, expected = dataset_reference(f"{family} overlap", check, db, out / "overlap" / "overlap.parquet",
                                             references, overlap_reference, p)
-    metadata = json.loads((out / "overlap" / "overlap.metadata.json").read_text())["audiences"]
-    check.equal("ab overlap counts", {(k,): (v["advertiser_count"], v["overlap_count"]) for k, v in metadata.items()},
-                expected)
+    rounded = {}
+    for (audience_type,), (advertiser, overlap) in expected.items():
+        rounded[audience_type] = {"advertiser_count": advertiser, "advertiser_count_noised": advertiser,
+                                  "advertiser_count_noised_rounded": round_half_even(advertiser, 100),
+                                  "overlap_count": overlap, "overlap_count_noised": overlap,
+                                  "overlap_count_noised_rounded": round_half_even(overlap, 100)}
+    check.document("ab overlap metadata", json.loads((out / "overlap" / "overlap.metadata.json").read_text()),
+                   {"audiences": rounded})
+    check.document("ab overlap dataset metadata",
+                   json.loads((out / "overlap" / "overlap.dataset-metadata.json").read_text()),
+                   dataset_metadata(db, references / "overlap.parquet"))
     steps.append(("ab v7 overlap", seconds, reference))
 
-    seconds, _ = timed(qj.compute_data_insights, segments_path=p["segments"],
-                       relevant_users_path=str(out / "relevant" / "relevant_users.parquet"),
-                       overlap_path=str(out / "overlap" / "overlap.parquet"), matching_path=p["matching"], ss=ss,
-                       demographics_path=p["demographics"], output_dir=str(out / "insights"), temp_dir=scratch,
-                       add_noise=False)
-    reference, tables = reference_of("ab insights", ab_reference, db, p, str(out / "overlap" / "overlap.parquet"),
-                              str(out / "relevant" / "relevant_users.parquet"))
-    document = json.loads((out / "insights" / "segments.json").read_text())
-    check.equal("ab total publisher", document["total_publisher"], round_half_even(tables["total"], 100))
-    compare_insights(check, "ab insights", document, tables["rows"], AB_COLUMNS)
-    steps.append(("ab v7 insights", seconds, reference))
+    # The default aggregation list groups by every column; the second list leaves the segments out,
+    # so that a user's several segments must not count the user more than once in a group.
+    for name, groupings, override in (("insights", AB_GROUPINGS, None),
+                                      ("insights, no segments", AB_PARTIAL_GROUPINGS, AB_PARTIAL_GROUPINGS)):
+        directory = out / name.replace(", ", "-").replace(" ", "-")
+        seconds, _ = timed(qj.compute_data_insights, segments_path=p["segments"],
+                           relevant_users_path=str(out / "relevant" / "relevant_users.parquet"),
+                           overlap_path=str(out / "overlap" / "overlap.parquet"), matching_path=p["matching"], ss=ss,
+                           demographics_path=p["demographics"], output_dir=str(directory), temp_dir=scratch,
+                           add_noise=False, aggregations_override=override)
+        reference, expected = reference_of(f"ab {name}", ab_reference, db, p, str(out / "overlap" / "overlap.parquet"),
+                                           str(out / "relevant" / "relevant_users.parquet"), groupings)
+        check.document(f"ab {name}", json.loads((directory / "segments.json").read_text()), expected)
+        steps.append((f"ab v7 {name}", seconds, reference))
     return steps
 
 
-# The result columns of the RA-vazev insights, as compare_insights takes them.
-AB_COLUMNS = [("affinity_ratio", lambda expected: 1e-3 * max(1.0, abs(expected))),
-              ("share_in_overlap", lambda expected: 6e-4), ("share_in_matchable_audience", lambda expected: 6e-4),
-              ("addressable_audience_size", None)]
+def dataset_metadata(db, dataset: Path):
+    """The metadata the RA-vazev steps write beside a dataset of text columns: its rows, and its
+    size, which the step estimates from the average length of the first rows, so between the rows
+    times the shortest and times the longest row."""
+    columns = [row[0] for row in db.execute(f"DESCRIBE SELECT * FROM '{dataset}'").fetchall()]
+    width = " + ".join(f"length({column})" for column in columns)
+    rows, shortest, longest = db.execute(f"SELECT count(*), min({width}), max({width}) FROM '{dataset}'").fetchone()
+    return {"file_size_bytes": Between(rows * (shortest or 0), rows * (longest or 0)), "file_type": "parquet",
+            "num_rows": rows}
 
 
-def grouping_sets(db, table, prefix, aggregates):
+# The RA-vazev insights' second aggregation list, which leaves the segments out.
+AB_PARTIAL_GROUPINGS = [["age"], ["age", "gender"]]
+
+
+def grouping_sets(db, table, prefix, aggregates, groupings=AB_GROUPINGS):
     """{(grouping columns): {(prefix values, grouping values): (aggregates)}} of every grouping of
-    AB_GROUPINGS (with the prefix columns in front), in one query."""
-    columns = ["interest", "age", "gender"]
-    sets = ", ".join("(" + ", ".join([*prefix, *key]) + ")" for key in AB_GROUPINGS)
+    `groupings` (with the prefix columns in front), in one query."""
+    columns = [column for column in ("interest", "age", "gender") if any(column in key for key in groupings)]
+    sets = ", ".join("(" + ", ".join([*prefix, *key]) + ")" for key in groupings)
     rows = db.execute(f"""SELECT {', '.join([*prefix, *columns])}, GROUPING({', '.join(columns)}) AS g, {aggregates}
                           FROM {table} GROUP BY GROUPING SETS ({sets})""").fetchall()
-    masks = {sum(4 >> columns.index(c) for c in columns if c not in key): tuple(key) for key in AB_GROUPINGS}
-    result = {tuple(key): {} for key in AB_GROUPINGS}
+    # GROUPING(...) has a bit set for each column outside the set, the first column's highest.
+    high = 1 << (len(columns) - 1)
+    masks = {sum(high >> columns.index(c) for c in columns if c not in key): tuple(key) for key in groupings}
+    result = {tuple(key): {} for key in groupings}
+    width = len(prefix) + len(columns)
     for row in rows:
-        key = masks[row[len(prefix) + 3]]
+        key = masks[row[width]]
         values = (*row[:len(prefix)], *[row[len(prefix) + columns.index(c)] for c in key])
-        result[key][values] = row[len(prefix) + 4:]
+        result[key][values] = row[width + 1:]
     return result
 
 
-def ab_reference(db, p, overlap, relevant):
-    """Per audience type and grouping: the rows the insights keep (noise off), with affinity,
-    shares and the rounded addressable size."""
+def ab_reference(db, p, overlap, relevant, groupings):
+    """The insights document under the aggregation list `groupings` (noise off): per audience
+    type of the overlap's metadata (every type of the advertiser, in order) and grouping, the kept
+    rows with affinity, shares and the rounded addressable size; the possible values of a column:
+    every segment, and every age or gender of the demographics table (a null one as "N/A")."""
     db.execute(f"""CREATE OR REPLACE TEMP TABLE base AS
         WITH r AS (SELECT DISTINCT user_id FROM '{relevant}'),
              m AS (SELECT DISTINCT user_id, true AS matchable FROM '{p['matching']}')
@@ -353,14 +459,21 @@ def ab_reference(db, p, overlap, relevant):
     total, matchable_total = db.execute(
         "SELECT count(DISTINCT user_id), count(DISTINCT CASE WHEN matchable THEN user_id END) FROM base").fetchone()
     publisher = grouping_sets(db, "base", [], "count(DISTINCT user_id), "
-                                              "count(DISTINCT CASE WHEN matchable THEN user_id END)")
+                                              "count(DISTINCT CASE WHEN matchable THEN user_id END)", groupings)
     matched = f"(SELECT b.*, o.audience_type FROM base b JOIN '{overlap}' o USING (user_id))"
-    audience_sets = grouping_sets(db, matched, ["audience_type"], "count(DISTINCT user_id)")
+    audience_sets = grouping_sets(db, matched, ["audience_type"], "count(DISTINCT user_id)", groupings)
     metadata = dict(db.execute(f"SELECT audience_type, count(*) FROM (SELECT DISTINCT user_id, audience_type "
                                f"FROM '{overlap}') GROUP BY 1").fetchall())
     audience = dict(db.execute(f"SELECT audience_type, count(DISTINCT user_id) FROM {matched} GROUP BY 1").fetchall())
+    types = sorted(row[0] for row in db.execute(f"SELECT DISTINCT audience_type FROM '{p['audiences']}' "
+                                                "WHERE audience_type IS NOT NULL").fetchall())
+    possible = {"interest": sorted(row[0] for row in db.execute(
+        f"SELECT DISTINCT segment FROM '{p['segments']}' WHERE segment IS NOT NULL").fetchall())}
+    for column in ("age", "gender"):
+        possible[column] = sorted(row[0] for row in db.execute(
+            f"SELECT DISTINCT coalesce({column}, '{NA}') FROM '{p['demographics']}'").fetchall())
     rows = {}
-    for key in AB_GROUPINGS:
+    for key in groupings:
         for audience_type in sorted(metadata):
             if round_half_even(metadata[audience_type], 100) == 0:
                 continue
@@ -376,7 +489,11 @@ def ab_reference(db, p, overlap, relevant):
                     continue
                 rows[(audience_type, tuple(key), values)] = (share_overlap / share_matchable, share_overlap,
                                                              share_matchable, round_half_even(addressable, 100))
-    return {"total": total, "rows": rows}
+    return insights_document(types, groupings, possible, rows, AB_COLUMNS, total=round_half_even(total, 100))
+
+
+# The result columns of the RA-vazev insights.
+AB_COLUMNS = ["affinity_ratio", "share_in_overlap", "share_in_matchable_audience", "addressable_audience_size"]
 
 
 # --- media insights version 5 -------------------------------------------------------------------
@@ -399,10 +516,14 @@ def run_mi(qj, ss, paths, out: Path, check: Check):
                        add_noise=False, hide_absolute_values_from_insights=False)
     reference, expected = dataset_reference(f"{family} overlap", check, db, out / "overlap" / "overlap.parquet",
                                             references, overlap_reference, p)
-    statistics = json.loads((out / "overlap" / "overlap.json").read_text())["overlap_statistics"]
-    check.equal("mi overlap counts", {(row["audience_type"],): (row["advertiser_size"], row["overlap_size"])
-                                      for row in statistics},
-                {key: (a, min(o, a) if o >= 150 else 0) for key, (a, o) in expected.items()})
+    statistics = [{"audience_type": audience_type, "advertiser_size": advertiser,
+                   "overlap_size": min(overlap, advertiser) if overlap >= 150 else 0}
+                  for (audience_type,), (advertiser, overlap) in sorted(expected.items(), key=lambda item:
+                                                                        (item[0][0] is None, item[0][0] or ""))]
+    check.document("mi overlap", json.loads((out / "overlap" / "overlap.json").read_text()),
+                   {"overlap_statistics": statistics})
+    check.document("mi overlap statistics dataset",
+                   pq.read_table(out / "overlap" / "overlap_statistics.parquet").to_pylist(), statistics)
     steps.append(("mi v5 overlap", seconds, reference))
 
     seconds, _ = timed(qj.compute_data_insights, segments_path=p["segments"],
@@ -413,16 +534,16 @@ def run_mi(qj, ss, paths, out: Path, check: Check):
                        output_dir=str(out / "insights"), temp_dir=scratch, add_noise=False)
     reference, tables = reference_of("mi insights", mi_reference, db, p, str(out / "overlap" / "overlap.parquet"),
                               str(out / "relevant" / "relevant_users.parquet"))
-    document = json.loads((out / "insights" / "segments.json").read_text())
-    check.equal("mi total publisher", document["total_publisher"], tables["total"])
-    compare_insights(check, "mi insights", document, tables["rows"], INSIGHT_COLUMNS)
+    check.document("mi insights", json.loads((out / "insights" / "segments.json").read_text()), tables)
     steps.append(("mi v5 insights", seconds, reference))
     return steps
 
 
 def mi_reference(db, p, overlap, relevant):
-    """The publisher total and {(type, grouping, values): (affinity, share in overlap, share in
-    addressable audience, addressable size, overlap count)} of the kept rows (noise off)."""
+    """The insights document (noise off): the publisher total, and per audience type of the
+    advertiser (in order, a null type last) and grouping the kept rows with (affinity, share in
+    overlap, share in addressable audience, addressable size, overlap count); the possible values
+    of a column: its values among the publisher's users (the segments without "N/A")."""
     db.execute(f"""CREATE OR REPLACE TEMP TABLE base AS
         SELECT r.user_id, coalesce(s.segment, '{NA}') AS interest, coalesce(d.age, '{NA}') AS age,
                coalesce(d.gender, '{NA}') AS gender
@@ -431,9 +552,12 @@ def mi_reference(db, p, overlap, relevant):
     matched = f"(SELECT b.*, o.audience_type FROM base b JOIN (SELECT DISTINCT user_id, audience_type FROM '{overlap}') o USING (user_id))"
     total = db.execute("SELECT count(DISTINCT user_id) FROM base").fetchone()[0]
     audience = dict(db.execute(f"SELECT audience_type, count(DISTINCT user_id) FROM {matched} GROUP BY 1").fetchall())
-    types = [row[0] for row in db.execute(f"SELECT DISTINCT audience_type FROM '{p['audiences']}'").fetchall()]
+    types = sorted((row[0] for row in db.execute(f"SELECT DISTINCT audience_type FROM '{p['audiences']}'").fetchall()),
+                   key=lambda value: (value is None, value or ""))
     publisher = grouping_sets(db, "base", [], "count(DISTINCT user_id)")
     audience_sets = grouping_sets(db, matched, ["audience_type"], "count(DISTINCT user_id)")
+    possible = {column: sorted(values[0] for values in publisher[(column,)] if column != "interest" or values[0] != NA)
+                for column in ("interest", "age", "gender")}
     rows = {}
     for key in AB_GROUPINGS:
         for audience_type in types:
@@ -447,7 +571,7 @@ def mi_reference(db, p, overlap, relevant):
                     continue
                 rows[(audience_type, tuple(key), values)] = (*shares(count, audience[audience_type], addressable,
                                                                      total), addressable, count)
-    return {"total": total, "rows": rows}
+    return insights_document(types, AB_GROUPINGS, possible, rows, INSIGHT_COLUMNS, total=total)
 
 
 def shares(overlap, matched, addressable, total):
@@ -519,12 +643,9 @@ def run_lm(qj, paths, out: Path, check: Check):
 
     seconds, _ = timed(insights)
     reference, tables = reference_of("lm insights", lm_reference, db, references)
-    overlap = json.loads((insights_dir / "overlap.json").read_text())
-    check.equal("lm total publisher", overlap["total_publisher"], users)
-    check.equal("lm overlap counts", {row["audience_type"]: (row["advertiser_size"], row["overlap_size"])
-                                      for row in overlap["overlap_statistics"]}, tables["overlap"])
-    compare_insights(check, "lm insights", json.loads((insights_dir / "segments.json").read_text()), tables["rows"],
-                     INSIGHT_COLUMNS)
+    check.document("lm overlap", json.loads((insights_dir / "overlap.json").read_text()),
+                   {"overlap_statistics": tables["overlap"], "total_publisher": users})
+    check.document("lm insights", json.loads((insights_dir / "segments.json").read_text()), tables["document"])
     steps.append(("lm v3 insights", seconds, reference))
     for directory in out.iterdir():
         for stale in directory.glob("*.db"):
@@ -684,9 +805,9 @@ def same_database(check, db, what, written, reference: Path, tables, scratch: Pa
 
 def lm_reference(db, references: Path):
     """The insights as the step computes them, from the reference's databases of the uploads and
-    the relevant users: {"overlap": {type: (advertiser size, overlap size)}, "rows": {(type,
-    grouping, values): (affinity, share in overlap, share in addressable audience, addressable
-    size, overlap count)}} of the kept rows (noise off). Grouped by the codes, named by the maps."""
+    the relevant users (noise off): {"overlap": the overlap statistics, "document": the insights
+    document}, grouped by the codes, named by the maps; audience types in the order of their texts,
+    the possible values of a column the texts of its map."""
     files = ("audiences", "matching", "segments", "demographics", "relevant_users")
     for name in files:
         db.execute(f"ATTACH '{references / name}.duckdb' AS {name} (READ_ONLY)")
@@ -711,9 +832,10 @@ def lm_reference(db, references: Path):
     finally:
         for name in files:
             db.execute(f"DETACH {name}")
-    overlap = {names["audience_type"][code]: (size, min(audience.get(code, 0), size)
-                                              if audience.get(code, 0) >= 150 else 0)
-               for code, size in advertiser.items()}
+    types = sorted(advertiser, key=lambda code: names["audience_type"][code])
+    overlap = [{"audience_type": names["audience_type"][code], "advertiser_size": advertiser[code],
+                "overlap_size": min(audience.get(code, 0), advertiser[code]) if audience.get(code, 0) >= 150 else 0}
+               for code in types]
     rows = {}
     for key in AB_GROUPINGS:
         for audience_type in advertiser:
@@ -726,7 +848,12 @@ def lm_reference(db, references: Path):
                     continue
                 rows[(names["audience_type"][audience_type], tuple(key), texts)] = (
                     *shares(count, audience[audience_type], addressable, total), addressable, count)
-    return {"overlap": overlap, "rows": rows}
+    # The rows of a grouping are ordered by the texts of the segment, age and gender, in that order.
+    order = lambda key, values: [values[key.index(column)] for column in ("interest", "age", "gender") if column in key]
+    possible = {column: sorted(set(names[column].values())) for column in ("interest", "age", "gender")}
+    document = insights_document([names["audience_type"][code] for code in types], AB_GROUPINGS, possible, rows,
+                                 INSIGHT_COLUMNS, order)
+    return {"overlap": overlap, "document": document}
 
 
 # --- data lab version 15 statistics ---------------------------------------------------------------
@@ -742,29 +869,37 @@ def run_dl(qj, ss, paths, out: Path, check: Check):
     seconds, document = timed(qj.data_lab.compute_statistics, str(out), ss, config)
     (out / "statistics.json").write_text(json.dumps(document, sort_keys=True))
     reference, expected = reference_of("dl statistics", dl_reference, connect(), p)
-    got = {"users": [document["users"][key] for key in ("num_rows", "num_users", "num_matching_ids")],
-           "segments": [document["segments"][key] for key in ("num_rows", "num_users", "num_segments",
-                                                               "num_users_matched")],
-           "per segment": sorted((row["value"], row["num_users"]) for row in document["segments"]["users_per_segment"]),
-           "per age": sorted((row["value"] or "", row["num_users"]) for row in document["demographics"]["users_per_age"]),
-           "per gender": sorted((row["value"] or "", row["num_users"])
-                                for row in document["demographics"]["users_per_gender"])}
-    check.equal("dl statistics", got, expected)
+    check.document("dl statistics", document, expected)
     return [("dl v15 statistics", seconds, reference)]
 
 
 def dl_reference(db, p):
+    """The statistics document: per dataset its rows, distinct users (a null id is none) and
+    distinct values (a missing one, null or blank, not counted), its users that the matching table
+    has, and the users per value of each listed column, ordered by users (most first), then by the
+    value, the missing value (null) last."""
     blank = "CASE WHEN trim({0}) != '' THEN {0} END"
-    users = list(db.execute(f"SELECT count(*), count(DISTINCT user_id), count(DISTINCT matching_id) "
-                            f"FROM '{p['matching']}'").fetchone())
-    segments = list(db.execute(f"""SELECT count(*), count(DISTINCT user_id), count(DISTINCT {blank.format('segment')}),
-        count(DISTINCT user_id) FILTER (WHERE user_id IN (SELECT user_id FROM '{p['matching']}'))
-        FROM '{p['segments']}'""").fetchone())
-    per = lambda table, column: sorted(
-        (value or "", count) for value, count in db.execute(
-            f"SELECT {blank.format(column)}, count(DISTINCT user_id) FROM '{table}' GROUP BY 1").fetchall())
-    return {"users": users, "segments": segments, "per segment": per(p["segments"], "segment"),
-            "per age": per(p["demographics"], "age"), "per gender": per(p["demographics"], "gender")}
+    matched = f"count(DISTINCT user_id) FILTER (WHERE user_id IN (SELECT user_id FROM '{p['matching']}'))"
+    users = db.execute(f"SELECT count(*), count(DISTINCT user_id), count(DISTINCT matching_id) "
+                       f"FROM '{p['matching']}'").fetchone()
+    segments = db.execute(f"SELECT count(*), count(DISTINCT user_id), count(DISTINCT {blank.format('segment')}), "
+                          f"{matched} FROM '{p['segments']}'").fetchone()
+    demographics = db.execute(f"SELECT count(*), count(DISTINCT user_id), {matched} "
+                              f"FROM '{p['demographics']}'").fetchone()
+
+    def per(table, column):
+        counts = db.execute(f"SELECT {blank.format(column)}, count(DISTINCT user_id) FROM '{table}' "
+                            "GROUP BY 1").fetchall()
+        return [{"value": value, "num_users": users}
+                for value, users in sorted(counts, key=lambda item: (-item[1], item[0] is None, item[0] or ""))]
+
+    return {"users": dict(zip(("num_rows", "num_users", "num_matching_ids"), users)),
+            "segments": {**dict(zip(("num_rows", "num_users", "num_segments", "num_users_matched"), segments)),
+                         "users_per_segment": per(p["segments"], "segment")},
+            "demographics": {**dict(zip(("num_rows", "num_users", "num_users_matched"), demographics)),
+                             "users_per_age": per(p["demographics"], "age"),
+                             "users_per_gender": per(p["demographics"], "gender")},
+            "embeddings": None}
 
 
 # --- validation generation 15 ---------------------------------------------------------------------
@@ -900,12 +1035,12 @@ def fresh_jvm(segments: str, scratch: Path):
     starting the Spark session as the bench starts its own (importing PySpark, starting the JVM),
     of a first job (reading the Parquet table `segments`, counting the distinct users per segment
     and writing them as Parquet), and of the same job again."""
-    from pyspark.sql import functions as F
-
+    assert "pyspark" not in sys.modules, "PySpark is imported inside the session start"
     started = time.perf_counter()
     ss = spark_session(scratch)
     session = time.perf_counter() - started
     ss.sparkContext.setLogLevel("ERROR")
+    from pyspark.sql import functions as F
 
     def job(number):
         (ss.read.parquet(segments).groupBy("segment").agg(F.countDistinct("user_id").alias("users"))
@@ -935,10 +1070,11 @@ SECTIONS = [
 ]
 
 
-def print_table(table, labels, first, last, fixed):
+def print_table(table, labels, first, last, fixed, first_runs, warm_up):
     """The table of every step (and of the stand-in's runs) by users, then the fixed cost of a
-    fresh JVM."""
-    width = max([len(name) for name in table] + [32])
+    fresh JVM and each Spark step's first-run cost in the warm JVM ({step: [seconds of the first
+    run, of the second]} on data of `warm_up` users)."""
+    width = max([len(name) for name in table] + [len(name + ", first run") for name in first_runs] + [32])
     print("\n" + f"{'step':<{width}} {'users':>9} {'reference':>9}" + "".join(
         f" {label + ' s':>10} {'ratio':>6} {'growth':>6}" for label in labels))
     for title, families in SECTIONS:
@@ -963,6 +1099,12 @@ def print_table(table, labels, first, last, fixed):
                               ("fixed cost per Spark step", fixed["session start"] + first_job)):
             print(f"{name:<{width}} {'':>9} {'':>9} {seconds:10.2f}")
         print(f"(the first job took {fixed['first job']:.2f} s, the same job again {fixed['same job again']:.2f} s)")
+    if first_runs:
+        print(f"-- not in the rows above either: each Spark step's first run beyond its second, in the JVM that the "
+              f"steps before it warmed, on data of {warm_up} users (the untimed warm-up)")
+        for name, (once, again) in first_runs.items():
+            print(f"{name + ', first run':<{width}} {warm_up:>9} {'':>9} {once - again:10.2f}   "
+                  f"({once:.2f} s, again {again:.2f} s)")
 
 
 def main():
@@ -1000,13 +1142,17 @@ def main():
     ss = spark_session(scratch) if spark_families else None
     if ss is not None:
         ss.sparkContext.setLogLevel("ERROR")
+    first_runs = {}
     if ss is not None and arguments.warm_up:
         # The JVM's first jobs of a kind run interpreted code on cold caches: every Spark step is
-        # run once on small data, untimed, so that the table shows what grows with the data.
+        # run on small data, twice, before the timed runs, so that the table shows what grows with
+        # the data; the two runs show each step's own first-run cost.
         warm_paths = synthetic.write(work / f"data-{arguments.warm_up}", arguments.warm_up)
-        for family in spark_families:
-            run_family(family, next(iter(sources.values())), ss, warm_paths, work / "warm-up" / family, scratch,
-                       Check())
+        for run in range(2):
+            for family in spark_families:
+                for name, seconds, _ in run_family(family, next(iter(sources.values())), ss, warm_paths,
+                                                   work / "warm-up" / family, scratch, Check()):
+                    first_runs.setdefault(name, []).append(seconds)
     table, failures = {}, []
     digests = {label: {} for label in sources}
     for users in arguments.users:
@@ -1027,7 +1173,7 @@ def main():
                 for name, value in digest_outputs(out).items():
                     digests[label][f"{users}/{family}/{name}"] = value
     labels = list(sources)
-    print_table(table, labels, arguments.users[0], arguments.users[-1], fixed)
+    print_table(table, labels, arguments.users[0], arguments.users[-1], fixed, first_runs, arguments.warm_up)
     for label in labels[1:]:
         for name in sorted(set(digests[labels[0]]) | set(digests[label])):
             if digests[labels[0]].get(name) != digests[label].get(name):
