@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "outcome.hpp"
-#include "vob/data_science/node_model_v4/records.hpp"
+#include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
 
 namespace {
 

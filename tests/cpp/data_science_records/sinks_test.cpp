@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "outcome.hpp"
-#include "vob/data_science/node_model_v6/records.hpp"
+#include "vob/data_science/shared/records/preview_sink_connectors.hpp"
 
 namespace {
 

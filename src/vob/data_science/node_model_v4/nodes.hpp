@@ -18,7 +18,7 @@
 #include "vob/data_science/shared/records/synthetic.hpp"
 #include "vob/data_science/node_model/nodes.hpp"
 #include "vob/data_science/node_model/commit_records.hpp"
-#include "vob/data_science/node_model_v4/records.hpp"
+#include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
 #include "vob/json/json.hpp"
 #include "vob/version_frame/frame.hpp"
 #include "vob/version_frame/json_instances.hpp"
@@ -26,10 +26,13 @@
 namespace vob::data_science::node_model_v4 {
 
 using data_science::shared::EnclaveSpecification;
+using data_science::shared::LeafNodeV2;
 using data_science::shared::MatchingComputationNode;
+using data_science::shared::PostComputationNode;
 using data_science::shared::S3SinkComputationNode;
 using data_science::shared::ScriptingComputationNode;
 using data_science::shared::SqlComputationNode;
+using data_science::shared::SqliteComputationNode;
 using data_science::shared::SyntheticDataComputationNode;
 
 // The seven computation kinds, in their JSON order.
