@@ -12,9 +12,9 @@ namespace {
 using namespace vob::ab_media;
 
 TEST(AbMediaConfig, SwitchesAndModelEvaluation) {
-    using v0::ModelEvaluationType;
+    using vob::media::ModelEvaluationType;
     const v0::ModelEvaluationConfig empty{};
-    const v0::ModelEvaluationConfig both{{ModelEvaluationType::RocCurve, ModelEvaluationType::Jaccard},
+    const vob::media::ModelEvaluationConfig both{{ModelEvaluationType::RocCurve, ModelEvaluationType::Jaccard},
                                          {ModelEvaluationType::Jaccard}};
     struct Case {
         std::vector<std::string> features;
