@@ -56,6 +56,43 @@ def unnamed(root: Path, text: str) -> list[str]:
     return missing
 
 
+# A file in backticks: a name with an extension (`graph.cpp`), or a stem and `.*` for its header
+# and source (`arguments.*`); with a slash, a path from the root (`src/vob/base/error.hpp`).
+FILE = re.compile(r"`((?:[\w.-]+/)*[\w-]+(?:\.[\w-]+)*\.(?:\*|hpp|cpp|inc|cmake|py|txt|md|toml|proto))`")
+ROOTS = ("src/", "tests/", "cmake/", "tools/", "docs/", "resources/", "bench/", "fuzz/", "examples/", ".ci/")
+# A line of the layout: "- `<directory>/` what it holds (`file.hpp`, ...)".
+LAYOUT_LINE = re.compile(r"^- `([^`\s]+/)`(.*)$")
+
+
+def file_exists(directory: Path, name: str, below: bool) -> bool:
+    pattern = name[:-1] + "[hc]pp" if name.endswith(".*") else name
+    return any(directory.rglob(pattern) if below else directory.glob(pattern))
+
+
+def absent_files(root: Path, text: str) -> list[str]:
+    """The files the map names that are not in the tree: a path from the root where the map gives
+    one, and a bare name on a line of the layout in the directory that line is for (or below it;
+    for a `vN` pattern, in one of the directories it stands for)."""
+    missing = set()
+    for path in FILE.findall(text):
+        if "/" in path and path.startswith(ROOTS) and not file_exists(root, path, below=False):
+            missing.add(path)
+    for line in text.splitlines():
+        layout = LAYOUT_LINE.match(line)
+        if not layout:
+            continue
+        places = expand(root, layout.group(1))
+        for name in FILE.findall(layout.group(2)):
+            if "/" not in name and not any(file_exists(place, name, below=True) for place in places):
+                missing.add(layout.group(1) + name)
+    return sorted(missing)
+
+
+def test_every_file_the_map_names_exists():
+    not_there = absent_files(ROOT, MAP.read_text())
+    assert not not_there, f"named on the map, not in the tree (a name on a layout line is looked up below its directory): {not_there}"
+
+
 def test_every_directory_the_map_names_exists():
     text = MAP.read_text()
     assert "`src/vob/`" in text
@@ -87,3 +124,21 @@ def test_the_rule_on_a_small_tree(tree, text, not_existing, not_named):
     # `vN` covers version directories only, a placeholder covers nothing, and a pattern must match.
     assert absent(tree, text) == not_existing
     assert unnamed(tree, text) == not_named
+
+
+@pytest.mark.parametrize("text, missing", [
+    ("- `src/vob/family/` the envelope (`data_room.*`) and `records.hpp`", []),
+    ("- `src/vob/family/vN/` one version: `version.hpp`, with `upgrade.cpp` where it has one", []),
+    ("- `src/vob/family/` the entry points (`api.hpp`, `api.*`) in `src/vob/family/graph/graph.cpp`",
+     ["src/vob/family/api.*", "src/vob/family/api.hpp"]),
+    ("- `src/vob/family/graph/` its graph (`records.hpp`); see `src/vob/family/v0/version.hpp` and `src/vob/x.hpp`",
+     ["src/vob/family/graph/records.hpp", "src/vob/x.hpp"]),
+    ("The records (`records.hpp`, `nowhere.cpp`) outside a layout line name no directory.", []),
+])
+def test_the_file_rule_on_a_small_tree(tree, text, missing):
+    # A bare name is looked up below its line's directory (any version for `vN`), a path from the root.
+    for path, content in (("src/vob/family/records.hpp", ""), ("src/vob/family/data_room.cpp", ""),
+                          ("src/vob/family/v0/version.hpp", ""), ("src/vob/family/v12/upgrade.cpp", ""),
+                          ("src/vob/family/graph/graph.cpp", "")):
+        (tree / path).write_text(content)
+    assert absent_files(tree, text) == missing
