@@ -105,6 +105,61 @@ def test_every_directory_of_src_vob_is_on_the_map():
     assert not not_named, f"in the tree, not on the map (give each its line in the layout): {not_named}"
 
 
+def declared_uses(text: str) -> dict[str, set[str]]:
+    """The table of the layers: each library of src/vob and the libraries it may include
+    ("those of X" stands for X's; a use that is no directory of src/vob, as libcrypto, is none)."""
+    uses: dict[str, set[str]] = {}
+    table = text.split("| library | uses |\n| --- | --- |\n", 1)[1].split("\n\n", 1)[0]
+    for row in re.findall(r"^\| ([a-z_, ]+) \| (.+) \|$", table, re.M):
+        libraries, cell = (part.strip() for part in row)
+        used = set()
+        for item in re.split(r",\s*(?:and\s+)?", cell):
+            if item.startswith("those of "):
+                used |= uses[item.removeprefix("those of ")]
+            elif re.fullmatch(r"[a-z_]+", item):
+                used.add(item)
+        for library in libraries.split(", "):
+            uses[library] = used
+    return uses
+
+
+def undeclared_includes(root: Path, uses: dict[str, set[str]]) -> list[str]:
+    """The includes of one library of src/vob into another that the table does not list."""
+    found = []
+    source = root / "src" / "vob"
+    for path in sorted(source.rglob("*.[hc]pp")):
+        library = path.relative_to(source).parts[0]
+        for included in re.findall(r'^#include "vob/([a-z_]+)/', path.read_text(), re.M):
+            if included != library and included not in uses.get(library, set()):
+                found.append(f"{path.relative_to(root)} includes {included}")
+    return found
+
+
+def test_the_includes_keep_to_the_table_of_layers():
+    uses = declared_uses(MAP.read_text())
+    libraries = {path.name for path in (ROOT / "src" / "vob").iterdir() if path.is_dir()}
+    assert set(uses) == libraries, "the table of the layers lists every library of src/vob, once"
+    assert not undeclared_includes(ROOT, uses), "an include the table of the layers does not list"
+
+
+def includes_of_versions(root: Path) -> list[str]:
+    """The includes of a version directory's file from a file in none: the envelope, records and
+    shared code reach the versions only through the list the build writes."""
+    found = []
+    source = root / "src" / "vob"
+    for path in sorted(source.rglob("*.[hc]pp")):
+        if any(VERSION.fullmatch(part) for part in path.relative_to(source).parts[:-1]):
+            continue
+        for included in re.findall(r'^#include "(vob/[^"]+)"', path.read_text(), re.M):
+            if any(VERSION.fullmatch(part) for part in included.split("/")[:-1]):
+                found.append(f"{path.relative_to(root)} includes {included}")
+    return found
+
+
+def test_only_a_version_includes_a_version_directory():
+    assert not includes_of_versions(ROOT), "code every version uses lives in a directory named for what it is"
+
+
 @pytest.fixture
 def tree(tmp_path):
     for directory in ("src/vob/family/v0", "src/vob/family/v12", "src/vob/family/graph", "src/vob/family/vendor"):

@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace vob::data_science::node_model_v4;
+using namespace vob::data_science::shared;
 using dsr::check_cases;
 
 constexpr std::string_view table_leaf =

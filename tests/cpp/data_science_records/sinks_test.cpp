@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace vob::data_science::node_model_v6;
+using namespace vob::data_science::shared;
 using dsr::check_cases;
 
 constexpr std::string_view sink_example =

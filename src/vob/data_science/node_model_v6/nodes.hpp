@@ -21,6 +21,7 @@ namespace vob::data_science::node_model_v6 {
 using data_science::shared::AwsConfig;
 using data_science::shared::DatasetSinkComputationNode;
 using data_science::shared::EnclaveSpecification;
+using data_science::shared::ExportNodeDependency;
 using data_science::shared::LeafNodeV2;
 using data_science::shared::MatchingComputationNode;
 using data_science::shared::PostComputationNode;
