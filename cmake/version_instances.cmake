@@ -8,7 +8,7 @@
 # A family's versions, as the build finds them, and what each of them compiles once: the JSON
 # reading and writing of its records, in slices of a few versions, and the code the versions share
 # as a template over the version number, in the shared code's own source file; everywhere else
-# they are only declared (src/vob/version_frame/frame.hpp, 3. and 7.).
+# they are only declared (docs/architecture.md, "The version frame").
 #
 # The versions are the directories v<N>/ below src/vob/<family>/<dir> (VERSIONS_IN, default the
 # family's own directory), each holding its version's version.hpp, which declares the version

@@ -1,5 +1,6 @@
-"""docs/architecture.md is the map of the code and holds to the tree: every directory it names
-exists, and every directory below src/vob is named in it.
+"""docs/architecture.md is the map of the code and holds to the tree: every directory and file it
+names exists, every directory below src/vob is named in it, the includes of src/vob keep to its
+table of the layers, and only a version's own files include a version directory.
 
 The map names a directory in backticks, from the repository root, with a trailing slash
 (`src/vob/media/`). A segment `vN` stands for every version directory (v0, v1, ...) at that place;

@@ -1,7 +1,8 @@
-// The node model of data-science versions 4 and 5: NodeV2, a dataset leaf or one of seven
-// computation kinds, and the "addComputation" commit kind that adds one; the node and commit
-// records of the version 6 node model share their templates. Reading and writing are pure; the
-// node compilers check ids and references.
+// The node model of data-science versions 4 and 5: NodeV2 (named, as its JSON records, for the
+// node records' generation 2), a dataset leaf or one of seven computation kinds, and the
+// "addComputation" commit kind that adds one; the node and commit records of the version 6 node
+// model share their templates. Reading and writing are pure; the node compilers check ids and
+// references.
 #pragma once
 
 #include <string>
