@@ -3,8 +3,8 @@
 
 #include "outcome.hpp"
 #include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
-#include "vob/data_science/shared/records/preview_sink_connectors.hpp"
 #include "vob/data_science/shared/records/matching.hpp"
+#include "vob/data_science/shared/records/preview_sink_connectors.hpp"
 #include "vob/data_science/shared/records/s3_sink.hpp"
 
 namespace {

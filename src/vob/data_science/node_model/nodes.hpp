@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "vob/data_science/node_model/connectors.hpp"
-#include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
-#include "vob/data_science/shared/records/preview_sink_connectors.hpp"
 #include "vob/data_science/shared/out_of_line.hpp"
+#include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
 #include "vob/data_science/shared/records/matching.hpp"
+#include "vob/data_science/shared/records/preview_sink_connectors.hpp"
 #include "vob/data_science/shared/records/s3_sink.hpp"
 #include "vob/data_science/shared/records/scripting.hpp"
 #include "vob/data_science/shared/records/sql.hpp"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
-#include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
 #include "vob/data_science/shared/history.hpp"
+#include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
 #include "vob/data_science/shared/records/scripting.hpp"
 #include "vob/data_science/shared/records/synthetic.hpp"
