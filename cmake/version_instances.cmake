@@ -58,11 +58,12 @@
 #     JSON record for each of its versions (VOB_JSON_INSTANTIATE); the slices are sources of the
 #     family's library. PER_SLICE bounds a compiler process, and this is the one statement of
 #     why: no compiler process of a Release build goes above 571 MB (584704 kB, the unit in which
-#     tools/measure-compile logs the peak of each; the figures below are in the same MB). Two versions of a media family's records take about 410 MB, four over
-#     600 MB, and two together with their shared graph over 600 MB: hence two to a slice (data
-#     labs, whose records are smaller, four) and the shared code compiled in its own file (CODE).
-#     A data-science slice of one version takes 510 to 570 MB (its node model's headers alone
-#     about 370 MB) and a second version adds about 100 MB: hence one to a slice.
+#     tools/measure-compile logs the peak of each; the figures here are in the same MB). Two
+#     versions of a media family's records take about 410 MB, four over 600 MB, and two together
+#     with their shared graph over 600 MB: hence two to a slice (data labs, whose records are
+#     smaller, four) and the shared code compiled in its own file (CODE). A data-science slice of
+#     one version takes 510 to 570 MB (its node model's headers alone about 370 MB) and a second
+#     version adds about 100 MB: hence one to a slice.
 #     A slice does not include <name>_json.hpp itself: the INCLUDE headers must give the templates
 #     and the macros, and nothing else is needed to compile the slice's own versions;
 #   - with CLASSES (and JSON): class templates whose members are defined in headers (a version's
