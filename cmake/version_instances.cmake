@@ -1,5 +1,5 @@
 # The generator of every family's version list and of what each version compiles once, included
-# by cmake/parts/06-families.cmake (and by the tests of the generator, on trees of their own).
+# by CMakeLists.txt before the parts (and by the tests of the generator, on trees of their own).
 
 # vob_version_instances(<family> NAME <name> [VERSIONS_IN <dir>] [ENVELOPE <n>...] [PER_SLICE <n>]
 #                       [INCLUDE <header>...] [JSON <record>...] [CLASSES <class>...] [CODE <class>...]
@@ -8,7 +8,7 @@
 # A family's versions, as the build finds them, and what each of them compiles once: the JSON
 # reading and writing of its records, in slices of a few versions, and the code the versions share
 # as a template over the version number, in the shared code's own source file; everywhere else
-# they are only declared (src/vob/version_frame/frame.hpp, 3. and 7.).
+# they are only declared (docs/architecture.md, "The version frame").
 #
 # The versions are the directories v<N>/ below src/vob/<family>/<dir> (VERSIONS_IN, default the
 # family's own directory), each holding its version's version.hpp, which declares the version
@@ -56,8 +56,14 @@
 #     <name>_json_slice<K>.cpp, for every PER_SLICE versions in order, includes the INCLUDE
 #     headers (one with "{N}" once per version of the slice) and instantiates the JSON of every
 #     JSON record for each of its versions (VOB_JSON_INSTANTIATE); the slices are sources of the
-#     family's library. PER_SLICE bounds a compiler process: two versions of a media family's
-#     records take about 410 MB in a Release build, and with the shared graph of the two over 600.
+#     family's library. PER_SLICE bounds a compiler process, and this is the one statement of
+#     why: no compiler process of a Release build goes above 571 MB (584704 kB, the unit in which
+#     tools/measure-compile logs the peak of each; the figures here are in the same MB). Two
+#     versions of a media family's records take about 410 MB, four over 600 MB, and two together
+#     with their shared graph over 600 MB: hence two to a slice (data labs, whose records are
+#     smaller, four) and the shared code compiled in its own file (CODE). A data-science slice of
+#     one version takes 510 to 570 MB (its node model's headers alone about 370 MB) and a second
+#     version adds about 100 MB: hence one to a slice.
 #     A slice does not include <name>_json.hpp itself: the INCLUDE headers must give the templates
 #     and the macros, and nothing else is needed to compile the slice's own versions;
 #   - with CLASSES (and JSON): class templates whose members are defined in headers (a version's

@@ -1,9 +1,6 @@
-# JSON codec (src/vob/json) and the shared models declared on it (src/vob/models); the models
-# also check decoded attestation specifications (vob_proto, defined in 20-proto.cmake).
+# The JSON codec (src/vob/json).
 vob_library(json DEPENDS base)
-vob_library(models DEPENDS json proto)
 vob_test(json DEPENDS json)
-vob_test(models DEPENDS models)
 
 # Reading and writing throughput next to simdjson's DOM parse; built only where simdjson is.
 if(VOB_BUILD_BENCH)

@@ -1,6 +1,7 @@
-# Data labs (src/vob/data_lab, declared with the family cores): records and envelope of every
-# compute version, creation, compile dispatch, the statistics graph of every version, the
-# enclave-specification update and the compatibility checks against the media rooms.
+# Data labs (src/vob/data_lab): records and envelope of every compute version, creation, compile
+# dispatch, the statistics graph of every version, the enclave-specification update and the
+# compatibility checks against the media rooms (which use the media families).
+vob_library(data_lab DEPENDS base json proto models validation resources media version_frame media_insights lookalike_media ab_media)
 vob_test(data_lab DEPENDS data_lab)
 # The data-lab compute versions, and what each compiles once: its records' JSON, four versions to
 # a slice, and its code on the statistics graph, in graph/graph.cpp.

@@ -10,11 +10,11 @@
 #include "support/json_check.hpp"
 #include "vob/data_science/commit.hpp"
 #include "vob/data_science/data_room.hpp"
-#include "vob/data_science/node_model_v4/records.hpp"
-#include "vob/data_science/node_model_v6/records.hpp"
+#include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
 #include "vob/data_science/shared/records/leaves.hpp"
 #include "vob/data_science/shared/records/matching.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
+#include "vob/data_science/shared/records/preview_sink_connectors.hpp"
 #include "vob/data_science/shared/records/s3_sink.hpp"
 #include "vob/data_science/shared/records/scripting.hpp"
 #include "vob/data_science/shared/records/sql.hpp"
@@ -23,15 +23,13 @@
 namespace {
 
 namespace ds = vob::data_science::shared;
-namespace v4 = vob::data_science::node_model_v4;
-namespace v6 = vob::data_science::node_model_v6;
 
 using Types = vob::fuzz::JsonTypes<
     ds::RawLeafNode, ds::Expr, ds::MatchingComputationNode, ds::MatchingComputeNodeConfig, ds::Participant,
     ds::ParticipantPermission, ds::EnclaveSpecification, ds::S3SinkComputationNode, ds::ScriptingComputationNode,
     ds::SqlComputationNode, ds::SyntheticDataComputationNode, ds::SyntheticNodeColumn, ds::ColumnDataFormat,
-    v4::LeafNodeV2, v4::SqliteComputationNode, v4::PostComputationNode, v6::PreviewComputationNode,
-    v6::ExportNodeDependency, v6::DatasetSinkComputationNode, v6::AwsConfig,
+    ds::LeafNodeV2, ds::SqliteComputationNode, ds::PostComputationNode, ds::PreviewComputationNode,
+    ds::ExportNodeDependency, ds::DatasetSinkComputationNode, ds::AwsConfig,
     vob::data_science::data_room::DataScienceDataRoom, vob::data_science::commit::DataScienceCommit>;
 
 constexpr std::string_view names[] = {

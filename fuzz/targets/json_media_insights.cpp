@@ -19,7 +19,7 @@ namespace mi = vob::media_insights;
 using Types = vob::fuzz::JsonTypes<mi::MediaInsightsDcr, mi::CreateMediaInsightsDcr,
                                    mi::AnyMediaInsightsCompute, vob::models::feature::ConsumerRequirements,
                                    vob::models::feature::RequirementOp, mi::v0::ModelEvaluationConfig,
-                                   vob::media::Request<mi::MediaInsightsFamily>,
+                                   vob::media::Request<mi::MediaInsightsRequestKinds>,
                                    mi::RequestedAudiencePayload>;
 
 constexpr std::string_view names[] = {

@@ -20,7 +20,7 @@
 namespace vob::ab_media {
 
 using Rooms = media::Rooms<&read, &create, &compile, &write>;
-using Requests = media::Requests<AbMediaFamily>;
+using Requests = media::Requests<AbMediaRequestKinds>;
 
 namespace audience {
 // read_audiences (audience.hpp) turns the texts into audiences first; then:

@@ -26,19 +26,14 @@
 #include "vob/models/format_types.hpp"
 #include "vob/version_frame/frame.hpp"
 
-// The model-evaluation settings are the media families' one declaration, used unchanged by every
-// RA-vazev version (and copied into each room's "config.json").
-namespace vob::ab_media::v0 {
-using media::ModelEvaluationConfig;
-using media::ModelEvaluationType;
-}  // namespace vob::ab_media::v0
-
 namespace vob::ab_media::records {
 
 using models::format_types::v0::FormatType;
 using models::format_types::v0::HashingAlgorithm;
 using models::enclave::EnclaveSpecificationV0;
-using v0::ModelEvaluationConfig;
+// The model-evaluation settings are the media families' one declaration, used unchanged by every
+// RA-vazev version (and copied into each room's "config.json").
+using media::ModelEvaluationConfig;
 
 // The family's traits for the version frame: every compute version, tagged "v" and its number.
 struct Family {
@@ -158,6 +153,6 @@ using Created = media::records::Created<AbMediaComputeRecord<V>>;
 }  // namespace vob::ab_media::records
 
 // Each version's records are read and written by code compiled once, two versions to a slice
-// that the build writes from the version directories (cmake/parts/51-ab-media.cmake), so that no
+// that the build writes from the version directories (cmake/parts/50-ab-media.cmake), so that no
 // compiler process grows too large; here they are only declared.
 #include "vob/ab_media/version_json.hpp"

@@ -29,7 +29,7 @@ constexpr media::RequestKind lookalike(std::string_view name, std::string_view r
     return {name, record, media::Driver::ExecuteCompute, node, generate_parameter, lal_parameter};
 }
 
-struct AbMediaFamily {
+struct AbMediaRequestKinds {
     using Room = AbMediaDcr;
     using Payload = RequestedAudiencePayload;
     using enum media::Driver;
@@ -108,7 +108,7 @@ struct AbMediaFamily {
     static std::string write_payload(const Payload& payload) { return json::to_text(payload); }
 };
 
-using AbMediaRequest = media::Request<AbMediaFamily>;
+using AbMediaRequest = media::Request<AbMediaRequestKinds>;
 
 }  // namespace vob::ab_media
 
@@ -127,4 +127,4 @@ VOB_JSON_EXTERN(vob::ab_media::AbMediaRequest);
     X(F, 26) X(F, 27) X(F, 28) X(F, 29) X(F, 30) X(F, 31) X(F, 32) X(F, 33) X(F, 34) X(F, 35) X(F, 36) X(F, 37)
 #define VOB_AB_MEDIA_REQUEST_KINDS(X, F) \
     VOB_AB_MEDIA_REQUEST_KINDS_SLICE1(X, F) VOB_AB_MEDIA_REQUEST_KINDS_SLICE2(X, F) VOB_AB_MEDIA_REQUEST_KINDS_SLICE3(X, F)
-VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::ab_media::AbMediaFamily, VOB_AB_MEDIA_REQUEST_KINDS);
+VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::ab_media::AbMediaRequestKinds, VOB_AB_MEDIA_REQUEST_KINDS);

@@ -16,7 +16,7 @@ namespace vob::lookalike_media {
 
 // A flat room holds no feature list of its own: get_features answers for it.
 using Rooms = media::Rooms<&read, &create, &compile, &write, &get_features>;
-using Requests = media::Requests<LookalikeMediaFamily>;
+using Requests = media::Requests<LookalikeMediaRequestKinds>;
 
 // The names of the datasets a stored room uses and needs, as JSON text.
 error::Result<std::string> get_consumed_datasets_serialized(std::string_view input);

@@ -242,6 +242,6 @@ constexpr auto describe(json::For<RequirementList>) {
 
 // Each compute version's records are read and written by code compiled once, two versions to a
 // slice that the build writes from the compute version directories v3/compute/v<N>/
-// (cmake/parts/35-lookalike-media.cmake), so that no compiler process grows too large; here they
+// (cmake/parts/37-lookalike-media.cmake), so that no compiler process grows too large; here they
 // are only declared.
 #include "vob/lookalike_media/version_json.hpp"

@@ -12,4 +12,4 @@ std::string write_payload(const RequestedAudiencePayload& payload) {
 }  // namespace vob::lookalike_media
 
 // The family's request entry points (vob/media/entry_points.hpp), compiled here.
-template struct vob::media::Requests<vob::lookalike_media::LookalikeMediaFamily>;
+template struct vob::media::Requests<vob::lookalike_media::LookalikeMediaRequestKinds>;

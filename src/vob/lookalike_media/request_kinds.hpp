@@ -29,7 +29,7 @@ constexpr auto describe(json::For<RequestedAudiencePayload>) {
 // {"audienceType":...,"reach":...}; reach null when not finite.
 std::string write_payload(const RequestedAudiencePayload& payload);
 
-struct LookalikeMediaFamily {
+struct LookalikeMediaRequestKinds {
     using Room = LookalikeMediaDataRoom;
     using Payload = RequestedAudiencePayload;
     using enum media::Driver;
@@ -87,7 +87,7 @@ struct LookalikeMediaFamily {
 };
 
 // A lookalike-media request, read by the engine with the tables above.
-using LookalikeMediaRequest = media::Request<LookalikeMediaFamily>;
+using LookalikeMediaRequest = media::Request<LookalikeMediaRequestKinds>;
 
 }  // namespace vob::lookalike_media
 
@@ -103,5 +103,5 @@ VOB_JSON_EXTERN(vob::lookalike_media::LookalikeMediaRequest);
     X(F, 13) X(F, 14) X(F, 15) X(F, 16) X(F, 17) X(F, 18) X(F, 19) X(F, 20) X(F, 21) X(F, 22) X(F, 23) X(F, 24)
 #define VOB_LOOKALIKE_MEDIA_REQUEST_KINDS(X, F) \
     VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_SLICE1(X, F) VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_SLICE2(X, F)
-VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::lookalike_media::LookalikeMediaFamily,
+VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::lookalike_media::LookalikeMediaRequestKinds,
                                  VOB_LOOKALIKE_MEDIA_REQUEST_KINDS);

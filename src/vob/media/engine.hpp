@@ -5,9 +5,10 @@
 //   request kind -> members -> driver request -> leaf or compute node -> parameter file
 //   response     -> the variant the kind expects -> the output's shape
 //
-// A family supplies a traits struct:
+// A family supplies the traits of its request kinds (one struct, named <Family>RequestKinds; not
+// the version frame's records::Family):
 //
-//   struct MediaInsightsFamily {
+//   struct MediaInsightsRequestKinds {
 //       using Room = MediaInsightsDcr;                            // the room of publishDataRoom
 //       using Payload = RequestedAudiencePayload;                 // the parameter of user lists
 //       // optional: the keys of the payload members (default "requestedAudience"; the second

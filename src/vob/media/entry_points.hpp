@@ -4,14 +4,14 @@
 //   Rooms<read, create, compile, write>   what a stored room of the family answers: creation,
 //                                         compile, its features, its consumer requirements and
 //                                         the reading step of an upgrade
-//   Requests<Family>                      a user's request compiled for the driver and the
+//   Requests<Kinds>                       a user's request compiled for the driver and the
 //                                         driver's response decompiled, by the request/response
 //                                         engine over the family's tables (engine.hpp)
 //
 // A family names its instances in its api.hpp, beside the operations that only it has:
 //
 //     using Rooms = media::Rooms<&read, &create, &compile, &write>;
-//     using Requests = media::Requests<MediaInsightsFamily>;
+//     using Requests = media::Requests<MediaInsightsRequestKinds>;
 //
 // and the Python module calls Rooms::create_serialized, Requests::compile_serialized and so on.
 // The parameters of Rooms are the family's own functions:
@@ -95,7 +95,7 @@ struct Rooms {
     static error::Result<Room> read_for_upgrade(std::string_view input);
 };
 
-template <class Family>
+template <class Kinds>
 struct Requests {
     // The length-delimited GcgRequest of a request text, with the caller's UserAuth.
     static error::Result<std::string> compile_serialized(std::string_view input, std::string_view user_auth_serialized);

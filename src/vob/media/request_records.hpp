@@ -12,11 +12,11 @@
 //     #define VOB_AB_MEDIA_REQUEST_KINDS_SLICE1(X, F) X(F, 0) X(F, 1) X(F, 2)
 //     #define VOB_AB_MEDIA_REQUEST_KINDS_SLICE2(X, F) X(F, 3) X(F, 4)
 //     #define VOB_AB_MEDIA_REQUEST_KINDS(X, F) VOB_AB_MEDIA_REQUEST_KINDS_SLICE1(X, F) VOB_AB_MEDIA_REQUEST_KINDS_SLICE2(X, F)
-//     VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::ab_media::AbMediaFamily, VOB_AB_MEDIA_REQUEST_KINDS);
+//     VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::ab_media::AbMediaRequestKinds, VOB_AB_MEDIA_REQUEST_KINDS);
 //
 // and each slice's source file compiles the records of its slice:
 //
-//     VOB_MEDIA_REQUEST_RECORDS_INSTANTIATE(vob::ab_media::AbMediaFamily, VOB_AB_MEDIA_REQUEST_KINDS_SLICE1)
+//     VOB_MEDIA_REQUEST_RECORDS_INSTANTIATE(vob::ab_media::AbMediaRequestKinds, VOB_AB_MEDIA_REQUEST_KINDS_SLICE1)
 //
 // (a slice no source file takes leaves its records undefined when the library links).
 #pragma once

@@ -11,6 +11,6 @@
 namespace vob::media_insights {
 
 using Rooms = media::Rooms<&read, &create, &compile, &write>;
-using Requests = media::Requests<MediaInsightsFamily>;
+using Requests = media::Requests<MediaInsightsRequestKinds>;
 
 }  // namespace vob::media_insights

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "vob/json/json.hpp"
+#include "vob/media/model_evaluation.hpp"
 #include "vob/media/records.hpp"
-#include "vob/media_insights/v0/model_evaluation.hpp"
 #include "vob/media_insights/version_numbers.hpp"
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/consumer_requirements.hpp"
@@ -31,7 +31,7 @@ namespace vob::media_insights::records {
 using models::format_types::v0::FormatType;
 using models::format_types::v0::HashingAlgorithm;
 using models::enclave::EnclaveSpecificationV0;
-using v0::ModelEvaluationConfig;
+using media::ModelEvaluationConfig;  // the media families' one declaration, in every version
 
 // The family's traits for the version frame: every compute version, tagged "v" and its number.
 struct Family {
@@ -134,6 +134,6 @@ constexpr auto describe(json::For<CreateMediaInsights<V>>) {
 }  // namespace vob::media_insights::records
 
 // Each version's records are read and written by code compiled once, two versions to a slice
-// that the build writes from the version directories (cmake/parts/34-media.cmake), so that no
+// that the build writes from the version directories (cmake/parts/36-media-insights.cmake), so that no
 // compiler process grows too large; here they are only declared.
 #include "vob/media_insights/version_json.hpp"

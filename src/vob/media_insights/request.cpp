@@ -21,4 +21,4 @@ std::string write_payload(const RequestedAudiencePayload& payload) {
 }  // namespace vob::media_insights
 
 // The family's request entry points (vob/media/entry_points.hpp), compiled here.
-template struct vob::media::Requests<vob::media_insights::MediaInsightsFamily>;
+template struct vob::media::Requests<vob::media_insights::MediaInsightsRequestKinds>;

@@ -34,7 +34,7 @@ constexpr auto describe(json::For<RequestedAudiencePayload>) {
 // {"audience_type":...,"activation_type":...,"reach":...}; reach null when none or not finite.
 std::string write_payload(const RequestedAudiencePayload& payload);
 
-struct MediaInsightsFamily {
+struct MediaInsightsRequestKinds {
     using Room = MediaInsightsDcr;
     using Payload = RequestedAudiencePayload;
     using enum media::Driver;
@@ -88,7 +88,7 @@ struct MediaInsightsFamily {
 };
 
 // A media-insights request, read by the engine with the tables above.
-using MediaInsightsRequest = media::Request<MediaInsightsFamily>;
+using MediaInsightsRequest = media::Request<MediaInsightsRequestKinds>;
 
 }  // namespace vob::media_insights
 
@@ -104,4 +104,4 @@ VOB_JSON_EXTERN(vob::media_insights::MediaInsightsRequest);
     X(F, 12) X(F, 13) X(F, 14) X(F, 15) X(F, 16) X(F, 17) X(F, 18) X(F, 19) X(F, 20) X(F, 21) X(F, 22) X(F, 23)
 #define VOB_MEDIA_INSIGHTS_REQUEST_KINDS(X, F) \
     VOB_MEDIA_INSIGHTS_REQUEST_KINDS_SLICE1(X, F) VOB_MEDIA_INSIGHTS_REQUEST_KINDS_SLICE2(X, F)
-VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::media_insights::MediaInsightsFamily, VOB_MEDIA_INSIGHTS_REQUEST_KINDS);
+VOB_MEDIA_REQUEST_RECORDS_EXTERN(vob::media_insights::MediaInsightsRequestKinds, VOB_MEDIA_INSIGHTS_REQUEST_KINDS);

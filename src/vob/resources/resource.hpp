@@ -23,6 +23,10 @@ std::span<const Resource> files() noexcept;
 // The bytes embedded at `path`, nothing when no file is embedded there.
 std::optional<std::string_view> find(std::string_view path) noexcept;
 
+// Where a room's enclave resources are found, by their path below resources/: the bytes, none
+// where no file is there. `find` is the one the compilers use; a test gives stand-ins.
+using ResourceLookup = std::optional<std::string_view> (*)(std::string_view path);
+
 // The bytes of a file the library itself names, empty when it is not embedded (a test checks
 // that every path named in the sources is).
 std::string_view get(std::string_view path) noexcept;

@@ -1,139 +1,24 @@
-// The version frame every room family is built on. A family is a list of versions behind a
-// version-tagged envelope {"<tag>": <the version's own JSON>}: reading dispatches on the tag and
+// The version frame every room family is built on: a family is a list of versions behind a
+// version-tagged envelope {"<tag>": <the version's own JSON>}. Reading dispatches on the tag and
 // refuses tags of versions that are not built, every operation dispatches to the version held,
-// and an upgrade steps from one version to the next up to the latest. This header is all of that;
-// a family supplies traits, one list of its versions and, per version, one struct.
+// and an upgrade steps from one version to the next up to the latest. A family supplies traits
+// (1.), one list of its versions (3.) and, per version, one struct (2.).
 //
-// Every family has the same layout (media-insights as the example):
-//
-//     <family>/records.hpp         the records of every version, most of them one template over the
-//                                  version number, and the family's traits (1.)
-//     <family>/versions.hpp        the list of the versions a build accepts (3.)
-//     <family>/vN/version.hpp      version N: a policy row and the version struct (2.), or the
-//                                  version's own code where it has any; the directory is the one
-//                                  statement of the version (3.)
-//     <family>/graph/ or compiler/ the code the versions share, driven by the policy
-//     <family>/data_room.* api.*   the envelope and the entry points: dispatch only
-//     cmake/parts/<family's part>  the family's versions and what each compiles once (3., 7.)
-//
-//  1. Traits, one struct for the family:
-//
-//         struct Family {
-//             static constexpr std::string_view name = "media-insights";     // "No media-insights version is built"
-//             static constexpr std::string_view upgraded = "Media-insights compute definitions";
-//             static constexpr unsigned oldest = oldest_version;              // first version number
-//             static constexpr unsigned latest = latest_version;              // last version number
-//             static constexpr version_frame::TaggedNames tagged_names{.compute = "MediaInsightsCompute",
-//                                                                      .create = "CreateMediaInsightsDcr"};
-//         };
-//
-//     The tags are derived: "v" and the version number (`tags<F>`, `tag_of<F>(n)`). So are the
-//     names of numbered records: `numbered<"CreateMediaInsightsV", N>` is "CreateMediaInsightsV3"
-//     for N = 3, the name a reading error gives the record. `upgraded` starts the refusal
-//     "<upgraded> of version v2 cannot be upgraded yet: version v3 is not built"; a family that
-//     never upgrades still gives one (it is never shown). `oldest` and `latest` are the lowest and
-//     the highest version directory (3.): the build writes them as `oldest_version` and
-//     `latest_version` into "vob/<family>/version_numbers.hpp", which the traits' header includes.
-//
-//  2. A version is a struct with `static constexpr unsigned number` and the member types and
-//     operations the family needs (data science: Room, Commit, Context and compile; media
-//     families: Compute and Create with create, compile and upgrade; data labs: compile). Where
-//     versions differ only in data, the shared code gives the struct as a template over the
-//     number and a policy, and the version is one row:
-//
-//         namespace v5 {
-//         inline constexpr graph::GraphPolicy policy{.features = features, .resource_dir = "..."};
-//         using Version = graph::GraphVersion<5, policy>;
-//         }
-//
-//     (media insights: graph::GraphVersion; RA-vazev: compiler::CompilerVersion; lookalike media:
-//     graph::GraphVersion; data labs: graph::StatisticsVersion; data science:
-//     node_model::NodeModelVersion, whose records come by number from records::Records<N>). A
-//     version whose upgrade is code of its own derives from the template and declares `upgrade`
-//     (data science: versions 6 and 9, the upgrade in vN/upgrade.cpp).
-//
-//  3. The versions a build accepts, oldest first (each listed once; gaps are allowed while a
-//     version is not built), in <family>/versions.hpp. They are the version directories vN/
-//     holding a version.hpp: the build finds them (7.), includes their headers, checks that each
-//     `vN::Version` is numbered N and names them in "vob/<family>/version_list.hpp", and the
-//     family makes its list of them:
-//
-//         using BuiltVersions = VersionsFound::In<version_frame::VersionList, records::Family>;
-//
-//     No list is written by hand: a version directory is a version of the list, and the latest
-//     is the highest directory. A directory vN/ without version.hpp stops the configure, naming
-//     it; a version struct numbered otherwise than its directory stops the build, naming it.
-//
-//  4. A version-tagged value picks one member type of each version and is a std::variant over them
-//     in list order. For the members the frame names (ComputeOf, CreateOf, RoomOf) the JSON comes
-//     from here, named by the family's `tagged_names`:
-//
-//         using AnyCompute = version_frame::Tagged<version_frame::ComputeOf, BuiltVersions>;
-//
-//     A family with members of its own (data science: rooms, commits, contexts) describes them
-//     with one line each: `return version_frame::tagged_json<T>("DataScienceDataRoom");`. The
-//     reader refuses a tag not in the list with its unknown-variant error naming the tags that
-//     are listed; that is the "not built" refusal of reading.
-//
-//  5. Dispatch: `take_version(std::move(value), [&]<std::size_t I>(auto&& member) { ... })` calls
-//     the lambda with the position I of the version held (`VersionAt<I, List>` is the version)
-//     and the member moved out; `version_of(value)` is the version number held. The envelope's
-//     create and compile call `VersionAt<I, List>::create` / `::compile` directly. While the list
-//     is empty nothing can be read, and an operation answers `not_built<Family>()`.
-//
-//  6. Upgrade: the upgrade from N to N+1 belongs to version N+1, which declares
-//     `static Member<V> upgrade(Member<Previous>)`; a version includes older versions' headers,
-//     never a newer one's. `upgrade_to_latest(value)` steps one version at a time to the latest
-//     and refuses, with the text of 1., where the next version is not built.
-//
-//  7. Compile cost: a version's records' JSON is compiled once, in a slice of a few versions, and
-//     the shared code that is a template over the version once, in the shared code's source
-//     file; everywhere else both are only declared, so that the envelope's source file merely
-//     dispatches and no compiler process grows too large (two media-insights or RA-vazev
-//     versions' records take about 410 MB in a Release build, four already over 600 MB, and so
-//     do two versions' records together with their graph). C++ spells an explicit instantiation
-//     and its `extern` declaration once per type, and no template can write one for each version
-//     of a list, so the build writes these lines from the version directories present. What each
-//     version compiles is named once, in the family's cmake part:
-//
-//         vob_version_instances(media_insights NAME version PER_SLICE 2
-//           INCLUDE vob/media_insights/records.hpp
-//           JSON "vob::media_insights::records::MediaInsightsCompute<{N}>"
-//                "vob::media_insights::records::CreateMediaInsights<{N}>"
-//           CODE "vob::media_insights::graph::GraphCode<{N}>")
-//
-//     For every directory vN/ holding a version.hpp, besides the list and the numbers (3.), the
-//     generated header
-//     "vob/media_insights/version_json.hpp", which records.hpp includes after its templates,
-//     declares the records' JSON `extern` (json_instances.hpp); the generated sources
-//     version_json_slice<K>.cpp instantiate it, two versions to a slice; and the generated
-//     "vob/media_insights/version_code.inc", which graph/graph.cpp includes at its end, holds
-//     `template struct vob::media_insights::graph::GraphCode<N>;`. GraphCode<V> declares the
-//     shared code's functions of version V (graph/graph.hpp) and only graph.cpp defines them, so
-//     no other source file can compile them. cmake/version_instances.cmake describes the
-//     generator; every family uses it: lookalike media for its compute versions, v3/compute/vN/,
-//     and for its room versions, the flat rooms vN/ with the graph of each and room version 3,
-//     the envelope around a computation (ENVELOPE 3: v3/ holds the computations, and the family
-//     declares the version); and data science, whose records carry their operations (compile
-//     under a policy given at run time, upgrade): the classes are declared and compiled beside
-//     the JSON (CLASSES), one version to a slice (the node model's headers alone take about
-//     370 MB), those of the versions over the node models of versions 4 and 6 and those of the
-//     versions over version 9's in a range each (RANGE ... FROM, whose first versions
-//     records/by_number.hpp reads from "vob/data_science/version_numbers.hpp").
-//
-// A new version:
-//   - that differs only in data: one directory vN/ holding version.hpp with a policy row and the
-//     version struct, `vN::Version`, numbered N. Nothing else: the build finds the directory,
-//     lists the version, makes it the latest where its number is the highest (3.), declares the
-//     version's records and compiles them, and the shared code for the version, once (7.); the
-//     records' names in reading errors come from the number (1.).
-//   - with code of its own: the same directory, with the code beside version.hpp (vN/*.cpp are
-//     part of the family's library without a build change); what a later version shares with it
-//     moves to a directory named for what it is, not left in vN/.
-//   - with new records: the records' template in records.hpp grows a member from that version on
-//     (the description lists it `if constexpr (V >= N)`), and the upgrade carries the member over.
-//     A record that is not one of the templates the family's cmake part names is declared and
-//     instantiated by hand (json_instances.hpp), or added to that list.
+// Where a family's traits, versions, shared code and generated lists live, and how a version is
+// added, is in docs/architecture.md ("The version frame", "How a version is added"). Beside the
+// code stay the rules the frame itself keeps:
+//   - tags are derived, "v" and the version number (`tags<F>`, `tag_of<F>(n)`), and so are the
+//     names of numbered records (`numbered<"CreateMediaInsightsV", 3>` is "CreateMediaInsightsV3",
+//     the name a reading error gives);
+//   - a list holds each version once, oldest first; gaps are allowed;
+//   - the reader of a tagged value refuses a tag not in the list with its unknown-variant error
+//     naming the listed tags, the "not built" refusal of reading; while a list is empty an
+//     operation answers `not_built<Family>()`;
+//   - the upgrade from N to N+1 belongs to version N+1 (`static Member<V> upgrade(Member<Previous>)`),
+//     and `upgrade_to_latest` refuses, with the family's `upgraded` text, where the next version is
+//     not built;
+//   - a member that only some versions have is listed from its first version on with
+//     `from_version<V, N>(member)` (below).
 #pragma once
 
 #include <array>

@@ -7,7 +7,7 @@
 // cmake part names, vob_version_instances in cmake/version_instances.cmake) need nothing written:
 // the build writes these lines for every version directory present, the `extern` declarations
 // into "vob/<family>/version_json.hpp", which the family's records.hpp includes, and the
-// instantiations into the slices it compiles, version_json_slice<K>.cpp (frame.hpp, 7.). Any other record (an envelope, a
+// instantiations into the slices it compiles, version_json_slice<K>.cpp (cmake/version_instances.cmake). Any other record (an envelope, a
 // record the versions share) is declared in the header that describes it, at namespace scope
 // outside any namespace:
 //

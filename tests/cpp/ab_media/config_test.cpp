@@ -12,13 +12,13 @@ namespace {
 using namespace vob::ab_media;
 
 TEST(AbMediaConfig, SwitchesAndModelEvaluation) {
-    using v0::ModelEvaluationType;
-    const v0::ModelEvaluationConfig empty{};
-    const v0::ModelEvaluationConfig both{{ModelEvaluationType::RocCurve, ModelEvaluationType::Jaccard},
-                                         {ModelEvaluationType::Jaccard}};
+    using vob::media::ModelEvaluationType;
+    const vob::media::ModelEvaluationConfig empty{};
+    const vob::media::ModelEvaluationConfig both{{ModelEvaluationType::RocCurve, ModelEvaluationType::Jaccard},
+                                                 {ModelEvaluationType::Jaccard}};
     struct Case {
         std::vector<std::string> features;
-        std::optional<v0::ModelEvaluationConfig> model_evaluation;
+        std::optional<vob::media::ModelEvaluationConfig> model_evaluation;
         std::string written;
     };
     const std::string all_off = R"("enableDebugMode":false,"enableRemarketing":false,"enableInsights":false,)"

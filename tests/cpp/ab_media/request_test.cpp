@@ -20,10 +20,10 @@ namespace {
 
 using namespace vob;
 namespace gcg = proto::gcg;
-using ab_media::AbMediaFamily;
+using ab_media::AbMediaRequestKinds;
 
 // The family with a compiler for every version: the room's compute id becomes the DataRoom's id.
-struct CompilingFamily : AbMediaFamily {
+struct CompilingFamily : AbMediaRequestKinds {
     static error::Result<proto::data_room::DataRoom> compile(const Room& room) {
         const auto* compute = room.inner().compute.get();
         if (!compute) return error::fail("Unknown media insights computation definition");
@@ -111,7 +111,7 @@ TEST(AbMediaRequests, EveryKindReachesItsDriverRequest) {
         {"getDataAttributes", Execute, "get_data_attributes"},
         {"pythonEnvReport", Execute, python_env},
     };
-    ASSERT_EQ(cases.size() + 1, AbMediaFamily::kinds.size());  // publishDataRoom has its own test
+    ASSERT_EQ(cases.size() + 1, AbMediaRequestKinds::kinds.size());  // publishDataRoom has its own test
     const std::string room = unhex("ab01"), scope = unhex("0c");
     for (const Case& c : cases) {
         auto bytes = ab_media::Requests::compile_serialized(request_of(c.kind), empty_auth);

@@ -231,7 +231,7 @@ TEST(ListSteps, NamesFilesAndValidations) {
     EXPECT_EQ(shared::collect_sink_single_files({"a.csv", "b.csv"}),
               (std::vector<SingleFile>{{"a.csv", std::nullopt}, {"b.csv", std::nullopt}}));
 
-    const auto columns = json::from_text<std::vector<ds::node_model_v4::TableLeafNodeColumnV2>>(
+    const auto columns = json::from_text<std::vector<ds::shared::TableLeafNodeColumnV2>>(
         R"([{"name":"a","dataFormat":{"isNullable":false,"dataType":"integer"},)"
         R"("validation":{"name":"a","formatType":"INTEGER","allowNull":false}},)"
         R"({"name":"b","dataFormat":{"isNullable":true,"dataType":"string"},)"

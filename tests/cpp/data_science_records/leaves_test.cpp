@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "outcome.hpp"
-#include "vob/data_science/node_model_v4/records.hpp"
+#include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
 
 namespace {
 
-using namespace vob::data_science::node_model_v4;
+using namespace vob::data_science::shared;
 using dsr::check_cases;
 
 constexpr std::string_view table_leaf =

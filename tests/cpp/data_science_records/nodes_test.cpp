@@ -2,16 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "outcome.hpp"
-#include "vob/data_science/node_model_v4/records.hpp"
-#include "vob/data_science/node_model_v6/records.hpp"
+#include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
 #include "vob/data_science/shared/records/matching.hpp"
+#include "vob/data_science/shared/records/preview_sink_connectors.hpp"
 #include "vob/data_science/shared/records/s3_sink.hpp"
 
 namespace {
 
 using namespace vob::data_science::shared;
-using vob::data_science::node_model_v4::PostComputationNode;
-using vob::data_science::node_model_v6::PreviewComputationNode;
+using vob::data_science::shared::PostComputationNode;
+using vob::data_science::shared::PreviewComputationNode;
 using dsr::check_cases;
 namespace json = vob::json;
 

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "outcome.hpp"
-#include "vob/data_science/node_model_v6/records.hpp"
+#include "vob/data_science/shared/records/preview_sink_connectors.hpp"
 
 namespace {
 
-using namespace vob::data_science::node_model_v6;
+using namespace vob::data_science::shared;
 using dsr::check_cases;
 
 constexpr std::string_view sink_example =

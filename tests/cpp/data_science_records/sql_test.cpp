@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "outcome.hpp"
-#include "vob/data_science/node_model_v4/records.hpp"
+#include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
 #include "vob/data_science/shared/records/sql.hpp"
 
 namespace {
 
 using namespace vob::data_science::shared;
-using vob::data_science::node_model_v4::SqliteComputationNode;
+using vob::data_science::shared::SqliteComputationNode;
 using dsr::check_cases;
 
 TEST(SqlRecords, SqlComputationNode) {

@@ -85,9 +85,9 @@ TEST(DependencyIds, TableMappingsResolveInOrderAndStopAtTheFirstUnknownNode) {
 
 TEST(DependencyIds, SinkInputsNameTheMainIdAndTheFileChoice) {
     const auto r = room();
-    using vob::data_science::node_model_v6::AllZipFiles;
-    using vob::data_science::node_model_v6::RawInputData;
-    using vob::data_science::node_model_v6::ZipInputDataType;
+    using vob::data_science::shared::AllZipFiles;
+    using vob::data_science::shared::RawInputData;
+    using vob::data_science::shared::ZipInputDataType;
     auto raw = v9::try_into_sink_input_v9({"t", "set", RawInputData{}}, r.nodes);
     ASSERT_TRUE(raw.has_value());
     EXPECT_EQ(*raw, (ds::SinkInput{"t_validation", "set", ds::RawFile{}}));

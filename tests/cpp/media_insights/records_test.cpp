@@ -111,7 +111,7 @@ TEST(MediaInsightsUpgrade, StepsEveryVersionToTheLatestKeepingMembers) {
 }
 
 TEST(ModelEvaluation, ReadsNamesAndNullObjectsWritesNames) {
-    using media_insights::v0::ModelEvaluationConfig;
+    using media::ModelEvaluationConfig;
     auto config = json::from_text<ModelEvaluationConfig>(
         R"({"postScopeMerge":[{"JACCARD":null},"JACCARD"],"preScopeMerge":[],"x":1})");
     ASSERT_TRUE(config) << config.error().message;

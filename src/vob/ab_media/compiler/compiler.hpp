@@ -20,6 +20,7 @@
 #include "vob/ab_media/records.hpp"
 #include "vob/base/error.hpp"
 #include "vob/media/compiled_room.hpp"
+#include "vob/media/model_evaluation.hpp"
 #include "vob/models/enclave_specification.hpp"
 #include "vob/models/format_types.hpp"
 #include "vob/proto/messages/data_room.hpp"
@@ -33,10 +34,6 @@ namespace vob::ab_media::compiler {
 // also grant it the model-quality report and the right to retrieve the room and its published
 // datasets. It takes part in no role check.
 using media::graph::service_account_email;
-
-// Where a room's enclave resources are found by their path below resources/: the bytes, none while
-// the library does not embed the file.
-using ResourceLookup = std::optional<std::string_view> (*)(std::string_view path) noexcept;
 
 // How a version's graph is laid out.
 enum class Layout : std::uint8_t {
@@ -59,7 +56,7 @@ struct CompilerPolicy {
     std::string_view requirements{};                               // Environment: the path of the environment's pins
     std::span<const NodeRow> nodes{};                              // every node after the dataset leaves
     ScriptDirectories scripts{};                                   // where the container rows' scripts are read
-    ResourceLookup find = resources::find;                         // where the resources' bytes are found
+    resources::ResourceLookup find = resources::find;                         // where the resources' bytes are found
 };
 
 // The script of the container row `row` of `policy`, looked up when a room is compiled.
@@ -78,7 +75,7 @@ struct RoomDefinition {
     const std::vector<std::string>* data_partner_emails = nullptr;  // null when absent
     models::format_types::v0::FormatType matching_id_format = models::format_types::v0::FormatType::String;
     bool hash_matching_id = false;                 // hashMatchingIdWith is present (SHA256_HEX)
-    std::optional<v0::ModelEvaluationConfig> model_evaluation{};
+    std::optional<media::ModelEvaluationConfig> model_evaluation{};
     std::string_view authentication_root_certificate_pem;
     const models::enclave::EnclaveSpecificationV0* driver_enclave_specification = nullptr;
     const models::enclave::EnclaveSpecificationV0* python_enclave_specification = nullptr;

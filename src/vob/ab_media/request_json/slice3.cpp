@@ -2,4 +2,4 @@
 // (VOB_AB_MEDIA_REQUEST_KINDS_SLICE3 in request_kinds.hpp), compiled once here.
 #include "vob/ab_media/request_kinds.hpp"
 
-VOB_MEDIA_REQUEST_RECORDS_INSTANTIATE(vob::ab_media::AbMediaFamily, VOB_AB_MEDIA_REQUEST_KINDS_SLICE3)
+VOB_MEDIA_REQUEST_RECORDS_INSTANTIATE(vob::ab_media::AbMediaRequestKinds, VOB_AB_MEDIA_REQUEST_KINDS_SLICE3)

@@ -95,9 +95,6 @@ using EnvironmentReport = std::string (*)(std::string_view dataset);
 // The report of the environment that every dataset's validation shares (generations 9 and later).
 inline std::string shared_environment_report(std::string_view) { return validation::get_validation_env_report_id(); }
 
-// The bytes of an enclave resource at `path` below resources/; none when it is not embedded.
-using ResourceLookup = std::optional<std::string_view> (*)(std::string_view path);
-
 struct StatisticsPolicy {
     DatasetValidation validate = nullptr;
     EnvironmentReport environment_report = nullptr;
@@ -113,7 +110,7 @@ struct StatisticsPolicy {
     std::string_view script{};
     std::string_view package{};
     std::string_view package_api{};
-    ResourceLookup resource = resources::find;
+    resources::ResourceLookup resource = resources::find;
 };
 
 // The most embedding columns a data lab compiles: the embeddings dataset is validated against

@@ -7,13 +7,13 @@
 #include <string>
 #include <variant>
 
-#include "vob/data_science/node_model_v6/records.hpp"
+#include "vob/data_science/shared/records/preview_sink_connectors.hpp"
 #include "vob/json/json.hpp"
 
 namespace vob::data_science::node_model {
 
-using node_model_v6::AwsConfig;
-using node_model_v6::ExportNodeDependency;
+using shared::AwsConfig;
+using shared::ExportNodeDependency;
 
 // A Google Cloud Storage bucket and, for the connectors that need one, an object in it.
 struct GcsConfig {

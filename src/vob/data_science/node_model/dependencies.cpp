@@ -93,7 +93,7 @@ error::Result<std::vector<shared::ResolvedTableMapping>> construct_table_depende
 error::Result<ds::SinkInput> try_into_sink_input_v9(DatasetSinkInput input, const NodeMap& nodes,
                                                     SinkInputRule sink_rule, DependencyRule rule) {
     ds::SinkInput sink;
-    if (const auto* zip = std::get_if<node_model_v6::ZipInputDataType>(&input.input_data_type)) {
+    if (const auto* zip = std::get_if<shared::ZipInputDataType>(&input.input_data_type)) {
         ds::SinkInputZip selection;
         if (const auto* files = std::get_if<std::vector<std::string>>(zip)) {
             auto single_files = shared::collect_sink_single_files(*files);

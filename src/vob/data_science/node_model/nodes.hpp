@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "vob/data_science/node_model/connectors.hpp"
-#include "vob/data_science/node_model_v4/records.hpp"
-#include "vob/data_science/node_model_v6/records.hpp"
 #include "vob/data_science/shared/out_of_line.hpp"
+#include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
 #include "vob/data_science/shared/records/matching.hpp"
+#include "vob/data_science/shared/records/preview_sink_connectors.hpp"
 #include "vob/data_science/shared/records/s3_sink.hpp"
 #include "vob/data_science/shared/records/scripting.hpp"
 #include "vob/data_science/shared/records/sql.hpp"
@@ -30,14 +30,14 @@ using shared::Script;
 using shared::SqlComputationNode;
 using shared::SyntheticDataComputationNode;
 using shared::TableMapping;
-using node_model_v4::LeafNodeKindV2;
-using node_model_v4::LeafNodeV2;
-using node_model_v4::PostComputationNode;
-using node_model_v4::SqliteComputationNode;
-using node_model_v4::TableLeafNodeV2;
-using node_model_v6::DatasetSinkComputationNode;
-using node_model_v6::DatasetSinkInput;
-using node_model_v6::PreviewComputationNode;
+using shared::LeafNodeKindV2;
+using shared::LeafNodeV2;
+using shared::PostComputationNode;
+using shared::SqliteComputationNode;
+using shared::TableLeafNodeV2;
+using shared::DatasetSinkComputationNode;
+using shared::DatasetSinkInput;
+using shared::PreviewComputationNode;
 
 // Python options of a scripting node: the environment node whose virtual environment runs the
 // script, or the worker's own Python when absent.

@@ -174,7 +174,7 @@ error::Result<void> compile_dataset_sink(const NodeV9& node, const DatasetSinkCo
     auto input = resolve(sink.input.dependency, c);
     if (!input) return std::unexpected(input.error());
     std::move(*input).add_to_dependencies(dependencies);
-    if (const auto* zip = std::get_if<node_model_v6::ZipInputDataType>(&sink.input.input_data_type)) {
+    if (const auto* zip = std::get_if<shared::ZipInputDataType>(&sink.input.input_data_type)) {
         if (const auto* files = std::get_if<std::vector<std::string>>(zip)) {
             for (const auto& file : *files) {
                 if (auto path = check_relative_path(file, "File name"); !path) return path;
@@ -267,7 +267,7 @@ error::Result<void> compile_export_connector(const NodeV9& node, const ExportCon
     }
     std::string configuration;
     if (std::holds_alternative<AzureConnector>(export_node.kind)) {
-        if (std::holds_alternative<node_model_v6::ZipAllFilesExport>(export_type)) {
+        if (std::holds_alternative<shared::ZipAllFilesExport>(export_type)) {
             return error::fail("Exporting multiple zip files to Azure is not supported");
         }
         if (!credentials_id) {
@@ -295,7 +295,7 @@ error::Result<void> compile_export_connector(const NodeV9& node, const ExportCon
                 get_enclave_dependency_node_id_from_node(c.nodes.at(exported), c.policy.dependencies)
                     .add_to_dependencies(dependencies);
             }
-            if (std::holds_alternative<node_model_v6::RawExport>(export_type)) {
+            if (std::holds_alternative<shared::RawExport>(export_type)) {
                 auto object_key_text = object_key(key);
                 if (!object_key_text) return std::unexpected(object_key_text.error());
                 object.format = s3::S3RawFormat{std::move(*object_key_text)};

@@ -1,7 +1,8 @@
-// The node model of data-science versions 4 and 5: NodeV2, a dataset leaf or one of seven
-// computation kinds, and the "addComputation" commit kind that adds one; the node and commit
-// records of the version 6 node model share their templates. Reading and writing are pure; the
-// node compilers check ids and references.
+// The node model of data-science versions 4 and 5: NodeV2 (named, as its JSON records, for the
+// node records' generation 2), a dataset leaf or one of seven computation kinds, and the
+// "addComputation" commit kind that adds one; the node and commit records of the version 6 node
+// model share their templates. Reading and writing are pure; the node compilers check ids and
+// references.
 #pragma once
 
 #include <string>
@@ -18,7 +19,7 @@
 #include "vob/data_science/shared/records/synthetic.hpp"
 #include "vob/data_science/node_model/nodes.hpp"
 #include "vob/data_science/node_model/commit_records.hpp"
-#include "vob/data_science/node_model_v4/records.hpp"
+#include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
 #include "vob/json/json.hpp"
 #include "vob/version_frame/frame.hpp"
 #include "vob/version_frame/json_instances.hpp"
@@ -26,10 +27,13 @@
 namespace vob::data_science::node_model_v4 {
 
 using data_science::shared::EnclaveSpecification;
+using data_science::shared::LeafNodeV2;
 using data_science::shared::MatchingComputationNode;
+using data_science::shared::PostComputationNode;
 using data_science::shared::S3SinkComputationNode;
 using data_science::shared::ScriptingComputationNode;
 using data_science::shared::SqlComputationNode;
+using data_science::shared::SqliteComputationNode;
 using data_science::shared::SyntheticDataComputationNode;
 
 // The seven computation kinds, in their JSON order.

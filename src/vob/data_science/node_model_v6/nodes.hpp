@@ -12,21 +12,25 @@
 
 #include "vob/data_science/node_model/connectors.hpp"
 #include "vob/data_science/node_model_v4/nodes.hpp"
-#include "vob/data_science/node_model_v6/records.hpp"
+#include "vob/data_science/shared/records/preview_sink_connectors.hpp"
 #include "vob/json/json.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
 namespace vob::data_science::node_model_v6 {
 
+using data_science::shared::AwsConfig;
+using data_science::shared::DatasetSinkComputationNode;
 using data_science::shared::EnclaveSpecification;
+using data_science::shared::ExportNodeDependency;
+using data_science::shared::LeafNodeV2;
 using data_science::shared::MatchingComputationNode;
+using data_science::shared::PostComputationNode;
+using data_science::shared::PreviewComputationNode;
 using data_science::shared::S3SinkComputationNode;
 using data_science::shared::ScriptingComputationNode;
 using data_science::shared::SqlComputationNode;
+using data_science::shared::SqliteComputationNode;
 using data_science::shared::SyntheticDataComputationNode;
-using node_model_v4::LeafNodeV2;
-using node_model_v4::PostComputationNode;
-using node_model_v4::SqliteComputationNode;
 
 // The import and export connectors of this node model reach AWS S3 only: {"aws":{...}}.
 struct ImportConnectorKind : std::variant<AwsConfig> {

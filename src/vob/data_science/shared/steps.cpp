@@ -11,7 +11,7 @@ error::Result<ParticipantMap> build_participant_map(const std::vector<Participan
 }
 
 std::vector<models::validation_config::v0::ColumnValidationV0> collect_column_validations(
-    const std::vector<node_model_v4::TableLeafNodeColumnV2>& columns) {
+    const std::vector<shared::TableLeafNodeColumnV2>& columns) {
     std::vector<models::validation_config::v0::ColumnValidationV0> validations;
     validations.reserve(columns.size());
     for (const auto& column : columns) validations.push_back(column.validation);

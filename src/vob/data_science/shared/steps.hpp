@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "vob/base/error.hpp"
-#include "vob/data_science/node_model_v4/records.hpp"
 #include "vob/data_science/shared/history.hpp"
+#include "vob/data_science/shared/records/leaf_sqlite_post.hpp"
 #include "vob/data_science/shared/records/participants.hpp"
 #include "vob/data_science/shared/records/scripting.hpp"
 #include "vob/data_science/shared/records/synthetic.hpp"
@@ -80,7 +80,7 @@ error::Result<void> take_node_map(std::vector<Node>& nodes, std::map<std::string
 
 // The validation rule of each column of a table leaf, in column order.
 std::vector<models::validation_config::v0::ColumnValidationV0> collect_column_validations(
-    const std::vector<node_model_v4::TableLeafNodeColumnV2>& columns);
+    const std::vector<shared::TableLeafNodeColumnV2>& columns);
 
 // The dependencies of a SQLite node's container: each mount point's dependency, then the further
 // dependencies of each resolved table mapping, in order, duplicates kept.

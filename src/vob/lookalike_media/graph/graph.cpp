@@ -434,6 +434,6 @@ error::Result<CompiledRoom> RoomGraphCode<V>::compile(const GraphPolicy& policy,
 // The graph's code of every compute version and of every flat room version, compiled here: the
 // build writes a line `template struct vob::lookalike_media::graph::GraphCode<N>;` for each
 // compute version directory v3/compute/vN/, and one `...::RoomGraphCode<N>;` for each room
-// version directory vN/ (cmake/parts/35-lookalike-media.cmake).
+// version directory vN/ (cmake/parts/37-lookalike-media.cmake).
 #include "vob/lookalike_media/version_code.inc"
 #include "vob/lookalike_media/room_code.inc"

@@ -47,9 +47,10 @@ enum class RoomConfig : std::uint8_t {
     Empty,     // "media_data_room_config.json" holding "{}", mounted by none
 };
 
-// The bytes of a resource (the package archive under the node name "qj_media_dcr", a script
-// under the name of the node that runs it); none when it is not embedded.
-using ResourceLookup = std::optional<std::string_view> (*)(std::string_view node);
+// The resources of a room by the node that holds them (the package archive under the node name
+// "qj_media_dcr", a script under the name of the node that runs it), none for a node without
+// one: stand-ins a test gives in place of the version's embedded files.
+using NodeResources = std::optional<std::string_view> (*)(std::string_view node);
 
 struct GraphPolicy {
     // Paths below resources/ of the package archive (the static node "qj_media_dcr") and of the
@@ -63,7 +64,7 @@ struct GraphPolicy {
     // "qj_media_dcr.tar.gz", each script as "<node>.py". Unset: the resources named above and
     // the scripts of compute version 1. `resource`, when set, looks them up instead.
     std::string_view resource_dir{};
-    ResourceLookup resource = nullptr;
+    NodeResources resource = nullptr;
     std::string_view name{};  // "Lookalike-media room version v0", in the refusal of a missing resource
 
     std::string_view package_mount = "qj_media_dcr.tar.gz";
@@ -83,7 +84,7 @@ std::optional<std::string_view> shared_view_script(std::string_view node);
 // features; the requirements are not consulted. A version lacking an enclave resource its graph
 // needs is refused after every other check, naming the resource. This and RoomGraphCode are
 // defined in graph.cpp only, and compiled there for every version (the build writes the
-// instantiations from the version directories: cmake/parts/35-lookalike-media.cmake).
+// instantiations from the version directories: cmake/parts/37-lookalike-media.cmake).
 template <unsigned V>
 struct GraphCode {
     static error::Result<media::graph::CompiledRoom> compile(const GraphPolicy& policy,

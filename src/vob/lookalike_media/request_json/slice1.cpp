@@ -2,5 +2,5 @@
 // list (VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_SLICE1 in request_kinds.hpp), compiled once here.
 #include "vob/lookalike_media/request_kinds.hpp"
 
-VOB_MEDIA_REQUEST_RECORDS_INSTANTIATE(vob::lookalike_media::LookalikeMediaFamily,
+VOB_MEDIA_REQUEST_RECORDS_INSTANTIATE(vob::lookalike_media::LookalikeMediaRequestKinds,
                                       VOB_LOOKALIKE_MEDIA_REQUEST_KINDS_SLICE1)

@@ -160,16 +160,19 @@ private:
     std::string_view resource(std::string_view node) {
         std::optional<std::string_view> found = policy_.resource ? policy_.resource(node) : embedded_resource(node);
         if (found) return *found;
-        graph_.note_missing(std::string(policy_.resource_dir) + resource_file(node));
+        graph_.note_missing(resource_path(node));
         return {};
     }
 
     std::optional<std::string_view> embedded_resource(std::string_view node) const {
-        return resources::find(std::string(policy_.resource_dir) + resource_file(node));
+        return resources::find(resource_path(node));
     }
 
-    static std::string resource_file(std::string_view node) {
-        return node == PACKAGE ? std::string(PACKAGE) + ".tar.gz" : std::string(node) + ".py";
+    // The path below resources/ of the resource of `node`, from the version's row.
+    std::string resource_path(std::string_view node) const {
+        if (node == PACKAGE) return std::string(policy_.resource_dir).append(PACKAGE).append(".tar.gz");
+        const std::string_view dir = policy_.script_dir.empty() ? policy_.resource_dir : policy_.script_dir;
+        return std::string(dir).append(node).append(".py");
     }
 
     void add_container_node(ContainerNode node) {
@@ -455,26 +458,6 @@ private:
 
 }  // namespace
 
-std::string_view script_of(std::string_view node) {
-    if (std::ranges::find(script_nodes, node) == script_nodes.end()) return {};
-    return resources::get(std::string("scripts/media_insights/v5/").append(node).append(".py"));
-}
-
-namespace {
-std::optional<std::string_view> spark_resource(std::string_view node, std::string_view archive) {
-    const std::string_view found = node == PACKAGE ? archive : script_of(node);
-    if (found.empty()) return std::nullopt;
-    return found;
-}
-}  // namespace
-
-std::optional<std::string_view> resource_v4(std::string_view node) {
-    return spark_resource(node, resources::get("scripts/media_insights/v4/qj_media_dcr.tar.gz"));
-}
-std::optional<std::string_view> resource_v5(std::string_view node) {
-    return spark_resource(node, resources::get("scripts/media_insights/v5/qj_media_dcr.tar.gz"));
-}
-
 template <unsigned V>
 error::Result<records::Created<V>> GraphCode<V>::create(const GraphPolicy& policy, records::CreateMediaInsights<V> r) {
     const auto on = [&](Switch when) {
@@ -536,5 +519,5 @@ error::Result<CompiledRoom> GraphCode<V>::compile(const GraphPolicy& policy, con
 
 // The graph's code of every compute version, compiled here: the build writes a line
 // `template struct vob::media_insights::graph::GraphCode<N>;` for each version directory vN/
-// (cmake/parts/34-media.cmake).
+// (cmake/parts/36-media-insights.cmake).
 #include "vob/media_insights/version_code.inc"

@@ -59,16 +59,19 @@ enum class ModelQualityGrants : std::uint8_t { AllRoles, ServiceAccount };
 // "score_users" first and "overlap_basic" last.
 enum class AvailableAudiences : std::uint8_t { OverlapFirst, ScoreFirst };
 
-// The bytes of a resource (the package archive under the node name "qj_media_dcr", a script
-// under the name of the node that runs it); none when it is not embedded.
-using ResourceLookup = std::optional<std::string_view> (*)(std::string_view node);
+// The resources of a room by the node that holds them (the package archive under the node name
+// "qj_media_dcr", a script under the name of the node that runs it), none for a node without
+// one: stand-ins a test gives in place of the version's embedded files.
+using NodeResources = std::optional<std::string_view> (*)(std::string_view node);
 
 struct GraphPolicy {
     std::span<const FeatureRow> features{};  // the creation's feature table, in list order
     // Where the version's resources lie below resources/ ("scripts/media_insights/vN/"): the
-    // package as "qj_media_dcr.tar.gz", each script as "<node>.py".
+    // package as "qj_media_dcr.tar.gz", and each script as "<node>.py" unless `script_dir` is set
+    // (a version that carries an earlier version's scripts unchanged beside its own package).
     std::string_view resource_dir{};
-    ResourceLookup resource = nullptr;  // set where the resources lie elsewhere
+    std::string_view script_dir{};
+    NodeResources resource = nullptr;  // stand-ins in place of the embedded files
     Validation validation = Validation::V6;
     bool memory_hints = false;  // whether the heavier containers ask for 2 GiB and a chunk-cache ratio
     unsigned configuration_switches = 6;  // the boolean members of "lm_dcr_config.json"
@@ -82,27 +85,11 @@ struct GraphPolicy {
     bool audience_lists_mount_matching = true;     // the user lists mount "ingest_matching"
 };
 
-// The resources of versions 4 and 5: the one set of scripts under v5/ and each version's archive.
-std::optional<std::string_view> resource_v4(std::string_view node);
-std::optional<std::string_view> resource_v5(std::string_view node);
-
-// The node that runs each script, in the order of the graph; the script is the embedded file
-// scripts/media_insights/v5/<node>.py (versions 4 and 5 carry the same scripts).
-inline constexpr std::array<std::string_view, 19> script_nodes{
-    "ingest_demographics", "ingest_segments", "ingest_embeddings", "ingest_audiences", "ingest_matching",
-    "compute_relevant_users", "overlap_basic", "compute_overlap_statistics", "prepare_training_data",
-    "score_users", "score_users_for_model_evaluation", "persist_lookalike_audience_users", "compute_insights",
-    "get_audiences_for_advertiser", "get_audiences_for_publisher", "compute_available_audiences",
-    "get_audience_user_list", "get_audience_user_list_for_advertiser", "retrieve_model_quality_report"};
-
-// The script that node `node` runs (empty for a node that runs none).
-std::string_view script_of(std::string_view node);
-
 // The code of compute version V on the graph: the room's parts made of a creation request, and
 // the DataRoom of a compute definition with the room's features. A room whose version lacks an
 // enclave resource its graph needs is refused after every other check, naming the resource.
 // Defined in graph.cpp only, and compiled there for every version (the build writes the
-// instantiations from the version directories: cmake/parts/34-media.cmake).
+// instantiations from the version directories: cmake/parts/36-media-insights.cmake).
 template <unsigned V>
 struct GraphCode {
     static error::Result<records::Created<V>> create(const GraphPolicy& policy, records::CreateMediaInsights<V> request);

@@ -2,5 +2,5 @@
 // list (VOB_MEDIA_INSIGHTS_REQUEST_KINDS_SLICE2 in request_kinds.hpp), compiled once here.
 #include "vob/media_insights/request_kinds.hpp"
 
-VOB_MEDIA_REQUEST_RECORDS_INSTANTIATE(vob::media_insights::MediaInsightsFamily,
+VOB_MEDIA_REQUEST_RECORDS_INSTANTIATE(vob::media_insights::MediaInsightsRequestKinds,
                                       VOB_MEDIA_INSIGHTS_REQUEST_KINDS_SLICE2)

@@ -1,6 +1,6 @@
 // Media-insights compute version 4: the room of the shared graph (graph/graph.hpp) with this
 // version's policy. Version 4 validates with generation 6, asks for no container memory and places
-// its own package archive beside the scripts it shares with version 5.
+// its own package archive in v4/ and runs the scripts it shares with version 5, in v5/.
 #pragma once
 
 #include <array>
@@ -33,7 +33,7 @@ inline constexpr std::array<graph::FeatureRow, 16> features{{
 inline constexpr graph::GraphPolicy policy{
     .features = features,
     .resource_dir = "scripts/media_insights/v4/",
-    .resource = graph::resource_v4,
+    .script_dir = "scripts/media_insights/v5/",
 };
 
 using Version = graph::GraphVersion<4, policy>;

@@ -19,7 +19,6 @@ inline constexpr auto features = [] {
 inline constexpr graph::GraphPolicy policy{
     .features = features,
     .resource_dir = "scripts/media_insights/v5/",
-    .resource = graph::resource_v5,
 };
 
 using Version = graph::GraphVersion<5, policy>;

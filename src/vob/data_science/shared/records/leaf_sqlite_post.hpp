@@ -1,5 +1,6 @@
-// Node records that version 4 declared and every later version reuses: the leaf (raw or a
-// validated table), the `sqlite` computation and the `post` computation.
+// Node records that every node model from version 4 on reads: the leaf (raw or a validated
+// table), the `sqlite` computation and the `post` computation. Their JSON names end in V2, the
+// node records' generation that version 4 introduced.
 #pragma once
 
 #include <optional>
@@ -14,11 +15,7 @@
 #include "vob/models/validation_config.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
-namespace vob::data_science::node_model_v4 {
-
-using data_science::shared::ColumnDataFormat;
-using data_science::shared::RawLeafNode;
-using data_science::shared::TableMapping;
+namespace vob::data_science::shared {
 
 struct TableLeafNodeColumnV2 {
     std::string name;
@@ -128,9 +125,9 @@ constexpr auto describe(json::For<PostComputationNode>) {
                            json::required("useMockBackend", &T::use_mock_backend));
 }
 
-}  // namespace vob::data_science::node_model_v4
+}  // namespace vob::data_science::shared
 
-// Read and written by every node model; compiled once, in records.cpp.
-VOB_JSON_EXTERN(vob::data_science::node_model_v4::LeafNodeV2);
-VOB_JSON_EXTERN(vob::data_science::node_model_v4::SqliteComputationNode);
-VOB_JSON_EXTERN(vob::data_science::node_model_v4::PostComputationNode);
+// Read and written by every node model; compiled once, in leaf_sqlite_post.cpp.
+VOB_JSON_EXTERN(vob::data_science::shared::LeafNodeV2);
+VOB_JSON_EXTERN(vob::data_science::shared::SqliteComputationNode);
+VOB_JSON_EXTERN(vob::data_science::shared::PostComputationNode);

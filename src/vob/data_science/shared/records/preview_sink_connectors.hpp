@@ -1,4 +1,4 @@
-// Node records that version 6 declared and every later version reuses: the `preview` (airlock)
+// Node records that every node model from version 6 on reads: the `preview` (airlock)
 // computation, the dataset sink, and the parts of import and export connectors.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include "vob/json/json.hpp"
 #include "vob/version_frame/json_instances.hpp"
 
-namespace vob::data_science::node_model_v6 {
+namespace vob::data_science::shared {
 
 // Another node's output, readable only up to `quota_bytes` bytes.
 struct PreviewComputationNode {
@@ -145,9 +145,9 @@ constexpr auto describe(json::For<DatasetSinkComputationNode>) {
                            json::optional("datasetImportId", &T::dataset_import_id));
 }
 
-}  // namespace vob::data_science::node_model_v6
+}  // namespace vob::data_science::shared
 
-// Read and written by the version 6 and 9 node models; compiled once, in records.cpp.
-VOB_JSON_EXTERN(vob::data_science::node_model_v6::PreviewComputationNode);
-VOB_JSON_EXTERN(vob::data_science::node_model_v6::AwsConfig);
-VOB_JSON_EXTERN(vob::data_science::node_model_v6::DatasetSinkComputationNode);
+// Read and written by the version 6 and 9 node models; compiled once, in preview_sink_connectors.cpp.
+VOB_JSON_EXTERN(vob::data_science::shared::PreviewComputationNode);
+VOB_JSON_EXTERN(vob::data_science::shared::AwsConfig);
+VOB_JSON_EXTERN(vob::data_science::shared::DatasetSinkComputationNode);

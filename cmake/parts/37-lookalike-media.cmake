@@ -1,5 +1,6 @@
-# The lookalike-media family (src/vob/lookalike_media, declared with the family cores): records,
-# envelopes, creation, the compute graph of every compute version, requests and responses.
+# The lookalike-media family (src/vob/lookalike_media): records, envelopes, creation, the compute
+# graph of every compute version, requests and responses.
+vob_library(lookalike_media DEPENDS base json proto models validation resources media version_frame)
 vob_test(lookalike_media DEPENDS lookalike_media)
 # The compute versions (v3/compute/v<N>/) and what each compiles once: its records' JSON, two
 # versions to a slice, and its code on the lookalike graph, in graph/graph.cpp; and the room
