@@ -1,6 +1,7 @@
 // Protobuf decoding of every platform message through decode_length_prefixed<T>, with its round
 // trip. The input is "<package>.<Message>\n<length-prefixed bytes>".
 // fuzz-links: vob_proto
+// fuzz-slow: its compile (every message's codec, under the sanitizers) is the build's longest
 #include <cstddef>
 #include <cstdint>
 #include <string>
