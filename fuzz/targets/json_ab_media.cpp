@@ -16,7 +16,7 @@ namespace {
 namespace ab = vob::ab_media;
 
 using Types = vob::fuzz::JsonTypes<ab::AbMediaDcr, ab::CreateAbMediaDcr,
-                                   ab::AbMediaCompute, ab::v0::ModelEvaluationConfig,
+                                   ab::AbMediaCompute, vob::media::ModelEvaluationConfig,
                                    ab::AbMediaRequest, ab::RequestedAudiencePayload>;
 
 constexpr std::string_view names[] = {

@@ -18,7 +18,7 @@ namespace mi = vob::media_insights;
 
 using Types = vob::fuzz::JsonTypes<mi::MediaInsightsDcr, mi::CreateMediaInsightsDcr,
                                    mi::AnyMediaInsightsCompute, vob::models::feature::ConsumerRequirements,
-                                   vob::models::feature::RequirementOp, mi::v0::ModelEvaluationConfig,
+                                   vob::models::feature::RequirementOp, vob::media::ModelEvaluationConfig,
                                    vob::media::Request<mi::MediaInsightsRequestKinds>,
                                    mi::RequestedAudiencePayload>;
 
