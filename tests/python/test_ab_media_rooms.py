@@ -10,7 +10,7 @@ import json
 import pytest
 
 import _vob_py
-from support.versions import UNKNOWN_VERSION, latest, numbers, one_of
+from support.versions import UNKNOWN_TAG, latest, numbers, unknown_variant
 from test_media_insights import delimited, failure, parse, pb  # noqa: F401 (pb is a fixture)
 
 CREATE = "Failed to create Duveradu Duziruz DCR: "
@@ -92,8 +92,7 @@ def place(text, anchor):
 
 
 @pytest.mark.parametrize("request_, message, anchor", [
-    ({f"v{UNKNOWN_VERSION}": CREATION},
-     f"unknown variant `v{UNKNOWN_VERSION}`, expected one of {one_of(f'v{n}' for n in VERSIONS)}", f'"v{UNKNOWN_VERSION}"'),
+    ({UNKNOWN_TAG: CREATION}, unknown_variant("ab_media"), f'"{UNKNOWN_TAG}"'),
     ({"v7": {k: v for k, v in CREATION.items() if k not in ("id", "name")}}, "missing field `id`", "\n }"),
     ({"v1": {k: v for k, v in CREATION.items() if k != "enableRuleBasedAudiences"}},
      "missing field `enableRuleBasedAudiences`", "\n }"),
@@ -143,7 +142,7 @@ def test_creation_extra_keys_and_bare_tags():
 # Features, requirements, compile, upgrade
 
 @pytest.mark.parametrize("compute", [
-    {LATEST: COMPUTE}, None, {f"v{UNKNOWN_VERSION}": COMPUTE}, {"v6": COMPUTE, "v7": COMPUTE}, "v7",
+    {LATEST: COMPUTE}, None, {UNKNOWN_TAG: COMPUTE}, {"v6": COMPUTE, "v7": COMPUTE}, "v7",
     {"v7": {k: v for k, v in COMPUTE.items() if k != "id"}},
     {"v5": {**COMPUTE, "modelEvaluation": {"preScopeMerge": None, "postScopeMerge": []}}},
 ])
@@ -155,7 +154,7 @@ def test_features_and_requirements_whatever_the_compute(compute):
 
 @pytest.mark.parametrize("compute, message", [
     (None, "Unknown media insights computation definition"),
-    ({f"v{UNKNOWN_VERSION}": COMPUTE}, "Unknown media insights computation definition"),
+    ({UNKNOWN_TAG: COMPUTE}, "Unknown media insights computation definition"),
     ({"v7": {k: v for k, v in COMPUTE.items() if k != "matchingIdFormat"}},
      "Unknown media insights computation definition"),
 ])
@@ -178,7 +177,7 @@ def test_upgrade_defaults_and_failures():
     expected = {**COMPUTE, "dataPartnerEmails": None, "hashMatchingIdWith": None, "modelEvaluation": None,
                 "rateLimitPublishDataWindowSeconds": 604800, "rateLimitPublishDataNumPerWindow": 10}
     assert _vob_py.upgrade_ab_media_dcr_to_latest(json.dumps(room({"v2": bare}))) == compact(room({LATEST: expected}))
-    assert (failure(_vob_py.upgrade_ab_media_dcr_to_latest, json.dumps(room({f"v{UNKNOWN_VERSION}": COMPUTE})))
+    assert (failure(_vob_py.upgrade_ab_media_dcr_to_latest, json.dumps(room({UNKNOWN_TAG: COMPUTE})))
             == UPGRADE + "Cannot convert an unknown compute payload to a next version")
     assert (failure(_vob_py.upgrade_ab_media_dcr_to_latest, '{"v1":{}}')
             == DECODE + 'Error("unknown variant `v1`, expected `v0`", line: 1, column: 5)')
@@ -342,7 +341,7 @@ def test_dataset_answers(pb):
     ("retrieveDataRoom", {"retrieveDataRoomResponse": {"data_room": {}}},
      "High-level representation not set in DCR, cannot interpret as Media DCR"),
     ("retrieveDataRoom", {"retrieveDataRoomResponse": {
-        "data_room": {}, "high_level_representation": json.dumps(room({f"v{UNKNOWN_VERSION}": {}})).encode() + b"\n"}},
+        "data_room": {}, "high_level_representation": json.dumps(room({UNKNOWN_TAG: {}})).encode() + b"\n"}},
      "Unknown media insights computation definition"),
     ("retrieveDataRoom", {"retrieveDataRoomResponse": {
         "data_room": {}, "high_level_representation": json.dumps(room({"v1": COMPUTE})).encode()}},

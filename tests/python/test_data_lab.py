@@ -180,9 +180,8 @@ def array_form(pb, version, count):
 @pytest.mark.parametrize("text, message", [
     ("", "EOF while parsing a value at line 1 column 0"),
     ("{}", "expected value at line 1 column 2"),
-    (f'{{"v{versions.UNKNOWN_VERSION}":{{}}}}',
-     f"unknown variant `v{versions.UNKNOWN_VERSION}`, expected one of "
-     f"{versions.one_of(f'v{n}' for n in versions.numbers('data_lab'))} at line 1 column {len(str(versions.UNKNOWN_VERSION)) + 4}"),
+    (f'{{"{versions.UNKNOWN_TAG}":{{}}}}',
+     f"{versions.unknown_variant('data_lab')} at line 1 column {len(versions.UNKNOWN_TAG) + 3}"),
     ('"v15"', "invalid type: unit variant, expected newtype variant"),
     ("[]", "expected value at line 1 column 1"),
     ('{"v15":1}', "invalid type: integer `1`, expected struct CreateDataLabComputeV15 at line 1 column 8"),
@@ -450,7 +449,7 @@ def test_attestation_errors(pb, driver, python, message):
 
 def test_unknown_and_unbuilt_computes(pb):
     lab = json.loads(create(pb, 15))
-    for compute in ({f"v{versions.UNKNOWN_VERSION}": {}}, None, {"v15": {"id": "x"}}, "v15", {"v15": lab["v0"]["compute"]["v15"], "v14": {}}):
+    for compute in ({versions.UNKNOWN_TAG: {}}, None, {"v15": {"id": "x"}}, "v15", {"v15": lab["v0"]["compute"]["v15"], "v14": {}}):
         unknown = dict(lab["v0"], compute=compute)
         text = json.dumps({"v0": unknown})
         assert failure(_vob_py.compile_data_lab_serialized, text) == COMPILE + UNKNOWN

@@ -8,7 +8,7 @@ accepted grows with them, so unknown-tag messages are checked here only up to th
 import pytest
 
 import _vob_py
-from support.versions import UNKNOWN_VERSION
+from support.versions import UNKNOWN_TAG
 
 DECODE = "Failed to decode input: "
 
@@ -49,7 +49,7 @@ def test_envelope_shape_errors_in_debug_form(read, text, message, line, column):
 @pytest.mark.parametrize("read", READERS)
 @pytest.mark.parametrize("text, tag", [
     ('{"v3":{}}', "v3"),
-    (f'{{"v{UNKNOWN_VERSION}":{{}}}}', f"v{UNKNOWN_VERSION}"),
+    (f'{{"{UNKNOWN_TAG}":{{}}}}', UNKNOWN_TAG),
     ('{"V16":{}}', "V16"),
     ('{"v016":{}}', "v016"),
     (' { "v4 " : {} } ', "v4 "),

@@ -13,7 +13,7 @@ from pathlib import Path
 import pytest
 
 import _vob_py
-from support.versions import UNKNOWN_VERSION, numbers, one_of
+from support.versions import UNKNOWN_TAG, unknown_variant
 from test_media_insights import (by_id, delimited, enclave_spec, failure, ids, image, mounts, parse,  # noqa: F401
                                  pb, permission_names, static_content)
 
@@ -186,10 +186,9 @@ def test_compute_version_0_compiles(pb):
      "invalid length 12, expected struct CreateLookalikeMediaDcrComputeV2 with 20 elements at line 1 column"),
     ({"v3": {"v1": "x"}}, 'invalid type: string "x", expected struct CreateLookalikeMediaDcrComputeV1 at line 1'),
     ({"v3": {"v3": {}}}, "missing field `id` at line 1 column 14"),
-    ({"v3": {f"v{UNKNOWN_VERSION}": {}}}, f"unknown variant `v{UNKNOWN_VERSION}`, expected one of "
-     f"{one_of(f'v{n}' for n in numbers('lookalike_media_compute'))} at line 1 column {len(str(UNKNOWN_VERSION)) + 10}"),
-    ({f"v{UNKNOWN_VERSION}": {}}, f"unknown variant `v{UNKNOWN_VERSION}`, expected one of "
-     f"{one_of(f'v{n}' for n in numbers('lookalike_media_room'))} at line 1 column {len(str(UNKNOWN_VERSION)) + 4}"),
+    ({"v3": {UNKNOWN_TAG: {}}},
+     f"{unknown_variant('lookalike_media_compute')} at line 1 column {len(UNKNOWN_TAG) + 9}"),
+    ({UNKNOWN_TAG: {}}, f"{unknown_variant('lookalike_media_room')} at line 1 column {len(UNKNOWN_TAG) + 3}"),
     ("v3", "invalid type: unit variant, expected newtype variant"),
 ])
 def test_creation_errors(pb, request_, message):
@@ -242,7 +241,7 @@ def without(record, member):
 
 # Each case turns a readable version 1 record (or nothing) into the stored computation.
 UNRECOGNISED = [
-    lambda r: None, lambda r: "v1", lambda r: 3, lambda r: [], lambda r: {f"v{UNKNOWN_VERSION}": r},
+    lambda r: None, lambda r: "v1", lambda r: 3, lambda r: [], lambda r: {UNKNOWN_TAG: r},
     lambda r: {"v1": r, "v2": r},
     lambda r: {"V1": r}, lambda r: {"v1": without(r, "enableDebugMode")}, lambda r: {"v1": without(r, "id")},
     *[lambda r, w=w: {"v1": {**r, "rateLimitPublishDataWindowSeconds": w}} for w in (4294967296, -1, 10.5, "1", None)],

@@ -8,7 +8,7 @@ import json
 import pytest
 
 import _vob_py
-from support.versions import UNKNOWN_VERSION
+from support.versions import UNKNOWN_TAG
 from test_lookalike_media import UNKNOWN, compile_room, create, legacy_room, room_with
 from test_media_insights import failure, parse, pb  # noqa: F401
 from test_media_insights_requests import response_bytes, user_auth
@@ -142,7 +142,7 @@ def test_request_errors(pb, request_, message):
 
 def test_request_error_order(pb):
     room = json.loads(room_with(pb, []))
-    room["v3"]["compute"] = {f"v{UNKNOWN_VERSION}": {}}
+    room["v3"]["compute"] = {UNKNOWN_TAG: {}}
     request = json.dumps({"publishDataRoom": {"dataRoom": room, "showOrganizationLogo": False,
                                               "requirePassword": False}})
     assert failure(_vob_py.compile_lookalike_media_request_serialized, request, b"") == REQUEST + UNKNOWN

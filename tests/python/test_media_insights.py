@@ -15,7 +15,7 @@ from types import SimpleNamespace
 import pytest
 
 import _vob_py
-from support.versions import UNKNOWN_VERSION, latest, numbers, one_of
+from support.versions import UNKNOWN_TAG, latest, unknown_variant
 
 ROOT = Path(__file__).resolve().parents[2]
 PROTO_DIR = ROOT / "tests" / "proto" / "oracle"
@@ -238,8 +238,7 @@ def test_creation_states_the_consumer_requirements(pb, overrides, middle, hashin
 
 
 @pytest.mark.parametrize("text, message", [
-    (f'{{"v{UNKNOWN_VERSION}":{{}}}}', f"unknown variant `v{UNKNOWN_VERSION}`, expected one of "
-     f"{one_of(f'v{n}' for n in numbers('media_insights'))} at line 1 column {len(str(UNKNOWN_VERSION)) + 4}"),
+    (f'{{"{UNKNOWN_TAG}":{{}}}}', f"{unknown_variant('media_insights')} at line 1 column {len(UNKNOWN_TAG) + 3}"),
     ('"v5"', "invalid type: unit variant, expected newtype variant"),
     ('{"v5":[]}', "invalid length 0, expected struct CreateMediaInsightsV5 with 26 elements at line 1 column 8"),
     # The model evaluation (element 16) alone has a default: an array ending before it fails at 17.
@@ -268,7 +267,7 @@ def test_creation_of_the_oldest_version_keeps_its_tag(pb):
 
 def test_room_readers_keep_unknown_computes(pb):
     room = json.loads(create(pb))
-    room["v0"]["compute"] = {f"v{UNKNOWN_VERSION}": {}}
+    room["v0"]["compute"] = {UNKNOWN_TAG: {}}
     text = json.dumps(room)
     assert failure(_vob_py.compile_media_insights_dcr_serialized, text) == COMPILE + "Unknown media insights computation definition"
     assert _vob_py.get_media_insights_dcr_features_serialized(text) == room["v0"]["features"]

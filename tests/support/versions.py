@@ -1,7 +1,8 @@
 """The version numbers of each family as the tree states them: a version is a directory vN/ holding
 version.hpp below the family's directory (as the build's generator finds them). A test that means the
 latest version takes it from here, so that a new version directory touches no test; a test of a
-particular version keeps its number. UNKNOWN_VERSION is a version number that no family's list reaches."""
+particular version keeps its number. UNKNOWN_VERSION is a version number that no family's list reaches,
+UNKNOWN_TAG its tag."""
 
 from pathlib import Path
 
@@ -20,6 +21,7 @@ _DIRECTORIES = {
 _ENVELOPES = {"lookalike_media_room": [3]}
 
 UNKNOWN_VERSION = 999
+UNKNOWN_TAG = f"v{UNKNOWN_VERSION}"
 
 
 def numbers(family):
@@ -34,6 +36,8 @@ def latest(family):
     return numbers(family)[-1]
 
 
-def one_of(tags):
-    """The list of an "unknown variant" error: "`v0`, `v1`"."""
-    return ", ".join(f"`{tag}`" for tag in tags)
+def unknown_variant(family):
+    """The start of the error that reading UNKNOWN_TAG as one of the family's versions gives:
+    "unknown variant `v999`, expected one of `v0`, `v1`" (the position follows it)."""
+    return (f"unknown variant `{UNKNOWN_TAG}`, expected one of "
+            + ", ".join(f"`v{number}`" for number in numbers(family)))
