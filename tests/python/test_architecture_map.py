@@ -124,15 +124,25 @@ def declared_uses(text: str) -> dict[str, set[str]]:
     return uses
 
 
+def includes(root: Path):
+    """(the file's path below src/vob, the path it includes below src/) of every include of the
+    library's own headers ("vob/...") in src/vob."""
+    source = root / "src" / "vob"
+    for path in sorted(source.rglob("*.[hc]pp")):
+        for included in re.findall(r'^#include "(vob/[^"]+)"', path.read_text(), re.M):
+            yield path.relative_to(source), included
+
+
 def undeclared_includes(root: Path, uses: dict[str, set[str]]) -> list[str]:
     """The includes of one library of src/vob into another that the table does not list."""
     found = []
-    source = root / "src" / "vob"
-    for path in sorted(source.rglob("*.[hc]pp")):
-        library = path.relative_to(source).parts[0]
-        for included in re.findall(r'^#include "vob/([a-z_]+)/', path.read_text(), re.M):
-            if included != library and included not in uses.get(library, set()):
-                found.append(f"{path.relative_to(root)} includes {included}")
+    for path, included in includes(root):
+        library, parts = path.parts[0], included.split("/")
+        if len(parts) < 3:
+            continue
+        used = parts[1]
+        if used != library and used not in uses.get(library, set()):
+            found.append(f"src/vob/{path} includes {used}")
     return found
 
 
@@ -146,15 +156,9 @@ def test_the_includes_keep_to_the_table_of_layers():
 def includes_of_versions(root: Path) -> list[str]:
     """The includes of a version directory's file from a file in none: the envelope, records and
     shared code reach the versions only through the list the build writes."""
-    found = []
-    source = root / "src" / "vob"
-    for path in sorted(source.rglob("*.[hc]pp")):
-        if any(VERSION.fullmatch(part) for part in path.relative_to(source).parts[:-1]):
-            continue
-        for included in re.findall(r'^#include "(vob/[^"]+)"', path.read_text(), re.M):
-            if any(VERSION.fullmatch(part) for part in included.split("/")[:-1]):
-                found.append(f"{path.relative_to(root)} includes {included}")
-    return found
+    in_version = lambda parts: any(VERSION.fullmatch(part) for part in parts[:-1])
+    return [f"src/vob/{path} includes {included}" for path, included in includes(root)
+            if not in_version(path.parts) and in_version(included.split("/"))]
 
 
 def test_only_a_version_includes_a_version_directory():
